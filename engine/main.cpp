@@ -1,0 +1,112 @@
+// pktwarden: the firewall engine daemon. It passes a fixed row of start-up gates, then stays in
+// the packet-log loop for the rest of its life.
+
+#include <clocale>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "engine_db.h"
+#include "event_type.h"
+#include "global_settings.h"
+#include "instance_lock.h"
+#include "md5.h"
+#include "nflog_listener.h"
+#include "packet_log_callback.h"
+#include "register_audit_event.h"
+#include "sigterm_watcher.h"
+#include "sqlite_connection.h"
+
+namespace {
+
+constexpr int kDatabaseAttempts = 5;
+constexpr auto kDatabaseRetryPause = std::chrono::seconds(2);
+constexpr auto kFrozenPause = std::chrono::seconds(30);
+
+// Returns true only when another engine holds the lock.
+bool CheckForAnotherinstance(InstanceLock& lock) {
+    switch (lock.Acquire()) {
+        case InstanceLock::Result::kAcquired:
+            return false;
+        case InstanceLock::Result::kHeldByAnother:
+            return true;
+        case InstanceLock::Result::kUnavailable:
+            fprintf(stderr, "Error open file: %s\n", lock.Error().c_str());
+            return false;
+    }
+    return false;
+}
+
+bool TrySetLocale(const char* name) {
+    const char* set = setlocale(LC_ALL, name);
+    return set && std::strcmp(set, name) == 0;
+}
+
+void SetLocale() {
+    if (TrySetLocale("ru_RU.utf8")) return;
+    fprintf(stderr, "Not exist local: ru_RU.utf8\n");
+    if (TrySetLocale("en_US.utf8")) return;
+    fprintf(stderr, "Not exist local: en_US.utf8");
+    setlocale(LC_ALL, "C.utf8");
+}
+
+enum class DatabaseGate { kPassed, kCorrupted, kUnavailable };
+
+DatabaseGate PassDatabaseGate() {
+    for (int attempt = 0; attempt < kDatabaseAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kDatabaseRetryPause);
+        sqlite_connection_t connection(st::GlobalSettings::dbFile_);
+        if (!connection.IsOpen()) {
+            fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
+            continue;
+        }
+        const std::optional<bool> corrupted = engine_db::HasJournalAuditCorruption(connection.Handle());
+        if (!corrupted) continue;
+        return *corrupted ? DatabaseGate::kCorrupted : DatabaseGate::kPassed;
+    }
+    return DatabaseGate::kUnavailable;
+}
+
+// The server found a broken audit hash: the engine refuses to work from then on and only waits to be killed.
+[[noreturn]] void Freeze() {
+    fprintf(stderr, "Journal audit integrity is corrupted!\n");
+    for (;;) std::this_thread::sleep_for(kFrozenPause);
+}
+
+}  // namespace
+
+int main(int, char**) {
+    // Logs go to files under a service manager; keep them in order and whole.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    setvbuf(stderr, nullptr, _IOLBF, 0);
+
+    SigtermWatcher::Start();
+
+    static InstanceLock lock(st::GlobalSettings::lockFile_);
+    if (CheckForAnotherinstance(lock)) {
+        fprintf(stderr, "Another process exist\n");
+        return 0;
+    }
+
+    SetLocale();
+    fprintf(stderr, "MD5 value: %s\n", MD5::HexDigest("QWS;2017-5-17 16:35:35;Русские символы*****").c_str());
+
+    switch (PassDatabaseGate()) {
+        case DatabaseGate::kUnavailable:
+            fprintf(stderr, "Not connected to database!\n");
+            return -1;
+        case DatabaseGate::kCorrupted:
+            Freeze();
+        case DatabaseGate::kPassed:
+            break;
+    }
+
+    RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
+    RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemObject, kEngineArgument);
+
+    NflogListener listener(cb);
+    listener.SetUp();
+    listener.Run();
+}

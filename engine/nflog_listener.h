@@ -1,0 +1,25 @@
+#pragma once
+
+struct nflog_handle;
+struct nflog_g_handle;
+struct nfgenmsg;
+struct nflog_data;
+
+// The packet-log loop: binds NFLOG group 0 (every rule of the engine logs there) and group 100,
+// and hands every received message to the packet-log callback.
+class NflogListener {
+public:
+    using Callback = int (*)(nflog_g_handle*, nfgenmsg*, nflog_data*, void*);
+
+    explicit NflogListener(Callback callback) : callback_(callback) {}
+
+    // Each step prints its line first; any failure prints its message and ends the process with status 1.
+    void SetUp();
+    // Never returns; receive errors are printed and the loop goes on.
+    [[noreturn]] void Run();
+
+private:
+    Callback callback_;
+    nflog_handle* handle_ = nullptr;
+    int fd_ = -1;
+};

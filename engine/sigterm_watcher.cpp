@@ -1,0 +1,55 @@
+#include "sigterm_watcher.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "event_type.h"
+#include "register_audit_event.h"
+
+namespace {
+
+int gWakePipe[2] = {-1, -1};
+
+extern "C" void signalHandler(int signum) {
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signum);
+    [[maybe_unused]] ssize_t written = write(gWakePipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void WaitAndExit() {
+    unsigned char signum = 0;
+    while (read(gWakePipe[0], &signum, 1) != 1) {
+        if (errno != EINTR) return;
+    }
+    fprintf(stderr, "Handle SIGTERM signal\n");
+    RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemObject, kEngineArgument);
+    fflush(stdout);
+    fflush(stderr);
+    _exit(signum);
+}
+
+}  // namespace
+
+bool SigtermWatcher::Start() {
+    if (pipe2(gWakePipe, O_CLOEXEC) != 0) {
+        perror("pipe2");
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = signalHandler;
+    sigemptyset(&action.sa_mask);
+    // Restart interrupted calls: the other threads should not see a SIGTERM as an error.
+    action.sa_flags = SA_RESTART;
+    if (sigaction(SIGTERM, &action, nullptr) != 0) {
+        perror("sigaction");
+        return false;
+    }
+    std::thread(WaitAndExit).detach();
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A prepared statement; values are always bound, never pasted into the statement text.
+class sqlite_statement_t {
+public:
+    sqlite_statement_t(sqlite3* db, const std::string& sql);
+    ~sqlite_statement_t();
+    sqlite_statement_t(const sqlite_statement_t&) = delete;
+    sqlite_statement_t& operator=(const sqlite_statement_t&) = delete;
+
+    bool IsPrepared() const { return stmt_ != nullptr; }
+    // Parameters are numbered from 1.
+    bool Bind(int index, int64_t value);
+    bool Bind(int index, const std::string& value);
+
+    // True while a row is available; check Failed() once it returns false.
+    bool Next();
+    bool Failed() const { return failed_; }
+    // Runs a statement that returns no rows; false on failure.
+    bool Run();
+
+    int ColumnCount() const;
+    std::string ColumnName(int column) const;
+    // Column value as text; nullopt for NULL.
+    std::optional<std::string> Text(int column) const;
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    bool failed_ = false;
+};

@@ -1,0 +1,118 @@
+"""The engine's start-up gates and shutdown, with the real pktwarden in the sandbox."""
+
+import os
+import socket
+import subprocess
+import time
+import unittest
+
+from sandbox_lib import (CONFIG_DB, Daemon, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes,
+                         query, require_sandbox, stand_in_calls, wait_for)
+
+STARTED = "going into main loop"
+EVENT_STARTED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 3, 20, 49
+
+
+class EngineStartup(unittest.TestCase):
+    def setUp(self):
+        require_sandbox()
+        self.daemons = []
+
+    def tearDown(self):
+        for daemon in self.daemons:
+            daemon.stop()
+
+    def start(self, env=None):
+        daemon = Daemon("pktwarden", env=env)
+        self.daemons.append(daemon)
+        return daemon
+
+    def test_clean_start_registers_its_events_with_correct_hashes(self):
+        engine = self.start()
+        engine.wait_for_log(STARTED, 30)
+        self.assertEqual(audit_codes(), [EVENT_AUDIT_STARTED, EVENT_STARTED])
+        self.assertEqual([row[1:4] for row in audit_rows()],
+                         [(-1, SYSTEM_OBJECT, ""), (-1, SYSTEM_OBJECT, "netfilter")])
+        self.assertEqual(broken_audit_hashes(), [])
+        self.assertIn("MD5 value: 0AF7DA094603E7A8A2FC9BCBBF686EFF", engine.log())
+
+    def test_second_instance_exits_without_touching_the_database(self):
+        first = self.start()
+        first.wait_for_log(STARTED, 30)
+        rows_before = audit_rows()
+        second = self.start()
+        self.assertEqual(second.wait_exit(10), 0)
+        self.assertIn("Another process exist", second.log())
+        self.assertNotIn("MD5 value", second.log())
+        self.assertEqual(audit_rows(), rows_before)
+        self.assertIsNone(first.process.poll())
+
+    def test_planted_lock_file_does_not_stop_the_engine(self):
+        os.symlink("/opt/ve_zorid/db/fw_aud", "/tmp/fw_core.lock")
+        engine = self.start()
+        engine.wait_for_log(STARTED, 30)
+        self.assertFalse(os.path.islink("/tmp/fw_core.lock"))
+        self.assertEqual(broken_audit_hashes(), [])
+
+    def test_recorded_journal_corruption_freezes_the_engine(self):
+        engine = self.start()
+        engine.wait_for_log("Journal audit integrity is corrupted!", 30)
+        time.sleep(1)
+        self.assertIsNone(engine.process.poll(), "the engine must stay alive, holding its lock")
+        self.assertEqual(engine.log().count("Journal audit integrity is corrupted!"), 1)
+        self.assertNotIn("binding", engine.log())
+        self.assertEqual(audit_codes(), [EVENT_CORRUPTED])
+        second = self.start()
+        self.assertEqual(second.wait_exit(10), 0)
+
+    def test_database_that_appears_late_still_lets_start_up_pass(self):
+        engine = self.start()
+        engine.wait_for_log("Can't open database", 10)
+        time.sleep(1)
+        self.assertFalse(os.path.exists(CONFIG_DB), "the engine must not create the database")
+        subprocess.run([os.environ["PW_SOURCE_DIR"] + "/tests/sandbox/make-databases", "/opt/ve_zorid/db"],
+                       check=True)
+        engine.wait_for_log(STARTED, 15)
+        self.assertEqual(audit_codes(), [EVENT_AUDIT_STARTED, EVENT_STARTED])
+
+    def test_missing_database_fails_after_five_attempts(self):
+        engine = self.start()
+        self.assertEqual(engine.wait_exit(20), 255)
+        log = engine.log()
+        self.assertEqual(log.count("Can't open database"), 5)
+        self.assertIn("Not connected to database!", log)
+        self.assertFalse(os.path.exists(CONFIG_DB))
+
+    def test_sigterm_leaves_one_stop_row_and_status_15(self):
+        engine = self.start()
+        engine.wait_for_log(STARTED, 30)
+        engine.terminate()
+        self.assertEqual(engine.wait_exit(10), 15)
+        self.assertIn("Handle SIGTERM signal", engine.log())
+        stops = [row for row in audit_rows() if row[4] == EVENT_STOPPED]
+        self.assertEqual([row[1:4] for row in stops], [(-1, SYSTEM_OBJECT, "netfilter")])
+        self.assertEqual(broken_audit_hashes(), [])
+
+    def test_locale_falls_back_to_english(self):
+        locales = "/run/sandbox/locales"
+        os.makedirs(locales, exist_ok=True)
+        subprocess.run(["localedef", "-i", "en_US", "-f", "UTF-8", f"{locales}/en_US.utf8"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        engine = self.start(env=dict(os.environ, LOCPATH=locales))
+        engine.wait_for_log(STARTED, 30)
+        self.assertEqual(engine.log().count("Not exist local: ru_RU.utf8\n"), 1)
+        self.assertNotIn("Not exist local: en_US.utf8", engine.log())
+
+    def test_packet_log_loop_receives_group_0(self):
+        engine = self.start()
+        engine.wait_for_log(STARTED, 30)
+        subprocess.run(["iptables", "-A", "OUTPUT", "-o", "lo", "-p", "udp", "--dport", "9", "-j", "NFLOG",
+                        "--nflog-group", "0", "--nflog-prefix", "7.4"], check=True)
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
+            sender.sendto(b"x" * 100, ("127.0.0.1", 9))
+        engine.wait_for_log("prefix: 7.4", 10)
+        self.assertIsNone(engine.process.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
