@@ -1,0 +1,117 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+int DecodeStatus(int raw) {
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+    return child_process_t::kFailed;
+}
+}  // namespace
+
+child_process_t::~child_process_t() {
+    if (pid_ > 0 && !Reap()) Stop(std::chrono::milliseconds(0));
+}
+
+bool child_process_t::Start(const std::vector<std::string>& argv, int stdinFd) {
+    if (argv.empty()) return false;
+    program_ = argv.front();
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    // A group of its own, so that a time-out or a stop also ends whatever the child started.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    const int rc = posix_spawnp(&pid_, program_.c_str(), &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        fprintf(stderr, "Error: cannot start %s: %s\n", program_.c_str(), strerror(rc));
+        pid_ = -1;
+        return false;
+    }
+    status_ = kFailed;
+    return true;
+}
+
+bool child_process_t::Reap() {
+    if (pid_ <= 0) return true;
+    int raw = 0;
+    const pid_t done = waitpid(pid_, &raw, WNOHANG);
+    if (done == 0) return false;
+    status_ = done == pid_ ? DecodeStatus(raw) : kFailed;
+    pid_ = -1;
+    return true;
+}
+
+bool child_process_t::IsRunning() { return !Reap(); }
+
+int child_process_t::Wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!Reap()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            fprintf(stderr, "Error: %s did not end within %lld ms, killing it\n", program_.c_str(),
+                    static_cast<long long>(timeout.count()));
+            Stop(std::chrono::milliseconds(0));
+            return kFailed;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return status_;
+}
+
+bool child_process_t::Stop(std::chrono::milliseconds grace) {
+    if (Reap()) return false;
+    const pid_t group = pid_;
+    kill(-group, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (!Reap() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kPollInterval);
+    // Whatever is left of the group, the child included, goes now.
+    kill(-group, SIGKILL);
+    if (pid_ > 0) {
+        int raw = 0;
+        while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        status_ = DecodeStatus(raw);
+    }
+    return status_ == 128 + SIGTERM;
+}
+
+int child_process_t::Run(const std::vector<std::string>& argv, int stdinFd, std::chrono::milliseconds timeout) {
+    child_process_t child;
+    if (!child.Start(argv, stdinFd)) return kFailed;
+    const int status = child.Wait(timeout);
+    if (status != 0) fprintf(stderr, "%s: exit status %d\n", argv.front().c_str(), status);
+    return status;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// A child program started from an argument vector (never through a shell), with default signal
+// handling and an empty signal mask, standard input from a given descriptor or /dev/null, and the
+// engine's own standard output and error.
+class child_process_t {
+public:
+    static constexpr int kFailed = -1;
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+
+    child_process_t() = default;
+    ~child_process_t();
+    child_process_t(const child_process_t&) = delete;
+    child_process_t& operator=(const child_process_t&) = delete;
+
+    // argv[0] is looked up on PATH. False (reason logged) when the program could not be started.
+    bool Start(const std::vector<std::string>& argv, int stdinFd = -1);
+    bool IsRunning();
+    pid_t Pid() const { return pid_; }
+
+    // Waits at most `timeout` for the exit; a child still running then is killed.
+    // Returns the exit status, 128 + signal number when a signal ended it, or kFailed.
+    int Wait(std::chrono::milliseconds timeout = kDefaultTimeout);
+    // SIGTERM to the child and its group, up to `grace` for the exit, then SIGKILL to what is left;
+    // always reaps. True when the child ended on SIGTERM.
+    bool Stop(std::chrono::milliseconds grace);
+
+    // Start and Wait in one; logs "<program>: exit status N" when the status is not 0.
+    static int Run(const std::vector<std::string>& argv, int stdinFd = -1,
+                   std::chrono::milliseconds timeout = kDefaultTimeout);
+
+private:
+    // Non-blocking reap; true when the child has ended (status stored).
+    bool Reap();
+
+    pid_t pid_ = -1;
+    int status_ = kFailed;
+    std::string program_;
+};
