@@ -35,6 +35,13 @@ bool sqlite_statement_t::Run() {
     return !failed_;
 }
 
+void sqlite_statement_t::Reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    failed_ = false;
+}
+
 int sqlite_statement_t::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 
 std::string sqlite_statement_t::ColumnName(int column) const {

@@ -25,6 +25,8 @@ public:
     bool Failed() const { return failed_; }
     // Runs a statement that returns no rows; false on failure.
     bool Run();
+    // Makes the statement ready to run again with new bound values.
+    void Reset();
 
     int ColumnCount() const;
     std::string ColumnName(int column) const;
