@@ -8,10 +8,12 @@
 #include <string>
 #include <thread>
 
+#include "alert_reader.h"
 #include "engine_db.h"
 #include "event_type.h"
 #include "global_settings.h"
 #include "instance_lock.h"
+#include "journal_writer.h"
 #include "md5.h"
 #include "nflog_listener.h"
 #include "packet_log_callback.h"
@@ -102,6 +104,12 @@ int main(int, char**) {
         case DatabaseGate::kPassed:
             break;
     }
+
+    // The journal threads: alerts of the sensor, then the writer of everything queued. At the end,
+    // what is still queued is written before the engine goes.
+    std::thread(net_logger::NetSensorDataThread).detach();
+    std::thread(net_logger::DBWriteEvents).detach();
+    SigtermWatcher::AddExitHook([] { net_logger::Writer().WriteBatch(); });
 
     RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
     RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemObject, kEngineArgument);

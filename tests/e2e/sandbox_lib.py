@@ -100,3 +100,31 @@ class Daemon:
             self.process.kill()
             self.process.wait()
         self._log.close()
+
+
+def journal_rows():
+    """(rule_id, action, protocol, src, dst) of every traffic-journal row, oldest first."""
+    return query("SELECT rule_id, action, protocol, src, dst FROM journal ORDER BY id", db=JOURNAL_DB)
+
+
+def sensor_calls():
+    """Lines the sensor stand-in recorded: its starts (with arguments), SIGHUPs and SIGTERMs."""
+    with open(os.environ["PW_SENSOR_LOG"], encoding="utf-8") as calls:
+        return calls.read().splitlines()
+
+
+def in_peer(*command, check=True, timeout=30, **kwargs):
+    """Runs a command in the peer network namespace (tests/sandbox/run --peer)."""
+    return subprocess.run(["ip", "netns", "exec", os.environ["PW_PEER_NS"], *command], check=check,
+                          timeout=timeout, **kwargs)
+
+
+def peer_python(code, **kwargs):
+    """Runs Python code in the peer namespace, for sockets that must leave from there."""
+    return in_peer("python3", "-c", code, **kwargs)
+
+
+def kernel_rules(tool="iptables-save"):
+    """The rule lines ("-A ...") of the filter table as the kernel holds it."""
+    output = subprocess.run([tool, "-t", "filter"], check=True, capture_output=True, text=True).stdout
+    return [line for line in output.splitlines() if line.startswith("-A ")]
