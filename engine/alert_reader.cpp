@@ -26,6 +26,8 @@ AlertReader::AlertReader(std::string alertFile, std::string stateFile, JournalQu
     : alertFile_(std::move(alertFile)), stateFile_(std::move(stateFile)), queue_(queue) {}
 
 int AlertReader::Pass() {
+    std::lock_guard<std::mutex> pass(passMutex_);
+    if (halted_) return 0;
     if (!loaded_) {
         position_ = AlertPosition::Load(stateFile_);
         saved_ = position_;
@@ -57,6 +59,11 @@ int AlertReader::Pass() {
     close(fd);
     if (position_ != saved_ && position_.Save(stateFile_)) saved_ = position_;
     return queued;
+}
+
+void AlertReader::Halt() {
+    std::lock_guard<std::mutex> pass(passMutex_);
+    halted_ = true;
 }
 
 bool AlertReader::TakeRecords(std::string_view window, int& queued) {
@@ -118,9 +125,11 @@ void AlertReader::Run(std::chrono::milliseconds period) {
 
 namespace net_logger {
 
-void NetSensorDataThread() {
+AlertReader& Reader() {
     static AlertReader reader(kAlertFile, kStateFile, Queue());
-    reader.Run(kReadPeriod);
+    return reader;
 }
+
+void NetSensorDataThread() { Reader().Run(kReadPeriod); }
 
 }  // namespace net_logger

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ public:
 
     // Takes every complete record after the position; returns the number of records queued.
     int Pass();
+    // Waits for a running pass to end; no pass runs after it. For the engine's end: what the
+    // reader has queued (and recorded as taken) is then all that the last journal write must hold.
+    void Halt();
 
     // Thread body: a pass, then a pause of `period`, forever.
     [[noreturn]] void Run(std::chrono::milliseconds period);
@@ -31,6 +35,8 @@ private:
     // taken until the file grows.
     bool TakeRecords(std::string_view window, int& queued);
 
+    std::mutex passMutex_;
+    bool halted_ = false;
     const std::string alertFile_;
     const std::string stateFile_;
     JournalQueue& queue_;
@@ -42,6 +48,9 @@ private:
 };
 
 namespace net_logger {
+
+// The reader of "/var/ravlo/logs/net/alert.full" feeding the engine's queue.
+AlertReader& Reader();
 
 // Thread body of the alert reader on "/var/ravlo/logs/net/alert.full": one pass a second.
 [[noreturn]] void NetSensorDataThread();

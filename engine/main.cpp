@@ -109,7 +109,10 @@ int main(int, char**) {
     // what is still queued is written before the engine goes.
     std::thread(net_logger::NetSensorDataThread).detach();
     std::thread(net_logger::DBWriteEvents).detach();
-    SigtermWatcher::AddExitHook([] { net_logger::Writer().WriteBatch(); });
+    SigtermWatcher::AddExitHook([] {
+        net_logger::Reader().Halt();
+        net_logger::Writer().WriteBatch();
+    });
 
     RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
     RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemObject, kEngineArgument);
