@@ -2,8 +2,7 @@
 
 #include <string>
 
-// A temporary folder for one test, removed with everything in it when the object goes; also
-// initialises the crypto tables that every checksum needs.
+// A temporary folder for one test, removed with everything in it when the object goes.
 class TempFolder {
 public:
     TempFolder();

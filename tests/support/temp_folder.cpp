@@ -7,10 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "crg_check.h"
-
 TempFolder::TempFolder() {
-    zorv::crg::Initialize();
     char pattern[] = "/tmp/crg_test.XXXXXX";
     const char* made = ::mkdtemp(pattern);
     EXPECT_NE(made, nullptr);
