@@ -83,17 +83,20 @@ std::optional<direction_addresses_t> AddressResolver::Resolve(int ruleId, const 
         if (excludesEverything) continue;
         for (const address_match_t& match : *matches) {
             everything = everything || (match.kind == address_match_t::Kind::kAny && negations.empty());
-            result.terms.push_back({match, negations});
+            std::vector<address_range_t> ranges[2];
             for (IpFamily family : kFamilies) {
                 std::vector<address_range_t> holes;
                 for (const address_match_t& negation : negations) {
-                    const std::vector<address_range_t> ranges = MatchRanges(negation, family);
-                    holes.insert(holes.end(), ranges.begin(), ranges.end());
+                    const std::vector<address_range_t> hole = MatchRanges(negation, family);
+                    holes.insert(holes.end(), hole.begin(), hole.end());
                 }
-                const std::vector<address_range_t> ranges = CalculateRange(MatchRanges(match, family), holes);
-                auto& set = family == IpFamily::kIpv4 ? result.ipv4 : result.ipv6;
-                set.insert(set.end(), ranges.begin(), ranges.end());
+                ranges[family == IpFamily::kIpv4 ? 0 : 1] = CalculateRange(MatchRanges(match, family), holes);
             }
+            // An address its own exceptions take away whole would only give lines that never match.
+            if (match.kind >= address_match_t::Kind::kHost && ranges[0].empty() && ranges[1].empty()) continue;
+            result.terms.push_back({match, negations});
+            result.ipv4.insert(result.ipv4.end(), ranges[0].begin(), ranges[0].end());
+            result.ipv6.insert(result.ipv6.end(), ranges[1].begin(), ranges[1].end());
         }
     }
     if (everything) return direction_addresses_t{};
