@@ -23,8 +23,8 @@ RulesTreeLeaf RuleTreeBuilder::Leaf(const RefBookValue& root) const {
     return {root, {}, {}};
 }
 
-RulesTreeLeaf RuleTreeBuilder::Values(BookKind kind, std::initializer_list<std::string> include,
-                                      std::initializer_list<std::string> exclude) {
+RulesTreeLeaf RuleTreeBuilder::Values(BookKind kind, const std::vector<std::string>& include,
+                                      const std::vector<std::string>& exclude) {
     std::vector<RefBookValue> included;
     std::vector<RefBookValue> excluded;
     for (const std::string& value : include) included.push_back(Item(value));

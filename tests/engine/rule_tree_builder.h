@@ -1,6 +1,4 @@
 #pragma once
-
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,8 +18,8 @@ class RuleTreeBuilder {
     // The leaf of a named book as the rule links it.
     RulesTreeLeaf Leaf(const RefBookValue& root) const;
     // Shorthand: a leaf for a new book of plain values.
-    RulesTreeLeaf Values(BookKind kind, std::initializer_list<std::string> include,
-                         std::initializer_list<std::string> exclude = {});
+    RulesTreeLeaf Values(BookKind kind, const std::vector<std::string>& include,
+                         const std::vector<std::string>& exclude = {});
 
     RuleSetInput& Input() { return input_; }
 
