@@ -254,6 +254,19 @@ const std::vector<emission_case_t> kCases = {
      "-A OUTPUT  -s 10.2.0.0/16 -m iprange ! --src-range 10.2.0.1 -m iprange ! --src-range 10.3.0.1 -j "
      "ACCEPT\n",
      "", ""},
+    {"a book met again inside itself is walked once",
+     [](RuleTreeBuilder& b) {
+         RulesTree r = Rule(16, "DROP");
+         RefBookValue loop = b.Book("loop", BookKind::kAddresses, {b.Item("10.4.0.1")});
+         b.Input().books.Add(BookKind::kAddresses, loop.id, {{b.Item("10.4.0.1"), loop}, {}});
+         r.sf = {b.Leaf(loop)};
+         return r;
+     },
+     "-A INPUT -m iprange --src-range 10.4.0.1 -j NFLOG --nflog-group 0 --nflog-prefix 16.4\n"
+     "-A INPUT -m iprange --src-range 10.4.0.1 -j DROP\n"
+     "-A OUTPUT -m iprange --src-range 10.4.0.1 -j NFLOG --nflog-group 0 --nflog-prefix 16.4\n"
+     "-A OUTPUT -m iprange --src-range 10.4.0.1 -j DROP\n",
+     "", ""},
 };
 
 TEST(RuleEmission, WritesTheLinesOfEachRule) {
