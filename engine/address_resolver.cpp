@@ -93,7 +93,8 @@ std::optional<direction_addresses_t> AddressResolver::Resolve(int ruleId, const 
                 ranges[family == IpFamily::kIpv4 ? 0 : 1] = CalculateRange(MatchRanges(match, family), holes);
             }
             // An address its own exceptions take away whole would only give lines that never match.
-            if (match.kind >= address_match_t::Kind::kHost && ranges[0].empty() && ranges[1].empty()) continue;
+            if (match.kind >= address_match_t::Kind::kHost && ranges[0].empty() && ranges[1].empty())
+                continue;
             result.terms.push_back({match, negations});
             result.ipv4.insert(result.ipv4.end(), ranges[0].begin(), ranges[0].end());
             result.ipv6.insert(result.ipv6.end(), ranges[1].begin(), ranges[1].end());

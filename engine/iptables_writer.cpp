@@ -139,21 +139,41 @@ std::vector<std::string> IptablesWriter::ProtocolParts(const Parsed_Protocol& pr
     return {""};
 }
 
-void IptablesWriter::WriteRule(const rule& compiled, IpFamily family, std::string& out) {
+struct IptablesWriter::parts_t {
+    std::vector<std::string> sources;
+    std::vector<std::string> destinations;
+    std::vector<std::string> times;
+    std::vector<std::string> protocols;
+    bool queued;  // filtered traffic: one line to the sensor's queue instead of a log and a target line
+};
+
+std::optional<IptablesWriter::parts_t> IptablesWriter::Parts(const rule& compiled, IpFamily family) {
     const rule_scope_t& scope = *compiled.scope;
-    if (!scope.src.Covers(family) || !scope.dst.Covers(family)) return;
-    const std::vector<std::string> sources = HostParts(scope.src, true, family);
-    const std::vector<std::string> destinations = HostParts(scope.dst, false, family);
-    const std::vector<std::string> times = TimeParts(scope.times);
-    const std::vector<std::string> protocols = ProtocolParts(compiled.protocol, family);
+    if (!scope.src.Covers(family) || !scope.dst.Covers(family)) return std::nullopt;
+    const bool queued =
+        compiled.protocol.snortFilter != 0 && !ProtocolParts(compiled.protocol, family)[0].empty();
+    return parts_t{HostParts(scope.src, true, family), HostParts(scope.dst, false, family),
+                   TimeParts(scope.times), ProtocolParts(compiled.protocol, family), queued};
+}
+
+size_t IptablesWriter::LineCount(const rule& compiled, IpFamily family) {
+    const std::optional<parts_t> parts = Parts(compiled, family);
+    if (!parts) return 0;
+    return 2 * parts->sources.size() * parts->destinations.size() * parts->times.size() *
+           parts->protocols.size() * (parts->queued ? 1 : 2);
+}
+
+void IptablesWriter::WriteRule(const rule& compiled, IpFamily family, std::string& out) {
+    const std::optional<parts_t> parts = Parts(compiled, family);
+    if (!parts) return;
     const std::string prefix = generate_prefix(compiled);
     const std::string logJump = " -j NFLOG --nflog-group 0 --nflog-prefix " + prefix;
     const std::string targetJump = std::string(" -j ") + TypeActionToIptablesString(compiled.action);
     for (const char* chain : {"INPUT", "OUTPUT"}) {
-        for (const std::string& source : sources) {
-            for (const std::string& destination : destinations) {
-                for (const std::string& time : times) {
-                    for (const std::string& protocol : protocols) {
+        for (const std::string& source : parts->sources) {
+            for (const std::string& destination : parts->destinations) {
+                for (const std::string& time : parts->times) {
+                    for (const std::string& protocol : parts->protocols) {
                         std::string line = std::string("-A ") + chain;
                         Append(line, source);
                         Append(line, destination);
@@ -161,7 +181,7 @@ void IptablesWriter::WriteRule(const rule& compiled, IpFamily family, std::strin
                         // opposite orders.
                         Append(line, family == IpFamily::kIpv4 ? time : protocol);
                         Append(line, family == IpFamily::kIpv4 ? protocol : time);
-                        if (compiled.protocol.snortFilter != 0 && !protocol.empty()) {
+                        if (parts->queued) {
                             out += line + kQueueJump + "\n";
                         } else {
                             out += line + logJump + "\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,18 @@ class IptablesWriter {
     // Appends the INPUT and OUTPUT lines of `compiled` for `family`; none when one of its address
     // directions holds nothing of that family.
     static void WriteRule(const rule& compiled, IpFamily family, std::string& out);
+    // The number of lines WriteRule writes for `compiled`.
+    static size_t LineCount(const rule& compiled, IpFamily family);
 
     // One alternative per element ("" when a direction is not restricted).
     static std::vector<std::string> HostParts(const direction_addresses_t& addresses, bool source,
                                               IpFamily family);
     static std::vector<std::string> TimeParts(const direction_times_t& times);
     static std::vector<std::string> ProtocolParts(const Parsed_Protocol& protocol, IpFamily family);
+
+  private:
+    struct parts_t;
+    static std::optional<parts_t> Parts(const rule& compiled, IpFamily family);
 };
 
 }  // namespace rule_tools

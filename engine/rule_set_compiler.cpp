@@ -9,6 +9,7 @@
 #include "address_resolver.h"
 #include "generate_rules_trees.h"
 #include "global_settings.h"
+#include "iptables_writer.h"
 #include "protocol_resolver.h"
 #include "rules_generator.h"
 #include "system_network_lookup.h"
@@ -144,6 +145,17 @@ bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree&
     scope->src = std::move(*src);
     scope->dst = std::move(*dst);
     scope->times = std::move(*windows);
+    size_t lines = 0;
+    for (const Parsed_Protocol& summary : *summaries) {
+        const rule compiled{tree.id, StringToTypeAction(tree.action), summary, scope};
+        lines += IptablesWriter::LineCount(compiled, IpFamily::kIpv4) +
+                 IptablesWriter::LineCount(compiled, IpFamily::kIpv6);
+    }
+    if (lines > kMaxLinesPerRule) {
+        fprintf(stderr, "Rule %d: it would take %zu lines, more than %zu, the rule is not compiled\n",
+                tree.id, lines, kMaxLinesPerRule);
+        return false;
+    }
     generator.addRule(tree.id, tree.action, scope, *summaries, tree.fwtype == 4);
     return true;
 }

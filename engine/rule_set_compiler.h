@@ -34,6 +34,10 @@ std::string WithRequiredSensorConfig(const std::string& netConf);
 // but `network`, which answers its address look-ups.
 class RuleSetCompiler {
   public:
+    // Every combination of a rule's addresses, times and protocols is a line of its own; a rule
+    // that would need more is left out rather than let one book swamp the whole rule set.
+    static constexpr size_t kMaxLinesPerRule = 200000;
+
     explicit RuleSetCompiler(NetworkLookup& network) : network_(network) {}
 
     CompiledRuleSet Compile(const RuleSetInput& input, int netMode, bool sensorConfigured);

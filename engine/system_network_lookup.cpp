@@ -35,11 +35,17 @@ std::optional<ip_address_t> FromSockaddr(const sockaddr* address) {
 }  // namespace
 
 std::optional<std::vector<ip_address_t>> SystemNetworkLookup::ResolveName(const std::string& name) {
+    if (spent_ >= kLookupBudget) {
+        fprintf(stderr, "Invalid DNS: %s (no time left for name look-ups)\n", name.c_str());
+        return std::nullopt;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* answer = nullptr;
+    const auto start = std::chrono::steady_clock::now();
     const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &answer);
+    spent_ += std::chrono::steady_clock::now() - start;
     if (rc != 0) {
         fprintf(stderr, "getaddrinfo: %s\n", rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc));
         fprintf(stderr, "Invalid DNS: %s\n", name.c_str());

@@ -90,6 +90,25 @@ TEST(RuleSetCompiler, SensorHandOverFollowsTheDefaultRuleAndNeverPassesFullBlock
     }
 }
 
+TEST(RuleSetCompiler, LeavesOutARuleThatWouldSwampTheRuleSet) {
+    RuleTreeBuilder builder;
+    std::vector<std::string> hosts;
+    for (int i = 0; i < 250; ++i) hosts.push_back("10.0." + std::to_string(i) + ".1");
+    for (int id : {1, 2}) {
+        RulesTree tree;
+        tree.id = id;
+        tree.action = "DROP";
+        tree.sf = {builder.Values(BookKind::kAddresses, hosts)};
+        // 250 x 250 x 2 chains x 2 lines is past the limit; 250 x 1 x 2 x 2 is not.
+        if (id == 1) tree.df = {builder.Values(BookKind::kAddresses, hosts)};
+        builder.Input().trees.push_back(tree);
+    }
+    FakeNetworkLookup network = FakeNetworkLookup::Standard();
+    const CompiledRuleSet compiled = rule_tools::RuleSetCompiler(network).Compile(builder.Input(), 1, false);
+    EXPECT_EQ(compiled.ipv4Restore.find("--nflog-prefix 1.4"), std::string::npos);
+    EXPECT_NE(compiled.ipv4Restore.find("--nflog-prefix 2.4"), std::string::npos);
+}
+
 TEST(RuleSetCompiler, CompilesOnlyWhatTheDatabaseGivesWhole) {
     TestDatabase database;
     sqlite_connection_t connection(database.ConfigPath());
