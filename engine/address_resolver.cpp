@@ -76,28 +76,9 @@ std::optional<direction_addresses_t> AddressResolver::Resolve(int ruleId, const 
             ++invalid;
             continue;
         }
-        bool excludesEverything = false;
-        for (const address_match_t& negation : negations) {
-            excludesEverything = excludesEverything || negation.kind == address_match_t::Kind::kAny;
-        }
-        if (excludesEverything) continue;
         for (const address_match_t& match : *matches) {
             everything = everything || (match.kind == address_match_t::Kind::kAny && negations.empty());
-            std::vector<address_range_t> ranges[2];
-            for (IpFamily family : kFamilies) {
-                std::vector<address_range_t> holes;
-                for (const address_match_t& negation : negations) {
-                    const std::vector<address_range_t> hole = MatchRanges(negation, family);
-                    holes.insert(holes.end(), hole.begin(), hole.end());
-                }
-                ranges[family == IpFamily::kIpv4 ? 0 : 1] = CalculateRange(MatchRanges(match, family), holes);
-            }
-            // An address its own exceptions take away whole would only give lines that never match.
-            if (match.kind >= address_match_t::Kind::kHost && ranges[0].empty() && ranges[1].empty())
-                continue;
-            result.terms.push_back({match, negations});
-            result.ipv4.insert(result.ipv4.end(), ranges[0].begin(), ranges[0].end());
-            result.ipv6.insert(result.ipv6.end(), ranges[1].begin(), ranges[1].end());
+            AddTerm(result, {match, negations});
         }
     }
     if (everything) return direction_addresses_t{};
@@ -112,6 +93,26 @@ std::optional<direction_addresses_t> AddressResolver::Resolve(int ruleId, const 
         return std::nullopt;
     }
     return result;
+}
+
+void AddressResolver::AddTerm(direction_addresses_t& direction, const address_term_t& term) {
+    for (const address_match_t& negation : term.negations) {
+        if (negation.kind == address_match_t::Kind::kAny) return;  // excluded: every address
+    }
+    std::vector<address_range_t> ranges[2];
+    for (IpFamily family : kFamilies) {
+        std::vector<address_range_t> holes;
+        for (const address_match_t& negation : term.negations) {
+            const std::vector<address_range_t> hole = MatchRanges(negation, family);
+            holes.insert(holes.end(), hole.begin(), hole.end());
+        }
+        ranges[family == IpFamily::kIpv4 ? 0 : 1] = CalculateRange(MatchRanges(term.match, family), holes);
+    }
+    // An address its own exceptions take away whole would only give lines that never match.
+    if (term.match.kind >= address_match_t::Kind::kHost && ranges[0].empty() && ranges[1].empty()) return;
+    direction.terms.push_back(term);
+    direction.ipv4.insert(direction.ipv4.end(), ranges[0].begin(), ranges[0].end());
+    direction.ipv6.insert(direction.ipv6.end(), ranges[1].begin(), ranges[1].end());
 }
 
 std::optional<std::vector<address_match_t>> AddressResolver::ItemMatches(

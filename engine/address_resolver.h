@@ -45,6 +45,8 @@ class AddressResolver {
     static bool IsReservedBook(const RefBookValue& item);
 
   private:
+    // Adds an alternative with the exact addresses it stands for, unless it can never match.
+    void AddTerm(direction_addresses_t& direction, const address_term_t& term);
     std::optional<std::vector<address_match_t>> ItemMatches(int ruleId,
                                                             const std::optional<RefBookValue>& item);
     std::optional<std::vector<address_match_t>> Negations(int ruleId, const flat_exclusion_t& exclusion);

@@ -16,6 +16,7 @@ class SensorRulesWriter {
 
     static std::string Write(const std::vector<rule>& rules);
 
+  private:
     // "any", or the blocks of the direction's addresses in brackets; nullopt when it holds none.
     static std::optional<std::string> Addresses(const direction_addresses_t& addresses);
     // "any", one port, or "[first:last]".
