@@ -76,9 +76,15 @@ TEST(Connect, PathWithUriCharactersOpensThatFile) {
     EXPECT_EQ(files.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "0");
 }
 
+// The process's connections stay open until exit; closing them then must not trip over Qt's own teardown.
 TEST(Connect, ProcessConnectionsAreSingletons) {
+    static TestDatabase files;
     EXPECT_EQ(DbConnection::GetInstance(), DbConnection::GetInstance());
     EXPECT_EQ(db_log_connection::GetInstance(), db_log_connection::GetInstance());
+    ASSERT_TRUE(DbConnection::GetInstance()->Connect(Q(files.ConfigPath())));
+    ASSERT_TRUE(db_log_connection::GetInstance()->ConnectLog(Q(files.JournalPath())));
+    RegisterAuditEvent::RegEvent(kEventAuditStarted, -1, "Система", "");
+    EXPECT_EQ(files.Scalar("SELECT count(*) FROM hash_audit"), "1");
 }
 
 TEST(Frame, OperationWithoutAConnectionThrowsButRegisteringAnEventNever) {
