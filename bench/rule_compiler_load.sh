@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
 
 if [[ -z "${PW_CALLS_LOG:-}" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPW_SANITIZE=OFF -DPW_BUILD_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPW_SANITIZE=OFF >/dev/null
   cmake --build "$build" --target rule_compiler_benchmark >/dev/null
   "$build/bench/rule_compiler_benchmark" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
   exec "$root/tests/sandbox/run" --build "$build" --no-db -- "$0"
