@@ -38,7 +38,8 @@ void GostMac(benchmark::State& state, bool variant) {
     Data();  // generated once, outside the timing
     for (auto _ : state) {
         MrCipherGost89Context context;
-        variant ? MrZorvQalt28MacInitialize(&context, sbox, &key, 0) : MrCipherGost89MacInitialize(&context, sbox, &key, 0);
+        variant ? MrZorvQalt28MacInitialize(&context, sbox, &key, 0)
+                : MrCipherGost89MacInitialize(&context, sbox, &key, 0);
         size_t taken = 0;
         MrCipherGost89MacUpdate(&context, sbox, &key, Data().data(), kSize, &taken);
         uint8_t mac[4];
@@ -48,8 +49,12 @@ void GostMac(benchmark::State& state, bool variant) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
-void BM_GostMac(benchmark::State& state) { GostMac(state, false); }
-void BM_GostVariantMac(benchmark::State& state) { GostMac(state, true); }
+void BM_GostMac(benchmark::State& state) {
+    GostMac(state, false);
+}
+void BM_GostVariantMac(benchmark::State& state) {
+    GostMac(state, true);
+}
 
 void BM_LibgcryptGostMac(benchmark::State& state) {
     gcry_check_version(nullptr);

@@ -18,7 +18,9 @@ ZeltrakStatus Calculator::SetCrgAlg(CrgSystemTypes id) {
     return impl_->init_(ctx_.data());
 }
 
-ZeltrakStatus Calculator::Reset() { return impl_->init_(ctx_.data()); }
+ZeltrakStatus Calculator::Reset() {
+    return impl_->init_(ctx_.data());
+}
 
 ZeltrakStatus Calculator::Add(const uint8_t* data, size_t length) {
     if (length == 0) return kZeltrakOk;
@@ -32,7 +34,9 @@ ZeltrakStatus Calculator::Reset(CheckSum& checksum) {
     return kZeltrakOk;
 }
 
-ZeltrakStatus Calculator::Copy(void* destination) const { return impl_->clone_(ctx_.data(), destination); }
+ZeltrakStatus Calculator::Copy(void* destination) const {
+    return impl_->clone_(ctx_.data(), destination);
+}
 
 ZeltrakStatus StepOnCalculator(Calculator* calculator, const uint8_t* data, size_t length) {
     if (!calculator) return kZeltrakInvalidParameter;

@@ -17,8 +17,10 @@ ZeltrakStatus Attempt(CrgSystemTypes alg, const CheckSum& expected, Calculator& 
 }
 
 template <typename Feed>
-ZeltrakStatus CheckWithAutoDetect(const CheckSum& expected, Calculator& calculator, CheckSum& actual, Feed&& feed) {
-    if (expected.alg_ != kCrgSystemAutoDetect) return Attempt(expected.alg_, expected, calculator, actual, feed);
+ZeltrakStatus CheckWithAutoDetect(const CheckSum& expected, Calculator& calculator, CheckSum& actual,
+                                  Feed&& feed) {
+    if (expected.alg_ != kCrgSystemAutoDetect)
+        return Attempt(expected.alg_, expected, calculator, actual, feed);
     const ZeltrakStatus first = Attempt(kCrgSystemGostV2, expected, calculator, actual, feed);
     if (first != kZeltrakCorrupted) return first;
     return Attempt(kCrgSystemGostV1, expected, calculator, actual, feed);
@@ -26,17 +28,19 @@ ZeltrakStatus CheckWithAutoDetect(const CheckSum& expected, Calculator& calculat
 
 }  // namespace
 
-ZeltrakStatus CheckMemCrg(const uint8_t* data, size_t length, const CheckSum& expected, Calculator& calculator) {
+ZeltrakStatus CheckMemCrg(const uint8_t* data, size_t length, const CheckSum& expected,
+                          Calculator& calculator) {
     CheckSum actual;
     return CheckMemCrg(data, length, expected, calculator, actual);
 }
 
-ZeltrakStatus CheckMemCrg(const uint8_t* data, size_t length, const CheckSum& expected, Calculator& calculator,
-                          CheckSum& actual) {
+ZeltrakStatus CheckMemCrg(const uint8_t* data, size_t length, const CheckSum& expected,
+                          Calculator& calculator, CheckSum& actual) {
     return CheckWithAutoDetect(expected, calculator, actual, [&] { return calculator.Add(data, length); });
 }
 
-ZeltrakStatus CheckFileCrg(const char* path, const CheckSum& expected, Calculator& calculator, CheckSum& actual) {
+ZeltrakStatus CheckFileCrg(const char* path, const CheckSum& expected, Calculator& calculator,
+                           CheckSum& actual) {
     return CheckWithAutoDetect(expected, calculator, actual,
                                [&] { return ZeltrakProcessFile(path, &calculator, CalcCallback); });
 }

@@ -25,7 +25,9 @@ bool operator==(const CheckSum& a, const CheckSum& b) {
     return !a.crg_.empty() && algorithmsAgree && a.crg_ == b.crg_;
 }
 
-bool operator!=(const CheckSum& a, const CheckSum& b) { return !(a == b); }
+bool operator!=(const CheckSum& a, const CheckSum& b) {
+    return !(a == b);
+}
 
 ZeltrakStatus ParseReadableCrg(std::string_view text, CheckSum& checksum) {
     return GuardAlloc([&] {
@@ -40,13 +42,17 @@ ZeltrakStatus ParseReadableCrg(std::string_view text, CheckSum& checksum) {
             text.remove_prefix(colon + 1);
         }
         std::string digits;
-        std::copy_if(text.begin(), text.end(), std::back_inserter(digits), [](char c) { return !IsCrgBlank(c); });
+        std::copy_if(text.begin(), text.end(), std::back_inserter(digits),
+                     [](char c) { return !IsCrgBlank(c); });
         if (digits.size() != 2 * significant) return kZeltrakWrongFormat;
         std::vector<uint8_t> bytes(significant);
         switch (MrBase16Decode(digits.data(), digits.size(), bytes.data())) {
-            case kMrStatusOk: break;
-            case kMrStatusBadInputError: return kZeltrakWrongFormat;
-            default: return kZeltrakMrCallError;
+            case kMrStatusOk:
+                break;
+            case kMrStatusBadInputError:
+                return kZeltrakWrongFormat;
+            default:
+                return kZeltrakMrCallError;
         }
         // A legacy text names the bytes in reverse order.
         if (alg == kCrgSystemAutoDetect) std::reverse(bytes.begin(), bytes.end());

@@ -11,17 +11,18 @@ ZeltrakStatus CheckTreeNode::Check(Calculator& calculator, CheckOwnerCallback ca
 }
 
 ZeltrakStatus CallClientCallbackWithCheckSumVal(CheckOwnerCallback callback, const std::string& path,
-                                                const char* option, ZeltrakStatus status, const CheckSum& expected,
-                                                const CheckSum& actual) {
+                                                const char* option, ZeltrakStatus status,
+                                                const CheckSum& expected, const CheckSum& actual) {
     if (!callback) return status;
     std::string expectedText, actualText;
     if (!expected.crg_.empty()) PrintReadableCrg(expected, expectedText);
     if (!actual.crg_.empty()) PrintReadableCrg(actual, actualText);
-    return callback(path.c_str(), option, status, expectedText.c_str(), expectedText.size(), actualText.c_str(),
-                    actualText.size());
+    return callback(path.c_str(), option, status, expectedText.c_str(), expectedText.size(),
+                    actualText.c_str(), actualText.size());
 }
 
-ZeltrakStatus CheckSubTree(const CheckTreeNodeVec& nodes, Calculator& calculator, CheckOwnerCallback callback) {
+ZeltrakStatus CheckSubTree(const CheckTreeNodeVec& nodes, Calculator& calculator,
+                           CheckOwnerCallback callback) {
     for (const auto& node : nodes) {
         if (const ZeltrakStatus status = node->Check(calculator, callback)) return status;
     }

@@ -22,7 +22,7 @@ using CheckOwnerCallback = ZeltrakStatus (*)(const char* path, const char* optio
 // One node of a check tree: built from paths (its constructor records a status instead of
 // failing), checked with a calculator, reporting itself once through the callback.
 class CheckTreeNode {
-public:
+  public:
     CheckTreeNode() = default;
     virtual ~CheckTreeNode() = default;
     CheckTreeNode(const CheckTreeNode&) = delete;
@@ -30,7 +30,7 @@ public:
 
     ZeltrakStatus Check(Calculator& calculator, CheckOwnerCallback callback) const;
 
-protected:
+  protected:
     virtual ZeltrakStatus CheckImpl(Calculator& calculator, CheckOwnerCallback callback) const = 0;
 };
 
@@ -39,10 +39,11 @@ using CheckTreeNodeVec = std::vector<std::unique_ptr<CheckTreeNode>>;
 // Without a callback: status. With one: its answer, given the readable checksums (an empty
 // checksum, or one that cannot be printed, as far as it got, is an empty text).
 ZeltrakStatus CallClientCallbackWithCheckSumVal(CheckOwnerCallback callback, const std::string& path,
-                                                const char* option, ZeltrakStatus status, const CheckSum& expected,
-                                                const CheckSum& actual);
+                                                const char* option, ZeltrakStatus status,
+                                                const CheckSum& expected, const CheckSum& actual);
 
 // Checks sub-nodes in order and returns the first non-zero result.
-ZeltrakStatus CheckSubTree(const CheckTreeNodeVec& nodes, Calculator& calculator, CheckOwnerCallback callback);
+ZeltrakStatus CheckSubTree(const CheckTreeNodeVec& nodes, Calculator& calculator,
+                           CheckOwnerCallback callback);
 
 }  // namespace zorv::crg

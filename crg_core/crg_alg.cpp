@@ -17,10 +17,17 @@ const CrgAlg algorithms[3] = {
 ZeltrakStatus GetAlg(CrgSystemTypes id, const CrgAlg** alg) {
     if (!alg) return kZeltrakInvalidParameter;
     switch (id) {
-        case kCrgSystemGostV2: *alg = &algorithms[0]; return kZeltrakOk;
-        case kCrgSystemGostV1: *alg = &algorithms[1]; return kZeltrakOk;
-        case kCrgSystemFipsV1: *alg = &algorithms[2]; return kZeltrakOk;
-        default: return kZeltrakNotSupported;
+        case kCrgSystemGostV2:
+            *alg = &algorithms[0];
+            return kZeltrakOk;
+        case kCrgSystemGostV1:
+            *alg = &algorithms[1];
+            return kZeltrakOk;
+        case kCrgSystemFipsV1:
+            *alg = &algorithms[2];
+            return kZeltrakOk;
+        default:
+            return kZeltrakNotSupported;
     }
 }
 
@@ -35,6 +42,8 @@ ZeltrakStatus GetAlgByName(std::string_view name, const CrgAlg** alg) {
     return kZeltrakNotSupported;
 }
 
-const CrgAlg& DefaultAlg() { return algorithms[0]; }
+const CrgAlg& DefaultAlg() {
+    return algorithms[0];
+}
 
 }  // namespace zorv::crg

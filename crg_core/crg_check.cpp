@@ -27,28 +27,34 @@ ZeltrakStatus CheckBuilt(CheckOwnerCallback callback, Build&& build) {
     });
 }
 
-std::string Text(const char* path) { return path ? path : ""; }
+std::string Text(const char* path) {
+    return path ? path : "";
+}
 
 }  // namespace
 
-void Initialize() { MrInitSymmetricCryptography(); }
+void Initialize() {
+    MrInitSymmetricCryptography();
+}
 
 ZeltrakStatus CheckFileWithExternalCrgInCustomFile(const char* path, const char* crgPath,
                                                    CheckOwnerCallback callback) {
     size_t crgPathSize = 0, entryNameSize = 0;
-    if (const ZeltrakStatus status = ZeltrakBuildExternalCrgInfo(path, nullptr, &crgPathSize, nullptr, &entryNameSize)) {
+    if (const ZeltrakStatus status =
+            ZeltrakBuildExternalCrgInfo(path, nullptr, &crgPathSize, nullptr, &entryNameSize)) {
         return status;
     }
     return GuardAlloc([&] {
         std::string derivedCrgPath(crgPathSize, '\0'), entryName(entryNameSize, '\0');
-        if (const ZeltrakStatus status = ZeltrakBuildExternalCrgInfo(path, derivedCrgPath.data(), &crgPathSize,
-                                                                     entryName.data(), &entryNameSize)) {
+        if (const ZeltrakStatus status = ZeltrakBuildExternalCrgInfo(
+                path, derivedCrgPath.data(), &crgPathSize, entryName.data(), &entryNameSize)) {
             return status;
         }
         entryName.resize(entryNameSize - 1);
         return CheckBuilt(callback, [&](Calculator&) {
             auto crgFile = std::make_unique<CrgFile>(crgPath, "");
-            return std::make_unique<FileWithExtCrg>(path, entryName, std::move(crgFile), FileWithExtCrg::Required);
+            return std::make_unique<FileWithExtCrg>(path, entryName, std::move(crgFile),
+                                                    FileWithExtCrg::Required);
         });
     });
 }
@@ -66,8 +72,9 @@ ZeltrakStatus CheckAddressBook(const char* crgPath, CheckOwnerCallback callback)
 }
 
 ZeltrakStatus CheckByPrg(const char* prgPath, CheckOwnerCallback callback) {
-    return CheckBuilt(callback,
-                      [&](Calculator& calculator) { return std::make_unique<PrgFile>(Text(prgPath), calculator); });
+    return CheckBuilt(callback, [&](Calculator& calculator) {
+        return std::make_unique<PrgFile>(Text(prgPath), calculator);
+    });
 }
 
 ZeltrakStatus CheckREG(const char* path, CheckOwnerCallback callback) {

@@ -9,7 +9,8 @@
 
 namespace zorv::crg {
 
-CrgFile::CrgFile(const char* path, const char* option) : path_(path ? path : ""), option_(option ? option : "") {
+CrgFile::CrgFile(const char* path, const char* option)
+    : path_(path ? path : ""), option_(option ? option : "") {
     status_ = GuardAlloc([&] { return Load(nullptr, false); });
 }
 
@@ -32,7 +33,8 @@ ZeltrakStatus CrgFile::Load(Calculator* calculator, bool selfChecked) {
     const size_t selfEntry = text.empty() ? std::string::npos : text.find(ownName);
     if (selfEntry == std::string::npos) return kZeltrakCheckSumNotFound;
     CrgEntry entry;
-    if (const ZeltrakStatus status = ParseCrgEntry(std::string_view(text).substr(selfEntry), entry)) return status;
+    if (const ZeltrakStatus status = ParseCrgEntry(std::string_view(text).substr(selfEntry), entry))
+        return status;
     expected_ = entry.second;
     if (const ZeltrakStatus status = CheckMemCrg(reinterpret_cast<const uint8_t*>(text.data()), selfEntry,
                                                  expected_, *calculator, actual_)) {

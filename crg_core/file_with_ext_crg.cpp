@@ -21,11 +21,11 @@ FileWithExtCrg::FileWithExtCrg(const std::string& path, FileType type, const std
 FileWithExtCrg::FileWithExtCrg(const std::string& path, const std::string& entryName,
                                std::unique_ptr<CrgFile> crgFile, FileType type)
     : path_(path), crgFile_(std::move(crgFile)), inCrgName_(entryName), ft_(type) {
-    inCrgStatus_ =
-        crgFile_ ? crgFile_->GetCheckSum(inCrgName_.c_str(), expected_) : kZeltrakCheckSumNotFound;
+    inCrgStatus_ = crgFile_ ? crgFile_->GetCheckSum(inCrgName_.c_str(), expected_) : kZeltrakCheckSumNotFound;
 }
 
-FileWithExtCrg::FileWithExtCrg(const std::string& path, const std::string& entryName, const CheckSum& expected)
+FileWithExtCrg::FileWithExtCrg(const std::string& path, const std::string& entryName,
+                               const CheckSum& expected)
     : path_(path), inCrgName_(entryName), ft_(Required), expected_(expected) {}
 
 FileWithExtCrg::~FileWithExtCrg() = default;

@@ -7,7 +7,8 @@
 
 namespace zorv::crg {
 
-FileWithExtCrgList::FileWithExtCrgList(const std::string& crgPath, Calculator& calculator) : crgPath_(crgPath) {
+FileWithExtCrgList::FileWithExtCrgList(const std::string& crgPath, Calculator& calculator)
+    : crgPath_(crgPath) {
     status_ = GuardAlloc([&] { return Build(calculator); });
 }
 

@@ -18,7 +18,8 @@ ZeltrakStatus TwoTexts(TwoTextFunction function, const std::string& path, std::s
             return status;
         }
         std::string a(firstSize, '\0'), b(secondSize, '\0');
-        if (const ZeltrakStatus status = function(path.c_str(), a.data(), &firstSize, b.data(), &secondSize)) {
+        if (const ZeltrakStatus status =
+                function(path.c_str(), a.data(), &firstSize, b.data(), &secondSize)) {
             return status;
         }
         a.resize(firstSize - 1);
@@ -52,7 +53,8 @@ ZeltrakStatus CompletePath(const std::string& folder, const std::string& name, s
             return status;
         }
         std::string text(size, '\0');
-        if (const ZeltrakStatus status = ZeltrakCompletePath(folder.c_str(), name.c_str(), text.data(), &size)) {
+        if (const ZeltrakStatus status =
+                ZeltrakCompletePath(folder.c_str(), name.c_str(), text.data(), &size)) {
             return status;
         }
         text.resize(size - 1);

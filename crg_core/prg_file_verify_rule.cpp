@@ -26,7 +26,8 @@ enum RuleType : long {
 
 ZeltrakStatus ExpandMask(const std::string& mask, std::string& path) {
     size_t size = 0;
-    if (const ZeltrakStatus status = ZeltrakExpandOsPathSubstitution(mask.c_str(), nullptr, &size)) return status;
+    if (const ZeltrakStatus status = ZeltrakExpandOsPathSubstitution(mask.c_str(), nullptr, &size))
+        return status;
     std::string text(size, '\0');
     if (const ZeltrakStatus status = ZeltrakExpandOsPathSubstitution(mask.c_str(), text.data(), &size)) {
         return status;
@@ -72,7 +73,8 @@ ZeltrakStatus PrgFileVerifyRule::BuildVerifiablePath(std::string& path) const {
     });
 }
 
-ZeltrakStatus PrgFileVerifyRule::CreateNode(Calculator& calculator, std::unique_ptr<CheckTreeNode>& node) const {
+ZeltrakStatus PrgFileVerifyRule::CreateNode(Calculator& calculator,
+                                            std::unique_ptr<CheckTreeNode>& node) const {
     if (status_ != kZeltrakOk) return status_;
     return GuardAlloc([&] {
         const ZeltrakStatus filter = ZeltrakOSFilter(osVersionFilter_.c_str(), osCapacityFilter_.c_str());
@@ -84,16 +86,22 @@ ZeltrakStatus PrgFileVerifyRule::CreateNode(Calculator& calculator, std::unique_
         std::string path;
         if (const ZeltrakStatus status = BuildVerifiablePath(path)) return status;
         switch (verifyType_) {
-            case kRuleRe: node = std::make_unique<RE>(path); return kZeltrakOk;
-            case kRuleList: node = std::make_unique<FileWithExtCrgList>(path, calculator); return kZeltrakOk;
+            case kRuleRe:
+                node = std::make_unique<RE>(path);
+                return kZeltrakOk;
+            case kRuleList:
+                node = std::make_unique<FileWithExtCrgList>(path, calculator);
+                return kZeltrakOk;
             case kRuleRequiredFile:
                 node = std::make_unique<FileWithExtCrg>(path, FileWithExtCrg::Required, osProcessOption_);
                 return kZeltrakOk;
             case kRuleOptionalFile:
                 node = std::make_unique<FileWithExtCrg>(path, FileWithExtCrg::Optional, osProcessOption_);
                 return kZeltrakOk;
-            case kRuleExecutable: return kZeltrakNotImplemented;
-            default: return kZeltrakWrongFormat;
+            case kRuleExecutable:
+                return kZeltrakNotImplemented;
+            default:
+                return kZeltrakWrongFormat;
         }
     });
 }

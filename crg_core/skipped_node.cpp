@@ -6,7 +6,8 @@ namespace zorv::crg {
 
 ZeltrakStatus SkippedNode::CheckImpl(Calculator&, CheckOwnerCallback callback) const {
     if (!callback) return kZeltrakOk;
-    return CallClientCallbackWithCheckSumVal(callback, name_, nullptr, kZeltrakCheckSkipped, CheckSum{}, CheckSum{});
+    return CallClientCallbackWithCheckSumVal(callback, name_, nullptr, kZeltrakCheckSkipped, CheckSum{},
+                                             CheckSum{});
 }
 
 }  // namespace zorv::crg

@@ -48,7 +48,8 @@ TrailingEntryNode::TrailingEntryNode(const std::string& path, const std::string&
 ZeltrakStatus TrailingEntryNode::CheckImpl(Calculator& calculator, CheckOwnerCallback callback) const {
     TextCheck check{entryName_, &calculator, {}, {}};
     ZeltrakStatus status = status_;
-    if (status == kZeltrakOk) status = ZeltrakProcessFileWholeAtOnce(path_.c_str(), nullptr, &check, CheckText);
+    if (status == kZeltrakOk)
+        status = ZeltrakProcessFileWholeAtOnce(path_.c_str(), nullptr, &check, CheckText);
     return CallClientCallbackWithCheckSumVal(callback, path_, nullptr, status, check.expected, check.actual);
 }
 

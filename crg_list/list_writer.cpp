@@ -39,18 +39,22 @@ ZeltrakStatus WriteChecksumList(const std::string& listPath, const std::vector<s
         ValuesVec entries;
         for (const std::string& file : files) {
             CrgEntry entry;
-            if (const ZeltrakStatus status = MakeEntry(file, calculator, entry)) return Fail(status, file, error);
+            if (const ZeltrakStatus status = MakeEntry(file, calculator, entry))
+                return Fail(status, file, error);
             for (const CrgEntry& listed : entries) {
                 if (listed.first == entry.first) {
-                    return Fail(kZeltrakCheckSumDuplicateAttempt, file + " (a second " + entry.first + ")", error);
+                    return Fail(kZeltrakCheckSumDuplicateAttempt, file + " (a second " + entry.first + ")",
+                                error);
                 }
             }
             entries.push_back(std::move(entry));
         }
-        if (const ZeltrakStatus status = WriteEntries(listPath, entries)) return Fail(status, listPath, error);
+        if (const ZeltrakStatus status = WriteEntries(listPath, entries))
+            return Fail(status, listPath, error);
 
         CrgEntry self;
-        if (const ZeltrakStatus status = MakeEntry(listPath, calculator, self)) return Fail(status, listPath, error);
+        if (const ZeltrakStatus status = MakeEntry(listPath, calculator, self))
+            return Fail(status, listPath, error);
         const std::string crgPath = listPath + ".CRG";
         if (const ZeltrakStatus status = WriteEntries(crgPath, {self})) return Fail(status, crgPath, error);
         return kZeltrakOk;

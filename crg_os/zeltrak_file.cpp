@@ -16,7 +16,7 @@ namespace {
 
 // Owns a descriptor for the length of one operation.
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -34,7 +34,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -81,7 +81,8 @@ ZeltrakStatus ReadChunks(int fd, uint64_t size, void* context, ZeltrakProcessor 
         if (n <= 0) return kZeltrakFileReadError;
         if (static_cast<uint64_t>(n) > size - done) return kZeltrakOSCallError;
         done += static_cast<uint64_t>(n);
-        if (const ZeltrakStatus status = processor(context, chunk.data(), static_cast<size_t>(n))) return status;
+        if (const ZeltrakStatus status = processor(context, chunk.data(), static_cast<size_t>(n)))
+            return status;
     }
     return kZeltrakOk;
 }
@@ -155,4 +156,6 @@ ZeltrakStatus ZeltrakFileVersion(const char*, char* version, size_t* versionLen)
     return ZeltrakCopyTextOut("", version, versionLen);
 }
 
-ZeltrakStatus ZeltrakOSFilter(const char*, const char*) { return kZeltrakOk; }
+ZeltrakStatus ZeltrakOSFilter(const char*, const char*) {
+    return kZeltrakOk;
+}

@@ -27,7 +27,8 @@ ZeltrakStatus ZeltrakProcessFileWholeAtOnce(const char* path, const char* option
 // Replaces a file with up to kZeltrakWriteLimit bytes through a new file in the same folder and a
 // rename, so that a reader sees either the old or the new contents and a link at the path is
 // replaced, never followed. The new file's mode is 0666 less the umask. option is not used.
-ZeltrakStatus ZeltrakWriteFileWholeAtOnce(const char* path, const char* option, const void* data, size_t size);
+ZeltrakStatus ZeltrakWriteFileWholeAtOnce(const char* path, const char* option, const void* data,
+                                          size_t size);
 // True when nothing at all (not even a dangling link) exists at the path.
 bool ZeltrakPathAbsent(const char* path);
 // Files carry no version here: the text is always empty.

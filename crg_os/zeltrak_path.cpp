@@ -26,11 +26,16 @@ ZeltrakStatus RealPath(const char* path, std::string& real) {
         return kZeltrakOk;
     }
     switch (errno) {
-        case EACCES: return kZeltrakFileAccessError;
-        case ENOENT: return kZeltrakFileNotFound;
-        case EINVAL: return kZeltrakInvalidParameter;
-        case ENAMETOOLONG: return kZeltrakPathTooLong;
-        default: return kZeltrakOSCallError;
+        case EACCES:
+            return kZeltrakFileAccessError;
+        case ENOENT:
+            return kZeltrakFileNotFound;
+        case EINVAL:
+            return kZeltrakInvalidParameter;
+        case ENAMETOOLONG:
+            return kZeltrakPathTooLong;
+        default:
+            return kZeltrakOSCallError;
     }
 }
 
@@ -77,13 +82,14 @@ ZeltrakStatus SetFolder(std::array<char, kZeltrakMaxPath + 1>& setting, const ch
 
 }  // namespace
 
-ZeltrakStatus ZeltrakBuildExternalCrgInfo(const char* path, char* crgPath, size_t* crgPathLength, char* entryName,
-                                          size_t* entryNameLength) {
+ZeltrakStatus ZeltrakBuildExternalCrgInfo(const char* path, char* crgPath, size_t* crgPathLength,
+                                          char* entryName, size_t* entryNameLength) {
     if (!crgPathLength || !entryNameLength) return kZeltrakInvalidParameter;
     return GuardAlloc([&] {
         std::string real, folder, name;
         if (const ZeltrakStatus status = SplitRegularFile(path, real, folder, name)) return status;
-        if (const ZeltrakStatus status = ZeltrakCopyTextOut(real + ".CRG", crgPath, crgPathLength)) return status;
+        if (const ZeltrakStatus status = ZeltrakCopyTextOut(real + ".CRG", crgPath, crgPathLength))
+            return status;
         return ZeltrakCopyTextOut(name, entryName, entryNameLength);
     });
 }
@@ -99,7 +105,8 @@ ZeltrakStatus ZeltrakSplitCompletePath(const char* path, char* folder, size_t* f
     });
 }
 
-ZeltrakStatus ZeltrakCompletePath(const char* folder, const char* crgNameMask, char* fullPath, size_t* fullLen) {
+ZeltrakStatus ZeltrakCompletePath(const char* folder, const char* crgNameMask, char* fullPath,
+                                  size_t* fullLen) {
     if (!folder || !crgNameMask || !fullLen) return kZeltrakInvalidParameter;
     if (std::strpbrk(crgNameMask, "*?")) return kZeltrakNotImplemented;
     if (!*folder) return kZeltrakInvalidParameter;
@@ -128,10 +135,13 @@ ZeltrakStatus ZeltrakExpandOsPathSubstitution(const char* pathMask, char* path, 
             setting = productPath.data();
             break;
         case '2':
-        case '3': return kZeltrakNotImplemented;
-        default: return kZeltrakWrongFormat;
+        case '3':
+            return kZeltrakNotImplemented;
+        default:
+            return kZeltrakWrongFormat;
     }
-    return GuardAlloc([&] { return ZeltrakCopyTextOut(std::string(setting) + (pathMask + 2), path, pathLen); });
+    return GuardAlloc(
+        [&] { return ZeltrakCopyTextOut(std::string(setting) + (pathMask + 2), path, pathLen); });
 }
 
 ZeltrakStatus ZeltrakSetTransportFolder(const char* path) {

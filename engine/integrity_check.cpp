@@ -13,7 +13,9 @@ namespace {
 const std::string kProductDir = "/opt/ve_zorid/";
 const std::string kList = kProductDir + "List";
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string BaseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 // Not installed, and a list that loads cleanly has no entry for it: a deliverable that this
 // installation does not ship. A listed file that is missing still fails its check.
@@ -37,7 +39,9 @@ std::vector<IntegrityPair> get_files_for_integrity_with_check_file() {
     };
 }
 
-int IntegrityCheck() { return IntegrityCheck(get_files_for_integrity_with_check_file()); }
+int IntegrityCheck() {
+    return IntegrityCheck(get_files_for_integrity_with_check_file());
+}
 
 int IntegrityCheck(const std::vector<IntegrityPair>& pairs) {
     for (const IntegrityPair& pair : pairs) {

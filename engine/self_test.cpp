@@ -50,7 +50,8 @@ bool SelfTestLoop::Pass() {
         return false;
     }
     const std::optional<int64_t> period = engine_db::GetSelfTestPeriod(connection.Handle());
-    const std::optional<int> registerSuccess = engine_db::GetRegisterSuccessfulSelftestsFlag(connection.Handle());
+    const std::optional<int> registerSuccess =
+        engine_db::GetRegisterSuccessfulSelftestsFlag(connection.Handle());
     if (!period || !registerSuccess) return false;
 
     const int64_t now = config_.now();

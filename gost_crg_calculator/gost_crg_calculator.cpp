@@ -10,8 +10,12 @@ namespace {
 const MrKeySymmetric kGostV2Key{kFixedKeyUnderMask, kFixedKeyMask};
 const MrKeySymmetric kGostV1Key{kOldFixedKeyUnderMask, kOldFixedKeyMask};
 
-const uint32_t* GostV2Sbox() { return kMrParamExpandedSboxId_Gost28147_89_CryptoPro_A_ParamSet; }
-const uint32_t* GostV1Sbox() { return kMrParamExpandedSboxId_Gost28147_89_Zorv_Qalt_ParamSet; }
+const uint32_t* GostV2Sbox() {
+    return kMrParamExpandedSboxId_Gost28147_89_CryptoPro_A_ParamSet;
+}
+const uint32_t* GostV1Sbox() {
+    return kMrParamExpandedSboxId_Gost28147_89_Zorv_Qalt_ParamSet;
+}
 
 ZeltrakStatus Record(GostCrgCalculatorContext* context, MrStatus status) {
     context->lastMrCallStatus_ = static_cast<uint32_t>(status);
@@ -23,7 +27,8 @@ ZeltrakStatus Step(void* context, const uint8_t* data, size_t length, const uint
     if (!context) return kZeltrakInvalidParameter;
     auto* ctx = static_cast<GostCrgCalculatorContext*>(context);
     size_t taken = 0;
-    const ZeltrakStatus status = Record(ctx, MrCipherGost89MacUpdate(&ctx->macCtx_, sbox, &key, data, length, &taken));
+    const ZeltrakStatus status =
+        Record(ctx, MrCipherGost89MacUpdate(&ctx->macCtx_, sbox, &key, data, length, &taken));
     if (status != kZeltrakOk) return status;
     return taken == length ? kZeltrakOk : kZeltrakMrCallError;
 }
@@ -39,7 +44,8 @@ ZeltrakStatus Finalize(void* context, uint8_t* output, const uint32_t* sbox, con
 ZeltrakStatus GostV2CrgInit(void* context) {
     if (!context) return kZeltrakInvalidParameter;
     auto* ctx = static_cast<GostCrgCalculatorContext*>(context);
-    return Record(ctx, MrCipherGost89MacInitialize(&ctx->macCtx_, GostV2Sbox(), &kGostV2Key, kMrCipherGost89NoMeshing));
+    return Record(
+        ctx, MrCipherGost89MacInitialize(&ctx->macCtx_, GostV2Sbox(), &kGostV2Key, kMrCipherGost89NoMeshing));
 }
 
 ZeltrakStatus GostV2CrgStep(void* context, const uint8_t* data, size_t length) {
@@ -53,7 +59,8 @@ ZeltrakStatus GostV2CrgFinalize(void* context, uint8_t* output) {
 ZeltrakStatus GostV1CrgInit(void* context) {
     if (!context) return kZeltrakInvalidParameter;
     auto* ctx = static_cast<GostCrgCalculatorContext*>(context);
-    return Record(ctx, MrZorvQalt28MacInitialize(&ctx->macCtx_, GostV1Sbox(), &kGostV1Key, kMrCipherGost89NoMeshing));
+    return Record(
+        ctx, MrZorvQalt28MacInitialize(&ctx->macCtx_, GostV1Sbox(), &kGostV1Key, kMrCipherGost89NoMeshing));
 }
 
 ZeltrakStatus GostV1CrgStep(void* context, const uint8_t* data, size_t length) {

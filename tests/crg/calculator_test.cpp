@@ -33,7 +33,7 @@ std::string ChecksumOf(CrgSystemTypes alg, const std::vector<std::string>& piece
 }
 
 class CalculatorTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder folder_;  // initialises the crypto tables
 };
 
@@ -73,14 +73,16 @@ TEST_F(CalculatorTest, ResultDoesNotDependOnChunking) {
 // The FIPS key is the 64 bytes as written, used as the padded HMAC key: an outside HMAC-SHA-256
 // with that 64-byte key gives the same leading 8 bytes.
 TEST_F(CalculatorTest, FipsChecksumIsTheLeadingBytesOfAStandardHmacUnderTheBuiltInKey) {
-    for (const std::string input : {"", "abc", "a longer message that spans more than one block of SHA-256 input..."}) {
+    for (const std::string input :
+         {"", "abc", "a longer message that spans more than one block of SHA-256 input..."}) {
         uint8_t mac[32];
         unsigned size = 0;
-        ASSERT_NE(HMAC(EVP_sha256(), fipsHMACKey, sizeof fipsHMACKey, reinterpret_cast<const uint8_t*>(input.data()),
-                       input.size(), mac, &size),
+        ASSERT_NE(HMAC(EVP_sha256(), fipsHMACKey, sizeof fipsHMACKey,
+                       reinterpret_cast<const uint8_t*>(input.data()), input.size(), mac, &size),
                   nullptr);
         std::string expected = "FIPS:";
-        for (int i = 0; i < 8; ++i) expected += "0123456789ABCDEF"[mac[i] >> 4], expected += "0123456789ABCDEF"[mac[i] & 15];
+        for (int i = 0; i < 8; ++i)
+            expected += "0123456789ABCDEF"[mac[i] >> 4], expected += "0123456789ABCDEF"[mac[i] & 15];
         EXPECT_EQ(ChecksumOf(kCrgSystemFipsV1, {input}), expected);
     }
     EXPECT_EQ(fipsHMACKey[32], 0x76) << "the second half of the key block is key, not zero padding";
@@ -105,7 +107,8 @@ TEST_F(CalculatorTest, CopyCtxContinuesAComputationAndRefusesOtherAlgorithms) {
     ASSERT_EQ(copy.SetCrgAlg(kCrgSystemGostV1), kZeltrakOk);
     ASSERT_EQ(fips.SetCrgAlg(kCrgSystemFipsV1), kZeltrakOk);
     const std::string head = "hello ", tail = "world";
-    ASSERT_EQ(StepOnCalculator(&source, reinterpret_cast<const uint8_t*>(head.data()), head.size()), kZeltrakOk);
+    ASSERT_EQ(StepOnCalculator(&source, reinterpret_cast<const uint8_t*>(head.data()), head.size()),
+              kZeltrakOk);
     ASSERT_EQ(CopyCtx(&source, &copy), kZeltrakOk);
     EXPECT_EQ(CopyCtx(&source, &fips), kZeltrakAlgorithmConflict);
     ASSERT_EQ(copy.Add(reinterpret_cast<const uint8_t*>(tail.data()), tail.size()), kZeltrakOk);

@@ -22,7 +22,10 @@ TEST(ReadableCrg, ParsesTable) {
     const std::vector<Case> cases = {
         {"GOSTv2:1a2b 3c4d", kZeltrakOk, {0x1A, 0x2B, 0x3C, 0x4D}, kCrgSystemGostV2, "GOSTv2:1A2B3C4D"},
         {"GOSTv1:\t00 ff\r\n0102", kZeltrakOk, {0x00, 0xFF, 0x01, 0x02}, kCrgSystemGostV1, "GOSTv1:00FF0102"},
-        {"FIPS:0123456789abcdef", kZeltrakOk, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, kCrgSystemFipsV1,
+        {"FIPS:0123456789abcdef",
+         kZeltrakOk,
+         {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
+         kCrgSystemFipsV1,
          "FIPS:0123456789ABCDEF"},
         // A legacy text names its bytes in reverse order, and prints back as it was read.
         {"A1B2C3D4", kZeltrakOk, {0xD4, 0xC3, 0xB2, 0xA1}, kCrgSystemAutoDetect, "A1B2C3D4"},
@@ -62,9 +65,11 @@ TEST(ReadableCrg, ParsesTable) {
 TEST(ReadableCrg, PrintRefusesWhatCannotBeReadBack) {
     std::string text = "unchanged";
     EXPECT_EQ(PrintReadableCrg(CheckSum{}, text), kZeltrakInvalidParameter);
-    EXPECT_EQ(PrintReadableCrg(CheckSum{{1, 2, 3, 4}, kCrgSystemGostV2_External}, text), kZeltrakNotSupported);
+    EXPECT_EQ(PrintReadableCrg(CheckSum{{1, 2, 3, 4}, kCrgSystemGostV2_External}, text),
+              kZeltrakNotSupported);
     EXPECT_EQ(PrintReadableCrg(CheckSum{{1, 2, 3}, kCrgSystemGostV2}, text), kZeltrakInvalidParameter);
-    EXPECT_EQ(PrintReadableCrg(CheckSum{{1, 2, 3, 4, 5}, kCrgSystemAutoDetect}, text), kZeltrakInvalidParameter);
+    EXPECT_EQ(PrintReadableCrg(CheckSum{{1, 2, 3, 4, 5}, kCrgSystemAutoDetect}, text),
+              kZeltrakInvalidParameter);
     EXPECT_EQ(text, "unchanged");
 }
 

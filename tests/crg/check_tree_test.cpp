@@ -50,7 +50,7 @@ ZeltrakStatus Callback(const char* path, const char* option, ZeltrakStatus statu
 }
 
 class CheckTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reports.clear();
         overrideAnswer = false;
@@ -76,9 +76,10 @@ TEST_F(CheckTree, FileAgainstACustomListTable) {
         {"legacy entry of GOSTv1", "prog=" + LegacyText(contents, kCrgSystemGostV1), false, kZeltrakOk},
         {"legacy entry of neither", "prog=01020304", false, kZeltrakCorrupted},
         {"different checksum", "prog=GOSTv2:00000000", false, kZeltrakCorrupted},
-        {"algorithm stated wrongly", "prog=GOSTv1" + ChecksumText(contents, kCrgSystemGostV2).substr(6), false,
-         kZeltrakCorrupted},
-        {"name in another case", "PROG=" + ChecksumText(contents, kCrgSystemGostV2), false, kZeltrakCheckSumNotFound},
+        {"algorithm stated wrongly", "prog=GOSTv1" + ChecksumText(contents, kCrgSystemGostV2).substr(6),
+         false, kZeltrakCorrupted},
+        {"name in another case", "PROG=" + ChecksumText(contents, kCrgSystemGostV2), false,
+         kZeltrakCheckSumNotFound},
         {"malformed line before the entry", "junk\n" + good, false, kZeltrakCheckSumNotFound},
         {"empty list", "", false, kZeltrakCheckSumNotFound},
         {"missing list", "", true, kZeltrakCheckSumNotFound},
@@ -96,7 +97,8 @@ TEST_F(CheckTree, FileAgainstACustomListTable) {
 TEST_F(CheckTree, CallbackSeesBothChecksumsAndDecides) {
     const std::string program = folder_.Write("prog", "the program");
     const std::string list = folder_.Write("List", "prog=GOSTv2:00000000");
-    EXPECT_EQ(CheckFileWithExternalCrgInCustomFile(program.c_str(), list.c_str(), Callback), kZeltrakCorrupted);
+    EXPECT_EQ(CheckFileWithExternalCrgInCustomFile(program.c_str(), list.c_str(), Callback),
+              kZeltrakCorrupted);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].path, program);
     EXPECT_TRUE(reports[0].hasOption);
@@ -113,7 +115,8 @@ TEST_F(CheckTree, CallbackSeesBothChecksumsAndDecides) {
     EXPECT_EQ(CheckFileWithExternalCrgInCustomFile((folder_ / "gone").c_str(), list.c_str(), Callback),
               kZeltrakFileNotFound);
     EXPECT_TRUE(reports.empty());
-    EXPECT_EQ(CheckFileWithExternalCrgInCustomFile(nullptr, list.c_str(), Callback), kZeltrakInvalidParameter);
+    EXPECT_EQ(CheckFileWithExternalCrgInCustomFile(nullptr, list.c_str(), Callback),
+              kZeltrakInvalidParameter);
 }
 
 TEST_F(CheckTree, FileWithItsOwnCrgFile) {
@@ -127,9 +130,10 @@ TEST_F(CheckTree, FileWithItsOwnCrgFile) {
 TEST_F(CheckTree, AddressBookChecksTheListFirstThenItsFiles) {
     folder_.Write("one", "first file");
     folder_.Write("two", "second file");
-    const std::string body = "one=" + ChecksumText("first file", kCrgSystemGostV2) + "\ntwo=" +
-                             ChecksumText("second file", kCrgSystemFipsV1) + "\n";
-    const std::string book = folder_.Write("book.CRG", body + "book.CRG=" + ChecksumText(body, kCrgSystemGostV2));
+    const std::string body = "one=" + ChecksumText("first file", kCrgSystemGostV2) +
+                             "\ntwo=" + ChecksumText("second file", kCrgSystemFipsV1) + "\n";
+    const std::string book =
+        folder_.Write("book.CRG", body + "book.CRG=" + ChecksumText(body, kCrgSystemGostV2));
     EXPECT_EQ(CheckAddressBook(book.c_str(), Callback), kZeltrakOk);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0].path, book);
@@ -156,9 +160,11 @@ TEST_F(CheckTree, AddressBookChecksTheListFirstThenItsFiles) {
 
 TEST_F(CheckTree, RegFileCarriesItsOwnChecksum) {
     const std::string text = "line one\nline two\n";
-    const std::string reg = folder_.Write("settings.reg", text + "KESTROVA.REG=" + ChecksumText(text, kCrgSystemGostV2));
+    const std::string reg =
+        folder_.Write("settings.reg", text + "KESTROVA.REG=" + ChecksumText(text, kCrgSystemGostV2));
     EXPECT_EQ(CheckREG(reg.c_str(), nullptr), kZeltrakOk);
-    folder_.Write("settings.reg", "line one\nline 2!\n" + std::string("KESTROVA.REG=") + ChecksumText(text, kCrgSystemGostV2));
+    folder_.Write("settings.reg", "line one\nline 2!\n" + std::string("KESTROVA.REG=") +
+                                      ChecksumText(text, kCrgSystemGostV2));
     EXPECT_EQ(CheckREG(reg.c_str(), nullptr), kZeltrakCorrupted);
     folder_.Write("settings.reg", text + "KESTROVA.RE=" + ChecksumText(text, kCrgSystemGostV2));
     EXPECT_EQ(CheckREG(reg.c_str(), nullptr), kZeltrakWrongFormat);

@@ -35,7 +35,7 @@ std::string ChecksumText(const std::string& bytes, CrgSystemTypes alg) {
 }
 
 class CrgFileTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder folder_;
 };
 
@@ -215,16 +215,21 @@ TEST_F(CrgFileTest, SelfCheckedReadingTable) {
         {"intact", body + self, kZeltrakOk, {"a", "b"}},
         {"intact, CR LF after the self-entry", body + self + "\r\n", kZeltrakOk, {"a", "b"}},
         {"text after the self-entry is ignored", body + self + "\ntrailing junk", kZeltrakOk, {"a", "b"}},
-        {"legacy self-entry", body + "List.CRG=" + [&] {
-             std::string v = ChecksumText(body, kCrgSystemGostV1).substr(7);
-             return v.substr(6, 2) + v.substr(4, 2) + v.substr(2, 2) + v.substr(0, 2);
-         }(),
-         kZeltrakOk, {"a", "b"}},
+        {"legacy self-entry",
+         body + "List.CRG=" +
+             [&] {
+                 std::string v = ChecksumText(body, kCrgSystemGostV1).substr(7);
+                 return v.substr(6, 2) + v.substr(4, 2) + v.substr(2, 2) + v.substr(0, 2);
+             }(),
+         kZeltrakOk,
+         {"a", "b"}},
         {"changed body", kA + "\n" + kA + "\n" + self, kZeltrakCorrupted, {}},
         {"no self-entry", body, kZeltrakCheckSumNotFound, {}},
         {"empty", "", kZeltrakCheckSumNotFound, {}},
-        {"name inside an earlier line splits there", "xList.CRG=GOSTv2:00000000\n" + body + self,
-         kZeltrakCorrupted, {}},
+        {"name inside an earlier line splits there",
+         "xList.CRG=GOSTv2:00000000\n" + body + self,
+         kZeltrakCorrupted,
+         {}},
         {"self-entry only", "List.CRG=" + ChecksumText("", kCrgSystemGostV2), kZeltrakOk, {}},
     };
     for (const Case& c : cases) {
@@ -253,7 +258,8 @@ TEST_F(CrgFileTest, CheckMemCrgTriesBothGostAlgorithmsForALegacyValue) {
     }
     CheckSum v1;
     ASSERT_EQ(ParseReadableCrg(ChecksumText(data, kCrgSystemGostV1), v1), kZeltrakOk);
-    EXPECT_EQ(CheckMemCrg(bytes, data.size(), CheckSum{v1.crg_, kCrgSystemGostV2}, calculator), kZeltrakCorrupted);
+    EXPECT_EQ(CheckMemCrg(bytes, data.size(), CheckSum{v1.crg_, kCrgSystemGostV2}, calculator),
+              kZeltrakCorrupted);
     EXPECT_EQ(CheckMemCrg(bytes, data.size(), CheckSum{{1, 2, 3, 4}, kCrgSystemAutoDetect}, calculator),
               kZeltrakCorrupted);
     EXPECT_EQ(CheckMemCrg(bytes, data.size(), CheckSum{{1, 2, 3, 4}, kCrgSystemGostV2_External}, calculator),

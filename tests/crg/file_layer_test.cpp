@@ -28,7 +28,7 @@ ZeltrakStatus StopAtSecond(void* context, const uint8_t* data, size_t length) {
 }
 
 class FileLayer : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         ZeltrakSetTransportFolder(nullptr);
         ZeltrakSetProductPath(nullptr);
@@ -46,7 +46,8 @@ TEST_F(FileLayer, ReadsSmallFilesWholeAndLargeOnesInChunks) {
         {1, {1}},
         {kZeltrakWholeFileLimit, {kZeltrakWholeFileLimit}},
         {kZeltrakWholeFileLimit + 1, std::vector<size_t>(16, kZeltrakChunkSize)},
-        {kZeltrakWholeFileLimit + 10, [] {
+        {kZeltrakWholeFileLimit + 10,
+         [] {
              std::vector<size_t> calls(16, kZeltrakChunkSize);
              calls.push_back(9);
              return calls;
@@ -68,7 +69,8 @@ TEST_F(FileLayer, ReadsSmallFilesWholeAndLargeOnesInChunks) {
 }
 
 TEST_F(FileLayer, ProcessorFailureStopsTheReading) {
-    const std::string path = folder_.Write("file", std::string(3 * kZeltrakChunkSize + kZeltrakWholeFileLimit, 'x'));
+    const std::string path =
+        folder_.Write("file", std::string(3 * kZeltrakChunkSize + kZeltrakWholeFileLimit, 'x'));
     Calls calls;
     EXPECT_EQ(ZeltrakProcessFile(path.c_str(), &calls, StopAtSecond), kZeltrakCorrupted);
     EXPECT_EQ(calls.lengths.size(), 2u);
@@ -90,7 +92,8 @@ TEST_F(FileLayer, ReadFailuresTable) {
 TEST_F(FileLayer, WriteReplacesTheWholeFileWithinItsLimit) {
     const std::string path = folder_.Write("file", "old contents");
     const std::string tooBig(kZeltrakWriteLimit + 1, 'x');
-    EXPECT_EQ(ZeltrakWriteFileWholeAtOnce(path.c_str(), nullptr, tooBig.data(), tooBig.size()), kZeltrakFileToBigError);
+    EXPECT_EQ(ZeltrakWriteFileWholeAtOnce(path.c_str(), nullptr, tooBig.data(), tooBig.size()),
+              kZeltrakFileToBigError);
     EXPECT_EQ(TempFolder::Read(path), "old contents");
     const std::string limit(kZeltrakWriteLimit, 'y');
     EXPECT_EQ(ZeltrakWriteFileWholeAtOnce(path.c_str(), nullptr, limit.data(), limit.size()), kZeltrakOk);
@@ -99,7 +102,8 @@ TEST_F(FileLayer, WriteReplacesTheWholeFileWithinItsLimit) {
     EXPECT_EQ(TempFolder::Read(path), "");
     EXPECT_EQ(ZeltrakWriteFileWholeAtOnce(nullptr, nullptr, "", 0), kZeltrakInvalidParameter);
     EXPECT_EQ(ZeltrakWriteFileWholeAtOnce(path.c_str(), nullptr, nullptr, 0), kZeltrakInvalidParameter);
-    EXPECT_EQ(ZeltrakWriteFileWholeAtOnce((folder_ / "no/such/folder").c_str(), nullptr, "x", 1), kZeltrakOSCallError);
+    EXPECT_EQ(ZeltrakWriteFileWholeAtOnce((folder_ / "no/such/folder").c_str(), nullptr, "x", 1),
+              kZeltrakOSCallError);
     // No temporary file is left behind.
     EXPECT_EQ(std::system(("test $(ls -A " + folder_.Path() + " | wc -l) -eq 1").c_str()), 0);
 }
@@ -110,17 +114,22 @@ TEST_F(FileLayer, ExternalCrgInfoFollowsLinksToTheRealFile) {
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
     char crgPath[4096], name[256];
     size_t crgPathLength = sizeof crgPath, nameLength = sizeof name;
-    ASSERT_EQ(ZeltrakBuildExternalCrgInfo(link.c_str(), crgPath, &crgPathLength, name, &nameLength), kZeltrakOk);
+    ASSERT_EQ(ZeltrakBuildExternalCrgInfo(link.c_str(), crgPath, &crgPathLength, name, &nameLength),
+              kZeltrakOk);
     EXPECT_EQ(std::string(crgPath), real + ".CRG");
     EXPECT_EQ(std::string(name), "List");
     EXPECT_EQ(nameLength, 5u);
 
     size_t a = 0, b = 0;
-    EXPECT_EQ(ZeltrakBuildExternalCrgInfo(folder_.Path().c_str(), nullptr, &a, nullptr, &b), kZeltrakFileNotFound);
-    EXPECT_EQ(ZeltrakBuildExternalCrgInfo((folder_ / "missing").c_str(), nullptr, &a, nullptr, &b), kZeltrakFileNotFound);
+    EXPECT_EQ(ZeltrakBuildExternalCrgInfo(folder_.Path().c_str(), nullptr, &a, nullptr, &b),
+              kZeltrakFileNotFound);
+    EXPECT_EQ(ZeltrakBuildExternalCrgInfo((folder_ / "missing").c_str(), nullptr, &a, nullptr, &b),
+              kZeltrakFileNotFound);
     EXPECT_EQ(ZeltrakBuildExternalCrgInfo("", nullptr, &a, nullptr, &b), kZeltrakInvalidParameter);
-    EXPECT_EQ(ZeltrakBuildExternalCrgInfo(real.c_str(), nullptr, nullptr, nullptr, &b), kZeltrakInvalidParameter);
-    EXPECT_EQ(ZeltrakBuildExternalCrgInfo(std::string(5000, 'a').c_str(), nullptr, &a, nullptr, &b), kZeltrakPathTooLong);
+    EXPECT_EQ(ZeltrakBuildExternalCrgInfo(real.c_str(), nullptr, nullptr, nullptr, &b),
+              kZeltrakInvalidParameter);
+    EXPECT_EQ(ZeltrakBuildExternalCrgInfo(std::string(5000, 'a').c_str(), nullptr, &a, nullptr, &b),
+              kZeltrakPathTooLong);
     // A short first buffer: the needed size is stored and the second output is not filled.
     char small[4];
     a = sizeof small;

@@ -18,7 +18,8 @@ TEST(ListWriter, WritesListsThatTheIntegrityCheckAccepts) {
         SCOPED_TRACE(alg);
         std::string error;
         ASSERT_EQ(WriteChecksumList(list, {one, two}, alg, error), kZeltrakOk) << error;
-        EXPECT_EQ(CheckFileWithExternalCrgInCustomFile(list.c_str(), (list + ".CRG").c_str(), nullptr), kZeltrakOk);
+        EXPECT_EQ(CheckFileWithExternalCrgInCustomFile(list.c_str(), (list + ".CRG").c_str(), nullptr),
+                  kZeltrakOk);
         EXPECT_EQ(CheckFileWithExternalCrgInCustomFile(one.c_str(), list.c_str(), nullptr), kZeltrakOk);
         EXPECT_EQ(CheckFileWithExternalCrgInCustomFile(two.c_str(), list.c_str(), nullptr), kZeltrakOk);
     }

@@ -13,7 +13,7 @@ namespace {
 
 // A product folder laid out like the installed one, with lists written by the list writer.
 class IntegrityCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         zorv::crg::Initialize();
         broker_ = folder_.Write("RequestBroker", "server bytes");
@@ -23,7 +23,8 @@ protected:
 
     void WriteLists(const std::vector<std::string>& files) {
         std::string error;
-        ASSERT_EQ(zorv::crg::WriteChecksumList(list_, files, zorv::crg::kCrgSystemGostV2, error), kZeltrakOk) << error;
+        ASSERT_EQ(zorv::crg::WriteChecksumList(list_, files, zorv::crg::kCrgSystemGostV2, error), kZeltrakOk)
+            << error;
     }
 
     std::vector<fw::IntegrityPair> Pairs() const {
@@ -45,8 +46,8 @@ TEST_F(IntegrityCheck, InstalledAndListedFilesPassAndAbsentUnlistedOnesAreSkippe
     WriteLists({broker_, engine_});
     const auto [status, log] = Run();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(log, "Integrity check skipped for " + folder_ / "deskpanel" + ": not installed and not listed in " +
-                       list_ + "\n");
+    EXPECT_EQ(log, "Integrity check skipped for " + folder_ / "deskpanel" +
+                       ": not installed and not listed in " + list_ + "\n");
 }
 
 TEST_F(IntegrityCheck, FailuresTable) {
@@ -61,11 +62,15 @@ TEST_F(IntegrityCheck, FailuresTable) {
         {"listed but missing", [&] { ::unlink(broker_.c_str()); }, kZeltrakFileNotFound, broker_},
         {"installed but not listed", [&] { folder_.Write("deskpanel", "console"); }, kZeltrakCheckSumNotFound,
          folder_ / "deskpanel"},
-        {"corrupted list checksum", [&] { folder_.Write("List.CRG", "List=GOSTv2:00000000"); }, kZeltrakCorrupted,
-         list_},
+        {"corrupted list checksum", [&] { folder_.Write("List.CRG", "List=GOSTv2:00000000"); },
+         kZeltrakCorrupted, list_},
         {"changed list", [&] { folder_.Write("List", TempFolder::Read(list_) + "\nx=GOSTv2:00000000"); },
          kZeltrakCorrupted, list_},
-        {"no lists at all", [&] { ::unlink(list_.c_str()); ::unlink((list_ + ".CRG").c_str()); },
+        {"no lists at all",
+         [&] {
+             ::unlink(list_.c_str());
+             ::unlink((list_ + ".CRG").c_str());
+         },
          kZeltrakFileNotFound, list_},
     };
     for (const Case& c : cases) {
@@ -77,10 +82,12 @@ TEST_F(IntegrityCheck, FailuresTable) {
         c.arrange();
         const auto [status, log] = Run();
         EXPECT_EQ(status, c.status);
-        const std::string line = "Integrity error: " + zorv::crg::DecodeStatus(static_cast<ZeltrakStatus>(c.status)) +
-                                 " for " + c.failing + "\n";
+        const std::string line =
+            "Integrity error: " + zorv::crg::DecodeStatus(static_cast<ZeltrakStatus>(c.status)) + " for " +
+            c.failing + "\n";
         EXPECT_NE(log.find(line), std::string::npos) << log;
-        EXPECT_EQ(log.find("Integrity error"), log.rfind("Integrity error")) << "only the first failure is checked";
+        EXPECT_EQ(log.find("Integrity error"), log.rfind("Integrity error"))
+            << "only the first failure is checked";
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // The self-test loop on a real database, with a clock, a marker and a process table of the test's own.
 class SelfTest : public ::testing::Test {
-protected:
+  protected:
     fw::SelfTestLoop Loop() {
         fw::SelfTestConfig config;
         config.dbFile = database_.ConfigPath();
@@ -29,8 +29,9 @@ protected:
 
     // The self-test rows registered so far: "code:argument", oldest first.
     std::string Events() const {
-        return database_.Scalar("SELECT group_concat(action || ':' || argument, ' ') FROM (SELECT action, argument "
-                                "FROM audit ORDER BY id)");
+        return database_.Scalar(
+            "SELECT group_concat(action || ':' || argument, ' ') FROM (SELECT action, argument "
+            "FROM audit ORDER BY id)");
     }
 
     TestDatabase database_;
@@ -57,7 +58,8 @@ TEST_F(SelfTest, PeriodsBelowADayCountAsADay) {
     for (const auto& [setting, firstDue] : std::vector<std::pair<std::string, int64_t>>{
              {"3600", 86401}, {"0", 86401}, {"-5", 86401}, {"172800", 172801}, {"junk", 86401}}) {
         SCOPED_TRACE(setting);
-        TestDatabase database("UPDATE settings SET value = '" + setting + "' WHERE name = 'selftest_period';");
+        TestDatabase database("UPDATE settings SET value = '" + setting +
+                              "' WHERE name = 'selftest_period';");
         fw::SelfTestConfig config;
         config.dbFile = database.ConfigPath();
         config.requestFile = folder_ / "none";
@@ -100,7 +102,8 @@ TEST_F(SelfTest, DeadDaemonsAreReportedFirstOneOnly) {
         config.now = [this] { return now_; };
         config.isAlive = [&c](const char* name) { return c.alive.count(name) > 0; };
         ASSERT_TRUE(fw::SelfTestLoop(config).Pass());
-        EXPECT_EQ(database.Scalar("SELECT group_concat(action || ':' || argument, ' ') FROM audit"), c.events);
+        EXPECT_EQ(database.Scalar("SELECT group_concat(action || ':' || argument, ' ') FROM audit"),
+                  c.events);
     }
 }
 

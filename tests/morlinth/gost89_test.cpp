@@ -18,7 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes FromHex(const std::string& hex) {
     Bytes bytes(hex.size() / 2);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
     return bytes;
 }
 
@@ -41,7 +42,8 @@ SharedKey Split(const uint32_t* words, std::mt19937_64& rng) {
 // Key bytes as GOST 28147-89 reads them: word i from bytes 4i..4i+3, little-endian.
 SharedKey SplitKeyBytes(const Bytes& bytes, std::mt19937_64& rng) {
     uint32_t words[8];
-    for (int i = 0; i < 8; ++i) MrInternalBufferUint8ToUint32(bytes.data() + 8 * (i / 2), words + 2 * (i / 2));
+    for (int i = 0; i < 8; ++i)
+        MrInternalBufferUint8ToUint32(bytes.data() + 8 * (i / 2), words + 2 * (i / 2));
     return Split(words, rng);
 }
 
@@ -66,7 +68,7 @@ const std::vector<ParamSet>& PublicSets() {
 }
 
 class Gost89 : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         MrInitSymmetricCryptography();
         ASSERT_TRUE(gcry_check_version(nullptr));
@@ -77,14 +79,18 @@ protected:
     static Bytes Mac(bool variant, const uint32_t* sbox, const MrKeySymmetric& key, const Bytes& message,
                      const std::vector<size_t>& pieces = {}) {
         MrCipherGost89Context context;
-        const MrStatus init = variant ? MrZorvQalt28MacInitialize(&context, sbox, &key, kMrCipherGost89NoMeshing)
-                                      : MrCipherGost89MacInitialize(&context, sbox, &key, kMrCipherGost89NoMeshing);
+        const MrStatus init =
+            variant ? MrZorvQalt28MacInitialize(&context, sbox, &key, kMrCipherGost89NoMeshing)
+                    : MrCipherGost89MacInitialize(&context, sbox, &key, kMrCipherGost89NoMeshing);
         EXPECT_EQ(init, kMrStatusOk);
         size_t offset = 0, piece = 0;
         while (offset < message.size()) {
-            size_t length = pieces.empty() ? message.size() : std::min(pieces[piece++ % pieces.size()], message.size() - offset);
+            size_t length = pieces.empty()
+                                ? message.size()
+                                : std::min(pieces[piece++ % pieces.size()], message.size() - offset);
             size_t taken = 0;
-            EXPECT_EQ(MrCipherGost89MacUpdate(&context, sbox, &key, message.data() + offset, length, &taken), kMrStatusOk);
+            EXPECT_EQ(MrCipherGost89MacUpdate(&context, sbox, &key, message.data() + offset, length, &taken),
+                      kMrStatusOk);
             EXPECT_EQ(taken, length);
             offset += length;
         }
@@ -101,7 +107,8 @@ protected:
 TEST_F(Gost89, EncryptsTheGostR3412Example) {
     const Bytes magmaKey = FromHex("ffeeddccbbaa99887766554433221100f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
     Bytes keyBytes(32);
-    for (int w = 0; w < 8; ++w) std::reverse_copy(magmaKey.begin() + 4 * w, magmaKey.begin() + 4 * w + 4, keyBytes.begin() + 4 * w);
+    for (int w = 0; w < 8; ++w)
+        std::reverse_copy(magmaKey.begin() + 4 * w, magmaKey.begin() + 4 * w + 4, keyBytes.begin() + 4 * w);
     Bytes plain = FromHex("fedcba9876543210"), cipher = FromHex("4ee901e5c2d8ca3d");
     std::reverse(plain.begin(), plain.end());
     std::reverse(cipher.begin(), cipher.end());
@@ -135,8 +142,10 @@ TEST_F(Gost89, RoundFunctionMatchesTheGostR3412Examples) {
         EXPECT_EQ(MrInternalBasicCycle(c.a, 0xFFFFFFFF, c.k - mask, mask, sbox), ~c.g);
     }
     // t alone: the round with a zero key, rotated back.
-    for (const auto& [in, out] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {0xfdb97531, 0x2a196f34}, {0x2a196f34, 0xebd9f03a}, {0xebd9f03a, 0xb039bb3d}, {0xb039bb3d, 0x68695433}}) {
+    for (const auto& [in, out] : std::vector<std::pair<uint32_t, uint32_t>>{{0xfdb97531, 0x2a196f34},
+                                                                            {0x2a196f34, 0xebd9f03a},
+                                                                            {0xebd9f03a, 0xb039bb3d},
+                                                                            {0xb039bb3d, 0x68695433}}) {
         const uint32_t rotated = MrInternalBasicCycle(in, 0, 0, 0, sbox);
         EXPECT_EQ((rotated >> 11) | (rotated << 21), out);
     }
@@ -198,7 +207,7 @@ TEST_F(Gost89, MacAgreesWithLibgcryptOnRandomMessages) {
 }
 
 class Gost89Mac : public Gost89 {
-protected:
+  protected:
     void SetUp() override {
         const uint32_t words[8] = {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210,
                                    0x0F1E2D3C, 0x4B5A6978, 0x8796A5B4, 0xC3D2E1F0};
@@ -266,7 +275,8 @@ TEST_F(Gost89Mac, VariantMacGoldenValues) {
         size_t length;
         std::string mac;
     };
-    for (const Case& c : std::vector<Case>{{0, "b7136ec9"}, {1, "db35027a"}, {8, "97e20ceb"}, {13, "e689294b"}, {100, "3608f9d6"}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, "b7136ec9"}, {1, "db35027a"}, {8, "97e20ceb"}, {13, "e689294b"}, {100, "3608f9d6"}}) {
         SCOPED_TRACE(c.length);
         const Bytes mac = Mac(true, own_, key.View(), Bytes(ramp.begin(), ramp.begin() + c.length));
         std::string hex;
@@ -282,7 +292,9 @@ TEST_F(Gost89Mac, ExportAndImportCarryARunningMac) {
         const uint32_t* sbox = variant ? own_ : sbox_;
         const MrKeySymmetric key = key_.View();
         MrCipherGost89Context context{};
-        ASSERT_EQ(variant ? MrZorvQalt28MacInitialize(&context, sbox, &key, 0) : MrCipherGost89MacInitialize(&context, sbox, &key, 0), kMrStatusOk);
+        ASSERT_EQ(variant ? MrZorvQalt28MacInitialize(&context, sbox, &key, 0)
+                          : MrCipherGost89MacInitialize(&context, sbox, &key, 0),
+                  kMrStatusOk);
         size_t taken = 0;
         ASSERT_EQ(MrCipherGost89MacUpdate(&context, sbox, &key, message.data(), 45, &taken), kMrStatusOk);
         uint8_t blob[kMrCipherGost89ExportSizeInBytes];
@@ -321,7 +333,8 @@ TEST_F(Gost89Mac, MeshingPeriodStopsTheUpdateAtItsBoundary) {
     ASSERT_EQ(MrCipherGost89MacInitialize(&context, sbox_, &key, 16), kMrStatusOk);
     const Bytes data(20, 1);
     size_t taken = 0;
-    EXPECT_EQ(MrCipherGost89MacUpdate(&context, sbox_, &key, data.data(), data.size(), &taken), kMrStatusMeshingNeeded);
+    EXPECT_EQ(MrCipherGost89MacUpdate(&context, sbox_, &key, data.data(), data.size(), &taken),
+              kMrStatusMeshingNeeded);
     EXPECT_EQ(taken, 16u);
     EXPECT_TRUE(MrCipherGost89GetCipherState(&context)->keyMeshingNeeded);
     EXPECT_EQ(MrCipherGost89MacUpdate(&context, sbox_, &key, data.data(), 4, &taken), kMrStatusMeshingNeeded);
@@ -359,7 +372,8 @@ TEST_F(Gost89Mac, KeyMacsEqualTheMacOfTheClearKey) {
     MrCipherGost89Context context{};
     uint8_t tmp[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
     Bytes mac(4);
-    ASSERT_EQ(MrCipherGost89MacComputeSymmetricKey(&context, sbox_, &kekView, &source, tmp, mac.data()), kMrStatusOk);
+    ASSERT_EQ(MrCipherGost89MacComputeSymmetricKey(&context, sbox_, &kekView, &source, tmp, mac.data()),
+              kMrStatusOk);
     EXPECT_EQ(mac, expected);
     EXPECT_EQ(Bytes(tmp, tmp + 8), Bytes(8, 0));
 
@@ -368,18 +382,21 @@ TEST_F(Gost89Mac, KeyMacsEqualTheMacOfTheClearKey) {
     size_t taken = 0;
     ASSERT_EQ(MrCipherGost89MacUpdate(&context, sbox_, &kekView, clear.data(), 6, &taken), kMrStatusOk);
     size_t processed = 6;
-    ASSERT_EQ(MrCipherGost89MacUpdateSymmetricKey(&context, sbox_, &kekView, &source, &processed), kMrStatusOk);
+    ASSERT_EQ(MrCipherGost89MacUpdateSymmetricKey(&context, sbox_, &kekView, &source, &processed),
+              kMrStatusOk);
     EXPECT_EQ(processed, 26u);
     ASSERT_EQ(MrCipherGost89MacFinalize(&context, sbox_, &kekView, mac.data()), kMrStatusOk);
     EXPECT_EQ(mac, expected);
     processed = 32;
-    EXPECT_EQ(MrCipherGost89MacUpdateSymmetricKey(&context, sbox_, &kekView, &source, &processed), kMrStatusLengthError);
+    EXPECT_EQ(MrCipherGost89MacUpdateSymmetricKey(&context, sbox_, &kekView, &source, &processed),
+              kMrStatusLengthError);
 }
 
 TEST_F(Gost89Mac, PrngBlockIsOneSixteenRoundTransform) {
     const uint32_t prev[2] = {0x01020304, 0x05060708};
     uint32_t next[2];
-    ASSERT_EQ(MrCipherGost89PrngMaskBlockProduce(prev, key_.underMask.data(), key_.mask.data(), sbox_, next), kMrStatusOk);
+    ASSERT_EQ(MrCipherGost89PrngMaskBlockProduce(prev, key_.underMask.data(), key_.mask.data(), sbox_, next),
+              kMrStatusOk);
     // The MAC's running value after one zero block from IV prev is the same transform.
     uint8_t iv[8];
     MrInternalBufferUint32ToUint8(prev, iv);
@@ -391,19 +408,28 @@ TEST_F(Gost89Mac, PrngBlockIsOneSixteenRoundTransform) {
     ASSERT_EQ(MrCipherGost89MacUpdate(&context, sbox_, &key, zeros, 8, &taken), kMrStatusOk);
     EXPECT_EQ(MrCipherGost89GetCipherState(&context)->iv[0], next[0]);
     EXPECT_EQ(MrCipherGost89GetCipherState(&context)->iv[1], next[1]);
-    EXPECT_EQ(MrCipherGost89PrngMaskBlockProduce(prev, nullptr, key_.mask.data(), sbox_, next), kMrStatusNullPtrError);
+    EXPECT_EQ(MrCipherGost89PrngMaskBlockProduce(prev, nullptr, key_.mask.data(), sbox_, next),
+              kMrStatusNullPtrError);
 }
 
 TEST_F(Gost89, ExpandSboxBuildsThePublishedTableAndRefusesBadNibbles) {
     // RFC 7836 param Z as 8 rows of 16.
     const std::string rows =
-        "C462A5B9E8D703F1" "68239A5C1E47BD0F" "B3582FADE174C960" "C821D4F670A53E9B"
-        "7F5A816D093EB42C" "5DF692CAB78143E0" "8E25691CF4B0DA37" "17ED05834FA69CB2";
+        "C462A5B9E8D703F1"
+        "68239A5C1E47BD0F"
+        "B3582FADE174C960"
+        "C821D4F670A53E9B"
+        "7F5A816D093EB42C"
+        "5DF692CAB78143E0"
+        "8E25691CF4B0DA37"
+        "17ED05834FA69CB2";
     uint8_t sbox[128];
-    for (size_t i = 0; i < 128; ++i) sbox[i] = static_cast<uint8_t>(std::stoi(rows.substr(i, 1), nullptr, 16));
+    for (size_t i = 0; i < 128; ++i)
+        sbox[i] = static_cast<uint8_t>(std::stoi(rows.substr(i, 1), nullptr, 16));
     std::vector<uint32_t> expanded(kMrCipherGost89SboxExpandedTableSize, 0xDEADBEEF);
     ASSERT_EQ(MrCipherGost89ExpandSbox(sbox, expanded.data()), kMrStatusOk);
-    EXPECT_TRUE(std::equal(expanded.begin(), expanded.end(), kMrParamExpandedSboxId_Tc26_Gost_28147_ParamSetISO));
+    EXPECT_TRUE(
+        std::equal(expanded.begin(), expanded.end(), kMrParamExpandedSboxId_Tc26_Gost_28147_ParamSetISO));
     EXPECT_EQ(expanded[1024], 0u);
 
     sbox[77] = 0x10;

@@ -13,11 +13,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes FromText(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 std::string Hex(const uint8_t* bytes, size_t size) {
     std::string hex;
-    for (size_t i = 0; i < size; ++i) hex += "0123456789abcdef"[bytes[i] >> 4], hex += "0123456789abcdef"[bytes[i] & 15];
+    for (size_t i = 0; i < size; ++i)
+        hex += "0123456789abcdef"[bytes[i] >> 4], hex += "0123456789abcdef"[bytes[i] & 15];
     return hex;
 }
 
@@ -54,7 +57,8 @@ TEST(Sha256, Fips180Examples) {
         {FromText("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {FromText("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {FromText("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopq"
+        {FromText("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlm"
+                  "nopqrsmnopq"
                   "rstnopqrstu"),
          "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
         {Bytes(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
@@ -94,7 +98,8 @@ TEST(Sha256, RefusesForeignOrConsumedContextsAndAliasing) {
     EXPECT_EQ(MrHashSha256Update(&state, &byte, 1), kMrStatusBadInputError);
     EXPECT_EQ(MrHashSha256Finalize(&state, digest), kMrStatusBadInputError);
     ASSERT_EQ(MrHashSha256Initialize(&state), kMrStatusOk);
-    EXPECT_EQ(MrHashSha256Update(&state, reinterpret_cast<const uint8_t*>(&state), 1), kMrStatusBadInputError);
+    EXPECT_EQ(MrHashSha256Update(&state, reinterpret_cast<const uint8_t*>(&state), 1),
+              kMrStatusBadInputError);
     EXPECT_EQ(MrHashSha256Update(nullptr, &byte, 1), kMrStatusNullPtrError);
     EXPECT_EQ(MrHashSha256Update(&state, nullptr, 1), kMrStatusNullPtrError);
     ASSERT_EQ(MrHashSha256Finalize(&state, digest), kMrStatusOk);
@@ -152,16 +157,19 @@ TEST(HmacSha256, Rfc4231Cases) {
     Bytes key25;
     for (uint8_t i = 1; i <= 25; ++i) key25.push_back(i);
     const std::vector<Case> cases = {
-        {Bytes(20, 0x0b), FromText("Hi There"), "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {Bytes(20, 0x0b), FromText("Hi There"),
+         "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
         {FromText("Jefe"), FromText("what do ya want for nothing?"),
          "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
-        {Bytes(20, 0xaa), Bytes(50, 0xdd), "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+        {Bytes(20, 0xaa), Bytes(50, 0xdd),
+         "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
         {key25, Bytes(50, 0xcd), "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
         {Bytes(20, 0x0c), FromText("Test With Truncation"), "a3b6167473100ee06e0c796c2955552b"},
         {Bytes(131, 0xaa), FromText("Test Using Larger Than Block-Size Key - Hash Key First"),
          "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
         {Bytes(131, 0xaa),
-         FromText("This is a test using a larger than block-size key and a larger than block-size data. The key needs "
+         FromText("This is a test using a larger than block-size key and a larger than block-size data. The "
+                  "key needs "
                   "to be hashed before being used by the HMAC algorithm."),
          "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
     };
@@ -180,8 +188,8 @@ TEST(HmacSha256, AgreesWithOpenSslOnRandomKeysAndData) {
             for (auto& b : data) b = static_cast<uint8_t>(rng());
             uint8_t expected[32];
             unsigned size = 0;
-            ASSERT_NE(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), expected,
-                           &size),
+            ASSERT_NE(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(),
+                           expected, &size),
                       nullptr);
             SCOPED_TRACE(keyLength);
             EXPECT_EQ(Hmac(key, data), Hex(expected, 32));

@@ -32,14 +32,17 @@ void WipeScratch(MrHmacSHA256Context* context) {
     for (size_t i = 0; i < kMrHmacSHA256BlockSizeInBytes; ++i) p[i] = 0;
 }
 
-MrStatus AsHmacStatus(MrStatus hashStatus) { return hashStatus == kMrStatusOk ? kMrStatusOk : kMrStatusAlgorithmError; }
+MrStatus AsHmacStatus(MrStatus hashStatus) {
+    return hashStatus == kMrStatusOk ? kMrStatusOk : kMrStatusAlgorithmError;
+}
 
 }  // namespace
 
 MrStatus MrHmacSHA256PrepareKey(MrShaState* context, const uint8_t* key, size_t keyLength, uint8_t* hmacKey) {
     if (!context || !key || !hmacKey) return kMrStatusNullPtrError;
     std::memset(hmacKey, 0, kMrHmacSHA256BlockSizeInBytes);
-    if (keyLength > kMrHmacSHA256BlockSizeInBytes) return MrHashSha256Compute(key, keyLength, context, hmacKey);
+    if (keyLength > kMrHmacSHA256BlockSizeInBytes)
+        return MrHashSha256Compute(key, keyLength, context, hmacKey);
     std::memcpy(hmacKey, key, keyLength);
     return kMrStatusOk;
 }
@@ -68,7 +71,8 @@ MrStatus MrHmacSHA256Update(MrHmacSHA256Context* context, const uint8_t* data, s
 MrStatus MrHmacSHA256Finalize(MrHmacSHA256Context* context, uint8_t* hmac) {
     if (!context || !hmac) return kMrStatusNullPtrError;
     MrStatus status = MrHashSha256Finalize(&context->innerHash, hmac);
-    if (status == kMrStatusOk) status = MrHashSha256Update(&context->outerHash, hmac, kMrHashSha256OutputSizeInBytes);
+    if (status == kMrStatusOk)
+        status = MrHashSha256Update(&context->outerHash, hmac, kMrHashSha256OutputSizeInBytes);
     if (status == kMrStatusOk) status = MrHashSha256Finalize(&context->outerHash, hmac);
     return AsHmacStatus(status);
 }
@@ -113,8 +117,9 @@ MrStatus MrHmacSHA256KAT(MrHmacSHA256Context* context, uint8_t* keyBlock, uint8_
     if (!context || !keyBlock || !hmac) return kMrStatusNullPtrError;
     std::memset(keyBlock, 0, kMrHmacSHA256BlockSizeInBytes);
     std::memcpy(keyBlock, kTestKey, sizeof kTestKey);
-    const MrStatus status = MrHmacSHA256Compute(context, keyBlock, reinterpret_cast<const uint8_t*>(kTestPlainText),
-                                                sizeof kTestPlainText - 1, hmac);
+    const MrStatus status = MrHmacSHA256Compute(
+        context, keyBlock, reinterpret_cast<const uint8_t*>(kTestPlainText), sizeof kTestPlainText - 1, hmac);
     if (status != kMrStatusOk) return status;
-    return std::memcmp(hmac, kTestHMAC, kMrHmacSHA256OutputSizeInBytes) == 0 ? kMrStatusOk : kMrStatusAlgorithmError;
+    return std::memcmp(hmac, kTestHMAC, kMrHmacSHA256OutputSizeInBytes) == 0 ? kMrStatusOk
+                                                                             : kMrStatusAlgorithmError;
 }

@@ -43,7 +43,8 @@ MrStatus MrCipherGost89Clone(const MrCipherGost89Context* src, MrCipherGost89Con
 MrStatus MrCipherGost89ExportContext(const MrCipherGost89Context* context, uint8_t* blob) {
     if (!context || !blob) return kMrStatusNullPtrError;
     // The blob keeps 32-bit meshing counts; a larger one is refused rather than cut.
-    if (context->meshingPeriod > kMax32 || context->meshingCurrentLength > kMax32) return kMrStatusLengthError;
+    if (context->meshingPeriod > kMax32 || context->meshingCurrentLength > kMax32)
+        return kMrStatusLengthError;
     MrSerializeUint32(context->bufferPointer, blob);
     for (size_t i = 0; i < kMrCipherGost89BlockSizeInBytes; ++i) blob[4 + i] = context->buffer[i];
     MrSerializeUint32(static_cast<uint32_t>(context->meshingPeriod), blob + 12);

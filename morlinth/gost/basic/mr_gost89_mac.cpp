@@ -7,11 +7,13 @@ const uint8_t zorvQaltMacInitialIv[kMrCipherGost89IvSizeInBytes] = {0xB7, 0x13, 
 
 namespace {
 
-bool KeyPresent(const MrKeySymmetric* key) { return key && key->key && key->mask; }
+bool KeyPresent(const MrKeySymmetric* key) {
+    return key && key->key && key->mask;
+}
 
 // Feeds padding through the ordinary path; reaching a meshing boundary does not stop it.
-void Pad(MrCipherGost89Context* context, const uint32_t* sbox, const MrKeySymmetric& key, const uint8_t* bytes,
-         size_t length) {
+void Pad(MrCipherGost89Context* context, const uint32_t* sbox, const MrKeySymmetric& key,
+         const uint8_t* bytes, size_t length) {
     UpdateBlockCipherMac(context, sbox, key, bytes, length);
     UpdateBlockCipherFinalize(context, length);
 }
@@ -38,8 +40,9 @@ MrStatus MrCipherGost89MacInitialize(MrCipherGost89Context* context, const uint3
 MrStatus MrCipherGost89MacIvInitialize(MrCipherGost89Context* context, const uint32_t* expandedSbox,
                                        const MrKeySymmetric* key, const uint8_t* iv, uint64_t meshingPeriod) {
     if (!iv) return kMrStatusNullPtrError;
-    return InitializeBlockCipher(context, expandedSbox, key, kMrCipherGost89Mac, iv, kMrCipherGost89IvSizeInBytes,
-                                 kMrCipherGost89BlockSizeInBytes, meshingPeriod);
+    return InitializeBlockCipher(context, expandedSbox, key, kMrCipherGost89Mac, iv,
+                                 kMrCipherGost89IvSizeInBytes, kMrCipherGost89BlockSizeInBytes,
+                                 meshingPeriod);
 }
 
 MrStatus MrZorvQalt28MacInitialize(MrCipherGost89Context* context, const uint32_t* expandedSbox,
@@ -50,8 +53,9 @@ MrStatus MrZorvQalt28MacInitialize(MrCipherGost89Context* context, const uint32_
 MrStatus MrZorvQalt28MacIvInitialize(MrCipherGost89Context* context, const uint32_t* expandedSbox,
                                      const MrKeySymmetric* key, const uint8_t* iv, uint64_t meshingPeriod) {
     if (!iv) return kMrStatusNullPtrError;
-    return InitializeBlockCipher(context, expandedSbox, key, kMrZorvQalt28Mac, iv, kMrCipherGost89IvSizeInBytes,
-                                 kMrCipherGost89BlockSizeInBytes, meshingPeriod);
+    return InitializeBlockCipher(context, expandedSbox, key, kMrZorvQalt28Mac, iv,
+                                 kMrCipherGost89IvSizeInBytes, kMrCipherGost89BlockSizeInBytes,
+                                 meshingPeriod);
 }
 
 MrStatus MrCipherGost89MacUpdate(MrCipherGost89Context* context, const uint32_t* expandedSbox,
@@ -89,12 +93,14 @@ MrStatus MrCipherGost89MacFinalize(MrCipherGost89Context* context, const uint32_
     } else if (context->mode == kMrZorvQalt28Mac) {
         // The empty message's MAC is the initial value itself; a partial block is completed with
         // the leading bytes of the fixed initial value.
-        if (r != 0) Pad(context, expandedSbox, *key, zorvQaltMacInitialIv, kMrCipherGost89BlockSizeInBytes - r);
+        if (r != 0)
+            Pad(context, expandedSbox, *key, zorvQaltMacInitialIv, kMrCipherGost89BlockSizeInBytes - r);
     } else {
         return kMrStatusAlgorithmError;
     }
     const uint32_t r0 = context->cipherState.iv[0];
-    for (size_t j = 0; j < kMrCipherGost89MacOutputSizeInBytes; ++j) mac[j] = static_cast<uint8_t>(r0 >> (8 * j));
+    for (size_t j = 0; j < kMrCipherGost89MacOutputSizeInBytes; ++j)
+        mac[j] = static_cast<uint8_t>(r0 >> (8 * j));
     return kMrStatusOk;
 }
 
@@ -132,8 +138,10 @@ MrStatus MrCipherGost89MacComputeSymmetricKey(MrCipherGost89Context* context, co
         UnmaskWord(*source, 2 * block, tmp);
         UnmaskWord(*source, 2 * block + 1, tmp + 4);
         size_t taken = 0;
-        status = MrCipherGost89MacUpdate(context, expandedSbox, kek, tmp, kMrCipherGost89BlockSizeInBytes, &taken);
-        if (status == kMrStatusOk && taken != kMrCipherGost89BlockSizeInBytes) status = kMrStatusAlgorithmError;
+        status =
+            MrCipherGost89MacUpdate(context, expandedSbox, kek, tmp, kMrCipherGost89BlockSizeInBytes, &taken);
+        if (status == kMrStatusOk && taken != kMrCipherGost89BlockSizeInBytes)
+            status = kMrStatusAlgorithmError;
     }
     Wipe(tmp, kMrCipherGost89BlockSizeInBytes);
     if (status != kMrStatusOk) return status;

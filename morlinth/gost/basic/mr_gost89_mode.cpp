@@ -2,12 +2,14 @@
 
 namespace {
 
-bool IsMacMode(MrCipherGost89Mode mode) { return mode == kMrCipherGost89Mac || mode == kMrZorvQalt28Mac; }
+bool IsMacMode(MrCipherGost89Mode mode) {
+    return mode == kMrCipherGost89Mac || mode == kMrZorvQalt28Mac;
+}
 
 // The modes whose IV is renewed together with the key at a meshing boundary.
 bool IsGammaMode(MrCipherGost89Mode mode) {
-    return mode == kMrCipherGost89Ctr || mode == kMrCipherGost89CfbEncode || mode == kMrCipherGost89CfbDecode ||
-           mode == kMrCipherGost15B64Ctr;
+    return mode == kMrCipherGost89Ctr || mode == kMrCipherGost89CfbEncode ||
+           mode == kMrCipherGost89CfbDecode || mode == kMrCipherGost15B64Ctr;
 }
 
 uint32_t LoadLe32(const uint8_t* p) {
@@ -34,8 +36,8 @@ size_t XorIntoBlock(uint32_t* r, size_t pos, const uint8_t* data, size_t length)
 }
 
 template <bool kVariant>
-void Absorb(MrCipherGost89Context* context, const uint32_t* sbox, const MrKeySymmetric& key, const uint8_t* data,
-            size_t length) {
+void Absorb(MrCipherGost89Context* context, const uint32_t* sbox, const MrKeySymmetric& key,
+            const uint8_t* data, size_t length) {
     uint32_t* r = context->cipherState.iv;
     const size_t pos = context->totalProcessed % kMrCipherGost89BlockSizeInBytes;
     if (pos != 0) {
