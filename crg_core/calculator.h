@@ -13,7 +13,7 @@ struct CheckSum;
 // Feeds bytes to one algorithm's calculator and yields checksums. Starts on the default algorithm
 // without initialising it: select or reset before the first computation.
 class Calculator {
-  public:
+public:
     Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
@@ -30,7 +30,7 @@ class Calculator {
     // Copies this calculator's context into a context of the same algorithm.
     ZeltrakStatus Copy(void* destination) const;
 
-  private:
+private:
     friend ZeltrakStatus CopyCtx(const Calculator* source, Calculator* destination);
 
     const CrgAlg* impl_;

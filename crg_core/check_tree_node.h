@@ -22,7 +22,7 @@ using CheckOwnerCallback = ZeltrakStatus (*)(const char* path, const char* optio
 // One node of a check tree: built from paths (its constructor records a status instead of
 // failing), checked with a calculator, reporting itself once through the callback.
 class CheckTreeNode {
-  public:
+public:
     CheckTreeNode() = default;
     virtual ~CheckTreeNode() = default;
     CheckTreeNode(const CheckTreeNode&) = delete;
@@ -30,7 +30,7 @@ class CheckTreeNode {
 
     ZeltrakStatus Check(Calculator& calculator, CheckOwnerCallback callback) const;
 
-  protected:
+protected:
     virtual ZeltrakStatus CheckImpl(Calculator& calculator, CheckOwnerCallback callback) const = 0;
 };
 

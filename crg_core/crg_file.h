@@ -14,7 +14,7 @@ class Calculator;
 // Loading never fails outright: the outcome is Status(), and a failed load keeps the entries read
 // before the failing line.
 class CrgFile {
-  public:
+public:
     CrgFile(const char* path, const char* option);
     CrgFile(const char* path, Calculator* calculator, const char* option);
     CrgFile(const CrgFile&) = delete;
@@ -37,7 +37,7 @@ class CrgFile {
     // Removes the last entry (undoes an AddEntry whose write failed).
     void DropLastEntry() { values_.pop_back(); }
 
-  private:
+private:
     ZeltrakStatus LoadPlain(const std::string& text);
     ZeltrakStatus LoadSelfChecked(const std::string& text, Calculator* calculator);
     ZeltrakStatus Load(Calculator* calculator, bool selfChecked);

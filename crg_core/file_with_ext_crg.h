@@ -12,7 +12,7 @@ class CrgFile;
 
 // One file against one expected checksum, taken from a checksum file or given.
 class FileWithExtCrg : public CheckTreeNode {
-  public:
+public:
     enum FileType { Required = 0, Optional = 1 };
 
     // Against the entry named like the file in "<real path>.CRG".
@@ -32,10 +32,10 @@ class FileWithExtCrg : public CheckTreeNode {
     // algorithms agree).
     ZeltrakStatus AddEntryInCrg(Calculator& calculator);
 
-  protected:
+protected:
     ZeltrakStatus CheckImpl(Calculator& calculator, CheckOwnerCallback callback) const override;
 
-  private:
+private:
     std::string path_;
     std::string option_;
     std::unique_ptr<CrgFile> crgFile_;

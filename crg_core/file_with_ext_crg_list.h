@@ -9,14 +9,14 @@ namespace zorv::crg {
 
 // A self-checked checksum list and the files it names in its own folder.
 class FileWithExtCrgList : public CheckTreeNode {
-  public:
+public:
     FileWithExtCrgList(const std::string& crgPath, Calculator& calculator);
 
-  protected:
+protected:
     // The list first; its files only when the list itself checked out.
     ZeltrakStatus CheckImpl(Calculator& calculator, CheckOwnerCallback callback) const override;
 
-  private:
+private:
     ZeltrakStatus Build(Calculator& calculator);
 
     std::string crgPath_;

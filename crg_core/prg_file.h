@@ -9,14 +9,14 @@ namespace zorv::crg {
 
 // A PRG rule file, checked against its own ".CRG" file, and one node per rule it holds.
 class PrgFile : public CheckTreeNode {
-  public:
+public:
     PrgFile(const std::string& prgPath, Calculator& calculator);
 
-  protected:
+protected:
     // The rule file first; its rules, each with a fresh calculator, only when it checked out.
     ZeltrakStatus CheckImpl(Calculator& calculator, CheckOwnerCallback callback) const override;
 
-  private:
+private:
     ZeltrakStatus Build(Calculator& calculator);
     ZeltrakStatus Parse(const std::string& text, Calculator& calculator);
 

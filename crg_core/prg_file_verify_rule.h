@@ -10,7 +10,7 @@ namespace zorv::crg {
 
 // One rule of a PRG rule file: "name|type|osVersion|osCapacity[|relativePath[|processOption]]".
 class PrgFileVerifyRule {
-  public:
+public:
     explicit PrgFileVerifyRule(std::string_view token);
 
     ZeltrakStatus Status() const { return status_; }
@@ -20,7 +20,7 @@ class PrgFileVerifyRule {
     // against it when it names a folder (ends in '/' or '\').
     ZeltrakStatus BuildVerifiablePath(std::string& path) const;
 
-  private:
+private:
     std::string verifyName_;
     long verifyType_ = 0;
     std::string osVersionFilter_;

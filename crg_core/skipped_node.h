@@ -8,14 +8,14 @@ namespace zorv::crg {
 
 // An object that the rules say not to check on this system: reported as skipped.
 class SkippedNode : public CheckTreeNode {
-  public:
+public:
     explicit SkippedNode(std::string name) : name_(std::move(name)) {}
 
-  protected:
+protected:
     // kZeltrakCheckSkipped through the callback; 0 without one.
     ZeltrakStatus CheckImpl(Calculator& calculator, CheckOwnerCallback callback) const override;
 
-  private:
+private:
     std::string name_;
 };
 

@@ -9,14 +9,14 @@ namespace zorv::crg {
 // A text file that carries the checksum of all its bytes before it as its last entry, under a
 // fixed entry name.
 class TrailingEntryNode : public CheckTreeNode {
-  protected:
+protected:
     // The entry name is fixed per kind; name_ is the file's own base name (or a given one).
     TrailingEntryNode(const std::string& path, const char* entryName);
     TrailingEntryNode(const std::string& path, const std::string& name, const char* entryName);
 
     ZeltrakStatus CheckImpl(Calculator& calculator, CheckOwnerCallback callback) const override;
 
-  private:
+private:
     std::string path_;
     std::string name_;
     ZeltrakStatus status_ = kZeltrakOk;
@@ -25,14 +25,14 @@ class TrailingEntryNode : public CheckTreeNode {
 
 // Entry "KESTROVA.RE".
 class RE : public TrailingEntryNode {
-  public:
+public:
     explicit RE(const std::string& path);
     RE(const std::string& path, const std::string& name);
 };
 
 // Entry "KESTROVA.REG".
 class REG : public TrailingEntryNode {
-  public:
+public:
     explicit REG(const std::string& path);
     REG(const std::string& path, const std::string& name);
 };

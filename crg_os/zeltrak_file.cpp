@@ -16,7 +16,7 @@ namespace {
 
 // Owns a descriptor for the length of one operation.
 class Descriptor {
-  public:
+public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -34,7 +34,7 @@ class Descriptor {
         return fd;
     }
 
-  private:
+private:
     int fd_;
 };
 

@@ -1,17 +1,17 @@
 // pktwarden: the firewall engine daemon. It passes a fixed row of start-up gates, then stays in
 // the packet-log loop for the rest of its life.
 
-#include <chrono>
 #include <clocale>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
-#include "child_process.h"
 #include "engine_db.h"
 #include "event_type.h"
 #include "global_settings.h"
+#include "child_process.h"
 #include "instance_lock.h"
 #include "integrity_check.h"
 #include "md5.h"

@@ -30,7 +30,7 @@ struct SelfTestConfig {
 // The liveness self-test of both daemons: once on the first pass, then whenever the configured
 // period (at least minimumPeriod) has passed or the management server asks for one with its marker.
 class SelfTestLoop {
-  public:
+public:
     explicit SelfTestLoop(SelfTestConfig config);
 
     // One pass. False when the database could not be read: a pending request then stays pending.
@@ -40,7 +40,7 @@ class SelfTestLoop {
     // Registers 13 for the first daemon found dead, else (when registerSuccess) 12. Always true.
     bool CheckApps(bool registerSuccess) const;
 
-  private:
+private:
     SelfTestConfig config_;
     int64_t lastTestDate_ = 0;
 };

@@ -33,7 +33,7 @@ std::string ChecksumOf(CrgSystemTypes alg, const std::vector<std::string>& piece
 }
 
 class CalculatorTest : public ::testing::Test {
-  protected:
+protected:
     TempFolder folder_;  // initialises the crypto tables
 };
 

@@ -50,7 +50,7 @@ ZeltrakStatus Callback(const char* path, const char* option, ZeltrakStatus statu
 }
 
 class CheckTree : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         reports.clear();
         overrideAnswer = false;

@@ -35,7 +35,7 @@ std::string ChecksumText(const std::string& bytes, CrgSystemTypes alg) {
 }
 
 class CrgFileTest : public ::testing::Test {
-  protected:
+protected:
     TempFolder folder_;
 };
 

@@ -6,7 +6,7 @@ namespace {
 
 // Every checksum needs the cipher tables, published once before any test runs.
 class CryptoTables : public ::testing::Environment {
-  public:
+public:
     void SetUp() override { zorv::crg::Initialize(); }
 };
 

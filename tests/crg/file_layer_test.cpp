@@ -28,7 +28,7 @@ ZeltrakStatus StopAtSecond(void* context, const uint8_t* data, size_t length) {
 }
 
 class FileLayer : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override {
         ZeltrakSetTransportFolder(nullptr);
         ZeltrakSetProductPath(nullptr);

@@ -13,7 +13,7 @@ namespace {
 
 // A product folder laid out like the installed one, with lists written by the list writer.
 class IntegrityCheck : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         zorv::crg::Initialize();
         broker_ = folder_.Write("RequestBroker", "server bytes");

@@ -13,7 +13,7 @@ namespace {
 
 // The self-test loop on a real database, with a clock, a marker and a process table of the test's own.
 class SelfTest : public ::testing::Test {
-  protected:
+protected:
     fw::SelfTestLoop Loop() {
         fw::SelfTestConfig config;
         config.dbFile = database_.ConfigPath();

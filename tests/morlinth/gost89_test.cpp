@@ -68,7 +68,7 @@ const std::vector<ParamSet>& PublicSets() {
 }
 
 class Gost89 : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         MrInitSymmetricCryptography();
         ASSERT_TRUE(gcry_check_version(nullptr));
@@ -207,7 +207,7 @@ TEST_F(Gost89, MacAgreesWithLibgcryptOnRandomMessages) {
 }
 
 class Gost89Mac : public Gost89 {
-  protected:
+protected:
     void SetUp() override {
         const uint32_t words[8] = {0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210,
                                    0x0F1E2D3C, 0x4B5A6978, 0x8796A5B4, 0xC3D2E1F0};

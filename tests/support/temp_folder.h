@@ -4,7 +4,7 @@
 
 // A temporary folder for one test, removed with everything in it when the object goes.
 class TempFolder {
-  public:
+public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -16,6 +16,6 @@ class TempFolder {
     std::string Write(const std::string& name, const std::string& bytes) const;
     static std::string Read(const std::string& path);
 
-  private:
+private:
     std::string path_;
 };
