@@ -125,8 +125,9 @@ void AlertReader::Run(std::chrono::milliseconds period) {
 
 namespace net_logger {
 
+// Never destroyed: its thread is never joined.
 AlertReader& Reader() {
-    static AlertReader reader(kAlertFile, kStateFile, Queue());
+    static AlertReader& reader = *new AlertReader(kAlertFile, kStateFile, Queue());
     return reader;
 }
 

@@ -41,8 +41,9 @@ void JournalQueue::TrimLocked() {
 
 namespace net_logger {
 
+// Never destroyed: the threads that use it are never joined.
 JournalQueue& Queue() {
-    static JournalQueue queue;
+    static JournalQueue& queue = *new JournalQueue;
     return queue;
 }
 

@@ -95,8 +95,9 @@ void JournalWriter::Run(std::chrono::milliseconds period) {
 
 namespace net_logger {
 
+// Never destroyed: its thread is never joined.
 JournalWriter& Writer() {
-    static JournalWriter writer(kJournalFile, Queue());
+    static JournalWriter& writer = *new JournalWriter(kJournalFile, Queue());
     return writer;
 }
 

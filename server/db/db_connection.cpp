@@ -1,0 +1,41 @@
+#include "db_connection.h"
+
+#include <QDebug>
+#include <QSqlDatabase>
+
+std::shared_ptr<DbConnection> DbConnection::GetInstance() {
+    static const std::shared_ptr<DbConnection> instance = std::make_shared<DbConnection>();
+    return instance;
+}
+
+DbConnection::DbConnection(int busyTimeoutMs) : connection_(QStringLiteral("fw_aud"), busyTimeoutMs) {
+    qDebug() << "SQL drivers:" << QSqlDatabase::drivers();
+}
+
+DbConnection::~DbConnection() = default;
+
+bool DbConnection::Connect(const QString& path) {
+    qDebug() << "Connecting";
+    connection_.Open(path);
+    return true;
+}
+
+bool DbConnection::IsConnect() {
+    return connection_.IsOpen();
+}
+
+QString DbConnection::NetModeTypeToString(NetModeType mode) {
+    switch (mode) {
+        case kNetModePublic:
+            return QStringLiteral("Публичная сеть");
+        case kNetModePrivate:
+            return QStringLiteral("Частная сеть");
+        case kNetModeProtected:
+            return QStringLiteral("Защищённая сеть");
+        case kNetModeFirewallOff:
+            return QStringLiteral("Wardline выключен");
+        case kNetModeFullBlock:
+            return QStringLiteral("Полная блокировка");
+    }
+    return QStringLiteral("Undeffined");
+}

@@ -1,0 +1,346 @@
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <climits>
+
+#include "audit_hash.h"
+#include "db_connection.h"
+#include "event_type.h"
+#include "sql_query.h"
+
+namespace {
+
+using Access = transaction_wrapper_t::Access;
+
+// An audit row is listed when its event code is above 0 and has an event type and a category.
+const char* const kListedFrom =
+    " FROM audit A\n"
+    " INNER JOIN audit_event_type T ON T.id = A.action\n"
+    " INNER JOIN audit_event_category C ON C.id = T.category\n";
+const char* const kListedWhere = " WHERE A.action > 0";
+
+QString SortOrder(int sort) {
+    switch (sort) {
+        case 0:
+            return QStringLiteral("A.date DESC");
+        case 1:
+            return QStringLiteral("A.date ASC");
+        case 2:
+            return QStringLiteral("T.desc DESC");
+        case 3:
+            return QStringLiteral("T.desc ASC");
+        case 4:
+            return QStringLiteral("U.name DESC");
+        case 5:
+            return QStringLiteral("U.name ASC");
+        case 6:
+            return QStringLiteral("A.object DESC");
+        case 7:
+            return QStringLiteral("A.object ASC");
+        default:
+            return QStringLiteral("A.id DESC");
+    }
+}
+
+// A LIKE pattern that finds the text anywhere, with its own % and _ taken literally.
+QString ContainsPattern(QString text) {
+    text.replace('\\', QLatin1String("\\\\"))
+        .replace('%', QLatin1String("\\%"))
+        .replace('_', QLatin1String("\\_"));
+    return '%' + text + '%';
+}
+
+// The newest audit row whose event type has one of the strids: its date and strid. False when the
+// query failed; an empty date when there is no such row.
+bool NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, QString& strid) {
+    QSqlQuery query = sql::NewQuery(db);
+    QString condition;
+    for (int i = 0; i < strids.size(); ++i) condition += (i ? " OR " : "") + QStringLiteral("T.strid = ?");
+    if (!sql::Prepare(query,
+                      "SELECT A.date, T.strid FROM audit A\n"
+                      "    INNER JOIN audit_event_type T on T.id = A.action\n"
+                      "WHERE " +
+                          condition + " ORDER BY A.id DESC LIMIT 1")) {
+        return false;
+    }
+    for (const QString& s : strids) query.addBindValue(s);
+    if (!sql::Exec(query)) return false;
+    date.clear();
+    strid.clear();
+    if (query.next()) {
+        date = query.value(0).toString();
+        strid = query.value(1).toString();
+    }
+    return true;
+}
+
+// Deletes the audit rows and their hashes whose id satisfies "id <op> bound", both or neither.
+bool DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
+    for (const char* table : {"audit", "hash_audit"}) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Prepare(query, QStringLiteral("delete from %1 where id %2 :DELETE_ID;")
+                                     .arg(QLatin1String(table), QLatin1String(op))))
+            return false;
+        query.bindValue(QStringLiteral(":DELETE_ID"), bound);
+        if (!sql::Exec(query)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DbConnection::RegEvent(int action, int user_id, const QString& object, const QString& argument,
+                            const QString& hash) {
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery audit = sql::NewQuery(db);
+        if (!sql::Prepare(audit, "INSERT INTO audit(user_id,object,argument,action)\nvalues(?,?,?,?);"))
+            return false;
+        audit.addBindValue(user_id);
+        audit.addBindValue(sql::Text(object));
+        audit.addBindValue(sql::Text(argument));
+        audit.addBindValue(action);
+        if (!sql::Exec(audit)) return false;
+        const qint64 id = audit.lastInsertId().toLongLong();
+        QSqlQuery hashRow = sql::NewQuery(db);
+        if (!sql::Prepare(hashRow, "INSERT INTO hash_audit(id,hash) values(?,?);")) return false;
+        hashRow.addBindValue(id);
+        hashRow.addBindValue(hash);
+        if (!sql::Exec(hashRow)) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, int fromId, int toId,
+                                   int eventCode, const QString& search, const QString& user,
+                                   const QString& dateFrom, const QString& dateTo, int sort) {
+    QString statement =
+        QStringLiteral(
+            "SELECT A.id, A.date, coalesce(U.name, 'Система'), A.user_id, A.object, C.id, C.strid,"
+            " C.desc, T.id, T.strid, T.desc, T.result, A.argument, coalesce(R.description, 'Система')\n") +
+        kListedFrom +
+        " LEFT JOIN users U ON U.id = A.user_id\n"
+        " LEFT JOIN roles R ON R.id = U.role\n" +
+        kListedWhere;
+    QVariantList values;
+    if (eventCode != 0) {
+        statement += " AND A.action = ?";
+        values << eventCode;
+    }
+    if (user == QString::fromUtf8(kSystemName)) {
+        statement += " AND A.user_id = ?";
+        values << kSystemUserId;
+    } else if (!user.isEmpty()) {
+        statement += " AND U.name = ?";
+        values << user;
+    }
+    if (!dateFrom.isEmpty() && !dateTo.isEmpty()) {
+        statement += " AND (A.date > ? and A.date < ?)";
+        values << dateFrom << dateTo;
+    }
+    if (fromId > 0) {
+        statement += " AND A.id > ?";
+        values << fromId;
+    }
+    if (toId > 0) {
+        statement += " AND A.id <= ?";
+        values << toId;
+    }
+    if (!search.isEmpty()) {
+        statement +=
+            " AND ( U.name LIKE ? ESCAPE '\\' OR A.object LIKE ? ESCAPE '\\' OR A.argument LIKE ? ESCAPE '\\'"
+            " OR T.desc LIKE ? ESCAPE '\\' )";
+        const QString pattern = ContainsPattern(search);
+        values << pattern << pattern << pattern << pattern;
+    }
+    statement += " ORDER BY " + SortOrder(sort) + " LIMIT ?;";
+    values << (limit > 0 ? limit : INT_MAX);
+    qDebug().noquote() << "Query: " + statement;
+
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Prepare(query, statement)) return false;
+        for (const QVariant& value : values) query.addBindValue(value);
+        if (!sql::Exec(query)) return false;
+        while (query.next()) {
+            AuditEventValue event;
+            event.id = query.value(0).toInt();
+            event.date = query.value(1).toString();
+            event.user = query.value(2).toString() + " (" + query.value(13).toString() + ")";
+            event.userId = query.value(3).toInt();
+            event.object = query.value(4).toString();
+            event.categoryId = query.value(5).toInt();
+            event.categoryStrid = query.value(6).toString();
+            event.categoryDesc = query.value(7).toString();
+            event.typeId = query.value(8).toInt();
+            event.typeStrid = query.value(9).toString();
+            event.typeDesc = query.value(10).toString();
+            event.result = query.value(11).toBool();
+            event.argument = query.value(12).toString();
+            events.append(event);
+        }
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::CheckAuditJournal(AuditCheckResult& result) {
+    // One read transaction is one snapshot of the file: the counts and the rows agree even while the
+    // engine commits new rows and their hashes.
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        AuditCheckResult outcome;
+        QSqlQuery count = sql::NewQuery(db);
+        if (!sql::Exec(count, QStringLiteral("SELECT count(*)") + kListedFrom + kListedWhere) ||
+            !count.next())
+            return false;
+        outcome.rows = count.value(0).toLongLong();
+        count.finish();
+        if (!sql::Exec(count, QStringLiteral("SELECT count(*) FROM hash_audit")) || !count.next())
+            return false;
+        outcome.hashes = count.value(0).toLongLong();
+        count.finish();
+
+        if (outcome.rows != outcome.hashes) {
+            outcome.verdict = AuditCheckResult::Verdict::kCountMismatch;
+        } else {
+            QSqlQuery rows = sql::NewQuery(db);
+            const QString statement =
+                QStringLiteral("SELECT A.id, A.action, A.user_id, A.object, A.argument, H.id, H.hash") +
+                kListedFrom + " LEFT JOIN hash_audit H ON H.id = A.id\n" + kListedWhere +
+                " ORDER BY A.id DESC";
+            if (!sql::Exec(rows, statement)) return false;
+            while (rows.next()) {
+                const int id = rows.value(0).toInt();
+                if (rows.value(5).isNull()) {
+                    outcome.verdict = AuditCheckResult::Verdict::kMissingHash;
+                    outcome.id = id;
+                    break;
+                }
+                const QString computed =
+                    audit_hash::RecordHash(rows.value(1).toInt(), rows.value(2).toInt(),
+                                           rows.value(3).toString(), rows.value(4).toString());
+                const QString stored = rows.value(6).toString();
+                if (stored != computed) {
+                    outcome.verdict = AuditCheckResult::Verdict::kHashMismatch;
+                    outcome.id = id;
+                    outcome.stored = stored;
+                    outcome.computed = computed;
+                    break;
+                }
+            }
+            if (rows.lastError().type() != QSqlError::NoError) {
+                qWarning().noquote() << "Error query: " + statement + "\n" + rows.lastError().text();
+                return false;
+            }
+        }
+        result = outcome;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::GetInfoLastSelftest(bool& succeeded, QString& date) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QString newest;
+        QString strid;
+        if (!NewestEventOf(db, {QStringLiteral("self_test_succeed"), QStringLiteral("self_test_failed")},
+                           newest, strid))
+            return false;
+        date = newest;
+        succeeded = strid == QLatin1String("self_test_succeed");
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QString date;
+        QString strid;
+        if (!NewestEventOf(db, {QStringLiteral("journal_audit_corrupted")}, date, strid)) return false;
+        found = !strid.isEmpty();
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QString newest;
+        QString strid;
+        if (!NewestEventOf(db, {QStringLiteral("block_traffic_disable")}, newest, strid)) return false;
+        date = newest;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+int DbConnection::GetAuditSize() {
+    return connection_.Run(Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query, QStringLiteral("select count(*)\nfrom audit;")) || !query.next()) return -1;
+        transaction.commit_changes(true);
+        return query.value(0).toInt();
+    });
+}
+
+bool DbConnection::ClearAuditJournalByTime(int seconds) {
+    // A negative age would select every row, the newest included.
+    if (seconds < 0) return true;
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery newestOld = sql::NewQuery(db);
+        if (!sql::Prepare(
+                newestOld,
+                "select id from audit where (CAST(strftime('%s', datetime('now','localtime')) as integer)"
+                " - CAST(strftime('%s', date) as integer)) > :COUNT_DEL order by id desc limit 1;"))
+            return false;
+        newestOld.bindValue(QStringLiteral(":COUNT_DEL"), seconds);
+        if (!sql::Exec(newestOld)) return false;
+        if (newestOld.next() && !DeleteAuditRows(db, "<=", newestOld.value(0).toLongLong())) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::ClearAuditJournal(int count) {
+    // SQLite reads a negative LIMIT as no limit, which would leave only the newest row.
+    if (count <= 0) return true;
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        // The (count + 1)-th row in id order, or the newest when there are fewer. The inner ORDER BY
+        // matters: without it SQLite may walk the date index, which local-time changes put out of id order.
+        QSqlQuery bound = sql::NewQuery(db);
+        if (!sql::Prepare(bound,
+                          "select id from (select id from audit order by id limit :COUNT_DEL)"
+                          " order by id desc limit 1;"))
+            return false;
+        bound.bindValue(QStringLiteral(":COUNT_DEL"), qint64(count) + 1);
+        if (!sql::Exec(bound)) return false;
+        if (bound.next() && !DeleteAuditRows(db, "<", bound.value(0).toLongLong())) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
+    const std::pair<QString, QString> failure(QStringLiteral("UNDEFINED"), QStringLiteral("LOG"));
+    return connection_.Run(Access::kRead, failure, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery rule = sql::NewQuery(db);
+        if (!sql::Prepare(rule, "SELECT name, action FROM rules where id = :ID")) return failure;
+        rule.bindValue(QStringLiteral(":ID"), ruleId);
+        if (!sql::Exec(rule)) return failure;
+        if (rule.next()) {
+            transaction.commit_changes(true);
+            return std::make_pair(rule.value(0).toString(), rule.value(1).toString());
+        }
+        rule.finish();
+        QSqlQuery deleted = sql::NewQuery(db);
+        if (!sql::Prepare(deleted, "SELECT name FROM delobjs where id = :ID and type = 3")) return failure;
+        deleted.bindValue(QStringLiteral(":ID"), ruleId);
+        if (!sql::Exec(deleted)) return failure;
+        const QString name =
+            deleted.next() ? deleted.value(0).toString() + "(удален)" : QStringLiteral("Фильтр удален");
+        transaction.commit_changes(true);
+        return std::make_pair(name, QStringLiteral("LOG"));
+    });
+}

@@ -1,0 +1,124 @@
+#include <QDebug>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "db_connection.h"
+#include "event_type.h"
+#include "sql_query.h"
+
+namespace {
+
+using Access = transaction_wrapper_t::Access;
+
+bool RefuseInvalidMode(NetModeType mode) {
+    if (IsValidNetMode(mode)) return false;
+    qWarning() << "Invalid network mode refused:" << int(mode);
+    return true;
+}
+
+// Appends the first column of every row; false when the query fails.
+bool AppendNames(QSqlDatabase& db, const QString& statement, QStringList& names) {
+    QSqlQuery query = sql::NewQuery(db);
+    if (!sql::Exec(query, statement)) return false;
+    while (query.next()) names.append(query.value(0).toString());
+    return true;
+}
+
+}  // namespace
+
+bool DbConnection::GetNetMode(NetModeType& mode) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query, QStringLiteral("SELECT value\nfrom settings\nwhere name = 'net_mode';")))
+            return false;
+        if (!query.next()) {
+            qWarning() << "Empty resultset";
+            return false;
+        }
+        mode = static_cast<NetModeType>(query.value(0).toString().toInt());
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::SetNetMode(NetModeType mode) {
+    if (RefuseInvalidMode(mode)) return false;
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Prepare(query, "update settings\nset value = ? where name = 'net_mode';")) return false;
+        query.addBindValue(int(mode));
+        if (!sql::Exec(query)) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::IsBlockedByKesl() {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query,
+                       QStringLiteral("select value from settings where name = 'is_block_by_kesl';")) ||
+            !query.next())
+            return false;
+        transaction.commit_changes(true);
+        return query.value(0).toString().toInt() != 0;
+    });
+}
+
+bool DbConnection::SetBlockedByKesl(NetModeType oldMode) {
+    if (RefuseInvalidMode(oldMode)) return false;
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query,
+                       QStringLiteral("update settings set value = 1 where name = 'is_block_by_kesl';"))) {
+            return false;
+        }
+        query.finish();
+        if (!sql::Prepare(query, "update settings set value = ? where name = 'old_mode';")) return false;
+        query.addBindValue(int(oldMode));
+        if (!sql::Exec(query)) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::ResetBlockedByKesl(NetModeType& oldMode) {
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query,
+                       QStringLiteral("update settings set value = 0 where name = 'is_block_by_kesl';"))) {
+            return false;
+        }
+        query.finish();
+        if (!sql::Exec(query, QStringLiteral("select value from settings where name = 'old_mode';")))
+            return false;
+        // Without a mode to restore the block stays as it was.
+        if (!query.next()) return false;
+        // Not an unsigned number, a negative one included: 0.
+        oldMode = static_cast<NetModeType>(query.value(0).toString().toUInt());
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+QStringList DbConnection::ListFiltersNames() {
+    return connection_.Run(
+        Access::kRead, QStringList(), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QStringList names;
+            if (!AppendNames(db, QStringLiteral("select distinct name\nfrom rules;"), names))
+                return QStringList();
+            transaction.commit_changes(true);
+            return names;
+        });
+}
+
+QStringList DbConnection::ListAuditSrcNames() {
+    return connection_.Run(
+        Access::kRead, QStringList(), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QStringList names(QString::fromUtf8(kSystemName));
+            if (!AppendNames(db, QStringLiteral("select distinct name\nfrom users;"), names))
+                return QStringList();
+            transaction.commit_changes(true);
+            return names;
+        });
+}

@@ -1,0 +1,18 @@
+#include "db_log_connection.h"
+
+std::shared_ptr<db_log_connection> db_log_connection::GetInstance() {
+    static const std::shared_ptr<db_log_connection> instance = std::make_shared<db_log_connection>();
+    return instance;
+}
+
+db_log_connection::db_log_connection(int busyTimeoutMs)
+    : connection_(QStringLiteral("fw_net_log"), busyTimeoutMs) {}
+
+bool db_log_connection::ConnectLog(const QString& path) {
+    connection_.Open(path);
+    return true;
+}
+
+bool db_log_connection::IsConnectLog() {
+    return connection_.IsOpen();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include "event_type.h"
+
+class DbConnection;
+
+// The one way the server registers an audit event: the row and its hash, together. It never throws
+// and reports nothing; a failure is only logged.
+class RegisterAuditEvent {
+  public:
+    // On the process's connection.
+    static void RegEvent(EventType type, int user_id, const QString& object, const QString& argument);
+    // On a given connection (tests).
+    static void RegEvent(DbConnection& db, EventType type, int user_id, const QString& object,
+                         const QString& argument);
+};

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audit_hash.h"
+#include "connected_database.h"
+#include "register_audit_event.h"
+
+namespace {
+
+using Verdict = AuditCheckResult::Verdict;
+
+const char* const kUsers =
+    "INSERT INTO users (id, login, pwd, name, role) VALUES (2, 'ivan', 'x', 'Иван', 1), (3, 'petr', 'x', "
+    "'Пётр', 2);";
+
+class AuditJournal : public ::testing::Test {
+  protected:
+    AuditJournal() : c(kUsers) {}
+
+    // Registers an event and gives it a date (the date is not part of the hash).
+    void Add(EventType code, int user, const QString& object, const QString& argument,
+             const std::string& date) {
+        RegisterAuditEvent::RegEvent(c.db, code, user, object, argument);
+        c.files.Exec("UPDATE audit SET date = '" + date + "' WHERE id = (SELECT max(id) FROM audit)");
+    }
+
+    void AddSampleRows() {
+        Add(kEventAuditStarted, -1, "Система", "", "2024-01-09 10:00:00");
+        Add(kEventUserLoggedIn, 2, "ivan", "", "2024-01-02 10:00:00");
+        Add(kEventRuleAdded, 2, "ivan", "it's rule", "2024-01-03 10:00:00");
+        Add(kEventSettingsChanged, 3, "petr", "50% off", "2024-01-04 10:00:00");
+        Add(kEventSelfTestPassed, -1, "Система", "", "2024-01-05 10:00:00");
+        Add(kEventSelfTestFailed, -1, "Система", "", "2024-01-06 10:00:00");
+        Add(kEventNetModeChanged, 3, "petr", "Защищённая сеть", "2024-01-07 10:00:00");
+    }
+
+    static std::vector<int> Ids(const QList<AuditEventValue>& events) {
+        std::vector<int> ids;
+        for (const auto& event : events) ids.push_back(event.id);
+        return ids;
+    }
+
+    AuditCheckResult Check() {
+        AuditCheckResult result;
+        EXPECT_TRUE(c.db.CheckAuditJournal(result));
+        return result;
+    }
+
+    // `count` rows with placeholder hashes, inserted at once.
+    void FillRows(int count) {
+        c.files.Exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(count) +
+            ") INSERT INTO audit (user_id, object, argument, action) SELECT -1, 'row ' || i, '', 49 FROM n;"
+            "INSERT INTO hash_audit (id, hash) SELECT id, 'H' FROM audit;");
+    }
+
+    ConnectedDatabase c;
+};
+
+TEST_F(AuditJournal, RegEventStoresTheRowAndItsHashTogether) {
+    struct RegCase {
+        EventType code;
+        int user;
+        QString object;
+        QString argument;
+    };
+    const std::vector<RegCase> cases = {
+        {kEventUserLoggedIn, 2, "ivan", ""},
+        {kEventRuleEdited, 2, "it's", "%1 and %4"},
+        {kEventNetModeChanged, -1, "Система", "Защищённая сеть"},
+        {kEventSettingsChanged, 5, QString(), QString()},
+    };
+    for (const auto& r : cases) {
+        SCOPED_TRACE(r.object.toStdString());
+        RegisterAuditEvent::RegEvent(c.db, r.code, r.user, r.object, r.argument);
+        const std::string last = " WHERE id = (SELECT max(id) FROM audit)";
+        EXPECT_EQ(
+            c.files.Scalar("SELECT action || '|' || user_id || '|' || quote(object) || '|' || quote(argument)"
+                           " FROM audit" +
+                           last),
+            std::to_string(r.code) + "|" + std::to_string(r.user) + "|'" +
+                QString(r.object).replace("'", "''").toStdString() + "'|'" + r.argument.toStdString() + "'");
+        EXPECT_EQ(c.files.Scalar("SELECT hash FROM hash_audit" + last),
+                  audit_hash::RecordHash(r.code, r.user, r.object, r.argument).toStdString());
+    }
+    EXPECT_EQ(Check().verdict, Verdict::kIntact);
+}
+
+TEST_F(AuditJournal, FailedHashInsertLeavesNeitherRow) {
+    c.files.Exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON hash_audit BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_FALSE(c.db.RegEvent(kEventUserLoggedIn, 2, "ivan", "", "HASH"));
+    EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 2, "ivan", ""));
+    EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), "0");
+}
+
+TEST_F(AuditJournal, ListingMapsEveryColumn) {
+    AddSampleRows();
+    QList<AuditEventValue> events;
+    ASSERT_TRUE(c.db.GetAuditJournal(events, 0, 0, 2, 0, "", "", "", "", -1));
+    ASSERT_EQ(Ids(events), (std::vector<int>{2, 1}));
+    const AuditEventValue& login = events[0];
+    EXPECT_EQ(login.date, "2024-01-02 10:00:00");
+    EXPECT_EQ(login.user, "Иван (Администратор)");
+    EXPECT_EQ(login.userId, 2);
+    EXPECT_EQ(login.object, "ivan");
+    EXPECT_EQ(login.categoryId, 2);
+    EXPECT_EQ(login.categoryStrid, "security");
+    EXPECT_EQ(login.categoryDesc, "События безопасности");
+    EXPECT_EQ(login.typeId, 7);
+    EXPECT_EQ(login.typeStrid, "user_logged_in");
+    EXPECT_EQ(login.typeDesc, "Вход пользователя в систему");
+    EXPECT_TRUE(login.result);
+    EXPECT_EQ(login.argument, "");
+    EXPECT_EQ(events[1].user, "Система (Система)");
+    EXPECT_EQ(events[1].userId, -1);
+}
+
+TEST_F(AuditJournal, FiltersAreBoundValues) {
+    AddSampleRows();
+    // Rows without an event type are counted but never listed.
+    c.files.Exec(
+        "INSERT INTO audit (user_id, object, argument, action) VALUES (-1, 'x', '', 0), (-1, 'x', '', 99)");
+    EXPECT_EQ(c.db.GetAuditSize(), 9);
+
+    struct FilterCase {
+        std::string name;
+        int limit = 0, fromId = 0, toId = 0, code = 0;
+        QString search, user, from, to;
+        std::vector<int> ids;
+    };
+    const std::vector<FilterCase> cases = {
+        {"everything", 0, 0, 0, 0, "", "", "", "", {7, 6, 5, 4, 3, 2, 1}},
+        {"event code", 0, 0, 0, 16, "", "", "", "", {3}},
+        {"system", 0, 0, 0, 0, "", "Система", "", "", {6, 5, 1}},
+        {"user by name", 0, 0, 0, 0, "", "Иван", "", "", {3, 2}},
+        {"unknown user", 0, 0, 0, 0, "", "Никто", "", "", {}},
+        {"quote in user", 0, 0, 0, 0, "", "' OR 1=1 --", "", "", {}},
+        {"dates exclusive", 0, 0, 0, 0, "", "", "2024-01-02 10:00:00", "2024-01-05 10:00:00", {4, 3}},
+        {"one date only", 0, 0, 0, 0, "", "", "2024-01-02 10:00:00", "", {7, 6, 5, 4, 3, 2, 1}},
+        {"quote in dates", 0, 0, 0, 0, "", "", "'", "z'", {7, 6, 5, 4, 3, 2, 1}},
+        {"id window", 0, 2, 5, 0, "", "", "", "", {5, 4, 3}},
+        {"limit", 2, 0, 0, 0, "", "", "", "", {7, 6}},
+        {"search apostrophe", 0, 0, 0, 0, "it's", "", "", "", {3}},
+        {"search percent literally", 0, 0, 0, 0, "%", "", "", "", {4}},
+        {"search underscore literally", 0, 0, 0, 0, "_", "", "", "", {}},
+        {"search object", 0, 0, 0, 0, "petr", "", "", "", {7, 4}},
+        {"search user name", 0, 0, 0, 0, "Пётр", "", "", "", {7, 4}},
+        {"search argument", 0, 0, 0, 0, "Защищённая", "", "", "", {7}},
+        {"search event text", 0, 0, 0, 0, "Вход", "", "", "", {2}},
+        {"everything at once", 1, 1, 7, 7, "ivan", "Иван", "2024-01-01 00:00:00", "2024-02-01 00:00:00", {2}},
+    };
+    for (const auto& f : cases) {
+        SCOPED_TRACE(f.name);
+        QList<AuditEventValue> events;
+        ASSERT_TRUE(c.db.GetAuditJournal(events, f.limit, f.fromId, f.toId, f.code, f.search, f.user, f.from,
+                                         f.to, -1));
+        EXPECT_EQ(Ids(events), f.ids);
+    }
+}
+
+TEST_F(AuditJournal, SortOrders) {
+    AddSampleRows();
+    using Key = std::function<QString(const AuditEventValue&)>;
+    const Key date = [](const AuditEventValue& e) { return e.date; };
+    const Key type = [](const AuditEventValue& e) { return e.typeDesc; };
+    const Key object = [](const AuditEventValue& e) { return e.object; };
+    const std::vector<std::tuple<int, Key, bool>> cases = {
+        {0, date, true},  {1, date, false},  {2, type, true},
+        {3, type, false}, {6, object, true}, {7, object, false},
+    };
+    for (const auto& [sort, key, descending] : cases) {
+        SCOPED_TRACE(sort);
+        QList<AuditEventValue> events;
+        ASSERT_TRUE(c.db.GetAuditJournal(events, 0, 0, 0, 0, "", "", "", "", sort));
+        ASSERT_EQ(events.size(), 7);
+        std::vector<std::string> keys;
+        for (const auto& e : events) keys.push_back(key(e).toStdString());  // UTF-8 bytes: SQLite's order
+        std::vector<std::string> expected = keys;
+        std::stable_sort(expected.begin(), expected.end());
+        if (descending) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(keys, expected);
+    }
+    QList<AuditEventValue> byDate;
+    ASSERT_TRUE(c.db.GetAuditJournal(byDate, 0, 0, 0, 0, "", "", "", "", 0));
+    EXPECT_EQ(byDate.first().id, 1);  // its date is the newest although its id is the oldest
+}
+
+TEST_F(AuditJournal, LastSelfTestAndCorruptionEvent) {
+    bool succeeded = true;
+    QString date = "old";
+    bool found = true;
+    ASSERT_TRUE(c.db.GetInfoLastSelftest(succeeded, date));
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(date, "");
+    ASSERT_TRUE(c.db.CheckJournalIntegrityEvent(found));
+    EXPECT_FALSE(found);
+
+    Add(kEventSelfTestFailed, -1, "Система", "", "2024-01-08 10:00:00");
+    Add(kEventSelfTestPassed, -1, "Система", "", "2024-01-05 10:00:00");
+    Add(kEventAuditJournalCorrupted, -1, "Система", "", "2024-01-06 10:00:00");
+    // The newest by id wins, whatever its date.
+    ASSERT_TRUE(c.db.GetInfoLastSelftest(succeeded, date));
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(date, "2024-01-05 10:00:00");
+    ASSERT_TRUE(c.db.CheckJournalIntegrityEvent(found));
+    EXPECT_TRUE(found);
+}
+
+TEST_F(AuditJournal, ClearOldestRows) {
+    struct ClearCase {
+        std::string name;
+        int rows;
+        int count;
+        std::string reverseDates;  // "1": dates run backwards, as after a local-time change
+        std::string left;          // count and lowest id left
+    };
+    const std::vector<ClearCase> cases = {
+        {"ten of a hundred", 100, 10, "", "90|11"},
+        {"dates out of id order", 100, 10, "1", "90|11"},
+        {"more than there are: all but the newest", 5, 10, "", "1|5"},
+        {"exactly as many", 5, 5, "", "1|5"},
+        {"nothing", 5, 0, "", "5|1"},
+        {"negative", 5, -3, "", "5|1"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.files.Exec(
+            "DELETE FROM audit; DELETE FROM hash_audit; DELETE FROM sqlite_sequence WHERE name = 'audit';");
+        FillRows(k.rows);
+        if (!k.reverseDates.empty()) {
+            c.files.Exec("UPDATE audit SET date = datetime('2024-06-01 00:00:00', '-' || id || ' minutes')");
+        }
+        EXPECT_TRUE(c.db.ClearAuditJournal(k.count));
+        EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM audit"), k.left);
+        EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM hash_audit"), k.left);
+    }
+}
+
+TEST_F(AuditJournal, ClearRowsByAge) {
+    struct AgeCase {
+        std::string name;
+        std::vector<std::string> ages;  // per row, as a datetime modifier
+        int seconds;
+        std::string left;
+    };
+    const std::vector<AgeCase> cases = {
+        {"old rows go", {"-2 days", "-2 days", "-3 days", "-0 seconds", "-0 seconds"}, 3600, "2|4"},
+        {"nothing old enough", {"-10 seconds", "-0 seconds"}, 3600, "2|1"},
+        {"negative age keeps everything", {"-10 seconds", "-0 seconds"}, -1, "2|1"},
+    };
+    for (const auto& a : cases) {
+        SCOPED_TRACE(a.name);
+        c.files.Exec(
+            "DELETE FROM audit; DELETE FROM hash_audit; DELETE FROM sqlite_sequence WHERE name = 'audit';");
+        FillRows(static_cast<int>(a.ages.size()));
+        for (size_t i = 0; i < a.ages.size(); ++i) {
+            c.files.Exec("UPDATE audit SET date = datetime('now', 'localtime', '" + a.ages[i] +
+                         "') WHERE id = " + std::to_string(i + 1));
+        }
+        EXPECT_TRUE(c.db.ClearAuditJournalByTime(a.seconds));
+        EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM audit"), a.left);
+        EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM hash_audit"), a.left);
+    }
+}
+
+TEST_F(AuditJournal, RuleNamesForTheTrafficJournal) {
+    c.files.Exec("INSERT INTO delobjs (id, type, name) VALUES (7, 3, 'Старое'), (8, 2, 'Не правило')");
+    const std::vector<std::tuple<int, QString, QString>> cases = {
+        {1, "Действие по умолчанию", "DROP"}, {3, "Действие по умолчанию", "ACCEPT"},
+        {7, "Старое(удален)", "LOG"},         {8, "Фильтр удален", "LOG"},
+        {999, "Фильтр удален", "LOG"},
+    };
+    for (const auto& [id, name, action] : cases) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(c.db.GetRuleAction(id), std::make_pair(name, action));
+    }
+    c.files.Exec("DROP TABLE delobjs");
+    EXPECT_EQ(c.db.GetRuleAction(999), std::make_pair(QString("UNDEFINED"), QString("LOG")));
+}
+
+TEST_F(AuditJournal, CheckFindsTheNewestBrokenRow) {
+    {
+        const AuditCheckResult empty = Check();
+        EXPECT_EQ(empty.verdict, Verdict::kIntact);
+        EXPECT_EQ(empty.rows, 0);
+    }
+    AddSampleRows();
+    struct CheckCase {
+        std::string name;
+        std::string sql;
+        Verdict verdict;
+        int id;
+    };
+    const std::vector<CheckCase> cases = {
+        {"untouched", "", Verdict::kIntact, 0},
+        {"the date is not part of the hash", "UPDATE audit SET date = '2000-01-01 00:00:00' WHERE id = 3",
+         Verdict::kIntact, 0},
+        {"object", "UPDATE audit SET object = 'ivaN' WHERE id = 3", Verdict::kHashMismatch, 3},
+        {"stored hash in lower case", "UPDATE hash_audit SET hash = lower(hash) WHERE id = 4",
+         Verdict::kHashMismatch, 4},
+        {"two rows: the newest is reported",
+         "UPDATE audit SET argument = 'y' WHERE id = 2; UPDATE audit SET argument = 'y' WHERE id = 5",
+         Verdict::kHashMismatch, 5},
+        {"hash moved to another id", "UPDATE hash_audit SET id = 1000 WHERE id = 3", Verdict::kMissingHash,
+         3},
+        {"hash deleted", "DELETE FROM hash_audit WHERE id = 3", Verdict::kCountMismatch, 0},
+        {"extra hash", "INSERT INTO hash_audit (id, hash) VALUES (1000, 'X')", Verdict::kCountMismatch, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ConnectedDatabase tampered(kUsers);
+        // The sample rows and hashes, ids and all, in a file of their own.
+        tampered.files.Exec("ATTACH '" + c.files.ConfigPath() +
+                            "' AS sample; INSERT INTO audit SELECT * FROM sample.audit;"
+                            " INSERT INTO hash_audit SELECT * FROM sample.hash_audit;");
+        if (!k.sql.empty()) tampered.files.Exec(k.sql);
+        AuditCheckResult result;
+        ASSERT_TRUE(tampered.db.CheckAuditJournal(result));
+        EXPECT_EQ(result.verdict, k.verdict);
+        EXPECT_EQ(result.id, k.id);
+        EXPECT_EQ(result.stored != result.computed, k.verdict == Verdict::kHashMismatch);
+        EXPECT_EQ(result.rows != result.hashes, k.verdict == Verdict::kCountMismatch);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#include "connected_database.h"
+
+ConnectedDatabase::ConnectedDatabase(const std::string& extraSql, int busyTimeoutMs)
+    : files(extraSql), db(busyTimeoutMs) {
+    db.Connect(Q(files.ConfigPath()));
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "connected_database.h"
+#include "register_audit_event.h"
+
+namespace {
+
+std::string Setting(const ConnectedDatabase& c, const std::string& name) {
+    return c.files.Scalar("SELECT value FROM settings WHERE name = '" + name + "'");
+}
+
+TEST(NetMode, ReadsTheStoredMode) {
+    const std::vector<std::pair<std::string, int>> cases = {{"2", 2}, {"4", 4}, {"abc", 0}, {"", 0}};
+    for (const auto& [stored, mode] : cases) {
+        SCOPED_TRACE(stored);
+        ConnectedDatabase c("UPDATE settings SET value = '" + stored + "' WHERE name = 'net_mode';");
+        NetModeType read = kNetModeFullBlock;
+        ASSERT_TRUE(c.db.GetNetMode(read));
+        EXPECT_EQ(read, mode);
+    }
+    ConnectedDatabase missing("DELETE FROM settings WHERE name = 'net_mode';");
+    NetModeType untouched = kNetModeProtected;
+    EXPECT_FALSE(missing.db.GetNetMode(untouched));
+    EXPECT_EQ(untouched, kNetModeProtected);
+}
+
+TEST(NetMode, StoresOnlyTheFiveModes) {
+    ConnectedDatabase c;
+    for (int mode = 0; mode <= 4; ++mode) {
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(c.db.SetNetMode(static_cast<NetModeType>(mode)));
+        EXPECT_EQ(Setting(c, "net_mode"), std::to_string(mode));
+    }
+    for (int mode : {5, 7, -1, 1000}) {
+        SCOPED_TRACE(mode);
+        EXPECT_FALSE(c.db.SetNetMode(static_cast<NetModeType>(mode)));
+        EXPECT_FALSE(c.db.SetBlockedByKesl(static_cast<NetModeType>(mode)));
+        EXPECT_EQ(Setting(c, "net_mode"), "4");
+        EXPECT_EQ(Setting(c, "is_block_by_kesl"), "0");
+    }
+    // The row must come with the database: an update finds nothing to change.
+    ConnectedDatabase missing("DELETE FROM settings WHERE name = 'net_mode';");
+    EXPECT_TRUE(missing.db.SetNetMode(kNetModePrivate));
+    EXPECT_EQ(missing.files.Scalar("SELECT count(*) FROM settings WHERE name = 'net_mode'"), "0");
+}
+
+TEST(NetMode, BlockedFlagReadsAsANumber) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"0", false}, {"abc", false}, {"1", true}, {"7", true}, {"-1", true}};
+    for (const auto& [stored, blocked] : cases) {
+        SCOPED_TRACE(stored);
+        ConnectedDatabase c("UPDATE settings SET value = '" + stored + "' WHERE name = 'is_block_by_kesl';");
+        EXPECT_EQ(c.db.IsBlockedByKesl(), blocked);
+    }
+    ConnectedDatabase missing("DELETE FROM settings WHERE name = 'is_block_by_kesl';");
+    EXPECT_FALSE(missing.db.IsBlockedByKesl());
+}
+
+TEST(NetMode, BlockRemembersTheModeToRestore) {
+    ConnectedDatabase c;
+    ASSERT_TRUE(c.db.SetBlockedByKesl(kNetModeProtected));
+    EXPECT_TRUE(c.db.IsBlockedByKesl());
+    EXPECT_EQ(Setting(c, "old_mode"), "2");
+    NetModeType restored = kNetModePublic;
+    ASSERT_TRUE(c.db.ResetBlockedByKesl(restored));
+    EXPECT_EQ(restored, kNetModeProtected);
+    EXPECT_FALSE(c.db.IsBlockedByKesl());
+    EXPECT_EQ(Setting(c, "net_mode"), "0");  // the caller switches the mode itself
+
+    ConnectedDatabase negative("UPDATE settings SET value = '-1' WHERE name = 'old_mode';");
+    ASSERT_TRUE(negative.db.ResetBlockedByKesl(restored));
+    EXPECT_EQ(restored, kNetModePublic);
+
+    // Without a mode to restore the block stays, all of it.
+    ConnectedDatabase missing(
+        "DELETE FROM settings WHERE name = 'old_mode'; UPDATE settings SET value = '1' WHERE name = "
+        "'is_block_by_kesl';");
+    restored = kNetModeFullBlock;
+    EXPECT_FALSE(missing.db.ResetBlockedByKesl(restored));
+    EXPECT_EQ(restored, kNetModeFullBlock);
+    EXPECT_EQ(Setting(missing, "is_block_by_kesl"), "1");
+}
+
+TEST(NetMode, LastUnblockTimeIsTheNewestRowById) {
+    ConnectedDatabase c;
+    QString date = "old";
+    ASSERT_TRUE(c.db.GetUnblockTrafficLastTime(date));
+    EXPECT_EQ(date, "");
+    for (const char* when : {"2024-03-01 10:00:00", "2024-02-01 10:00:00"}) {
+        RegisterAuditEvent::RegEvent(c.db, kEventBlockTrafficDisabled, -1, "Система", "");
+        c.files.Exec(std::string("UPDATE audit SET date = '") + when +
+                     "' WHERE id = (SELECT max(id) FROM audit)");
+    }
+    RegisterAuditEvent::RegEvent(c.db, kEventBlockTrafficEnabled, -1, "Система", "");
+    ASSERT_TRUE(c.db.GetUnblockTrafficLastTime(date));
+    EXPECT_EQ(date, "2024-02-01 10:00:00");
+}
+
+TEST(NetMode, NameLists) {
+    ConnectedDatabase empty("DELETE FROM rules;");
+    EXPECT_EQ(empty.db.ListFiltersNames(), QStringList());
+    EXPECT_EQ(empty.db.ListAuditSrcNames(), QStringList({"Система"}));
+
+    ConnectedDatabase c(
+        "INSERT INTO rules (name, fwmode, fwtype, deleted) VALUES ('Веб', 0, 2, 0), ('Веб', 1, 2, 0), "
+        "('Старое', 0, 2, 1);"
+        "INSERT INTO users (login, pwd, name, role) VALUES ('a', 'x', 'Иван', 1), ('b', 'x', 'Иван', 2),"
+        " ('c', 'x', 'Система', 2);");
+    const QStringList rules = c.db.ListFiltersNames();
+    EXPECT_EQ(rules.count("Веб"), 1);
+    EXPECT_EQ(rules.count("Старое"), 1);
+    EXPECT_EQ(rules.count("Действие по умолчанию"), 1);
+    EXPECT_EQ(rules.size(), 3);
+    EXPECT_EQ(c.db.ListAuditSrcNames(), QStringList({"Система", "Иван", "Система"}));
+
+    c.files.Exec("DROP TABLE users");
+    EXPECT_EQ(c.db.ListAuditSrcNames(), QStringList());
+}
+
+}  // namespace
