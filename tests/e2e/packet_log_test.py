@@ -1,5 +1,6 @@
 """Logged packets and sensor alerts reach the traffic journal: the real pktwarden in the sandbox, traffic sent
-from the peer namespace (tests/sandbox/run --peer)."""
+from the peer namespace (tests/sandbox/run --peer). The engine runs with the firewall off (firewall_off.sql), so
+the NFLOG rules that a test adds are the only rules in the kernel."""
 
 import os
 import sqlite3

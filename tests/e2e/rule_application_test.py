@@ -88,6 +88,13 @@ def reject_ip6tables_restore():
                    check=True)
 
 
+def last_rule_of_each_chain(tool="iptables-save"):
+    last = {}
+    for rule in kernel_rules(tool):
+        last[rule.split()[1]] = rule
+    return [last.get(chain) for chain in ("INPUT", "FORWARD", "OUTPUT")]
+
+
 class RuleApplication(unittest.TestCase):
     def setUp(self):
         require_sandbox()
@@ -103,6 +110,13 @@ class RuleApplication(unittest.TestCase):
             self.engine.wait_for_log(STARTED, 60)
         return self.engine
 
+    def apply_and_wait(self, timeout=12):
+        """Asks for an application (the marker) and waits until the engine reports one done."""
+        done = self.engine.log().count("Iptables rules updated!")
+        request_application()
+        wait_for(lambda: self.engine.log().count("Iptables rules updated!") > done, timeout, what="the application")
+        self.assertFalse(os.path.exists(MARKER))
+
     def rows_of(self, rule_id, count, timeout=10):
         return wait_for(lambda: len(rows := [r for r in journal_rows() if r[0] == rule_id]) >= count and rows,
                         timeout, what=f"{count} journal rows of rule {rule_id}")
@@ -112,6 +126,8 @@ class RuleApplication(unittest.TestCase):
         ipv4 = kernel_rules()
         self.assertIn("-A INPUT -i lo -j ACCEPT", ipv4)
         self.assertIn("-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT", ipv4)
+        # A source port of 25004 passes only in connections already made.
+        self.assertIn("-A INPUT -p tcp -m tcp --sport 25004 -m conntrack --ctstate RELATED,ESTABLISHED -j ACCEPT", ipv4)
         self.assertIn('-A INPUT -j NFLOG --nflog-prefix "1.4"', ipv4)
         self.assertIn("-A INPUT -j DROP", ipv4)
         for prefix in ("10.1", "11.4", "12.1"):
@@ -148,8 +164,9 @@ class RuleApplication(unittest.TestCase):
         wait_for(lambda: any('--nflog-prefix "11.1"' in line for line in kernel_rules()), 6.5,
                  what="rule 11 accepting in the kernel")
         wait_for(lambda: not os.path.exists(MARKER), 6.5 - (time.monotonic() - requested), what="marker removed")
-        Listener(socket.SOCK_STREAM, 5001)
-        self.assertTrue(tcp_from_peer(5001))
+        self.engine.wait_for_log("Iptables rules updated!", 5)
+        tcp_from_peer(5001, timeout=0.5)
+        self.assertEqual({r[1:3] for r in self.rows_of(11, 1)}, {(1, 6)})
 
     def test_rejected_rule_set_keeps_the_previous_rules_and_the_request(self):
         self.start()
@@ -165,7 +182,8 @@ class RuleApplication(unittest.TestCase):
         self.assertNotIn("Iptables rules updated!", self.engine.log())
         # Once the tool accepts again, the pending request is carried out.
         subprocess.run(["umount", "/usr/sbin"], check=True)
-        wait_for(lambda: not os.path.exists(MARKER), 12, what="the pending request carried out")
+        self.engine.wait_for_log("Iptables rules updated!", 12)
+        self.assertFalse(os.path.exists(MARKER))
         self.assertTrue(any('--nflog-prefix "11.1"' in line for line in kernel_rules()))
 
     def test_start_up_fails_when_the_rule_set_is_rejected(self):
@@ -181,8 +199,7 @@ class RuleApplication(unittest.TestCase):
         self.start()
         wait_for(lambda: SENSOR_START in sensor_calls(), 5, what="the sensor started")
         set_setting("net_mode", 3)
-        request_application()
-        wait_for(lambda: not os.path.exists(MARKER), 12, what="marker removed")
+        self.apply_and_wait()
         self.assertEqual(kernel_rules(), [])
         self.assertEqual(kernel_rules("ip6tables-save"), [])
         self.assertEqual(sensor_calls()[-1], "ravlo-net SIGTERM")
@@ -206,14 +223,14 @@ class RuleApplication(unittest.TestCase):
         wait_for(lambda: local.received == [b"local"], 5, what="loopback traffic")
         self.assertEqual(other.received, [])
         for tool in ("iptables-save", "ip6tables-save"):
-            rules = kernel_rules(tool)
-            self.assertEqual(rules[-3:], ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"], tool)
+            self.assertEqual(last_rule_of_each_chain(tool), ["-A INPUT -j DROP", "-A FORWARD -j DROP",
+                                                             "-A OUTPUT -j DROP"], tool)
 
     def test_unknown_network_mode_blocks_like_full_blocking(self):
         set_setting("net_mode", 7)
         self.start()
         self.assertIn("Unknown network mode 7", self.engine.log())
-        self.assertEqual(kernel_rules()[-3:], ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"])
+        self.assertEqual(last_rule_of_each_chain(), ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"])
 
     def test_sensor_alerts_reach_the_journal_once_also_across_a_restart(self):
         set_setting("net_mode", 2)
@@ -241,10 +258,9 @@ class RuleApplication(unittest.TestCase):
         rules = kernel_rules("ip6tables-save")
         self.assertLess(rules.index("-A INPUT -j DROP"), rules.index(queue[0]), "mode 0: DROP first")
         set_setting("net_mode", 2)
-        request_application()
-        wait_for(lambda: not os.path.exists(MARKER), 12, what="marker removed")
+        self.apply_and_wait()
         rules = kernel_rules("ip6tables-save")
-        self.assertLess(rules.index(queue[1]), rules.index("-A INPUT -j ACCEPT"), "mode 2: hand-over first")
+        self.assertLess(rules.index(queue[0]), rules.index("-A INPUT -j ACCEPT"), "mode 2: hand-over first")
 
     def test_sensor_run_by_others_is_reloaded_not_started(self):
         with open("/var/ravlo/ravlo_agent.conf", "w", encoding="utf-8") as agent:
@@ -254,8 +270,8 @@ class RuleApplication(unittest.TestCase):
             wait_for(lambda: sensor_calls(), 5, what="the other sensor started")
             self.start()
             wait_for(lambda: "ravlo-net SIGHUP" in sensor_calls(), 5, what="the reload")
-            request_application()
-            wait_for(lambda: sensor_calls().count("ravlo-net SIGHUP") == 2, 12, what="the second reload")
+            self.apply_and_wait()
+            wait_for(lambda: sensor_calls().count("ravlo-net SIGHUP") == 2, 5, what="the second reload")
             self.assertEqual(sensor_calls().count(SENSOR_START), 1)
             self.assertIsNone(other.poll())
         finally:
