@@ -262,6 +262,14 @@ class RuleApplication(unittest.TestCase):
         rules = kernel_rules("ip6tables-save")
         self.assertLess(rules.index(queue[0]), rules.index("-A INPUT -j ACCEPT"), "mode 2: hand-over first")
 
+    def test_sensor_writes_to_the_engine_streams_and_dies_with_a_killed_engine(self):
+        self.start()
+        self.engine.wait_for_log("ravlo-net: reading queue 4", 10)
+        self.engine.process.kill()
+        self.engine.process.wait()
+        wait_for(lambda: subprocess.run(["pgrep", "-x", "ravlo-net"], stdout=subprocess.DEVNULL).returncode == 1, 5,
+                 what="no sensor left")
+
     def test_sensor_run_by_others_is_reloaded_not_started(self):
         with open("/var/ravlo/ravlo_agent.conf", "w", encoding="utf-8") as agent:
             agent.write('{"server_address": "10.0.0.5"}')
