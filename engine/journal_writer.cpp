@@ -52,9 +52,10 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const std::deque<Net
     {
         sqlite_statement_t insert(connection.Handle(), kInsert);
         for (const NetRecord& record : batch) {
-            insert.Bind(1, record.timestamp);
-            insert.Bind(2, record.src);
-            insert.Bind(3, record.dst);
+            // The batch outlives every step: its texts need not be copied.
+            insert.BindView(1, record.timestamp);
+            insert.BindView(2, record.src);
+            insert.BindView(3, record.dst);
             insert.Bind(4, static_cast<int64_t>(record.rule_id));
             insert.Bind(5, record.protocol);
             insert.Bind(6, record.action);
@@ -83,13 +84,22 @@ void JournalWriter::LogDrops() {
 }
 
 void JournalWriter::Run(std::chrono::milliseconds period) {
+    // One pass per period, counted from start to start: a pass that took long (a flood, a busy
+    // file) is followed at once by the next, so the queue never grows for lack of passes.
+    auto next = std::chrono::steady_clock::now();
     for (;;) {
+        next += period;
         try {
             WriteBatch();
         } catch (const std::exception& e) {
             fprintf(stderr, "Traffic journal: pass failed: %s\n", e.what());
         }
-        std::this_thread::sleep_for(period);
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next) {
+            std::this_thread::sleep_until(next);
+        } else {
+            next = now;
+        }
     }
 }
 

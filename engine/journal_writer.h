@@ -26,7 +26,7 @@ public:
     // (the shutdown flush) waits for the running one and then writes what is left.
     int WriteBatch();
 
-    // Thread body: a pass, then a pause of `period`, forever.
+    // Thread body: a pass every `period` (start to start), forever.
     [[noreturn]] void Run(std::chrono::milliseconds period);
 
 private:

@@ -21,6 +21,11 @@ bool sqlite_statement_t::Bind(int index, const std::string& value) {
                                       SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
+bool sqlite_statement_t::BindView(int index, std::string_view value) {
+    return stmt_ && sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC) ==
+                        SQLITE_OK;
+}
+
 bool sqlite_statement_t::Next() {
     if (!stmt_ || failed_) return false;
     const int rc = sqlite3_step(stmt_);
