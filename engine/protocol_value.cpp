@@ -57,7 +57,9 @@ std::optional<TypeProtocol> ProtocolWord(const std::string& word) {
     return std::nullopt;
 }
 
-const char* TypeWord(TypeProtocol type) {
+}  // namespace
+
+const char* to_snort_TypeProtocol(TypeProtocol type) {
     switch (type) {
         case kTcp:
             return "tcp";
@@ -70,8 +72,6 @@ const char* TypeWord(TypeProtocol type) {
     }
     return "any";
 }
-
-}  // namespace
 
 std::optional<port_range_t> getRangePorts(const std::string& text) {
     if (text.find('-') == std::string::npos) {
@@ -127,7 +127,7 @@ std::string PortsText(const port_range_t& ports) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Parsed_Protocol& protocol) {
-    return out << "Parsed protocol {type:" << TypeWord(protocol.type) << ", src:" << protocol.src.first << "-"
+    return out << "Parsed protocol {type:" << to_snort_TypeProtocol(protocol.type) << ", src:" << protocol.src.first << "-"
                << protocol.src.last << ", dst:" << protocol.dst.first << "-" << protocol.dst.last
                << ", snortFilter:" << protocol.snortFilter << "}";
 }

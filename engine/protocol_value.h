@@ -45,4 +45,7 @@ std::string PortsText(const port_range_t& ports);
 
 std::ostream& operator<<(std::ostream& out, const Parsed_Protocol& protocol);
 
+// The protocol word of both emitters: "tcp", "udp", "icmp", or "any".
+const char* to_snort_TypeProtocol(TypeProtocol type);
+
 }  // namespace rule_tools

@@ -33,20 +33,6 @@ const char* to_snort_action(TypeAction action) {
     return "";
 }
 
-const char* to_snort_TypeProtocol(TypeProtocol type) {
-    switch (type) {
-        case kTcp:
-            return "tcp";
-        case kUdp:
-            return "udp";
-        case kIcmp:
-            return "icmp";
-        case kAnyProtocol:
-            return "any";
-    }
-    return "any";
-}
-
 std::optional<std::string> SensorRulesWriter::Addresses(const direction_addresses_t& addresses) {
     if (addresses.unrestricted) return "any";
     std::string blocks;

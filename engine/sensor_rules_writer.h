@@ -24,6 +24,5 @@ class SensorRulesWriter {
 };
 
 const char* to_snort_action(TypeAction action);
-const char* to_snort_TypeProtocol(TypeProtocol type);
 
 }  // namespace rule_tools
