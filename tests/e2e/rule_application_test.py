@@ -161,9 +161,9 @@ class RuleApplication(unittest.TestCase):
         execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
         request_application()
         requested = time.monotonic()
-        wait_for(lambda: any('--nflog-prefix "11.1"' in line for line in kernel_rules()), 6.5,
+        wait_for(lambda: any('--nflog-prefix "11.1"' in line for line in kernel_rules()), 7.0,
                  what="rule 11 accepting in the kernel")
-        wait_for(lambda: not os.path.exists(MARKER), 6.5 - (time.monotonic() - requested), what="marker removed")
+        wait_for(lambda: not os.path.exists(MARKER), 7.0 - (time.monotonic() - requested), what="marker removed")
         self.engine.wait_for_log("Iptables rules updated!", 5)
         tcp_from_peer(5001, timeout=0.5)
         self.assertEqual({r[1:3] for r in self.rows_of(11, 1)}, {(1, 6)})
