@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtGlobal>
+
+// What one local client can make the server hold.
+struct server_limits_t {
+    int maxConnections = 64;
+    // Answers written but not yet read by the client; a client past it is cut off.
+    qint64 maxUnreadOutput = 32 << 20;
+    // Bytes the socket layer buffers before our frame loop takes them.
+    qint64 socketReadBuffer = 1 << 20;
+};
