@@ -7,8 +7,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import (CONFIG_DB, Daemon, audit_rows, broken_audit_hashes, query,  # noqa: E402
-                         require_sandbox)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, Daemon, add_user, audit_rows,  # noqa: E402
+                         broken_audit_hashes, query, require_sandbox, start_server)
+from wire_client import WireClient, socket_path  # noqa: E402
 
 
 def say(text):
@@ -43,20 +44,45 @@ def main():
     say("The audit journal after start-up")
     show_audit()
 
+    say("A console account: the administrator 'admin' with the password 'Demo-pass-1'")
+    print("   (stored as a salted PBKDF2 hash; a real installation asks for the first administrator's password)")
+    add_user("admin", "Demo-pass-1", ADMINISTRATOR, "Администратор")
+    for user in query("SELECT id, login, name, role, substr(pwd, 1, 24) FROM users"):
+        print(f"   user {user[0]}: {user[1]!r} {user[2]!r} role {user[3]}, stored password {user[4]}...")
+
+    say("Starting the management server RequestBroker beside the engine")
+    server = start_server()
+    for line in server.log().splitlines():
+        if any(word in line for word in ("LOCALE", "Integrity journal", "Сервер запущен", "started")):
+            print(f"   | {line}")
+    print(f"   it listens on {socket_path()} (named in /tmp/ve_zorid/fw_path_socket)")
+
+    say("Logging in through the socket, as the console would")
+    with WireClient() as client:
+        print(f"   wrong password -> {client.login('admin', 'wrong')}")
+        answer = client.login("admin", "Demo-pass-1")
+        print(f"   right password -> success {answer['success']}, a session id of {len(answer['sessionId'])} characters")
+        print(f"   userinfo       -> {client.request('userinfo')}")
+        print(f"   logout         -> {client.request('logout')}")
+    show_audit()
+
     if not once:
-        say(f"The sandbox keeps running (engine pid {engine.process.pid} in this pid namespace).")
+        say(f"The sandbox keeps running (engine pid {engine.process.pid}, server pid {server.process.pid}).")
         print("   Enter it from another terminal (as root):  nsenter -t $(pgrep -of demo_walkthrough) -a")
         print("   Press Ctrl-C to stop.")
         try:
-            while engine.process.poll() is None:
+            while engine.process.poll() is None and server.process.poll() is None:
                 time.sleep(1)
         except KeyboardInterrupt:
             pass
 
-    say("Stopping the engine with SIGTERM")
+    say("Stopping the server and the engine with SIGTERM")
+    server.terminate()
+    print(f"   server exit status {server.wait_exit(10)}")
     engine.terminate()
-    print(f"   exit status {engine.wait_exit(10)}")
+    print(f"   engine exit status {engine.wait_exit(10)}")
     show_audit()
+    server.stop()
     engine.stop()
 
 
