@@ -89,9 +89,8 @@ net_protocol::UserValue RequestRouter::FindUser(const QString& login, const QStr
     return net_protocol::UserValue();
 }
 
-QJsonObject RequestRouter::RefuseSession(const QString& sessionId) {
-    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, net_protocol::Clipped(sessionId),
-                                 "Permission denied");
+QJsonObject RequestRouter::RefuseSession(const QString& object) {
+    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, object, "Permission denied");
     return Failure(QStringLiteral("Permission denied"));
 }
 
@@ -100,19 +99,20 @@ QJsonObject RequestRouter::ServeSession(connection_context_t& connection,
     const qint64 userId = sessions_.UserOf(request.sessionId);
     if (userId == -1) {
         qDebug() << "Unknown session";
-        return RefuseSession(request.sessionId);
-    }
-    // A session acts only on the connection where its user logged in.
-    if (userId != connection.loginUserId) {
-        qDebug() << "Session of user" << userId << "used on a connection where that user did not log in";
-        return RefuseSession(request.sessionId);
+        return RefuseSession(net_protocol::Clipped(request.sessionId));
     }
     // Read again for every request, by id: a rename keeps the session, a new role counts at once
     // and a deleted user can do nothing more.
     const net_protocol::UserValue user = db_.GetUserById(userId);
     if (user.id == -1) {
         qDebug() << "The user of the session is gone:" << userId;
-        return RefuseSession(request.sessionId);
+        return RefuseSession(QString::number(userId));
+    }
+    // A session acts only on the connection where its user logged in. It is valid, so its id stays
+    // out of the journal: the user's login names it there.
+    if (userId != connection.loginUserId) {
+        qDebug() << "Session of user" << userId << "used on a connection where that user did not log in";
+        return RefuseSession(user.login);
     }
     connection.user = user;
 

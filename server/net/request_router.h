@@ -38,7 +38,8 @@ class RequestRouter {
     QJsonObject ServeSession(connection_context_t& connection, const net_protocol::CommandData& request);
     // The user with these credentials, or the not-found record; a failed look-up finds nobody.
     net_protocol::UserValue FindUser(const QString& login, const QString& pwd);
-    QJsonObject RefuseSession(const QString& sessionId);
+    // "Permission denied", audited with `object` naming the session.
+    QJsonObject RefuseSession(const QString& object);
 
     DbConnection& db_;
     RequestDispatcher& dispatcher_;

@@ -4,7 +4,9 @@
 
 // What one local client can make the server hold.
 struct server_limits_t {
-    int maxConnections = 64;
+    int maxConnections = 128;
+    // One local user's connections, so that nobody can take every place from the others' consoles.
+    int maxConnectionsPerUser = 16;
     // Answers written but not yet read by the client; a client past it is cut off.
     qint64 maxUnreadOutput = 32 << 20;
     // Bytes the socket layer buffers before our frame loop takes them.

@@ -1,5 +1,7 @@
 #include "tcp_server.h"
 
+#include <sys/socket.h>
+
 #include <QDebug>
 #include <QFile>
 #include <QLocalServer>
@@ -53,10 +55,32 @@ QString TcpServer::SocketPath() const {
     return server_->fullServerName();
 }
 
+namespace {
+
+// The user at the other end of a local socket; -1 when the system cannot tell.
+uid_t PeerUid(QLocalSocket* socket) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return uid_t(-1);
+    }
+    return credentials.uid;
+}
+
+}  // namespace
+
+bool TcpServer::HasPlaceFor(uid_t uid) const {
+    if (int(clients_.size()) >= limits_.maxConnections) return false;
+    const auto found = connectionsPerUser_.find(uid);
+    return found == connectionsPerUser_.end() || found->second < limits_.maxConnectionsPerUser;
+}
+
 void TcpServer::handleConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (int(clients_.size()) >= limits_.maxConnections) {
-            qWarning() << "Too many connections, refusing a new one";
+        const uid_t uid = PeerUid(socket);
+        if (!HasPlaceFor(uid)) {
+            qWarning().noquote() << "Too many connections, refusing a new one of user " +
+                                        QString::number(uid);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -64,7 +88,8 @@ void TcpServer::handleConnection() {
         const quint64 id = nextId_++;
         qDebug().noquote() << "Client " + QString::number(id) + " connected!";
         auto* client = new TcpClient(socket, id, router_, limits_, this);
-        clients_[id] = client;
+        clients_[id] = {client, uid};
+        ++connectionsPerUser_[uid];
         connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
     }
 }
@@ -73,9 +98,10 @@ void TcpServer::onClientDisconnected(quint64 id) {
     const auto found = clients_.find(id);
     if (found == clients_.end()) return;
     qDebug().noquote() << "Client " + QString::number(id) + " disconnected!";
-    TcpClient* client = found->second;
+    const connection_t connection = found->second;
     clients_.erase(found);
-    router_.ConnectionClosed(client->Context());
+    if (--connectionsPerUser_[connection.uid] == 0) connectionsPerUser_.erase(connection.uid);
+    router_.ConnectionClosed(connection.client->Context());
     // Often called from inside the client's own slots: delete it once they have returned.
-    client->deleteLater();
+    connection.client->deleteLater();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
 #include <QObject>
 #include <QString>
+
 #include <map>
 #include <memory>
 
@@ -36,12 +38,19 @@ class TcpServer : public QObject {
 
   private:
     bool Listen(const QString& directory);
+    // Whether a new connection of the peer `uid` still has a place.
+    bool HasPlaceFor(uid_t uid) const;
 
     RequestRouter& router_;
     const server_limits_t limits_;
     std::shared_ptr<fs_wrapper_t> fs_;
     QLocalServer* server_;
+    struct connection_t {
+        TcpClient* client;
+        uid_t uid;
+    };
     // Connections by a serial number (a descriptor may be reused before a closed connection is gone).
-    std::map<quint64, TcpClient*> clients_;
+    std::map<quint64, connection_t> clients_;
+    std::map<uid_t, int> connectionsPerUser_;
     quint64 nextId_ = 1;
 };

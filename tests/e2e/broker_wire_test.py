@@ -134,6 +134,10 @@ class BrokerWire(unittest.TestCase):
         objects = [row[2] for row in audit_rows() if row[3] == DENIED]
         self.assertIn("f" * 64, objects, "at most 64 characters of a session id are stored")
         self.assertNotIn(long_session, objects)
+        self.assertIn("admin", objects, "a valid session used elsewhere is named by its user's login")
+        self.assertFalse([row for row in audit_rows() if self.probe.session in row[2] + row[3]],
+                         "a valid session id never reaches the journal")
+        self.assertNotIn(self.probe.session, self.server.log(), "nor the log")
 
         self.assertEqual(self.probe.request("protocols", "list"), failure("Page not found"))
         self.assertEqual(self.probe.request("Rules", "list"), failure("Page not found"))
@@ -160,6 +164,7 @@ class BrokerWire(unittest.TestCase):
         frame = request_frame("login", "", {"user": "user", "pwd": "pw-user"})
         client.send_raw(frame[:13])
         self.assertFalse(client.is_closed_by_server(timeout=0.5), "a truncated header waits for more")
+        client.sock.settimeout(10)  # is_closed_by_server leaves its own time-out on the socket
         self.assert_serving()
         client.send_raw(frame[13:20])
         time.sleep(0.2)

@@ -200,7 +200,7 @@ TEST_F(Router, DemotionAndDeletionTakeEffectAtOnce) {
     c.files.Exec("DELETE FROM users WHERE id = " + std::to_string(id));
     ClearAudit();
     ExpectFailure(Send(connection, "userinfo", session), "Permission denied");
-    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1 " + session.toStdString() + " Permission denied"}));
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1 " + std::to_string(id) + " Permission denied"}));
 }
 
 TEST_F(Router, ASessionActsOnlyOnTheConnectionWhereItsUserLoggedIn) {
@@ -216,8 +216,8 @@ TEST_F(Router, ASessionActsOnlyOnTheConnectionWhereItsUserLoggedIn) {
             ExpectFailure(Send(*connection, page, session, "main_get"), "Permission denied");
         }
     }
-    EXPECT_EQ(Audit().size(), 6u);
-    EXPECT_EQ(Audit().front(), "8 -1 " + session.toStdString() + " Permission denied");
+    // The valid session's id stays out of the journal: its user's login stands there.
+    EXPECT_EQ(Audit(), std::vector<std::string>(6, "8 -1 admin Permission denied"));
     EXPECT_EQ(anonymous.user.id, -1);
     // The session itself is untouched.
     EXPECT_EQ(Send(adminConnection, "userinfo", session).value("success"), QJsonValue(true));

@@ -155,26 +155,32 @@ TEST(TcpServer, AnswersOfAnyLengthAreOneFrame) {
     EXPECT_EQ(answer->value("data").toObject().value("text").toString().size(), 100000);
 }
 
-TEST(TcpServer, ConnectionsBeyondTheCapAreRefused) {
-    server_limits_t limits;
-    limits.maxConnections = 2;
-    ServerOnThread server(limits);
-    auto first = std::make_unique<SocketClient>(server.SocketPath());
-    SocketClient second(server.SocketPath());
-    EXPECT_EQ(Error(first->Request("")), "Wrong size of page name");
-    EXPECT_EQ(Error(second.Request("")), "Wrong size of page name");
-    SocketClient third(server.SocketPath());
-    EXPECT_TRUE(third.ClosedByServer());
-    EXPECT_EQ(Error(second.Request("")), "Wrong size of page name");
+TEST(TcpServer, ConnectionsBeyondTheCapsAreRefused) {
+    server_limits_t total;
+    total.maxConnections = 2;
+    server_limits_t perUser;
+    perUser.maxConnectionsPerUser = 2;
+    for (const server_limits_t& limits : {total, perUser}) {
+        SCOPED_TRACE(limits.maxConnections);
+        ServerOnThread server(limits);
+        auto first = std::make_unique<SocketClient>(server.SocketPath());
+        SocketClient second(server.SocketPath());
+        EXPECT_EQ(Error(first->Request("")), "Wrong size of page name");
+        EXPECT_EQ(Error(second.Request("")), "Wrong size of page name");
+        SocketClient third(server.SocketPath());
+        EXPECT_TRUE(third.ClosedByServer());
+        EXPECT_EQ(Error(second.Request("")), "Wrong size of page name");
 
-    first.reset();
-    // Once the server has seen the first one go, a new connection is taken again.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        SocketClient fourth(server.SocketPath());
-        if (Error(fourth.Request("")) == "Wrong size of page name") return;
-        std::this_thread::sleep_for(milliseconds(20));
+        first.reset();
+        // Once the server has seen the first one go, a new connection is taken again.
+        bool taken = false;
+        for (int attempt = 0; attempt < 50 && !taken; ++attempt) {
+            SocketClient fourth(server.SocketPath());
+            taken = Error(fourth.Request("")) == "Wrong size of page name";
+            if (!taken) std::this_thread::sleep_for(milliseconds(20));
+        }
+        EXPECT_TRUE(taken) << "no connection was taken after one had closed";
     }
-    ADD_FAILURE() << "no connection was taken after one had closed";
 }
 
 TEST(TcpServer, AClientThatDoesNotReadItsAnswersIsCutOff) {
