@@ -3,6 +3,7 @@
 import base64
 import hashlib
 import os
+import shutil
 import signal
 import sqlite3
 import subprocess
@@ -134,3 +135,16 @@ def start_server(timeout=60):
         server.stop()
         raise AssertionError(f"RequestBroker exited with status {server.process.returncode}:\n{log}")
     return server
+
+
+def start_request_broker_stand_in():
+    """A process named exactly RequestBroker (a copy of sleep), for the self-test's process check."""
+    path = "/run/sandbox/RequestBroker"
+    if not os.path.exists(path):
+        shutil.copy("/bin/sleep", path)
+    return subprocess.Popen([path, "infinity"])
+
+
+def write_lists(*files):
+    """Rewrites /opt/ve_zorid/List and List.CRG for the given files with the product's crglist."""
+    subprocess.run([os.environ["PW_BUILD_DIR"] + "/crg_list/crglist", PRODUCT_DIR + "/List", *files], check=True)
