@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
             while (Clock::now() - start < duration) {
                 const Clock::time_point sent = Clock::now();
                 connection.Request(frame);
-                mine.push_back(long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count()));
+                mine.push_back(
+                    long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count()));
             }
         });
     }
@@ -129,8 +130,9 @@ int main(int argc, char** argv) {
     std::vector<long> all;
     for (const std::vector<long>& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
     std::sort(all.begin(), all.end());
-    std::printf("clients %3d  requests %8zu  %9.0f req/s  p50 %6ld us  p90 %6ld us  p99 %6ld us  max %7ld us\n",
-                clients, all.size(), double(all.size()) / elapsed, Percentile(all, 0.50), Percentile(all, 0.90),
-                Percentile(all, 0.99), all.empty() ? 0 : all.back());
+    std::printf(
+        "clients %3d  requests %8zu  %9.0f req/s  p50 %6ld us  p90 %6ld us  p99 %6ld us  max %7ld us\n",
+        clients, all.size(), double(all.size()) / elapsed, Percentile(all, 0.50), Percentile(all, 0.90),
+        Percentile(all, 0.99), all.empty() ? 0 : all.back());
     return 0;
 }

@@ -71,6 +71,7 @@ uid_t PeerUid(QLocalSocket* socket) {
 
 bool TcpServer::HasPlaceFor(uid_t uid) const {
     if (int(clients_.size()) >= limits_.maxConnections) return false;
+    if (uid == limits_.uncappedUser) return true;
     const auto found = connectionsPerUser_.find(uid);
     return found == connectionsPerUser_.end() || found->second < limits_.maxConnectionsPerUser;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -160,6 +161,7 @@ TEST(TcpServer, ConnectionsBeyondTheCapsAreRefused) {
     total.maxConnections = 2;
     server_limits_t perUser;
     perUser.maxConnectionsPerUser = 2;
+    perUser.uncappedUser = uid_t(-1);  // the tests may run as root
     for (const server_limits_t& limits : {total, perUser}) {
         SCOPED_TRACE(limits.maxConnections);
         ServerOnThread server(limits);
@@ -181,6 +183,21 @@ TEST(TcpServer, ConnectionsBeyondTheCapsAreRefused) {
         }
         EXPECT_TRUE(taken) << "no connection was taken after one had closed";
     }
+}
+
+TEST(TcpServer, TheUncappedUserIsHeldByTheTotalOnly) {
+    server_limits_t limits;
+    limits.maxConnectionsPerUser = 1;
+    limits.maxConnections = 3;
+    limits.uncappedUser = geteuid();
+    ServerOnThread server(limits);
+    SocketClient first(server.SocketPath());
+    SocketClient second(server.SocketPath());
+    SocketClient third(server.SocketPath());
+    for (SocketClient* client : {&first, &second, &third})
+        EXPECT_EQ(Error(client->Request("")), "Wrong size of page name");
+    SocketClient fourth(server.SocketPath());
+    EXPECT_TRUE(fourth.ClosedByServer());
 }
 
 TEST(TcpServer, AClientThatDoesNotReadItsAnswersIsCutOff) {
