@@ -8,9 +8,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import (CONFIG_DB, JOURNAL_DB, PRODUCT_DIR, Daemon, audit_rows, broken_audit_hashes,  # noqa: E402
-                         execute, kernel_rules, peer_python, query, require_sandbox, sensor_calls, stand_in_calls,
-                         start_request_broker_stand_in, wait_for)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, PRODUCT_DIR, Daemon, add_user,  # noqa: E402
+                         audit_rows, broken_audit_hashes, execute, kernel_rules, peer_python, query,
+                         require_sandbox, sensor_calls, stand_in_calls, start_server, wait_for)
+from wire_client import WireClient, socket_path  # noqa: E402
 
 PEER = os.environ.get("PW_PEER_IPV4")
 LOCAL = os.environ.get("PW_LOCAL_IPV4")
@@ -104,10 +105,20 @@ def main():
             for line in listing.read().splitlines():
                 print(f"   {name}: {line}")
 
-    say("A stand-in process named RequestBroker, so that the engine's self-test finds the server alive")
-    broker = start_request_broker_stand_in()
+    say("A console account: the administrator 'admin' with the password 'Demo-pass-1'")
+    print("   (stored as a salted PBKDF2 hash; a real installation asks for the first administrator's password)")
+    add_user("admin", "Demo-pass-1", ADMINISTRATOR, "Администратор")
+    for user in query("SELECT id, login, name, role, substr(pwd, 1, 24) FROM users"):
+        print(f"   user {user[0]}: {user[1]!r} {user[2]!r} role {user[3]}, stored password {user[4]}...")
 
-    say("Starting the engine pktwarden as the system would (/opt/ve_zorid/pktwarden)")
+    say("Starting the management server RequestBroker as the system would (/opt/ve_zorid/RequestBroker)")
+    server = start_server()
+    for line in server.log().splitlines():
+        if any(word in line for word in ("LOCALE", "Integrity journal", "Сервер запущен", "started")):
+            print(f"   | {line}")
+    print(f"   it listens on {socket_path()} (named in /tmp/ve_zorid/fw_path_socket)")
+
+    say("Starting the engine pktwarden beside it (/opt/ve_zorid/pktwarden)")
     engine = Daemon("pktwarden")
     engine.wait_for_log("going into main loop", 60)
     print("   its log:")
@@ -117,14 +128,24 @@ def main():
     say("The audit journal after start-up")
     show_audit()
 
+    say("Logging in through the socket, as the console would")
+    with WireClient() as client:
+        print(f"   wrong password -> {client.login('admin', 'wrong')}")
+        answer = client.login("admin", "Demo-pass-1")
+        print(f"   right password -> success {answer['success']}, a session id of {len(answer['sessionId'])} characters")
+        print(f"   userinfo       -> {client.request('userinfo')}")
+        print(f"   logout         -> {client.request('logout')}")
+    time.sleep(0.2)  # the server notes the closed connection
+    show_audit()
+
     show_rule_application(engine)
 
     if not once:
-        say(f"The sandbox keeps running (engine pid {engine.process.pid} in this pid namespace).")
+        say(f"The sandbox keeps running (engine pid {engine.process.pid}, server pid {server.process.pid}).")
         print("   Enter it from another terminal (as root):  nsenter -t $(pgrep -of demo_walkthrough) -a")
         print("   Press Ctrl-C to stop.")
         try:
-            while engine.process.poll() is None:
+            while engine.process.poll() is None and server.process.poll() is None:
                 time.sleep(1)
         except KeyboardInterrupt:
             pass
@@ -146,11 +167,14 @@ def main():
     for line in tampered.log().splitlines():
         if "Integrity" in line:
             print(f"   | {line}")
-    print(f"   commands it ran: {stand_in_calls()}")
+    print(f"   commands it ran: {stand_in_calls()} (stand-ins here: the server is not really killed)")
     show_audit()
     tampered.stop()
-    broker.kill()
-    broker.wait()
+
+    say("Stopping the server with SIGTERM")
+    server.terminate()
+    print(f"   exit status {server.wait_exit(10)}")
+    server.stop()
 
 
 if __name__ == "__main__":
