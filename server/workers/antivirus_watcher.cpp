@@ -6,6 +6,7 @@
 
 #include "db_connection.h"
 #include "fs_wrapper.h"
+#include "journal_time.h"
 #include "kesl_event.h"
 #include "process_wrapper.h"
 #include "register_audit_event.h"

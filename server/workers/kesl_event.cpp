@@ -1,6 +1,6 @@
 #include "kesl_event.h"
 
-#include <QRegularExpression>
+#include "journal_time.h"
 
 kesl_event_t kesl_event_t::Parse(const QString& output) {
     kesl_event_t event;
@@ -16,12 +16,4 @@ kesl_event_t kesl_event_t::Parse(const QString& output) {
     event.date = ParseJournalTime(date);
     event.kind = event.date.isValid() ? Kind::kThreat : Kind::kUnreadableDate;
     return event;
-}
-
-QDateTime ParseJournalTime(const QString& text) {
-    // Qt's own parser alone would take one-digit fields and stray text around them.
-    static const QRegularExpression kShape(
-        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$"));
-    if (!kShape.match(text).hasMatch()) return QDateTime();
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

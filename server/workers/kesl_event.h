@@ -20,6 +20,3 @@ struct kesl_event_t {
     Kind kind = Kind::kNoThreat;
     QDateTime date;  // kThreat only
 };
-
-// A date-time written as "yyyy-MM-dd HH:mm:ss" (local time) and nothing else; invalid otherwise.
-QDateTime ParseJournalTime(const QString& text);

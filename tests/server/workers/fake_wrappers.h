@@ -19,6 +19,8 @@ class fake_fs_t : public fs_wrapper_t {
 
     bool is_exists(const QString& path) override { return files.contains(path) || unreadable.contains(path); }
     bool read_file(const QString& path, qint64 maxBytes, QByteArray& content) override {
+        reads << path;
+        readCaps << maxBytes;
         if (!files.contains(path) || files[path].size() > maxBytes) return false;
         content = files[path];
         return true;
@@ -30,6 +32,8 @@ class fake_fs_t : public fs_wrapper_t {
         return !markersFail;
     }
 
+    QStringList reads;
+    QList<qint64> readCaps;
     QList<mode_t> modes;
     QList<MissingDirectory> directories;
 };
