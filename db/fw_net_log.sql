@@ -13,6 +13,10 @@ CREATE TABLE journal (
     protocol  INTEGER,
     action    INTEGER
 );
+-- Newest rows first (the listing's window) and the age trim.
 CREATE INDEX journal_by_timestamp ON journal (timestamp);
+-- One group of the listing (same rule, addresses and protocol), newest row last, and the times of one
+-- rule between two addresses: it covers every column the listing reads of a group.
+CREATE INDEX journal_by_group ON journal (rule_id, src, dst, protocol, timestamp, action);
 
 COMMIT;
