@@ -29,6 +29,15 @@ void InsertJournalRows(const std::string& path, const std::vector<journal_row_t>
     sqlite3_close(db);
 }
 
+void ExecJournal(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
 std::string JournalScalar(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     std::string result;

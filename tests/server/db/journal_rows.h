@@ -15,5 +15,7 @@ struct journal_row_t {
 
 // Inserts the rows in one transaction; fails the current test on error.
 void InsertJournalRows(const std::string& path, const std::vector<journal_row_t>& rows);
+// Runs statements on the journal file; fails the current test on error.
+void ExecJournal(const std::string& path, const std::string& sql);
 // First column of the first row as text ("" when there is no row).
 std::string JournalScalar(const std::string& path, const std::string& sql);

@@ -304,6 +304,24 @@ TEST_F(TrafficJournal, TrimByCountKeepsTheNewestRows) {
     }
 }
 
+TEST_F(TrafficJournal, EachTrimmingChunkIsATransactionOfItsOwn) {
+    // A row that cannot be deleted stops the trim in its second chunk: the first chunk stays deleted.
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 2 * db_log_connection::kTrimChunkRows + 100; ++i)
+        rows.push_back({At(0), "s", "d", 10, 6, 1});
+    Insert(rows);
+    const int stuck = db_log_connection::kTrimChunkRows + 7;
+    ExecJournal(c.files.JournalPath(),
+                "CREATE TRIGGER keep BEFORE DELETE ON journal WHEN OLD.id = " + std::to_string(stuck) +
+                    " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    LogCapture capture;
+    EXPECT_FALSE(log.ClearTrafficJournal(2 * db_log_connection::kTrimChunkRows));
+    EXPECT_EQ(Scalar("SELECT min(id) FROM journal"), std::to_string(db_log_connection::kTrimChunkRows + 1));
+    EXPECT_FALSE(log.ClearTrafficJournalBefore(Q(At(1))));
+    EXPECT_EQ(Scalar("SELECT min(id) FROM journal"), std::to_string(db_log_connection::kTrimChunkRows + 1));
+    EXPECT_TRUE(capture.Text().contains("kept"));
+}
+
 TEST_F(TrafficJournal, TrimByAgeKeepsRowsUpToTheBound) {
     const std::vector<std::pair<QDateTime, int>> bounds = {
         {QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 86400},
