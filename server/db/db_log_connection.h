@@ -18,7 +18,7 @@ class db_log_connection {
   public:
     static constexpr int kBusyTimeoutMs = 5000;
     // Rows one trimming transaction deletes at most, so that the engine's writer never waits long.
-    static constexpr int kTrimChunkRows = 5000;
+    static constexpr int kTrimChunkRows = 2000;
 
     // The process's connection, made on the first call; the program connects it to st::Settings::dbLogPath_.
     static std::shared_ptr<db_log_connection> GetInstance();
