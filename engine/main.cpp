@@ -11,11 +11,15 @@
 #include "engine_db.h"
 #include "event_type.h"
 #include "global_settings.h"
+#include "child_process.h"
 #include "instance_lock.h"
+#include "integrity_check.h"
 #include "md5.h"
+#include "mr_gost89_param_sets.h"
 #include "nflog_listener.h"
 #include "packet_log_callback.h"
 #include "register_audit_event.h"
+#include "self_test.h"
 #include "sigterm_watcher.h"
 #include "sqlite_connection.h"
 
@@ -24,6 +28,10 @@ namespace {
 constexpr int kDatabaseAttempts = 5;
 constexpr auto kDatabaseRetryPause = std::chrono::seconds(2);
 constexpr auto kFrozenPause = std::chrono::seconds(30);
+constexpr auto kIntegrityFailurePause = std::chrono::seconds(5);
+constexpr auto kPauseBeforeRules = std::chrono::seconds(2);
+constexpr auto kPauseBeforeSelfTest = std::chrono::seconds(5);
+constexpr auto kPauseBeforeStarted = std::chrono::seconds(5);
 
 // Returns true only when another engine holds the lock.
 bool CheckForAnotherinstance(InstanceLock& lock) {
@@ -75,6 +83,17 @@ DatabaseGate PassDatabaseGate() {
     for (;;) std::this_thread::sleep_for(kFrozenPause);
 }
 
+// The installed files no longer match their lists: stop the product rather than run a changed one.
+int FailIntegrity() {
+    RegisterAuditEvent::RegEvent(kEventIntegrityFailed, kSystemObject, "");
+    RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemObject, kEngineArgument);
+    fprintf(stderr, "Integrity test failed!\n");
+    std::this_thread::sleep_for(kIntegrityFailurePause);
+    child_process_t::Run({"killall", "RequestBroker"});
+    child_process_t::Run({"systemctl", "disable", "fw_service"});
+    return -1;
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -90,6 +109,8 @@ int main(int, char**) {
         return 0;
     }
 
+    MrInitSymmetricCryptography();
+
     SetLocale();
     fprintf(stderr, "MD5 value: %s\n", MD5::HexDigest("QWS;2017-5-17 16:35:35;Русские символы*****").c_str());
 
@@ -104,6 +125,14 @@ int main(int, char**) {
     }
 
     RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
+
+    if (fw::IntegrityCheck() != 0) return FailIntegrity();
+    RegisterAuditEvent::RegEvent(kEventIntegrityPassed, kSystemObject, "");
+    std::this_thread::sleep_for(kPauseBeforeRules);
+
+    std::this_thread::sleep_for(kPauseBeforeSelfTest);
+    std::thread(fw::SelfTest).detach();
+    std::this_thread::sleep_for(kPauseBeforeStarted);
     RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemObject, kEngineArgument);
 
     NflogListener listener(cb);

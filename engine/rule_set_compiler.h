@@ -4,20 +4,50 @@
 #include <string>
 
 #include "compiled_rule_set.h"
+#include "network_lookup.h"
+#include "rule_set_input.h"
 
 struct sqlite3;
 
 namespace rule_tools {
 
+class AddressResolver;
+class ProtocolResolver;
+class RulesGenerator;
+class TimetableResolver;
+
 // Compiles the enabled rules of network mode `netMode` (0, 1, 2, or 4 = full blocking, whose
 // rule sets end in DROP for every chain) read from the configuration database. Mode 3 (firewall
 // off) is never compiled: the caller flushes instead.
-// nullopt when the database could not be read: a failed read never yields a partial or wider set.
+// nullopt when the database could not be read or the mode is not one of those four: a failed read
+// never yields a partial or wider set.
 // A rule that cannot be compiled without widening it is left out, with a log line.
+// The hand-over of traffic to the intrusion-detection sensor (queue 4) is written only when the
+// sensor's configuration file exists, and never in mode 4.
 std::optional<CompiledRuleSet> CompileRuleSet(sqlite3* db, int netMode);
 
 // The sensor configuration text with the texts the engine requires appended when missing;
 // everything else in it is left as it was.
 std::string WithRequiredSensorConfig(const std::string& netConf);
+
+// The compilation itself: rule trees in, restore texts and sensor rules out. It touches nothing
+// but `network`, which answers its address look-ups.
+class RuleSetCompiler {
+  public:
+    // Every combination of a rule's addresses, times and protocols is a line of its own; a rule
+    // that would need more is left out rather than let one book swamp the whole rule set.
+    static constexpr size_t kMaxLinesPerRule = 200000;
+
+    explicit RuleSetCompiler(NetworkLookup& network) : network_(network) {}
+
+    CompiledRuleSet Compile(const RuleSetInput& input, int netMode, bool sensorConfigured);
+
+  private:
+    // Compiles one tree into the generator; false (reason logged) when the rule is left out.
+    static bool fill_generator(RulesGenerator& generator, const RulesTree& tree, AddressResolver& addresses,
+                               const ProtocolResolver& protocols, const TimetableResolver& times);
+
+    NetworkLookup& network_;
+};
 
 }  // namespace rule_tools

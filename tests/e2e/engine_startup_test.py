@@ -11,6 +11,9 @@ from sandbox_lib import (CONFIG_DB, Daemon, SYSTEM_OBJECT, audit_codes, audit_ro
 
 STARTED = "going into main loop"
 EVENT_STARTED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 3, 20, 49
+EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED = 10, 48, 13
+# No management server runs in these sandboxes, so the first self-test reports it.
+CLEAN_START = [EVENT_AUDIT_STARTED, EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED, EVENT_STARTED]
 
 
 class EngineStartup(unittest.TestCase):
@@ -30,9 +33,10 @@ class EngineStartup(unittest.TestCase):
     def test_clean_start_registers_its_events_with_correct_hashes(self):
         engine = self.start()
         engine.wait_for_log(STARTED, 30)
-        self.assertEqual(audit_codes(), [EVENT_AUDIT_STARTED, EVENT_STARTED])
+        self.assertEqual(audit_codes(), CLEAN_START)
         self.assertEqual([row[1:4] for row in audit_rows()],
-                         [(-1, SYSTEM_OBJECT, ""), (-1, SYSTEM_OBJECT, "netfilter")])
+                         [(-1, SYSTEM_OBJECT, ""), (-1, SYSTEM_OBJECT, ""), (-1, SYSTEM_OBJECT, ""),
+                          (-1, SYSTEM_OBJECT, "request_broker"), (-1, SYSTEM_OBJECT, "netfilter")])
         self.assertEqual(broken_audit_hashes(), [])
         self.assertIn("MD5 value: 0AF7DA094603E7A8A2FC9BCBBF686EFF", engine.log())
 
@@ -72,8 +76,8 @@ class EngineStartup(unittest.TestCase):
         self.assertFalse(os.path.exists(CONFIG_DB), "the engine must not create the database")
         subprocess.run([os.environ["PW_SOURCE_DIR"] + "/tests/sandbox/make-databases", "/opt/ve_zorid/db"],
                        check=True)
-        engine.wait_for_log(STARTED, 15)
-        self.assertEqual(audit_codes(), [EVENT_AUDIT_STARTED, EVENT_STARTED])
+        engine.wait_for_log(STARTED, 30)
+        self.assertEqual(audit_codes(), CLEAN_START)
 
     def test_missing_database_fails_after_five_attempts(self):
         engine = self.start()

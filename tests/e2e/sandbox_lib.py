@@ -2,6 +2,7 @@
 
 import hashlib
 import os
+import shutil
 import signal
 import sqlite3
 import subprocess
@@ -100,3 +101,16 @@ class Daemon:
             self.process.kill()
             self.process.wait()
         self._log.close()
+
+
+def start_request_broker_stand_in():
+    """A process named exactly RequestBroker (a copy of sleep), for the self-test's process check."""
+    path = "/run/sandbox/RequestBroker"
+    if not os.path.exists(path):
+        shutil.copy("/bin/sleep", path)
+    return subprocess.Popen([path, "infinity"])
+
+
+def write_lists(*files):
+    """Rewrites /opt/ve_zorid/List and List.CRG for the given files with the product's crglist."""
+    subprocess.run([os.environ["PW_BUILD_DIR"] + "/crg_list/crglist", PRODUCT_DIR + "/List", *files], check=True)

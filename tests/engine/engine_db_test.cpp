@@ -23,7 +23,8 @@ std::string Show(const std::optional<std::vector<RefBookValue>>& values) {
     if (!values) return "failed";
     std::string text;
     for (const auto& v : *values) {
-        text += "[" + std::to_string(v.id) + "|" + v.value + "|" + v.name + "|" + (v.visible ? "1" : "0") + "]";
+        text +=
+            "[" + std::to_string(v.id) + "|" + v.value + "|" + v.name + "|" + (v.visible ? "1" : "0") + "]";
     }
     return text;
 }
@@ -45,7 +46,9 @@ std::string Show(const std::optional<std::vector<RuleRow>>& rules) {
 const Reader kFwMode = [](sqlite3* db) { return Show(engine_db::GetFwMode(db)); };
 const Reader kRavloWatch = [](sqlite3* db) { return Show(engine_db::GetRavloWatch(db)); };
 const Reader kSelfTestPeriod = [](sqlite3* db) { return Show(engine_db::GetSelfTestPeriod(db)); };
-const Reader kRegisterFlag = [](sqlite3* db) { return Show(engine_db::GetRegisterSuccessfulSelftestsFlag(db)); };
+const Reader kRegisterFlag = [](sqlite3* db) {
+    return Show(engine_db::GetRegisterSuccessfulSelftestsFlag(db));
+};
 const Reader kRulesOfMode1 = [](sqlite3* db) { return Show(engine_db::get_rules(db, 1)); };
 const Reader kSourcesOfRule10 = [](sqlite3* db) { return Show(engine_db::GetRootsAddrRefBooks(db, 10, 64)); };
 const Reader kIncludedOfBook20 = [](sqlite3* db) { return Show(engine_db::GetRefsInfo(db, 20, 1)); };
@@ -56,7 +59,9 @@ std::string SetSetting(const std::string& name, const std::string& valueSql) {
     return "UPDATE settings SET value = " + valueSql + " WHERE name = '" + name + "';";
 }
 
-std::string DropSetting(const std::string& name) { return "DELETE FROM settings WHERE name = '" + name + "';"; }
+std::string DropSetting(const std::string& name) {
+    return "DELETE FROM settings WHERE name = '" + name + "';";
+}
 
 // Rules of several modes, states and orders; the reader must return only the enabled, live rules
 // of mode 1, by fwtype, then order, then id.
@@ -133,7 +138,8 @@ TEST(EngineDb, ReadersOnFixtureDatabases) {
         // The start-up gate's corruption check.
         {"clean journal", "", kCorruption, "0"},
         {"recorded corruption",
-         "INSERT INTO audit (user_id, object, argument, action) VALUES (-1, 'Система', '', 20);", kCorruption, "1"},
+         "INSERT INTO audit (user_id, object, argument, action) VALUES (-1, 'Система', '', 20);", kCorruption,
+         "1"},
         {"audit table gone", "DROP TABLE audit;", kCorruption, "failed"},
     };
     for (const auto& c : cases) {

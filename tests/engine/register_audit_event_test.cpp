@@ -32,9 +32,11 @@ TEST(RegisterAuditEvent, StoresRowAndServerCompatibleHash) {
         TestDatabase database;
         RegisterAuditEvent::RegEvent(database.ConfigPath(), c.code, c.object, c.argument);
         EXPECT_EQ(database.Scalar("SELECT count(*) FROM audit"), "1");
-        EXPECT_EQ(database.Scalar("SELECT user_id || '|' || object || '|' || argument || '|' || action FROM audit"),
-                  "-1|" + c.object + "|" + c.argument + "|" + std::to_string(c.code));
-        EXPECT_EQ(database.Scalar("SELECT H.hash FROM hash_audit H JOIN audit A ON A.id = H.id"), c.expectedHash);
+        EXPECT_EQ(
+            database.Scalar("SELECT user_id || '|' || object || '|' || argument || '|' || action FROM audit"),
+            "-1|" + c.object + "|" + c.argument + "|" + std::to_string(c.code));
+        EXPECT_EQ(database.Scalar("SELECT H.hash FROM hash_audit H JOIN audit A ON A.id = H.id"),
+                  c.expectedHash);
         EXPECT_EQ(RegisterAuditEvent::Hash(c.code, c.object, c.argument), c.expectedHash);
         // The date comes from the column's default, in the form the server's queries compare.
         EXPECT_EQ(database.Scalar("SELECT date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] "

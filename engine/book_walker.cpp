@@ -1,0 +1,87 @@
+#include "book_walker.h"
+
+#include <cstdio>
+
+struct BookWalker::walk_t {
+    int ruleId;
+    std::set<int> path;  // the named books being walked, to catch a book inside itself
+    int items = 0;
+    bool exclusionsComplete = true;
+};
+
+BookWalker::BookWalker(const NestedBooks& books, BookKind kind, SelfValue selfValue)
+    : books_(books), kind_(kind), selfValue_(std::move(selfValue)) {}
+
+flat_direction_t BookWalker::Direction(int ruleId, const std::vector<RulesTreeLeaf>& leaves) const {
+    flat_direction_t direction;
+    direction.linked = !leaves.empty();
+    walk_t walk{ruleId, {}, 0, true};
+    std::vector<RefBookValue> excluded;
+    bool hasIncluded = false;
+    for (const RulesTreeLeaf& leaf : leaves) {
+        excluded.insert(excluded.end(), leaf.exclude.begin(), leaf.exclude.end());
+        hasIncluded = hasIncluded || !leaf.root.visible || selfValue_(leaf.root) || !leaf.include.empty();
+    }
+    const auto exclusions = WalkExclusions(walk, excluded);
+    for (const RulesTreeLeaf& leaf : leaves) {
+        const book_children_t children{leaf.include, {}};
+        bool complete = true;
+        WalkIncluded(walk, leaf.root, &children, exclusions, direction.terms, complete);
+        if (!complete) ++direction.skipped;
+    }
+    if (direction.linked && !hasIncluded) direction.terms.push_back({std::nullopt, exclusions});
+    direction.exclusionsComplete = walk.exclusionsComplete;
+    return direction;
+}
+
+void BookWalker::WalkIncluded(walk_t& walk, const RefBookValue& item, const book_children_t* children,
+                              const std::vector<std::shared_ptr<const flat_exclusion_t>>& outside,
+                              std::vector<flat_term_t>& terms, bool& complete) const {
+    if (++walk.items > kMaxItemsPerDirection) {
+        fprintf(stderr, "Rule %d: more than %d reference-book items, skipping item %d\n", walk.ruleId,
+                kMaxItemsPerDirection, item.id);
+        complete = false;
+        return;
+    }
+    if (!item.visible) {
+        terms.push_back({item, outside});
+        return;
+    }
+    if (walk.path.count(item.id) != 0) {
+        fprintf(stderr, "Rule %d: reference book %d lies inside itself, skipping it\n", walk.ruleId, item.id);
+        complete = false;
+        return;
+    }
+    if (children == nullptr) {
+        fprintf(stderr, "Rule %d: reference book %d was not read, skipping it\n", walk.ruleId, item.id);
+        complete = false;
+        return;
+    }
+    walk.path.insert(item.id);
+    std::vector<std::shared_ptr<const flat_exclusion_t>> exclusions = WalkExclusions(walk, children->exclude);
+    exclusions.insert(exclusions.end(), outside.begin(), outside.end());
+    if (selfValue_(item)) terms.push_back({item, exclusions});
+    for (const RefBookValue& child : children->include) {
+        bool childComplete = true;
+        WalkIncluded(walk, child, books_.Find(kind_, child.id), exclusions, terms, childComplete);
+        complete = complete && childComplete;
+    }
+    walk.path.erase(item.id);
+}
+
+std::shared_ptr<const flat_exclusion_t> BookWalker::WalkExcluded(walk_t& walk,
+                                                                 const RefBookValue& item) const {
+    auto exclusion = std::make_shared<flat_exclusion_t>();
+    exclusion->item = item;
+    bool complete = true;
+    WalkIncluded(walk, item, books_.Find(kind_, item.id), {}, exclusion->terms, complete);
+    if (!complete) walk.exclusionsComplete = false;
+    return exclusion;
+}
+
+std::vector<std::shared_ptr<const flat_exclusion_t>> BookWalker::WalkExclusions(
+    walk_t& walk, const std::vector<RefBookValue>& items) const {
+    std::vector<std::shared_ptr<const flat_exclusion_t>> exclusions;
+    for (const RefBookValue& item : items) exclusions.push_back(WalkExcluded(walk, item));
+    return exclusions;
+}

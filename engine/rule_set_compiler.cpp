@@ -1,0 +1,163 @@
+#include "rule_set_compiler.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "address_resolver.h"
+#include "generate_rules_trees.h"
+#include "global_settings.h"
+#include "iptables_writer.h"
+#include "protocol_resolver.h"
+#include "rules_generator.h"
+#include "system_network_lookup.h"
+#include "timetable_resolver.h"
+
+namespace rule_tools {
+namespace {
+
+constexpr int kFullBlockingMode = 4;
+constexpr int kAlwaysOpenPort = 25004;
+
+const char* const kRequiredSensorConfig[] = {
+    "\nconfig daq: nfq\n",
+    "\nconfig daq_mode: inline\n",
+    "\nconfig daq_var: queue=4\n",
+    "\ninclude /var/ravlo/etc/net/rules/client.rules\n",
+};
+
+bool IsCompiledMode(int netMode) {
+    return netMode == 0 || netMode == 1 || netMode == 2 || netMode == kFullBlockingMode;
+}
+
+// The fixed head of both restore files: the chains, the always-open port and the loopback.
+std::string Frame() {
+    std::string text = "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n";
+    const std::string port = std::to_string(kAlwaysOpenPort);
+    // Replies from the port are let in only for connections already made, so that a packet merely
+    // sent from that port reaches nothing.
+    for (const char* chain : {"INPUT", "OUTPUT", "FORWARD"}) {
+        text += std::string("-A ") + chain + " -p tcp --sport " + port +
+                " -m conntrack --ctstate ESTABLISHED,RELATED -j ACCEPT\n";
+    }
+    for (const char* chain : {"INPUT", "OUTPUT", "FORWARD"}) {
+        text += std::string("-A ") + chain + " -p tcp --dport " + port + " -j ACCEPT\n";
+    }
+    text += "-I INPUT -i lo -j ACCEPT\n-I OUTPUT -o lo -j ACCEPT\n";
+    return text;
+}
+
+// Hands the traffic that no earlier line decided to the sensor: forwarded traffic of both
+// families, and all IPv6 traffic.
+void WriteSensorHandOver(std::string& ipv4, std::string& ipv6) {
+    ipv4 += "-A FORWARD -j NFQUEUE --queue-num=4\n";
+    ipv6 += "-A INPUT -j NFQUEUE --queue-num=4\n-A OUTPUT -j NFQUEUE --queue-num=4\n";
+    ipv6 += "-A FORWARD -j NFQUEUE --queue-num=4\n";
+}
+
+const char* const kFullBlocking = "-A INPUT -j DROP\n-A OUTPUT -j DROP\n-A FORWARD -j DROP\n";
+
+}  // namespace
+
+std::optional<CompiledRuleSet> CompileRuleSet(sqlite3* db, int netMode) {
+    if (!IsCompiledMode(netMode)) {
+        fprintf(stderr, "Network mode %d is not compiled\n", netMode);
+        return std::nullopt;
+    }
+    const std::optional<RuleSetInput> input = generate_rules_trees(db, netMode);
+    if (!input) {
+        fprintf(stderr, "The rules of network mode %d could not be read\n", netMode);
+        return std::nullopt;
+    }
+    struct stat info {};
+    const bool sensorConfigured = stat(st::GlobalSettings::snortConfigFile_.c_str(), &info) == 0;
+    if (!sensorConfigured) fprintf(stderr, "File snort not exist");
+    SystemNetworkLookup network;
+    return RuleSetCompiler(network).Compile(*input, netMode, sensorConfigured);
+}
+
+std::string WithRequiredSensorConfig(const std::string& netConf) {
+    std::string text = netConf;
+    for (const char* required : kRequiredSensorConfig) {
+        if (text.find(required) == std::string::npos) text += required;
+    }
+    return text;
+}
+
+CompiledRuleSet RuleSetCompiler::Compile(const RuleSetInput& input, int netMode, bool sensorConfigured) {
+    AddressResolver addresses(network_, input.books);
+    const ProtocolResolver protocols(input.books);
+    const TimetableResolver times(input.books);
+    RulesGenerator generator;
+    bool defaultBlocks = false;
+    for (const RulesTree& tree : input.trees) {
+        if (tree.fwtype == 4 && tree.action == "DROP") defaultBlocks = true;
+        std::cerr << "RULE: " << tree << "\n\n";
+        fill_generator(generator, tree, addresses, protocols, times);
+    }
+
+    CompiledRuleSet result;
+    result.ipv4Restore = Frame();
+    result.ipv6Restore = Frame();
+    generator.toIptables(result.ipv4Restore, result.ipv6Restore, false);
+    // In full blocking nothing may reach the sensor past the final DROP lines.
+    const bool handOver = sensorConfigured && netMode != kFullBlockingMode;
+    if (defaultBlocks) {
+        generator.toIptables(result.ipv4Restore, result.ipv6Restore, true);
+        if (handOver) WriteSensorHandOver(result.ipv4Restore, result.ipv6Restore);
+    } else {
+        if (handOver) WriteSensorHandOver(result.ipv4Restore, result.ipv6Restore);
+        generator.toIptables(result.ipv4Restore, result.ipv6Restore, true);
+    }
+    if (netMode == kFullBlockingMode) {
+        result.ipv4Restore += kFullBlocking;
+        result.ipv6Restore += kFullBlocking;
+    }
+    result.ipv4Restore += "COMMIT\n";
+    result.ipv6Restore += "COMMIT\n";
+    result.sensorRules = generator.SensorRules();
+    return result;
+}
+
+bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree& tree,
+                                     AddressResolver& addresses, const ProtocolResolver& protocols,
+                                     const TimetableResolver& times) {
+    auto scope = std::make_shared<rule_scope_t>();
+    std::optional<direction_addresses_t> src = addresses.Resolve(tree.id, "source", tree.sf);
+    if (!src) return false;
+    std::optional<direction_addresses_t> dst = addresses.Resolve(tree.id, "destination", tree.df);
+    if (!dst) return false;
+    const bool ipv4 = src->Covers(IpFamily::kIpv4) && dst->Covers(IpFamily::kIpv4);
+    const bool ipv6 = src->Covers(IpFamily::kIpv6) && dst->Covers(IpFamily::kIpv6);
+    if (!ipv4 && !ipv6) {
+        fprintf(stderr,
+                "Rule %d: its source and destination addresses share no address family, "
+                "the rule is not compiled\n",
+                tree.id);
+        return false;
+    }
+    const std::optional<std::vector<Parsed_Protocol>> summaries = protocols.Resolve(tree.id, tree.pf);
+    if (!summaries) return false;
+    std::optional<direction_times_t> windows = times.Resolve(tree.id, tree.tt);
+    if (!windows) return false;
+    scope->src = std::move(*src);
+    scope->dst = std::move(*dst);
+    scope->times = std::move(*windows);
+    size_t lines = 0;
+    for (const Parsed_Protocol& summary : *summaries) {
+        const rule compiled{tree.id, StringToTypeAction(tree.action), summary, scope};
+        lines += IptablesWriter::LineCount(compiled, IpFamily::kIpv4) +
+                 IptablesWriter::LineCount(compiled, IpFamily::kIpv6);
+    }
+    if (lines > kMaxLinesPerRule) {
+        fprintf(stderr, "Rule %d: it would take %zu lines, more than %zu, the rule is not compiled\n",
+                tree.id, lines, kMaxLinesPerRule);
+        return false;
+    }
+    generator.addRule(tree.id, tree.action, scope, *summaries, tree.fwtype == 4);
+    return true;
+}
+
+}  // namespace rule_tools

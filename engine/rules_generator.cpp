@@ -1,0 +1,40 @@
+#include "rules_generator.h"
+
+#include <cstdio>
+
+#include "iptables_writer.h"
+#include "sensor_rules_writer.h"
+
+namespace rule_tools {
+
+void RulesGenerator::addRule(int id, const std::string& action, std::shared_ptr<const rule_scope_t> scope,
+                             const std::vector<Parsed_Protocol>& summaries, bool isDefault) {
+    std::vector<rule>& list = isDefault ? defaultRules_ : rules_;
+    for (const Parsed_Protocol& summary : summaries) {
+        rule compiled{id, StringToTypeAction(action), summary, scope};
+        fprintf(stderr,
+                "RulesGenerator::addRule. RULE {id %d, action %s, protocol{src %s, dst %s, snort_filter %d}, "
+                "ips4{%d}, ipd4{%d}, ips6{%d}, ipd6{%d}}\n",
+                id, TypeActionToIptablesString(compiled.action), PortsText(summary.src).c_str(),
+                PortsText(summary.dst).c_str(), static_cast<int>(summary.snortFilter),
+                static_cast<int>(scope->src.ipv4.size()), static_cast<int>(scope->dst.ipv4.size()),
+                static_cast<int>(scope->src.ipv6.size()), static_cast<int>(scope->dst.ipv6.size()));
+        list.push_back(std::move(compiled));
+    }
+    fprintf(stderr, isDefault ? "SUCCESS! Count def rules: %d\n" : "SUCCESS! Count rules: %d\n",
+            static_cast<int>(list.size()));
+}
+
+void RulesGenerator::toIptables(std::string& ipv4, std::string& ipv6, bool defaults) const {
+    fprintf(stderr, "Count rules: %ld\n", static_cast<long>(rules_.size()));
+    for (const rule& compiled : defaults ? defaultRules_ : rules_) {
+        IptablesWriter::WriteRule(compiled, IpFamily::kIpv4, ipv4);
+        IptablesWriter::WriteRule(compiled, IpFamily::kIpv6, ipv6);
+    }
+}
+
+std::string RulesGenerator::SensorRules() const {
+    return SensorRulesWriter::Write(rules_);
+}
+
+}  // namespace rule_tools

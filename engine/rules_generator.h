@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiled_rule.h"
+
+namespace rule_tools {
+
+// The compiled rules of one compilation run: the ordinary rules and the network mode's default
+// rules, each in the order they were added.
+class RulesGenerator {
+  public:
+    // Adds one compiled rule per protocol summary, to the default rules when `isDefault` is set.
+    void addRule(int id, const std::string& action, std::shared_ptr<const rule_scope_t> scope,
+                 const std::vector<Parsed_Protocol>& summaries, bool isDefault);
+
+    // Appends the lines of the ordinary rules (or of the default rules) to both files.
+    void toIptables(std::string& ipv4, std::string& ipv6, bool defaults) const;
+
+    // The sensor's rules file, from the ordinary rules.
+    std::string SensorRules() const;
+
+  private:
+    std::vector<rule> rules_;
+    std::vector<rule> defaultRules_;
+};
+
+}  // namespace rule_tools

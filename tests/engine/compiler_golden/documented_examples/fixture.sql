@@ -1,0 +1,40 @@
+-- Rules whose lines are fixed texts: the web rule of the office, a filtered GET rule, a LOG rule,
+-- a rule with two protocols, a hidden port, ICMP, a daily timetable, and a rule without links.
+INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
+  (10, 'office',            '10.0.0.1-10.0.0.20',          0, 1),
+  (11, '10.0.0.1-10.0.0.20', '10.0.0.1-10.0.0.20',         0, 0),
+  (12, 'net 10',            '10.0.0.0/8',                  0, 1),
+  (13, '10.0.0.0/8',        '10.0.0.0/8',                  0, 0),
+  (20, 'web',               'TCP.any:80',                  1, 1),
+  (21, 'TCP.any:80',        'TCP.any:80',                  1, 0),
+  (22, 'get',               'TCP.any:80[2]',               1, 1),
+  (23, 'TCP.any:80[2]',     'TCP.any:80[2]',               1, 0),
+  (24, 'web and dns',       'TCP.any:80;UDP.any:53',       1, 1),
+  (25, 'UDP.any:53',        'UDP.any:53',                  1, 0),
+  (26, 'Порт 8080',         'TCP.any:8080',                1, 1),
+  (27, 'TCP.any:8080',      'TCP.any:8080',                1, 0),
+  (28, 'UDP.any:8080',      'UDP.any:8080',                1, 0),
+  (29, 'ICMP',              'ICMP',                        1, 1),
+  (30, 'ICMP',              'ICMP',                        1, 0),
+  (40, 'work',              '08:00-17:00 по Пн, Ср, Пт',   2, 1),
+  (41, '08:00-17:00 по Пн, Ср, Пт', '08:00-17:00 по Пн, Ср, Пт', 2, 0),
+  (42, 'night',             'Ежедневно 00:00-06:00',       2, 1),
+  (43, 'Ежедневно 00:00-06:00', 'Ежедневно 00:00-06:00',   2, 0);
+INSERT INTO links (linktype, src, dst) VALUES
+  (1, 10, 11), (1, 12, 13),
+  (4, 20, 21), (4, 22, 23), (4, 24, 21), (4, 24, 25), (4, 26, 27), (4, 26, 28), (4, 29, 30),
+  (16, 40, 41), (16, 42, 43),
+  (64, 7, 10), (128, 7, 0), (256, 7, 20), (512, 7, 40),
+  (128, 12, 12), (256, 12, 22),
+  (64, 13, 10), (256, 13, 20),
+  (256, 14, 24),
+  (64, 15, 1), (128, 15, 0), (256, 15, 26),
+  (256, 16, 29), (512, 16, 42);
+INSERT INTO rules (id, action, name, enabled, fwmode, fwtype, [order]) VALUES
+  (7,  'ACCEPT', 'web from the office', 1, 0, 2, 1),
+  (12, 'DROP',   'no GET to net 10',    1, 0, 2, 2),
+  (13, 'LOG',    'log office web',      1, 0, 2, 3),
+  (14, 'ACCEPT', 'web and dns',         1, 0, 2, 4),
+  (15, 'DROP',   'hide port 8080',      1, 0, 2, 5),
+  (16, 'ACCEPT', 'night ping',          1, 0, 2, 6),
+  (17, 'ACCEPT', 'everything',          1, 0, 1, 0);

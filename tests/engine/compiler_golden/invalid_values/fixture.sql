@@ -1,0 +1,40 @@
+-- Values that must never reach a restore file as typed.
+INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
+  (10, 'hostile',     '',                                  0, 1),
+  (11, 'newline',     '10.0.0.1' || char(10) || '-A INPUT -j ACCEPT', 0, 0),
+  (12, 'options',     '10.0.0.0/8 -j ACCEPT',              0, 0),
+  (13, 'short form',  '10.1',                              0, 0),
+  (14, '10.0.0.9',    '10.0.0.9',                          0, 0),
+  (15, 'reversed',    '10.0.0.9-10.0.0.1',                 0, 0),
+  (16, 'only bad',    '',                                  0, 1),
+  (17, 'prefix 33',   '10.0.0.0/33',                       0, 0),
+  (18, 'bad except',  '',                                  0, 1),
+  (19, '10.0.0.0/8',  '10.0.0.0/8',                        0, 0),
+  (20, 'blank',       '10.0.0.5 ',                         0, 0),
+  (30, 'ports',       '',                                  1, 1),
+  (31, 'too high',    'TCP.any:70000',                     1, 0),
+  (32, 'reversed',    'UDP.1024-80:53',                    1, 0),
+  (33, 'ok',          'TCP.any:22',                        1, 0),
+  (34, 'lower case',  'icmp',                              1, 0),
+  (35, 'unknown',     'GRE.any:any',                       1, 0),
+  (40, 'times',       '',                                  2, 1),
+  (41, 'midnight',    'Ежедневно 24:00-06:00',             2, 0),
+  (42, 'nonsense',    'Ежедневно 99:99-10:00',             2, 0),
+  (43, 'no day',      'Еженедельно 00:00-23:59',           2, 0),
+  (44, 'bad day',     '08:00-17:00 по xx',                 2, 0),
+  (45, 'ok',          '08:00-17:00 по Пн, xx',             2, 0);
+INSERT INTO links (linktype, src, dst) VALUES
+  (1, 10, 11), (1, 10, 12), (1, 10, 13), (1, 10, 14), (1, 10, 15), (1, 10, 20),
+  (1, 16, 11), (1, 16, 17),
+  (1, 18, 19), (2, 18, 12),
+  (4, 30, 31), (4, 30, 32), (4, 30, 33), (4, 30, 34), (4, 30, 35),
+  (16, 40, 41), (16, 40, 42), (16, 40, 43), (16, 40, 44), (16, 40, 45),
+  (64, 40, 10), (256, 40, 30), (512, 40, 40),
+  (64, 41, 16),
+  (64, 42, 18),
+  (512, 43, 41), (512, 43, 43);
+INSERT INTO rules (id, action, name, enabled, fwmode, fwtype, [order]) VALUES
+  (40, 'DROP',   'valid items survive', 1, 1, 2, 1),
+  (41, 'ACCEPT', 'no valid source',     1, 1, 2, 2),
+  (42, 'DROP',   'invalid exception',   1, 1, 2, 3),
+  (43, 'ACCEPT', 'no valid time',       1, 1, 2, 4);

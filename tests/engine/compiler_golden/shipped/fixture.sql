@@ -1,0 +1,1 @@
+-- The shipped databases as they are.
