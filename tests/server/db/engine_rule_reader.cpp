@@ -1,16 +1,18 @@
-// Reads the rules of one network mode as the engine's rule compiler gets them, with the engine's own
-// readers, and prints them; the readers' own diagnostics go to the same streams, so the lines of this
+// Reads the rules of one network mode with the engine's own readers and compiles them with the engine's
+// compiler, and prints both; the engine's own diagnostics go to the same streams, so the lines of this
 // program start with "@":
 //   engine_rule_reader DB FWMODE
 //   @rule ID ACTION FWTYPE
 //   @item LINKTYPE ID VALUE|NAME|VISIBLE           an item the rule links to
 //   @member LINKTYPE ID VALUE                     a member of that item (book link types)
+//   @ipv4 LINE                                    each line of the compiled iptables-restore text
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "engine_db.h"
+#include "rule_set_compiler.h"
 #include "sqlite_connection.h"
 
 namespace {
@@ -57,5 +59,10 @@ int main(int argc, char** argv) {
             }
         }
     }
+    const auto compiled = rule_tools::CompileRuleSet(connection.Handle(), atoi(argv[2]));
+    if (!compiled) return 1;
+    size_t start = 0;
+    for (size_t end; (end = compiled->ipv4Restore.find('\n', start)) != std::string::npos; start = end + 1)
+        printf("@ipv4 %s\n", compiled->ipv4Restore.substr(start, end - start).c_str());
     return 0;
 }

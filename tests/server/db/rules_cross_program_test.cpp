@@ -1,5 +1,5 @@
 // The engine compiles what this layer stores: rules added and edited here are read back by the
-// engine's own readers, in another process.
+// engine's own readers and compiled by its compiler, in another process.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -10,16 +10,19 @@
 
 namespace {
 
-// The "@" lines of the engine's reader for one network mode.
-QStringList EngineView(const ConnectedDatabase& c, int fwmode) {
+// The "@" lines of the engine's reader for one network mode; of the compiled lines ("@ipv4") only
+// those that log for rule `ruleId`.
+std::string EngineView(const ConnectedDatabase& c, int fwmode, int ruleId) {
     QProcess reader;
     reader.start(PW_ENGINE_RULE_READER, {Q(c.files.ConfigPath()), QString::number(fwmode)});
     EXPECT_TRUE(reader.waitForFinished(30000));
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     QStringList lines;
     for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split('\n'))
-        if (line.startsWith('@')) lines.append(line);
-    return lines;
+        if (line.startsWith('@') &&
+            (!line.startsWith("@ipv4") || line.contains(QString("--nflog-prefix %1.").arg(ruleId))))
+            lines.append(line);
+    return lines.join('\n').toStdString();
 }
 
 ReferenceBookValue Stored(DbConnection& db, const QString& name, const QString& value, int itemtype,
@@ -45,7 +48,8 @@ TEST(RulesCrossProgram, TheEngineReadsTheRulesAndItemsStoredHere) {
     ASSERT_TRUE(db.AddLink(office.id, printer.id, ExcludedLinkType(kItemAddresses)));
     const ReferenceBookValue https = Stored(db, "", "TCP.any:443", kItemProtocols, false);
     const ReferenceBookValue hours = Stored(db, "Рабочее время", "", kItemTimetables, true);
-    const ReferenceBookValue weekdays = Stored(db, "", "1,2,3,4,5 09:00-18:00", kItemTimetables, false);
+    const ReferenceBookValue weekdays =
+        Stored(db, "08:00-17:00 по Пн, Ср, Пт", "08:00-17:00 по Пн, Ср, Пт", kItemTimetables, false);
     ASSERT_TRUE(db.AddLink(hours.id, weekdays.id, IncludedLinkType(kItemTimetables)));
 
     AdvancedRuleValue rule;
@@ -56,7 +60,9 @@ TEST(RulesCrossProgram, TheEngineReadsTheRulesAndItemsStoredHere) {
     rule.fwtype = 2;
     rule.order = 1;
     rule.src = {office};
-    rule.dst = {Stored(db, "Мой", "Мой компьютер", kItemAddresses, false)};
+    ReferenceBookValue thisComputer;  // the reserved book, as the console links it
+    thisComputer.id = 0;
+    rule.dst = {thisComputer};
     rule.protocols = {https};
     rule.timetables = {hours};
     const int id = db.AddRule(rule);
@@ -68,35 +74,52 @@ TEST(RulesCrossProgram, TheEngineReadsTheRulesAndItemsStoredHere) {
     otherMode.fwmode = kNetModePublic;
     ASSERT_GT(db.AddRule(otherMode), id);
 
-    const auto n = [](int value) { return QString::number(value); };
-    const QStringList expected = {
-        "@rule " + n(id) + " ACCEPT 2",
-        "@item 64 " + n(office.id) + " |Офис|1",
-        "@member 1 " + n(network.id) + " 10.0.0.0/24",
-        "@member 2 " + n(printer.id) + " 10.0.0.5",
-        "@item 128 " + n(rule.dst[0].id) + " Мой компьютер|Мой|0",
-        "@item 256 " + n(https.id) + " TCP.any:443||0",
-        "@item 512 " + n(hours.id) + " |Рабочее время|1",
-        "@member 16 " + n(weekdays.id) + " 1,2,3,4,5 09:00-18:00",
-        "@rule 2 DROP 4",  // the shipped default action of the mode comes last
+    // The text with the ids written in for %1 rule, %2 office, %3 its network, %4 the printer left out,
+    // %5 https, %6 hours, %7 weekdays.
+    const auto expect = [&](const char* text) {
+        QString filled = QString::fromUtf8(text);
+        const int ids[] = {id, office.id, network.id, printer.id, https.id, hours.id, weekdays.id};
+        for (int i = 0; i < 7; ++i) filled.replace('%' + QString::number(i + 1), QString::number(ids[i]));
+        return filled.toStdString();
     };
-    EXPECT_EQ(EngineView(c, kNetModePrivate), expected);
+    EXPECT_EQ(
+        EngineView(c, kNetModePrivate, id),
+        expect(
+            "@rule %1 ACCEPT 2\n"
+            "@item 64 %2 |Офис|1\n"
+            "@member 1 %3 10.0.0.0/24\n"
+            "@member 2 %4 10.0.0.5\n"
+            "@item 128 0 Мой компьютер|Мой компьютер|1\n"
+            "@item 256 %5 TCP.any:443||0\n"
+            "@item 512 %6 |Рабочее время|1\n"
+            "@member 16 %7 08:00-17:00 по Пн, Ср, Пт\n"
+            "@rule 2 DROP 4\n"  // the shipped default action of the mode comes last
+            "@ipv4 -A INPUT  -s 10.0.0.0/24 -m iprange ! --src-range 10.0.0.5 -m addrtype --dst-type LOCAL"
+            " -m time --kerneltz --weekdays Mon,Wed,Fri --timestart 08:00 --timestop 17:00 -p tcp -m tcp"
+            " --sport 1:65535 --dport 443:443 -j NFLOG --nflog-group 0 --nflog-prefix %1.1\n"
+            "@ipv4 -A OUTPUT  -s 10.0.0.0/24 -m iprange ! --src-range 10.0.0.5 -m addrtype --dst-type LOCAL"
+            " -m time --kerneltz --weekdays Mon,Wed,Fri --timestart 08:00 --timestop 17:00 -p tcp -m tcp"
+            " --sport 1:65535 --dport 443:443 -j NFLOG --nflog-group 0 --nflog-prefix %1.1"));
 
-    // An edit is what the engine reads next.
+    // An edit is what the engine reads and compiles next.
     rule.id = id;
     rule.action = "DROP";
     rule.src.clear();
     rule.timetables.clear();
     ASSERT_TRUE(db.EditRule(rule));
-    EXPECT_EQ(EngineView(c, kNetModePrivate), (QStringList{
-                                                  "@rule " + n(id) + " DROP 2",
-                                                  "@item 128 " + n(rule.dst[0].id) + " Мой компьютер|Мой|0",
-                                                  "@item 256 " + n(https.id) + " TCP.any:443||0",
-                                                  "@rule 2 DROP 4",
-                                              }));
+    EXPECT_EQ(
+        EngineView(c, kNetModePrivate, id),
+        expect("@rule %1 DROP 2\n"
+               "@item 128 0 Мой компьютер|Мой компьютер|1\n"
+               "@item 256 %5 TCP.any:443||0\n"
+               "@rule 2 DROP 4\n"
+               "@ipv4 -A INPUT -m addrtype --dst-type LOCAL -p tcp -m tcp --sport 1:65535 --dport 443:443"
+               " -j NFLOG --nflog-group 0 --nflog-prefix %1.4\n"
+               "@ipv4 -A OUTPUT -m addrtype --dst-type LOCAL -p tcp -m tcp --sport 1:65535 --dport 443:443"
+               " -j NFLOG --nflog-group 0 --nflog-prefix %1.4"));
     QString name;
     ASSERT_TRUE(db.DeleteRule(id, name));
-    EXPECT_EQ(EngineView(c, kNetModePrivate), QStringList{"@rule 2 DROP 4"});
+    EXPECT_EQ(EngineView(c, kNetModePrivate, id), "@rule 2 DROP 4");
 }
 
 }  // namespace
