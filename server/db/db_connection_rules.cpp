@@ -55,7 +55,8 @@ QList<ReferenceBookValue>* ListOf(AdvancedRuleValue& rule, int linktype) {
     return nullptr;
 }
 
-// Fills the item lists of the rules that `selection` lists, all in one statement.
+// Fills the item lists of the rules that `selection` lists, all in one statement (inside the selection's
+// own scope R is rules; outside it R is the item).
 bool FillRuleItems(QSqlDatabase& db, const rule_selection_t& selection, QList<AdvancedRuleValue>& rules,
                    int firstRule) {
     QHash<int, int> position;

@@ -54,6 +54,7 @@ class db_log_connection {
 
     // The trims run chunk by chunk, each chunk a transaction of its own: a failure part-way keeps the
     // chunks already deleted and gives false.
+
     // Deletes the `count` oldest rows (lowest ids) present when it starts; a journal of `count` rows or
     // fewer keeps only its newest row. Nothing for a count of 0 or less.
     bool ClearTrafficJournal(int count);
