@@ -115,9 +115,11 @@ bool db_log_connection::GetTimesEvent(int ruleId, const QString& src, const QStr
                                       QList<QString>& times) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
+        // "+date": one pass over the rows finds a group's few rows sooner than a walk of the whole
+        // timestamp index that looks up every row.
         if (!sql::Prepare(query,
                           "SELECT distinct j.timestamp as date\nFROM journal as j\n"
-                          "WHERE j.rule_id = ? and j.src = ? and j.dst = ?\nORDER BY date desc limit 100\n"))
+                          "WHERE j.rule_id = ? and j.src = ? and j.dst = ?\nORDER BY +date desc limit 100\n"))
             return false;
         sql::Bind(query, {ruleId, sql::Text(src), sql::Text(dst)});
         if (!sql::Exec(query)) return false;

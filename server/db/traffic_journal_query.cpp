@@ -12,10 +12,6 @@ constexpr qint64 kMinWindowRows = 16384;
 // Beyond this the window costs as much as grouping everything.
 constexpr int kMaxWindowedLimit = 65536;
 
-// One group's rows among the filtered rows, for the correlated look-ups of the windowed statement.
-const char* const kSameGroup =
-    "j.rule_id IS top.rule_id AND j.src IS top.src AND j.dst IS top.dst AND j.protocol IS top.protocol";
-
 }  // namespace
 
 TrafficJournalQuery::TrafficJournalQuery(const filters_t& filters)
@@ -92,22 +88,28 @@ qint64 TrafficJournalQuery::WindowRows() const {
 }
 
 QString TrafficJournalQuery::WindowStatement() const {
+    // The newest row of a group in the window is its newest row of all, so the window gives each group
+    // its date and action; its count needs every row of it, found in one pass over the journal that
+    // looks at the sources of the groups found (rows without a source are few and always looked at).
     return QStringLiteral(
-               "WITH w AS MATERIALIZED (SELECT j.src, j.dst, j.rule_id, j.protocol, j.timestamp\n"
+               "WITH w AS MATERIALIZED (SELECT j.src, j.dst, j.rule_id, j.protocol, j.timestamp, j.action\n"
                "FROM journal AS j WHERE 1 = 1%1\nORDER BY j.timestamp DESC LIMIT ?),\n"
-               "top AS (SELECT src, dst, rule_id, protocol, max(timestamp) AS date FROM w\n"
-               "GROUP BY src, dst, rule_id, protocol ORDER BY date DESC LIMIT ?)\n"
-               "SELECT top.date, top.src, top.dst, top.rule_id,\n"
-               "(SELECT count(*) FROM journal AS j WHERE %2%1) AS count,\n"
-               "top.protocol,\n"
-               "(SELECT j.action FROM journal AS j WHERE %2%1 ORDER BY j.timestamp DESC LIMIT 1) AS action,\n"
+               "top AS MATERIALIZED (SELECT src, dst, rule_id, protocol, max(timestamp) AS date, action FROM "
+               "w\n"
+               "GROUP BY src, dst, rule_id, protocol ORDER BY date DESC LIMIT ?),\n"
+               "counted AS MATERIALIZED (SELECT j.src, j.dst, j.rule_id, j.protocol, count(*) AS count\n"
+               "FROM journal AS j WHERE (j.src IN (SELECT src FROM top) OR j.src IS NULL)%1\n"
+               "GROUP BY j.src, j.dst, j.rule_id, j.protocol)\n"
+               "SELECT top.date, top.src, top.dst, top.rule_id, counted.count, top.protocol, top.action,\n"
                "(SELECT count(*) FROM w) AS seen\n"
-               "FROM top ORDER BY top.date DESC;")
-        .arg(rowFilter_, QLatin1String(kSameGroup));
+               "FROM top JOIN counted ON counted.src IS top.src AND counted.dst IS top.dst\n"
+               "AND counted.rule_id IS top.rule_id AND counted.protocol IS top.protocol\n"
+               "ORDER BY top.date DESC;")
+        .arg(rowFilter_);
 }
 
 QVariantList TrafficJournalQuery::WindowValues() const {
-    return rowValues_ + QVariantList{WindowRows(), limit_} + rowValues_ + rowValues_;
+    return rowValues_ + QVariantList{WindowRows(), limit_} + rowValues_;
 }
 
 QString TrafficJournalQuery::GroupingStatement() const {

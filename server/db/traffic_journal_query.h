@@ -15,9 +15,8 @@
 // table. In the default order (newest group first) the windowed statement finds the same groups from
 // the newest rows alone: the first `limit` distinct groups met while walking the rows newest first
 // are exactly the `limit` groups with the newest dates, so it groups only the newest rows (the
-// window), and counts and finds the newest action of just the groups it returns through the group
-// index. When the window holds fewer groups than the limit and is full, older rows may hold more
-// groups: then the grouping statement answers.
+// window) and then counts the rows of just the groups it returns. When the window holds fewer groups
+// than the limit and is full, older rows may hold more groups: then the grouping statement answers.
 class TrafficJournalQuery {
   public:
     struct filters_t {
