@@ -1,6 +1,6 @@
 // The traffic journal on 1,000,000 and 5,000,000 rows written as the engine writes them, almost every
 // packet its own group (ephemeral source ports): the console's listings, the counts, the times of one
-// group, both trims, and what one engine batch of 1,000 rows costs with the shipped indexes.
+// group, both trims, and what one engine batch costs with the shipped index.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -275,19 +275,22 @@ void BM_Trim(benchmark::State& state) {
 BENCHMARK(BM_Trim)->ArgsProduct({{1000000, 5000000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One engine batch (its own connection and transaction) of state.range(2) rows into the full journal,
-// with the shipped indexes (state.range(1) 1) and with the timestamp index alone (0), for comparison;
-// wall time per batch.
+// with the shipped index (state.range(1) 0) and, for comparison, with an index on the listing's groups
+// added (1); wall time per batch.
 void BM_EngineBatch(benchmark::State& state) {
     journal_t& j = Journal(state.range(0));
     journal_copy_t copy(j);
     const std::string path = copy.files.JournalPath();
-    if (!state.range(1)) {
+    if (state.range(1)) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        Check(sqlite3_exec(db, "DROP INDEX journal_by_group", nullptr, nullptr, nullptr), db, "drop");
+        Check(sqlite3_exec(
+                  db, "CREATE INDEX journal_by_group ON journal (rule_id, src, dst, protocol, timestamp)",
+                  nullptr, nullptr, nullptr),
+              db, "index");
         sqlite3_close(db);
     }
-    state.SetLabel(state.range(1) ? "shipped indexes" : "timestamp index only");
+    state.SetLabel(state.range(1) ? "with a group index" : "shipped index");
     const long rows = state.range(2);
     long next = j.rows;
     for (auto _ : state) {
