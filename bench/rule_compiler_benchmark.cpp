@@ -17,7 +17,7 @@ namespace {
 
 // Names never resolve here; the computer has two addresses.
 class StaticNetwork : public NetworkLookup {
-public:
+  public:
     std::optional<std::vector<rule_tools::ip_address_t>> ResolveName(const std::string&) override {
         return std::nullopt;
     }
@@ -44,18 +44,27 @@ RuleSetInput MakeRules(int count) {
         RulesTreeLeaf sources{Item(nextId, "sources", true), {}, {}};
         const int items = 1 + pick(50);
         for (int i = 0; i < items; ++i) {
-            const std::string host = "10." + std::to_string(pick(256)) + "." + std::to_string(pick(256)) + ".";
+            const std::string host =
+                "10." + std::to_string(pick(256)) + "." + std::to_string(pick(256)) + ".";
             switch (pick(3)) {
-                case 0: sources.include.push_back(Item(nextId, host + std::to_string(1 + pick(254)))); break;
-                case 1: sources.include.push_back(Item(nextId, host + "1-" + host + "100")); break;
-                default: sources.include.push_back(Item(nextId, host + "0/24")); break;
+                case 0:
+                    sources.include.push_back(Item(nextId, host + std::to_string(1 + pick(254))));
+                    break;
+                case 1:
+                    sources.include.push_back(Item(nextId, host + "1-" + host + "100"));
+                    break;
+                default:
+                    sources.include.push_back(Item(nextId, host + "0/24"));
+                    break;
             }
         }
         tree.sf.push_back(sources);
         tree.df.push_back({thisComputer, {}, {}});
-        tree.pf.push_back({Item(nextId, "port", true), {Item(nextId, "TCP.any:" + std::to_string(1 + pick(65535)))}, {}});
+        tree.pf.push_back(
+            {Item(nextId, "port", true), {Item(nextId, "TCP.any:" + std::to_string(1 + pick(65535)))}, {}});
         if (id % 4 == 0) {
-            tree.tt.push_back({Item(nextId, "hours", true), {Item(nextId, "08:00-17:00 по Пн, Вт, Ср, Чт, Пт")}, {}});
+            tree.tt.push_back(
+                {Item(nextId, "hours", true), {Item(nextId, "08:00-17:00 по Пн, Вт, Ср, Чт, Пт")}, {}});
         }
         input.trees.push_back(std::move(tree));
     }
@@ -72,7 +81,8 @@ void BM_CompileRuleSet(benchmark::State& state) {
     size_t lines = 0;
     for (auto _ : state) {
         const CompiledRuleSet compiled = Compile(input);
-        lines = static_cast<size_t>(std::count(compiled.ipv4Restore.begin(), compiled.ipv4Restore.end(), '\n'));
+        lines =
+            static_cast<size_t>(std::count(compiled.ipv4Restore.begin(), compiled.ipv4Restore.end(), '\n'));
         benchmark::DoNotOptimize(compiled);
     }
     state.counters["ipv4_lines"] = static_cast<double>(lines);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,20 +28,26 @@ child_process_t::~child_process_t() {
     if (pid_ > 0 && !Reap()) Stop(std::chrono::milliseconds(0));
 }
 
-bool child_process_t::Start(const std::vector<std::string>& argv, int stdinFd) {
+bool child_process_t::Start(const std::vector<std::string>& argv, const Options& options) {
     if (argv.empty()) return false;
     program_ = argv.front();
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    const bool started = options.endWithParent ? ForkTied(args, options) : Spawn(args, options);
+    if (started) status_ = kFailed;
+    return started;
+}
 
+bool child_process_t::Spawn(std::vector<char*>& args, const Options& options) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (stdinFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+    if (options.stdinFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.stdinFd, STDIN_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
+    if (options.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, STDOUT_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -60,7 +67,41 @@ bool child_process_t::Start(const std::vector<std::string>& argv, int stdinFd) {
         pid_ = -1;
         return false;
     }
-    status_ = kFailed;
+    return true;
+}
+
+// posix_spawn cannot ask for the parent-death signal, so this variant forks. Between fork and
+// exec the child calls only async-signal-safe functions.
+bool child_process_t::ForkTied(std::vector<char*>& args, const Options& options) {
+    const pid_t parent = getpid();
+    // Opened before the fork: the child must not allocate.
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        fprintf(stderr, "Error: cannot start %s: %s\n", program_.c_str(), strerror(errno));
+        if (devNull >= 0) close(devNull);
+        return false;
+    }
+    if (pid == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);  // the engine ended before the request took hold
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        for (int signum = 1; signum < NSIG; ++signum) sigaction(signum, &defaultAction, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int input = options.stdinFd >= 0 ? options.stdinFd : devNull;
+        if (input < 0 || dup2(input, STDIN_FILENO) < 0) _exit(127);
+        if (options.stdoutFd >= 0 && dup2(options.stdoutFd, STDOUT_FILENO) < 0) _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (devNull >= 0) close(devNull);
+    // Also from here, so that a Stop() right after the start already reaches the whole group.
+    setpgid(pid, pid);
+    pid_ = pid;
     return true;
 }
 
@@ -96,6 +137,7 @@ bool child_process_t::Stop(std::chrono::milliseconds grace) {
     kill(-group, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + grace;
     while (!Reap() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kPollInterval);
+    const bool endedInTime = pid_ <= 0;
     // Whatever is left of the group, the child included, goes now.
     kill(-group, SIGKILL);
     if (pid_ > 0) {
@@ -105,12 +147,13 @@ bool child_process_t::Stop(std::chrono::milliseconds grace) {
         pid_ = -1;
         status_ = DecodeStatus(raw);
     }
-    return status_ == 128 + SIGTERM;
+    return endedInTime;
 }
 
-int child_process_t::Run(const std::vector<std::string>& argv, int stdinFd, std::chrono::milliseconds timeout) {
+int child_process_t::Run(const std::vector<std::string>& argv, const Options& options,
+                         std::chrono::milliseconds timeout) {
     child_process_t child;
-    if (!child.Start(argv, stdinFd)) return kFailed;
+    if (!child.Start(argv, options)) return kFailed;
     const int status = child.Wait(timeout);
     if (status != 0) fprintf(stderr, "%s: exit status %d\n", argv.front().c_str(), status);
     return status;

@@ -5,15 +5,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "alert_reader.h"
 #include "engine_db.h"
 #include "event_type.h"
 #include "global_settings.h"
 #include "child_process.h"
 #include "instance_lock.h"
+#include "journal_writer.h"
 #include "integrity_check.h"
+#include "ipt_init.h"
 #include "md5.h"
 #include "mr_gost89_param_sets.h"
 #include "nflog_listener.h"
@@ -124,11 +128,32 @@ int main(int, char**) {
             break;
     }
 
+    // The journal threads: alerts of the sensor, then the writer of everything queued. At the end,
+    // what is still queued is written before the engine goes.
+    std::thread(net_logger::NetSensorDataThread).detach();
+    std::thread(net_logger::DBWriteEvents).detach();
+    SigtermWatcher::AddExitHook([] {
+        net_logger::Reader().Halt();
+        net_logger::Writer().WriteBatch();
+    });
+
     RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
 
-    if (fw::IntegrityCheck() != 0) return FailIntegrity();
+    // The journal threads run by now: leave without destructors, after the exit hooks.
+    if (fw::IntegrityCheck() != 0) SigtermWatcher::ExitNow(FailIntegrity());
     RegisterAuditEvent::RegEvent(kEventIntegrityPassed, kSystemObject, "");
     std::this_thread::sleep_for(kPauseBeforeRules);
+
+    // The first application of the rule set: the engine does not run without one. The sensor that
+    // the engine may start from here on ends with it.
+    const std::shared_ptr<ipt_init::IptInit> rules = ipt_init::IptInit::GetInstance();
+    SigtermWatcher::AddExitHook([rules] { rules->try_to_turn_off_snort(); });
+    if (!rules->Init()) {
+        RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemObject, kEngineArgument);
+        fprintf(stderr, "Not init iptables!");
+        SigtermWatcher::ExitNow(-1);
+    }
+    std::thread(ipt_init::IptInit::UpdateIpTables).detach();
 
     std::this_thread::sleep_for(kPauseBeforeSelfTest);
     std::thread(fw::SelfTest).detach();

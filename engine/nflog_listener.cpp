@@ -4,23 +4,25 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libnetfilter_log/libnetfilter_log.h>
 }
 
+#include "packet_log_parser.h"
+#include "sigterm_watcher.h"
+
 namespace {
 
 constexpr int kRuleLogGroup = 0;
 constexpr int kSpareGroup = 100;
-constexpr unsigned kCopyRange = 0xffff;
-constexpr size_t kReceiveBufferSize = 4096;
 
+// The other threads are running by now: leave without destructors, after the exit hooks.
 [[noreturn]] void Fail(const char* message) {
     fputs(message, stderr);
-    exit(1);
+    SigtermWatcher::ExitNow(1);
 }
 
 }  // namespace
@@ -43,22 +45,45 @@ void NflogListener::SetUp() {
     if (!nflog_bind_group(handle_, kSpareGroup)) Fail("no handle for group 100\n");
 
     puts("setting copy_packet mode");
-    if (nflog_set_mode(ruleGroup, NFULNL_COPY_PACKET, kCopyRange) < 0) Fail("can't set packet copy mode\n");
+    // Only the bytes that parsing reads: a large packet then never swells a message, and one
+    // message never crowds the others of its batch out of the receive buffer.
+    if (nflog_set_mode(ruleGroup, NFULNL_COPY_PACKET, packet_log::kCopyRange) < 0) {
+        Fail("can't set packet copy mode\n");
+    }
 
     fd_ = nflog_fd(handle_);
+    RaiseSocketBuffer();
 
     puts("registering callback for group 0");
     nflog_callback_register(ruleGroup, callback_, nullptr);
 }
 
+void NflogListener::RaiseSocketBuffer() {
+    const int size = kSocketBufferSize;
+    // The forcing variant passes the system's limit, which root may do.
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) return;
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) {
+        fprintf(stderr, "Cannot raise the NFLOG socket buffer: %s\n", strerror(errno));
+    }
+}
+
 void NflogListener::Run() {
     puts("going into main loop");
-    static char buffer[kReceiveBufferSize];
+    std::vector<char> buffer(kReceiveBufferSize);
     for (;;) {
-        const ssize_t received = recv(fd_, buffer, sizeof buffer, 0);
-        if (received > 0) {
-            nflog_handle_packet(handle_, buffer, static_cast<int>(received));
-        } else {
+        // MSG_TRUNC makes recv report a datagram's real length, so a cut one is seen, not parsed.
+        const ssize_t received = recv(fd_, buffer.data(), buffer.size(), MSG_TRUNC);
+        if (received > static_cast<ssize_t>(buffer.size())) {
+            fprintf(stderr, "NFLOG datagram of %zd bytes exceeds the %zu-byte buffer, skipping it\n", received,
+                    buffer.size());
+        } else if (received > 0) {
+            nflog_handle_packet(handle_, buffer.data(), static_cast<int>(received));
+        } else if (received < 0 && errno == ENOBUFS) {
+            // The kernel had to drop messages: the socket was full. Count every overrun.
+            ++overruns_;
+            fprintf(stderr, "NFLOG socket overrun: logged packets were lost (%llu overruns so far)\n",
+                    static_cast<unsigned long long>(overruns_));
+        } else if (!(received < 0 && errno == EINTR)) {
             printf("Exit with error: %s. rv = %d\n", strerror(errno), static_cast<int>(received));
         }
     }

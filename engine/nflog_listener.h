@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 struct nflog_handle;
 struct nflog_g_handle;
 struct nfgenmsg;
@@ -11,6 +14,11 @@ class NflogListener {
 public:
     using Callback = int (*)(nflog_g_handle*, nfgenmsg*, nflog_data*, void*);
 
+    // One netlink datagram carries a batch of messages; this holds the largest the kernel sends.
+    static constexpr size_t kReceiveBufferSize = 1 << 20;
+    // Room in the socket for bursts while the callback works through a batch.
+    static constexpr int kSocketBufferSize = 8 << 20;
+
     explicit NflogListener(Callback callback) : callback_(callback) {}
 
     // Each step prints its line first; any failure prints its message and ends the process with status 1.
@@ -19,7 +27,10 @@ public:
     [[noreturn]] void Run();
 
 private:
+    void RaiseSocketBuffer();
+
     Callback callback_;
     nflog_handle* handle_ = nullptr;
     int fd_ = -1;
+    uint64_t overruns_ = 0;
 };

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "event_type.h"
 #include "register_audit_event.h"
@@ -14,6 +17,16 @@
 namespace {
 
 int gWakePipe[2] = {-1, -1};
+
+std::mutex& HooksMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::function<void()>>& Hooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
 
 extern "C" void signalHandler(int signum) {
     const int savedErrno = errno;
@@ -29,9 +42,7 @@ void WaitAndExit() {
     }
     fprintf(stderr, "Handle SIGTERM signal\n");
     RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemObject, kEngineArgument);
-    fflush(stdout);
-    fflush(stderr);
-    _exit(signum);
+    SigtermWatcher::ExitNow(signum);
 }
 
 }  // namespace
@@ -52,4 +63,27 @@ bool SigtermWatcher::Start() {
     }
     std::thread(WaitAndExit).detach();
     return true;
+}
+
+void SigtermWatcher::AddExitHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(HooksMutex());
+    Hooks().push_back(std::move(hook));
+}
+
+void SigtermWatcher::ExitNow(int status) {
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard<std::mutex> lock(HooksMutex());
+        hooks = Hooks();
+    }
+    for (const auto& hook : hooks) {
+        try {
+            hook();
+        } catch (const std::exception& e) {
+            fprintf(stderr, "Exit hook failed: %s\n", e.what());
+        }
+    }
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status);
 }

@@ -21,6 +21,11 @@ bool sqlite_statement_t::Bind(int index, const std::string& value) {
                                       SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
+bool sqlite_statement_t::BindView(int index, std::string_view value) {
+    return stmt_ && sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC) ==
+                        SQLITE_OK;
+}
+
 bool sqlite_statement_t::Next() {
     if (!stmt_ || failed_) return false;
     const int rc = sqlite3_step(stmt_);
@@ -33,6 +38,13 @@ bool sqlite_statement_t::Run() {
     while (Next()) {
     }
     return !failed_;
+}
+
+void sqlite_statement_t::Reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    failed_ = false;
 }
 
 int sqlite_statement_t::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }

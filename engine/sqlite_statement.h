@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,12 +20,16 @@ public:
     // Parameters are numbered from 1.
     bool Bind(int index, int64_t value);
     bool Bind(int index, const std::string& value);
+    // Binds without copying: the text must stay unchanged until the statement is reset.
+    bool BindView(int index, std::string_view value);
 
     // True while a row is available; check Failed() once it returns false.
     bool Next();
     bool Failed() const { return failed_; }
     // Runs a statement that returns no rows; false on failure.
     bool Run();
+    // Makes the statement ready to run again with new bound values.
+    void Reset();
 
     int ColumnCount() const;
     std::string ColumnName(int column) const;

@@ -2,13 +2,19 @@
 """The demo's walk through the product, run inside tests/sandbox/run by scripts/demo."""
 
 import os
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import (CONFIG_DB, PRODUCT_DIR, Daemon, audit_rows, broken_audit_hashes, query,  # noqa: E402
-                         require_sandbox, stand_in_calls, start_request_broker_stand_in)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, PRODUCT_DIR, Daemon, add_user,  # noqa: E402
+                         audit_rows, broken_audit_hashes, execute, kernel_rules, peer_python, query,
+                         require_sandbox, sensor_calls, stand_in_calls, start_server, wait_for)
+from wire_client import WireClient, socket_path  # noqa: E402
+
+PEER = os.environ.get("PW_PEER_IPV4")
+LOCAL = os.environ.get("PW_LOCAL_IPV4")
 
 
 def say(text):
@@ -21,6 +27,66 @@ def show_audit():
         print(f"   #{row_id}  event {action:>2} {names.get(action, '?')!r}  by {obj} ({user_id})  {argument!r}")
     broken = broken_audit_hashes()
     print("   every record hash verifies" if not broken else f"   BROKEN record hashes: {broken}")
+
+
+def show_kernel_rules(only=None):
+    for tool in ("iptables-save", "ip6tables-save"):
+        rules = [rule for rule in kernel_rules(tool) if only is None or only in rule]
+        print(f"   {tool} -t filter:")
+        for rule in rules:
+            print(f"   | {rule}")
+
+
+def show_journal(after_id=0):
+    rows = query("SELECT id, timestamp, rule_id, action, protocol, src, dst FROM journal WHERE id > ? ORDER BY id",
+                 (after_id,), db=JOURNAL_DB)
+    actions = {1: "ACCEPT", 2: "LOG", 4: "DROP"}
+    for row_id, timestamp, rule_id, action, protocol, src, dst in rows:
+        print(f"   #{row_id} {timestamp}  rule {rule_id} {actions.get(action, action):<6} protocol {protocol:>2}"
+              f"  {src} -> {dst}")
+    return rows[-1][0] if rows else after_id
+
+
+def from_peer(what):
+    """Sends one ping and one UDP datagram to port 5000 from the peer namespace; True when the ping came back."""
+    print(f"   {what}: from {PEER}, ping {LOCAL} and one UDP datagram to port 5000")
+    pinged = peer_python(f"import subprocess, sys\nsys.exit(subprocess.run(['ping', '-c', '1', '-W', '1', {LOCAL!r}],"
+                         f" stdout=subprocess.DEVNULL).returncode)", check=False).returncode == 0
+    peer_python(f"import socket\nsocket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(b'demo', ({LOCAL!r}, 5000))")
+    print(f"   the ping {'came back' if pinged else 'got no answer'}")
+    return pinged
+
+
+def show_rule_application(engine):
+    say("The rule set of network mode 0 that the engine compiled and loaded into the sandbox kernel")
+    show_kernel_rules()
+    print(f"   the intrusion-detection sensor stand-in: {sensor_calls()}")
+
+    say("Traffic from the peer namespace meets the default rule (DROP); the journal rows it produced")
+    from_peer("before")
+    wait_for(lambda: query("SELECT count(*) FROM journal WHERE dst = ?", (f"{LOCAL}:5000",), db=JOURNAL_DB)[0][0],
+             10, what="the datagram's journal row")
+    last = show_journal()
+
+    say("A rule that accepts ICMP is added, as the console does through the server, and applied (the marker)")
+    execute("INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES "
+            "(100, 'ICMP', '', 1, 1), (101, 'icmp', 'ICMP.any:any', 1, 0)")
+    execute("INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) "
+            "VALUES (100, '', 'ACCEPT', 'Разрешить ICMP', 1, 0, 2, 1, 0)")
+    execute("INSERT INTO links (linktype, src, dst) VALUES (4, 100, 101), (256, 100, 100)")
+    done = engine.log().count("Iptables rules updated!")
+    with open("/opt/ve_zorid/db/upd_iptables.lock", "w", encoding="utf-8"):
+        pass
+    started = time.monotonic()
+    wait_for(lambda: engine.log().count("Iptables rules updated!") > done, 12, what="the re-application")
+    print(f"   applied {time.monotonic() - started:.1f} s after the marker appeared; the new rule's lines:")
+    show_kernel_rules(only="icmp")
+
+    say("The same traffic again: ICMP passes now, the datagram is still dropped; the new journal rows")
+    from_peer("after")
+    wait_for(lambda: query("SELECT count(*) FROM journal WHERE id > ? AND dst = ?", (last, f"{LOCAL}:5000"),
+                           db=JOURNAL_DB)[0][0], 10, what="the datagram's journal row")
+    show_journal(last)
 
 
 def main():
@@ -39,10 +105,20 @@ def main():
             for line in listing.read().splitlines():
                 print(f"   {name}: {line}")
 
-    say("A stand-in process named RequestBroker, so that the engine's self-test finds the server alive")
-    broker = start_request_broker_stand_in()
+    say("A console account: the administrator 'admin' with the password 'Demo-pass-1'")
+    print("   (stored as a salted PBKDF2 hash; a real installation asks for the first administrator's password)")
+    add_user("admin", "Demo-pass-1", ADMINISTRATOR, "Администратор")
+    for user in query("SELECT id, login, name, role, substr(pwd, 1, 24) FROM users"):
+        print(f"   user {user[0]}: {user[1]!r} {user[2]!r} role {user[3]}, stored password {user[4]}...")
 
-    say("Starting the engine pktwarden as the system would (/opt/ve_zorid/pktwarden)")
+    say("Starting the management server RequestBroker as the system would (/opt/ve_zorid/RequestBroker)")
+    server = start_server()
+    for line in server.log().splitlines():
+        if any(word in line for word in ("LOCALE", "Integrity journal", "Сервер запущен", "started")):
+            print(f"   | {line}")
+    print(f"   it listens on {socket_path()} (named in /tmp/ve_zorid/fw_path_socket)")
+
+    say("Starting the engine pktwarden beside it (/opt/ve_zorid/pktwarden)")
     engine = Daemon("pktwarden")
     engine.wait_for_log("going into main loop", 60)
     print("   its log:")
@@ -52,12 +128,24 @@ def main():
     say("The audit journal after start-up")
     show_audit()
 
+    say("Logging in through the socket, as the console would")
+    with WireClient() as client:
+        print(f"   wrong password -> {client.login('admin', 'wrong')}")
+        answer = client.login("admin", "Demo-pass-1")
+        print(f"   right password -> success {answer['success']}, a session id of {len(answer['sessionId'])} characters")
+        print(f"   userinfo       -> {client.request('userinfo')}")
+        print(f"   logout         -> {client.request('logout')}")
+    time.sleep(0.2)  # the server notes the closed connection
+    show_audit()
+
+    show_rule_application(engine)
+
     if not once:
-        say(f"The sandbox keeps running (engine pid {engine.process.pid} in this pid namespace).")
+        say(f"The sandbox keeps running (engine pid {engine.process.pid}, server pid {server.process.pid}).")
         print("   Enter it from another terminal (as root):  nsenter -t $(pgrep -of demo_walkthrough) -a")
         print("   Press Ctrl-C to stop.")
         try:
-            while engine.process.poll() is None:
+            while engine.process.poll() is None and server.process.poll() is None:
                 time.sleep(1)
         except KeyboardInterrupt:
             pass
@@ -79,11 +167,14 @@ def main():
     for line in tampered.log().splitlines():
         if "Integrity" in line:
             print(f"   | {line}")
-    print(f"   commands it ran: {stand_in_calls()}")
+    print(f"   commands it ran: {stand_in_calls()} (stand-ins here: the server is not really killed)")
     show_audit()
     tampered.stop()
-    broker.kill()
-    broker.wait()
+
+    say("Stopping the server with SIGTERM")
+    server.terminate()
+    print(f"   exit status {server.wait_exit(10)}")
+    server.stop()
 
 
 if __name__ == "__main__":

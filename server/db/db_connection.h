@@ -156,6 +156,9 @@ class DbConnection {
     net_protocol::UserValue GetUserInfo(const QString& login, const QString& pwd);
     // The user with this login, or the not-found record (id -1).
     net_protocol::UserValue GetUserInfo(const QString& login);
+    // The user with this id as stored now, or the not-found record (id -1): sessions follow a user
+    // through renames and role changes by it.
+    net_protocol::UserValue GetUserById(qint64 id);
     // Appends every user whose role exists.
     bool GetUsers(QList<net_protocol::UserValue>& users);
     // The new user's id; -1 when the login is taken, the password empty or the insert fails.

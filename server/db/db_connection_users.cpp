@@ -125,6 +125,19 @@ net_protocol::UserValue DbConnection::GetUserInfo(const QString& login) {
     return user;
 }
 
+net_protocol::UserValue DbConnection::GetUserById(qint64 id) {
+    return connection_.Run(
+        Access::kRead, net_protocol::UserValue(), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QSqlQuery query = sql::NewQuery(db);
+            if (!sql::Prepare(query, QString(kUserColumns) + kUserFrom + "\nwhere U.id = ?;"))
+                return net_protocol::UserValue();
+            query.addBindValue(id);
+            if (!sql::Exec(query)) return net_protocol::UserValue();
+            transaction.commit_changes(true);
+            return query.next() ? ReadUser(query) : net_protocol::UserValue();
+        });
+}
+
 bool DbConnection::GetUsers(QList<net_protocol::UserValue>& users) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);

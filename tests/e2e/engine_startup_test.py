@@ -110,7 +110,7 @@ class EngineStartup(unittest.TestCase):
     def test_packet_log_loop_receives_group_0(self):
         engine = self.start()
         engine.wait_for_log(STARTED, 30)
-        subprocess.run(["iptables", "-A", "OUTPUT", "-o", "lo", "-p", "udp", "--dport", "9", "-j", "NFLOG",
+        subprocess.run(["iptables", "-I", "OUTPUT", "1", "-o", "lo", "-p", "udp", "--dport", "9", "-j", "NFLOG",
                         "--nflog-group", "0", "--nflog-prefix", "7.4"], check=True)
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
             sender.sendto(b"x" * 100, ("127.0.0.1", 9))

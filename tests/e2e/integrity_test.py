@@ -69,8 +69,8 @@ class IntegrityGate(unittest.TestCase):
         # The engine runs on the SQLite copy that the gate verified.
         with open(f"/proc/{engine.process.pid}/maps", encoding="utf-8") as maps:
             self.assertIn(SQLITE, maps.read())
-        # Deliverables this installation does not have are skipped, each with one line.
-        self.assertEqual(engine.log().count("Integrity check skipped"), 2)
+        # Deliverables this installation does not have (the console, so far) are skipped, each with one line.
+        self.assertEqual(engine.log().count("Integrity check skipped"), 1)
 
     def test_changed_byte_stops_the_product(self):
         flip_last_byte(ENGINE)
@@ -89,14 +89,14 @@ class IntegrityGate(unittest.TestCase):
     def test_listed_file_that_is_missing_fails_the_gate(self):
         os.makedirs("/run/sandbox/elsewhere", exist_ok=True)
         shutil.copy("/bin/true", "/run/sandbox/elsewhere/deskpanel")
-        write_lists(ENGINE, SQLITE, "/run/sandbox/elsewhere/deskpanel")
+        write_lists(ENGINE, SQLITE, PRODUCT_DIR + "/RequestBroker", "/run/sandbox/elsewhere/deskpanel")
         self.assert_gate_failed(self.start_engine(),
                                 f"Integrity error: File not found for {PRODUCT_DIR}/deskpanel")
 
     def test_installed_file_that_is_not_listed_fails_the_gate(self):
-        shutil.copy("/bin/sleep", PRODUCT_DIR + "/RequestBroker")
+        shutil.copy("/bin/sleep", PRODUCT_DIR + "/deskpanel")
         self.assert_gate_failed(self.start_engine(),
-                                f"Integrity error: Checksum not found for {PRODUCT_DIR}/RequestBroker")
+                                f"Integrity error: Checksum not found for {PRODUCT_DIR}/deskpanel")
 
     def test_self_test_marker_is_served_within_a_pass(self):
         self.start_request_broker()

@@ -1,5 +1,6 @@
 """Helpers for end-to-end tests that run inside tests/sandbox/run (as root, in private namespaces)."""
 
+import base64
 import hashlib
 import os
 import shutil
@@ -12,6 +13,10 @@ PRODUCT_DIR = "/opt/ve_zorid"
 CONFIG_DB = PRODUCT_DIR + "/db/fw_aud"
 JOURNAL_DB = PRODUCT_DIR + "/db/fw_net_log"
 SYSTEM_OBJECT = "Система"
+SOCKET_PATH_FILE = "/tmp/ve_zorid/fw_path_socket"
+# The stored password format of the server: pbkdf2-sha256$<iterations>$<salt>$<hash>, base64 with padding.
+PBKDF2_ITERATIONS = 250000
+ADMINISTRATOR, USER, AUDITOR = 1, 2, 4
 
 
 def require_sandbox():
@@ -46,6 +51,19 @@ def execute(sql, params=(), db=CONFIG_DB):
         connection.commit()
     finally:
         connection.close()
+
+
+def password_hash(password, iterations=PBKDF2_ITERATIONS):
+    salt = os.urandom(16)
+    digest = hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), salt, iterations)
+    return f"pbkdf2-sha256${iterations}${base64.b64encode(salt).decode()}${base64.b64encode(digest).decode()}"
+
+
+def add_user(login, password, role, name=None):
+    """Inserts a console account the way the installation does; returns its id."""
+    execute("INSERT INTO users (login, pwd, name, role) VALUES (?, ?, ?, ?)",
+            (login, password_hash(password), name or login, role))
+    return query("SELECT id FROM users WHERE login = ?", (login,))[0][0]
 
 
 def audit_rows():
@@ -103,6 +121,22 @@ class Daemon:
         self._log.close()
 
 
+def start_server(timeout=60):
+    """Starts RequestBroker and waits until it has written its socket-path file (it then listens)."""
+    try:
+        os.remove(SOCKET_PATH_FILE)
+    except FileNotFoundError:
+        pass
+    server = Daemon("RequestBroker")
+    wait_for(lambda: os.path.exists(SOCKET_PATH_FILE) or server.process.poll() is not None, timeout,
+             what="the server's socket-path file")
+    if server.process.poll() is not None:
+        log = server.log()
+        server.stop()
+        raise AssertionError(f"RequestBroker exited with status {server.process.returncode}:\n{log}")
+    return server
+
+
 def start_request_broker_stand_in():
     """A process named exactly RequestBroker (a copy of sleep), for the self-test's process check."""
     path = "/run/sandbox/RequestBroker"
@@ -114,3 +148,31 @@ def start_request_broker_stand_in():
 def write_lists(*files):
     """Rewrites /opt/ve_zorid/List and List.CRG for the given files with the product's crglist."""
     subprocess.run([os.environ["PW_BUILD_DIR"] + "/crg_list/crglist", PRODUCT_DIR + "/List", *files], check=True)
+
+
+def journal_rows():
+    """(rule_id, action, protocol, src, dst) of every traffic-journal row, oldest first."""
+    return query("SELECT rule_id, action, protocol, src, dst FROM journal ORDER BY id", db=JOURNAL_DB)
+
+
+def sensor_calls():
+    """Lines the sensor stand-in recorded: its starts (with arguments), SIGHUPs and SIGTERMs."""
+    with open(os.environ["PW_SENSOR_LOG"], encoding="utf-8") as calls:
+        return calls.read().splitlines()
+
+
+def in_peer(*command, check=True, timeout=30, **kwargs):
+    """Runs a command in the peer network namespace (tests/sandbox/run --peer)."""
+    return subprocess.run(["ip", "netns", "exec", os.environ["PW_PEER_NS"], *command], check=check,
+                          timeout=timeout, **kwargs)
+
+
+def peer_python(code, **kwargs):
+    """Runs Python code in the peer namespace, for sockets that must leave from there."""
+    return in_peer("python3", "-c", code, **kwargs)
+
+
+def kernel_rules(tool="iptables-save"):
+    """The rule lines ("-A ...") of the filter table as the kernel holds it."""
+    output = subprocess.run([tool, "-t", "filter"], check=True, capture_output=True, text=True).stdout
+    return [line for line in output.splitlines() if line.startswith("-A ")]

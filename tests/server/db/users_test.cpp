@@ -201,4 +201,17 @@ TEST_F(Users, TheLastAdministratorKeepsTheRoleAndTheAccount) {
     EXPECT_EQ(Count("role = 1"), "1");
 }
 
+TEST_F(Users, ByIdGivesTheStoredRecordWithoutThePassword) {
+    const int id = c.db.AddUser("ivan", "Секрет-1", "Иван", 4);
+    c.files.Exec("INSERT INTO users (id, login, pwd, name, role) VALUES (60, 'norole', 'x', 'Без роли', 3)");
+    const net_protocol::UserValue user = c.db.GetUserById(id);
+    EXPECT_EQ(user.id, id);
+    EXPECT_EQ(user.login, "ivan");
+    EXPECT_EQ(user.name, "Иван");
+    EXPECT_EQ(user.role, 4);
+    EXPECT_EQ(user.roleDesc, "Аудитор");
+    EXPECT_TRUE(user.pwd.isEmpty());
+    for (qint64 missing : {qint64(60), qint64(999), qint64(-1)}) EXPECT_EQ(c.db.GetUserById(missing).id, -1);
+}
+
 }  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+// How rule application runs a tool: argv, standard input/output descriptors; returns the exit
+// status as child_process_t::Run does. Tests wrap the real one to record the command sequence.
+using CommandRunner = std::function<int(const std::vector<std::string>& argv, const child_process_t::Options& io)>;
+
+inline int RunCommand(const std::vector<std::string>& argv, const child_process_t::Options& io) {
+    return child_process_t::Run(argv, io);
+}

@@ -1,0 +1,129 @@
+#include "ipt_init.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "agent_config.h"
+#include "engine_db.h"
+#include "exclusive_file.h"
+#include "marker_file.h"
+#include "small_file.h"
+#include "sqlite_connection.h"
+
+namespace ipt_init {
+namespace {
+constexpr size_t kMaxSensorConfigBytes = 1 << 20;
+constexpr mode_t kSensorRulesMode = 0644;
+}  // namespace
+
+std::shared_ptr<IptInit> IptInit::instance_;
+
+IptInit::IptInit(Settings settings, RuleCompiler compiler, CommandRunner run)
+    : settings_(std::move(settings)),
+      compiler_(std::move(compiler)),
+      run_(std::move(run)),
+      loader_(settings_.kernel, run_) {}
+
+IptInit::~IptInit() {
+    working_ = false;
+    try_to_turn_off_snort();
+}
+
+bool IptInit::Init() {
+    try {
+        return InitRuleSet();
+    } catch (const std::exception& e) {
+        fprintf(stderr, "Rule set not applied: %s\n", e.what());
+        return false;
+    }
+}
+
+bool IptInit::InitRuleSet() {
+    sqlite_connection_t connection(settings_.dbFile);
+    if (!connection.IsOpen()) {
+        fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
+        return false;
+    }
+    const std::optional<int> mode = engine_db::GetFwMode(connection.Handle());
+    const std::optional<int> sensorWatch = engine_db::GetRavloWatch(connection.Handle());
+    if (!mode || !sensorWatch) {
+        fprintf(stderr, "Rule set not applied: the settings could not be read, the loaded rules stay\n");
+        return false;
+    }
+    int netMode = *mode;
+    if (netMode < 0 || netMode > kFullBlocking) {
+        fprintf(stderr, "Unknown network mode %d, blocking everything as in mode %d\n", netMode, kFullBlocking);
+        netMode = kFullBlocking;
+    }
+    if (netMode == kFirewallOff) {
+        const bool flushed = loader_.Flush();
+        try_to_turn_off_snort();
+        if (flushed) printf("Firewall off: filter tables flushed\n");
+        return flushed;
+    }
+    return Apply(netMode, *sensorWatch, connection.Handle());
+}
+
+bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db) {
+    const std::optional<CompiledRuleSet> ruleSet = compiler_.compile(db, netMode);
+    if (!ruleSet) {
+        fprintf(stderr, "Rule set of network mode %d not compiled, the loaded rules stay\n", netMode);
+        return false;
+    }
+    if (!loader_.Load(ruleSet->ipv4Restore, ruleSet->ipv6Restore)) return false;
+    if (!WriteSensorFiles(*ruleSet)) return false;
+    RefreshSensor(sensorWatch);
+    printf("Rule set of network mode %d loaded\n", netMode);
+    return true;
+}
+
+bool IptInit::WriteSensorFiles(const CompiledRuleSet& ruleSet) {
+    std::string error;
+    mode_t configMode = 0;
+    const auto config = ReadSmallFile(settings_.sensorConfigFile, kMaxSensorConfigBytes, &error, nullptr, &configMode);
+    if (!config) {
+        // No sensor installed here: its rules have no reader.
+        fprintf(stderr, "File snort not exist (%s)\n", error.c_str());
+        return true;
+    }
+    const std::string required = compiler_.withRequiredSensorConfig(*config);
+    if ((required != *config && !exclusive_file_t::Replace(settings_.sensorConfigFile, required, configMode, &error)) ||
+        !exclusive_file_t::Replace(settings_.sensorRulesFile, ruleSet.sensorRules, kSensorRulesMode, &error)) {
+        fprintf(stderr, "Sensor rules not written: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void IptInit::RefreshSensor(int sensorWatch) {
+    try_to_turn_off_snort();
+    if (sensorWatch != 0 && is_ravlo_server_is_localhost(settings_.agentConfigFile)) {
+        sensor_.Start({settings_.sensorProgram, "-Q", "-c", settings_.sensorConfigFile, "-f"});
+    } else {
+        // A sensor that others run reloads its configuration and rules on SIGHUP.
+        run_({"pkill", "-SIGHUP", "-n", settings_.sensorName}, {});
+    }
+}
+
+void IptInit::try_to_turn_off_snort() { sensor_.Stop(settings_.sensorStopGrace); }
+
+bool IptInit::PollOnce() {
+    if (!marker_file::Take(settings_.markerFile)) return false;
+    printf("File exists\n");
+    if (!Init()) {
+        marker_file::Restore(settings_.markerFile);
+        return false;
+    }
+    printf("Iptables rules updated!\n");
+    return true;
+}
+
+void IptInit::RunPoller() {
+    while (working_) {
+        PollOnce();
+        std::this_thread::sleep_for(settings_.pollPeriod);
+    }
+}
+
+}  // namespace ipt_init

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "command_runner.h"
+#include "compiled_rule_set.h"
+#include "global_settings.h"
+#include "rule_set_loader.h"
+#include "sensor_process.h"
+
+struct sqlite3;
+
+namespace ipt_init {
+
+// The rule compiler's two entry points as rule application calls them.
+struct RuleCompiler {
+    std::function<std::optional<CompiledRuleSet>(sqlite3* db, int netMode)> compile;
+    std::function<std::string(const std::string& netConf)> withRequiredSensorConfig;
+};
+
+// Applies the rule set of the current network mode: compiles it, loads it into the kernel and
+// keeps the intrusion-detection sensor in step. Nothing is changed until the new rule set is
+// compiled, and a failed load leaves the previous rule sets in the kernel. Runs once at start-up
+// and then on request (the rule-update marker), never twice at the same time.
+class IptInit {
+public:
+    struct Settings {
+        std::string dbFile = st::GlobalSettings::dbFile_;
+        std::string markerFile = st::GlobalSettings::updFile_;
+        std::string sensorConfigFile = st::GlobalSettings::snortConfigFile_;
+        std::string sensorRulesFile = st::GlobalSettings::snortRulesDirectory_ + "client.rules";
+        std::string agentConfigFile = "/var/ravlo/ravlo_agent.conf";
+        std::string sensorProgram = "/usr/bin/ravlo-net";
+        std::string sensorName = "ravlo-net";
+        RuleSetLoader::Paths kernel;
+        std::chrono::milliseconds sensorStopGrace{1000};
+        std::chrono::milliseconds pollPeriod{5000};
+    };
+
+    static constexpr int kFirewallOff = 3;
+    static constexpr int kFullBlocking = 4;
+
+    IptInit(Settings settings, RuleCompiler compiler, CommandRunner run = RunCommand);
+    ~IptInit();
+    IptInit(const IptInit&) = delete;
+    IptInit& operator=(const IptInit&) = delete;
+
+    // The engine's instance, with the real compiler and the fixed paths.
+    static std::shared_ptr<IptInit> GetInstance();
+    // Thread body of the rule-update poller on the engine's instance.
+    static void UpdateIpTables();
+
+    // True when the rule set of the current network mode is in the kernel (or, in mode 3, both
+    // filter tables are empty). False, logged, when the database could not be read, the rule
+    // set could not be compiled or loaded, or the sensor's files could not be written.
+    bool Init();
+    // One pass of the poller: when the marker asks for it, takes the request and applies the
+    // rule set; a failure makes the request pending again. True when a rule set was applied.
+    bool PollOnce();
+    // Passes every `pollPeriod` while the object lives.
+    void RunPoller();
+    // Stops the sensor that the engine started, if any; a sensor started by others is left alone.
+    void try_to_turn_off_snort();
+
+private:
+    bool InitRuleSet();
+    bool Apply(int netMode, int sensorWatch, sqlite3* db);
+    bool WriteSensorFiles(const CompiledRuleSet& ruleSet);
+    void RefreshSensor(int sensorWatch);
+
+    static std::shared_ptr<IptInit> instance_;
+
+    const Settings settings_;
+    const RuleCompiler compiler_;
+    const CommandRunner run_;
+    RuleSetLoader loader_;
+    SensorProcess sensor_;
+    std::atomic<bool> working_{true};
+};
+
+}  // namespace ipt_init

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "net_record.h"
+
+// Records on their way to the traffic journal. Producers (the packet-log loop, the alert
+// reader) append one record at a time; the journal writer takes everything at once and puts
+// back what it could not write. The queue is bounded: past the limit the oldest records go, and
+// the count of those is kept for the writer to log.
+class JournalQueue {
+public:
+    // About 100 MB of records: several seconds of a heavy packet flood while the journal is busy.
+    static constexpr size_t kDefaultLimit = 500000;
+
+    explicit JournalQueue(size_t limit = kDefaultLimit) : limit_(limit) {}
+
+    void Add(NetRecord record);
+    std::deque<NetRecord> TakeAll();
+    // Puts a batch that could not be written back at the front, ahead of newer records.
+    void PutBack(std::deque<NetRecord> batch);
+
+    size_t Size() const;
+    // Records dropped so far because the queue was full.
+    uint64_t Dropped() const;
+
+private:
+    void TrimLocked();
+
+    const size_t limit_;
+    mutable std::mutex mutex_;
+    std::deque<NetRecord> records_;
+    uint64_t dropped_ = 0;
+};
+
+namespace net_logger {
+
+// The engine's one queue.
+JournalQueue& Queue();
+
+void AddToQueue(uint64_t ruleId, const std::string& src, const std::string& dst, const std::string& timestamp,
+                int protocol, int action);
+
+}  // namespace net_logger

@@ -1,0 +1,116 @@
+#include "journal_writer.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "journal_queue.h"
+#include "sqlite_connection.h"
+#include "sqlite_statement.h"
+
+namespace {
+constexpr const char* kJournalFile = "/opt/ve_zorid/db/fw_net_log";
+constexpr auto kWritePeriod = std::chrono::seconds(1);
+constexpr const char* kInsert =
+    "insert into journal(timestamp,src,dst,rule_id,protocol,action) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+}  // namespace
+
+JournalWriter::JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs)
+    : dbPath_(std::move(dbPath)), queue_(queue), busyTimeoutMs_(busyTimeoutMs) {}
+
+int JournalWriter::WriteBatch() {
+    std::lock_guard<std::mutex> pass(passMutex_);
+    LogDrops();
+    std::deque<NetRecord> batch = queue_.TakeAll();
+    if (batch.empty()) return 0;
+
+    sqlite_connection_t connection(dbPath_, busyTimeoutMs_);
+    bool written = false;
+    if (!connection.IsOpen()) {
+        fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
+        fprintf(stderr, "Critical error: db is not opened!!!\n");
+    } else {
+        written = Insert(connection, batch);
+    }
+    if (!written) {
+        fprintf(stderr, "Traffic journal: %zu records kept for the next attempt\n", batch.size());
+        queue_.PutBack(std::move(batch));
+        return -1;
+    }
+    return static_cast<int>(batch.size());
+}
+
+bool JournalWriter::Insert(sqlite_connection_t& connection, const std::deque<NetRecord>& batch) {
+    // The file stays in the WAL mode it is shipped in, so the server reads while we write.
+    connection.Exec("PRAGMA synchronous=NORMAL");
+    connection.Exec("PRAGMA temp_store=MEMORY");
+    // Take the write lock up front: the busy timeout then covers the whole wait for it.
+    if (!connection.Exec("BEGIN IMMEDIATE TRANSACTION")) {
+        fprintf(stderr, "Error bulk insert: %s\n", connection.Error().c_str());
+        return false;
+    }
+    {
+        sqlite_statement_t insert(connection.Handle(), kInsert);
+        for (const NetRecord& record : batch) {
+            // The batch outlives every step: its texts need not be copied.
+            insert.BindView(1, record.timestamp);
+            insert.BindView(2, record.src);
+            insert.BindView(3, record.dst);
+            insert.Bind(4, static_cast<int64_t>(record.rule_id));
+            insert.Bind(5, record.protocol);
+            insert.Bind(6, record.action);
+            if (!insert.Run()) {
+                fprintf(stderr, "Commit Failed! %s\n", connection.Error().c_str());
+                connection.Exec("ROLLBACK TRANSACTION");
+                return false;
+            }
+            insert.Reset();
+        }
+    }
+    if (!connection.Exec("COMMIT TRANSACTION")) {
+        fprintf(stderr, "Error bulk insert: %s\n", connection.Error().c_str());
+        connection.Exec("ROLLBACK TRANSACTION");
+        return false;
+    }
+    return true;
+}
+
+void JournalWriter::LogDrops() {
+    const uint64_t dropped = queue_.Dropped();
+    if (dropped == dropsLogged_) return;
+    fprintf(stderr, "Traffic journal queue full: %llu records dropped (%llu in all)\n",
+            static_cast<unsigned long long>(dropped - dropsLogged_), static_cast<unsigned long long>(dropped));
+    dropsLogged_ = dropped;
+}
+
+void JournalWriter::Run(std::chrono::milliseconds period) {
+    // One pass per period, counted from start to start: a pass that took long (a flood, a busy
+    // file) is followed at once by the next, so the queue never grows for lack of passes.
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+        next += period;
+        try {
+            WriteBatch();
+        } catch (const std::exception& e) {
+            fprintf(stderr, "Traffic journal: pass failed: %s\n", e.what());
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next) {
+            std::this_thread::sleep_until(next);
+        } else {
+            next = now;
+        }
+    }
+}
+
+namespace net_logger {
+
+// Never destroyed: its thread is never joined.
+JournalWriter& Writer() {
+    static JournalWriter& writer = *new JournalWriter(kJournalFile, Queue());
+    return writer;
+}
+
+void DBWriteEvents() { Writer().Run(kWritePeriod); }
+
+}  // namespace net_logger

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "net_record.h"
+
+class JournalQueue;
+class sqlite_connection_t;
+
+// Writes the queued records into the traffic journal, one transaction per pass. A pass that
+// cannot write (file missing, locked longer than the busy timeout, disk full) puts its records
+// back at the front of the queue, so the next pass writes them first and in their order.
+class JournalWriter {
+public:
+    // Long enough for the server's trim of the journal, short enough to flush at shutdown.
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs = kBusyTimeoutMs);
+
+    // One pass. Returns the number of rows written (0 for an empty queue, which opens no
+    // connection), or -1 when the batch was put back. Passes never overlap: a second caller
+    // (the shutdown flush) waits for the running one and then writes what is left.
+    int WriteBatch();
+
+    // Thread body: a pass every `period` (start to start), forever.
+    [[noreturn]] void Run(std::chrono::milliseconds period);
+
+private:
+    bool Insert(sqlite_connection_t& connection, const std::deque<NetRecord>& batch);
+    void LogDrops();
+
+    const std::string dbPath_;
+    JournalQueue& queue_;
+    const int busyTimeoutMs_;
+    std::mutex passMutex_;
+    uint64_t dropsLogged_ = 0;
+};
+
+namespace net_logger {
+
+// The writer of "/opt/ve_zorid/db/fw_net_log" fed by the engine's queue.
+JournalWriter& Writer();
+
+// Thread body of the journal writer: one pass a second.
+[[noreturn]] void DBWriteEvents();
+
+}  // namespace net_logger

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The marker files through which the server asks the engine for work: their existence is the
+// request. Taking a request removes the marker first, so that a request made while the work runs
+// leaves a new marker and is not lost.
+namespace marker_file {
+
+// True when a marker was there and is now removed (the request is ours).
+bool Take(const std::string& path);
+// Makes the request pending again (the work failed); an existing marker is left as it is.
+void Restore(const std::string& path);
+
+}  // namespace marker_file

@@ -1,0 +1,129 @@
+#include "packet_log_parser.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "base64.h"
+
+namespace packet_log {
+namespace {
+
+constexpr size_t kIpv4HeaderMin = 20;
+constexpr size_t kIpv6HeaderLength = 40;
+constexpr size_t kPortWords = 4;
+constexpr int kIcmp = 1;
+constexpr size_t kMaxPrefixShown = 64;
+
+// Plain decimal digits only; nullopt when empty or above `limit`.
+std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t limit) {
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (limit - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::string Ipv4Text(const uint8_t* address) {
+    char text[INET_ADDRSTRLEN];
+    snprintf(text, sizeof text, "%u.%u.%u.%u", address[0], address[1], address[2], address[3]);
+    return text;
+}
+
+std::string Ipv6Text(const uint8_t* address) {
+    char text[INET6_ADDRSTRLEN];
+    inet_ntop(AF_INET6, address, text, sizeof text);
+    return text;
+}
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
+
+const char* FillIpv4(const uint8_t* payload, size_t length, NetRecord& record) {
+    if (length < kIpv4HeaderMin) return "IPv4 packet shorter than its header";
+    const size_t headerLength = (payload[0] & 0x0f) * 4u;
+    if (headerLength < kIpv4HeaderMin) return "IPv4 header length below 20 bytes";
+    record.protocol = payload[9];
+    record.src = Ipv4Text(payload + 12);
+    record.dst = Ipv4Text(payload + 16);
+    // A later fragment carries no transport header: its first bytes are not ports.
+    const bool laterFragment = ((payload[6] & 0x1f) << 8 | payload[7]) != 0;
+    if (record.protocol == kIcmp || laterFragment) return nullptr;
+    if (length < headerLength + kPortWords) return "packet too short for its port words";
+    const uint8_t* transport = payload + headerLength;
+    record.src += ":" + std::to_string(Word(transport));
+    record.dst += ":" + std::to_string(Word(transport + 2));
+    return nullptr;
+}
+
+const char* FillIpv6(const uint8_t* payload, size_t length, NetRecord& record) {
+    if (length < kIpv6HeaderLength) return "IPv6 packet shorter than its header";
+    record.protocol = payload[6];
+    record.src = Ipv6Text(payload + 8);
+    record.dst = Ipv6Text(payload + 24);
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<Prefix> ParsePrefix(std::string_view prefix) {
+    const size_t dot = prefix.find('.');
+    const auto ruleId = ParseDecimal(prefix.substr(0, dot), std::numeric_limits<int64_t>::max());
+    if (!ruleId) return std::nullopt;
+    Prefix result;
+    result.ruleId = *ruleId;
+    if (dot == std::string_view::npos) return result;
+    const auto action = ParseDecimal(prefix.substr(dot + 1), 4);
+    if (!action || (*action != 1 && *action != 2 && *action != 4)) return std::nullopt;
+    result.action = static_cast<int>(*action);
+    return result;
+}
+
+ParseResult parse(std::string_view prefix, const uint8_t* payload, size_t length, const std::string& timestamp) {
+    ParseResult result;
+    const std::optional<Prefix> parsedPrefix = ParsePrefix(prefix);
+    if (!parsedPrefix) {
+        result.error = "log prefix is not <rule id>.<action>";
+        return result;
+    }
+    if (!payload || length == 0) {
+        result.error = "no packet bytes";
+        return result;
+    }
+    NetRecord record;
+    const int version = payload[0] >> 4;
+    if (version == 4) {
+        result.error = FillIpv4(payload, length, record);
+    } else if (version == 6) {
+        result.error = FillIpv6(payload, length, record);
+    } else {
+        result.error = "neither an IPv4 nor an IPv6 packet";
+    }
+    if (result.error) return result;
+    record.rule_id = parsedPrefix->ruleId;
+    record.action = parsedPrefix->action;
+    record.timestamp = timestamp;
+    result.record = std::move(record);
+    return result;
+}
+
+std::string DiagnosticLine(bool ipv6, std::string_view prefix, const uint8_t* payload, size_t length) {
+    const std::string_view shownPrefix = prefix.substr(0, kMaxPrefixShown);
+    const std::string data = payload ? base64_encode(payload, std::min(length, kCopyRange)) : std::string();
+    std::string line = "[fuzz][net record parse] ipv6: ";
+    line += ipv6 ? '1' : '0';
+    line += " prefix: ";
+    line.append(shownPrefix.data(), shownPrefix.size());
+    line += " data: ";
+    line += data;
+    line += '\n';
+    return line;
+}
+
+}  // namespace packet_log

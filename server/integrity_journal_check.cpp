@@ -1,0 +1,42 @@
+#include "integrity_journal_check.h"
+
+#include <QDebug>
+#include <exception>
+
+#include "audit_check_result.h"
+#include "db_connection.h"
+#include "register_audit_event.h"
+
+bool CheckIntegrityJournal(DbConnection& db) {
+    AuditCheckResult result;
+    bool read = false;
+    try {
+        read = db.CheckAuditJournal(result);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+    }
+    if (!read) {
+        qWarning() << "Failed to get audit journal";
+        return false;
+    }
+    qDebug() << "listEvents size: " << result.rows;
+    qDebug() << "hashes size:" << result.hashes;
+    switch (result.verdict) {
+        case AuditCheckResult::Verdict::kIntact:
+            return true;
+        case AuditCheckResult::Verdict::kCountMismatch:
+            qWarning().noquote() << "Count events != count hashes: " + QString::number(result.rows) +
+                                        " != " + QString::number(result.hashes);
+            break;
+        case AuditCheckResult::Verdict::kMissingHash:
+            qWarning().noquote() << "Hashes not contained id: " + QString::number(result.id);
+            break;
+        case AuditCheckResult::Verdict::kHashMismatch:
+            qWarning().noquote() << "Hashes not equals: OLD: " + result.stored +
+                                        " != NEW: " + result.computed;
+            break;
+    }
+    RegisterAuditEvent::RegEvent(db, kEventAuditJournalCorrupted, kSystemUserId, kSystemName, "");
+    qWarning() << "Journal audit integrity is corrupted";
+    return false;
+}

@@ -1,0 +1,101 @@
+// RequestBroker: the management server. It passes its start-up gates, then serves the console over
+// the local socket in the main thread's event loop while three workers run on threads of their own,
+// until SIGTERM ends the process.
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "antivirus_watcher.h"
+#include "db_connection.h"
+#include "db_log_connection.h"
+#include "event_type.h"
+#include "fs_wrapper.h"
+#include "instance_lock.h"
+#include "integrity_journal_check.h"
+#include "journal_cleaner.h"
+#include "login_lockout.h"
+#include "process_wrapper.h"
+#include "register_audit_event.h"
+#include "request_dispatcher.h"
+#include "request_router.h"
+#include "session_table.h"
+#include "settings_updater.h"
+#include "st_settings.h"
+#include "startup_steps.h"
+#include "tcp_server.h"
+#include "worker_thread.h"
+
+namespace {
+
+constexpr const char* kLockFile = "/tmp/fw_commander.lock";
+constexpr auto kHaltedPause = std::chrono::seconds(30);
+
+// A journal that fails its check must not be served or changed: the process keeps its lock and
+// waits for SIGTERM.
+[[noreturn]] void Halt() {
+    for (;;) std::this_thread::sleep_for(kHaltedPause);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qDebug() << "started";
+    startup::InstallSigtermHandler();
+
+    static InstanceLock lock(kLockFile);
+    if (startup::CheckForAnotherinstance(lock)) {
+        qDebug() << "Another instance is already running";
+        return 0;
+    }
+
+    QCoreApplication application(argc, argv);
+    startup::SetLocale();
+    startup::SetPluginPaths();
+
+    const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
+    try {
+        db->Connect(st::Settings::dbPath_);
+        qDebug() << "db connected";
+        db_log_connection::GetInstance()->ConnectLog(st::Settings::dbLogPath_);
+        qDebug() << "net db connected";
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Can't open db: " + QString::fromLocal8Bit(e.what());
+        RegisterAuditEvent::RegEvent(*db, kEventServiceStartFailed, kSystemUserId, kSystemName,
+                                     "request_broker");
+        return -1;
+    }
+
+    if (!CheckIntegrityJournal(*db)) {
+        qWarning() << "Integrity check failed";
+        Halt();
+    }
+    qDebug() << "Integrity journal checked";
+
+    const worker_thread_t cleaner = MakeWorkerThread(std::make_shared<JournalCleaner>());
+    qDebug() << "Journal cleaner init";
+    const worker_thread_t updater = MakeWorkerThread(std::make_shared<SettingsUpdater>());
+    qDebug() << "Settings updater init";
+    const worker_thread_t watcher = MakeWorkerThread(std::make_shared<AntivirusWatcher>(
+        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>()));
+    qDebug() << "kesl watcher init";
+
+    RequestDispatcher dispatcher(*db);
+    LoginLockout lockout;
+    SessionTable sessions;
+    RequestRouter router(*db, dispatcher, lockout, sessions);
+    const auto server = std::make_shared<TcpServer>(router);
+    qDebug() << "tcp started";
+
+    cleaner.thread->start();
+    qDebug() << "Journal cleaner started";
+    updater.thread->start();
+    qDebug() << "Settings updater started";
+    watcher.thread->start();
+    qDebug() << "kesl watcher started";
+
+    return application.exec();
+}

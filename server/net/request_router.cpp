@@ -1,0 +1,136 @@
+#include "request_router.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <exception>
+
+#include "db_connection.h"
+#include "login_lockout.h"
+#include "register_audit_event.h"
+#include "request_broker.h"
+#include "request_dispatcher.h"
+#include "secret_redaction.h"
+#include "session_table.h"
+
+namespace {
+
+const QString kLocked = QStringLiteral("Attempt login is locked to 3 minutes");
+
+QJsonObject Failure(const QString& error) {
+    return RequestBroker::CreateResponse(QJsonObject(), false, error);
+}
+
+}  // namespace
+
+RequestRouter::RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
+                             SessionTable& sessions)
+    : db_(db), dispatcher_(dispatcher), lockout_(lockout), sessions_(sessions) {}
+
+QJsonObject RequestRouter::Serve(connection_context_t& connection, const net_protocol::CommandData& request) {
+    try {
+        if (request.pageName.isEmpty()) return Failure(QStringLiteral("Wrong size of page name"));
+        if (request.pageName == QLatin1String("login")) return Login(connection, request.data);
+        return ServeSession(connection, request);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        qWarning() << "Undefined exception";
+    }
+    return Failure(QStringLiteral("Internal error"));
+}
+
+QJsonObject RequestRouter::Login(connection_context_t& connection, const QByteArray& data) {
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    const QJsonObject credentials = document.object();
+    const bool wellFormed =
+        document.isObject() && credentials.value("user").isString() && credentials.value("pwd").isString();
+    const QString login = wellFormed ? credentials.value("user").toString() : QString();
+
+    const LoginLockout::admission_t admission = lockout_.Admit(login);
+    if (admission.daemonUnlocked)
+        RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, "");
+    if (admission.loginUnlocked) {
+        RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName,
+                                     net_protocol::Clipped(login));
+    }
+    if (admission.refused) {
+        qDebug().noquote() << "Login refused during the lock-out: " + net_protocol::Clipped(login);
+        RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, "", kLocked);
+        return Failure(kLocked);
+    }
+
+    const net_protocol::UserValue user =
+        wellFormed ? FindUser(login, credentials.value("pwd").toString()) : net_protocol::UserValue();
+    if (user.id != -1) {
+        lockout_.RecordSuccess(login);
+        connection.loginUserId = user.id;
+        RegisterAuditEvent::RegEvent(db_, kEventUserLoggedIn, int(user.id), user.login, "");
+        return RequestBroker::CreateResponse({{"sessionId", sessions_.Open(user.id)}}, true, QString());
+    }
+
+    qDebug().noquote() << "Login failed: " + net_protocol::Clipped(login);
+    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, "", "");
+    const LoginLockout::failure_t failure = lockout_.RecordFailure(login);
+    if (failure.daemonLocked)
+        RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, "");
+    if (failure.loginLocked) {
+        RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName,
+                                     net_protocol::Clipped(login));
+    }
+    return Failure(QStringLiteral("Проверьте входные данные"));
+}
+
+net_protocol::UserValue RequestRouter::FindUser(const QString& login, const QString& pwd) {
+    try {
+        return db_.GetUserInfo(login, pwd);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+    }
+    return net_protocol::UserValue();
+}
+
+QJsonObject RequestRouter::RefuseSession(const QString& object) {
+    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, object, "Permission denied");
+    return Failure(QStringLiteral("Permission denied"));
+}
+
+QJsonObject RequestRouter::ServeSession(connection_context_t& connection,
+                                        const net_protocol::CommandData& request) {
+    const qint64 userId = sessions_.UserOf(request.sessionId);
+    if (userId == -1) {
+        qDebug() << "Unknown session";
+        return RefuseSession(net_protocol::Clipped(request.sessionId));
+    }
+    // Read again for every request, by id: a rename keeps the session, a new role counts at once
+    // and a deleted user can do nothing more.
+    const net_protocol::UserValue user = db_.GetUserById(userId);
+    if (user.id == -1) {
+        qDebug() << "The user of the session is gone:" << userId;
+        return RefuseSession(QString::number(userId));
+    }
+    // A session acts only on the connection where its user logged in. It is valid, so its id stays
+    // out of the journal: the user's login names it there.
+    if (userId != connection.loginUserId) {
+        qDebug() << "Session of user" << userId << "used on a connection where that user did not log in";
+        return RefuseSession(user.login);
+    }
+    connection.user = user;
+
+    const QString& page = request.pageName;
+    if (page != QLatin1String("logout") && page != QLatin1String("userinfo"))
+        return dispatcher_.Serve(user, request);
+    if (std::optional<QJsonObject> refusal = dispatcher_.Refusal(user, page, request.action)) return *refusal;
+    if (page == QLatin1String("logout")) {
+        sessions_.Close(request.sessionId);
+        RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(user.id), user.login, "");
+        return RequestBroker::CreateResponse(QJsonObject(), true, QString());
+    }
+    return RequestBroker::CreateResponse(
+        {{"uid", user.id}, {"login", user.login}, {"name", user.name}, {"role", user.role}}, true, QString());
+}
+
+void RequestRouter::ConnectionClosed(const connection_context_t& connection) {
+    if (connection.user.id == -1) return;
+    RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(connection.user.id), connection.user.login,
+                                 "");
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+#include "command_data.h"
+#include "user_value.h"
+
+class DbConnection;
+class LoginLockout;
+class RequestDispatcher;
+class SessionTable;
+
+// What the server knows of one console connection.
+struct connection_context_t {
+    // The user who last logged in on this connection; requests act only for that user's session.
+    qint64 loginUserId = -1;
+    // The user of the last request that passed the session check (its end is audited as a logout).
+    net_protocol::UserValue user;
+};
+
+// Serves one decoded request of a connection: the login with its lock-out, the session check, the
+// connection's own pages "logout" and "userinfo", and every other page through the dispatcher.
+// Every answer is an envelope; nothing thrown below leaves it. Main thread only.
+class RequestRouter {
+  public:
+    RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
+                  SessionTable& sessions);
+
+    QJsonObject Serve(connection_context_t& connection, const net_protocol::CommandData& request);
+
+    // Audits the end of a connection whose user had passed the session check.
+    void ConnectionClosed(const connection_context_t& connection);
+
+  private:
+    QJsonObject Login(connection_context_t& connection, const QByteArray& data);
+    QJsonObject ServeSession(connection_context_t& connection, const net_protocol::CommandData& request);
+    // The user with these credentials, or the not-found record; a failed look-up finds nobody.
+    net_protocol::UserValue FindUser(const QString& login, const QString& pwd);
+    // "Permission denied", audited with `object` naming the session.
+    QJsonObject RefuseSession(const QString& object);
+
+    DbConnection& db_;
+    RequestDispatcher& dispatcher_;
+    LoginLockout& lockout_;
+    SessionTable& sessions_;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace net_protocol {
+
+// A copy of a request's data or of an answer fit for the log: the value of every "pwd" and
+// "sessionId" key, at any depth, is replaced by "<hidden>".
+QJsonObject RedactSecrets(const QJsonObject& object);
+
+// The first 64 characters of a text that a client chose, for logs and audit rows.
+QString Clipped(const QString& text);
+
+}  // namespace net_protocol

@@ -1,0 +1,86 @@
+#include "tcp_client.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <exception>
+
+#include "command_data.h"
+#include "secret_redaction.h"
+#include "wire_format.h"
+
+TcpClient::TcpClient(QLocalSocket* socket, quint64 id, RequestRouter& router, const server_limits_t& limits,
+                     QObject* parent)
+    : QObject(parent), socket_(socket), id_(id), router_(router), limits_(limits) {
+    socket_->setParent(this);
+    socket_->setReadBufferSize(limits_.socketReadBuffer);
+    connect(socket_, &QLocalSocket::readyRead, this, &TcpClient::readClient);
+    connect(socket_, &QLocalSocket::disconnected, this, &TcpClient::socketDisconnected);
+}
+
+void TcpClient::readClient() {
+    // A slot: nothing may leave it.
+    try {
+        ServeFrames();
+    } catch (const std::exception& e) {
+        CutOff("Exception: " + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        CutOff(QStringLiteral("Undefined exception"));
+    }
+}
+
+void TcpClient::ServeFrames() {
+    if (closing_) return;
+    buffer_.append(socket_->readAll());
+    while (!closing_) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.constData());
+        net_protocol::request_frame_t frame;
+        switch (net_protocol::ReadRequestFrame(bytes, size_t(buffer_.size()), frame)) {
+            case net_protocol::FrameStatus::kIncomplete:
+                return;
+            case net_protocol::FrameStatus::kBadMagic:
+                CutOff("Client sign is not correct: " + QString::number(frame.magic) +
+                       " != " + QString::number(net_protocol::signInDef));
+                return;
+            case net_protocol::FrameStatus::kTooLarge:
+                CutOff(QStringLiteral("Request data longer than the limit"));
+                return;
+            case net_protocol::FrameStatus::kComplete:
+                break;
+        }
+        const net_protocol::CommandData request = net_protocol::CommandData::FromFrame(bytes, frame);
+        buffer_.remove(0, int(frame.frameSize));
+        if (!SendResponse(router_.Serve(context_, request))) return;
+    }
+}
+
+bool TcpClient::SendResponse(const QJsonObject& answer) {
+    if (closing_) return false;
+    const QByteArray json = QJsonDocument(answer).toJson(QJsonDocument::Indented);
+    qDebug().noquote() << "[server output] Send json: " +
+                              QString::fromUtf8(QJsonDocument(net_protocol::RedactSecrets(answer)).toJson());
+    const auto header = net_protocol::EncodeAnswerHeader(uint32_t(json.size()));
+    QByteArray frame(reinterpret_cast<const char*>(header.data()), int(header.size()));
+    frame.append(json);
+    if (socket_->write(frame) != frame.size()) {
+        CutOff("Answer not written: " + socket_->errorString());
+        return false;
+    }
+    if (socket_->bytesToWrite() > limits_.maxUnreadOutput) {
+        CutOff(QStringLiteral("The client does not read its answers"));
+        return false;
+    }
+    return true;
+}
+
+void TcpClient::CutOff(const QString& reason) {
+    qWarning().noquote() << "Client " + QString::number(id_) + ": " + reason + "; closing the connection";
+    closing_ = true;
+    buffer_.clear();
+    // May emit disconnected() at once: the server then deletes this object later, never here.
+    socket_->abort();
+}
+
+void TcpClient::socketDisconnected() {
+    emit disconnected(id_);
+}

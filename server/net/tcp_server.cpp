@@ -1,0 +1,108 @@
+#include "tcp_server.h"
+
+#include <sys/socket.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include "fs_wrapper.h"
+#include "request_router.h"
+#include "tcp_client.h"
+
+TcpServer::TcpServer(RequestRouter& router, const QString& directory, const server_limits_t& limits,
+                     QObject* parent)
+    : QObject(parent),
+      router_(router),
+      limits_(limits),
+      fs_(std::make_shared<fs_wrapper_t>()),
+      server_(new QLocalServer(this)) {
+    connect(server_, &QLocalServer::newConnection, this, &TcpServer::handleConnection);
+    if (!Listen(directory)) return;
+    const QString pathFile = directory + '/' + kPathFileName;
+    // The console reads the first line: the path, without a line end.
+    if (!fs_->replace_file(pathFile, QFile::encodeName(server_->fullServerName()), 0644)) {
+        qWarning().noquote() << "File not created: " + pathFile;
+    }
+}
+
+TcpServer::~TcpServer() = default;
+
+bool TcpServer::Listen(const QString& directory) {
+    // Under /tmp anyone could have put something in our place: only a directory of our own will do.
+    if (!fs_->ensure_private_directory(directory)) {
+        qWarning() << "Directory not created";
+        return false;
+    }
+    const QString path = directory + '/' + kSocketName;
+    // The lock file guarantees that no other server uses it: a socket left by a killed one goes.
+    QLocalServer::removeServer(path);
+    server_->setSocketOptions(QLocalServer::WorldAccessOption);
+    if (!server_->listen(path)) {
+        qWarning().noquote() << QString("Unable to start the server: %1.").arg(server_->errorString());
+        return false;
+    }
+    qInfo().noquote() << "Сервер запущен! " + server_->fullServerName();
+    return true;
+}
+
+bool TcpServer::IsListening() const {
+    return server_->isListening();
+}
+
+QString TcpServer::SocketPath() const {
+    return server_->fullServerName();
+}
+
+namespace {
+
+// The user at the other end of a local socket; -1 when the system cannot tell.
+uid_t PeerUid(QLocalSocket* socket) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return uid_t(-1);
+    }
+    return credentials.uid;
+}
+
+}  // namespace
+
+bool TcpServer::HasPlaceFor(uid_t uid) const {
+    if (int(clients_.size()) >= limits_.maxConnections) return false;
+    if (uid == limits_.uncappedUser) return true;
+    const auto found = connectionsPerUser_.find(uid);
+    return found == connectionsPerUser_.end() || found->second < limits_.maxConnectionsPerUser;
+}
+
+void TcpServer::handleConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        const uid_t uid = PeerUid(socket);
+        if (!HasPlaceFor(uid)) {
+            qWarning().noquote() << "Too many connections, refusing a new one of user " +
+                                        QString::number(uid);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const quint64 id = nextId_++;
+        qDebug().noquote() << "Client " + QString::number(id) + " connected!";
+        auto* client = new TcpClient(socket, id, router_, limits_, this);
+        clients_[id] = {client, uid};
+        ++connectionsPerUser_[uid];
+        connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
+    }
+}
+
+void TcpServer::onClientDisconnected(quint64 id) {
+    const auto found = clients_.find(id);
+    if (found == clients_.end()) return;
+    qDebug().noquote() << "Client " + QString::number(id) + " disconnected!";
+    const connection_t connection = found->second;
+    clients_.erase(found);
+    if (--connectionsPerUser_[connection.uid] == 0) connectionsPerUser_.erase(connection.uid);
+    router_.ConnectionClosed(connection.client->Context());
+    // Often called from inside the client's own slots: delete it once they have returned.
+    connection.client->deleteLater();
+}

@@ -1,0 +1,19 @@
+#include "page_registry.h"
+
+// Each page handler adds its header here and its line to the table below.
+
+const std::vector<page_entry_t>& RegisteredPages() {
+    static const std::vector<page_entry_t> pages = {
+        // {"rules", MakePage<RulesPage>},
+    };
+    return pages;
+}
+
+std::shared_ptr<RequestBroker> RequestBroker::GetHandler(const QString& page,
+                                                         const std::shared_ptr<fs_wrapper_t>& fs,
+                                                         const std::shared_ptr<process_wrapper_t>& process) {
+    for (const page_entry_t& entry : RegisteredPages()) {
+        if (page == QLatin1String(entry.page)) return entry.make({fs, process});
+    }
+    return nullptr;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "request_broker.h"
+
+// What RequestBroker::GetHandler builds a page from: the process's shared wrappers.
+struct page_tools_t {
+    std::shared_ptr<fs_wrapper_t> fs;
+    std::shared_ptr<process_wrapper_t> process;
+};
+
+using PageMaker = std::shared_ptr<RequestBroker> (*)(const page_tools_t& tools);
+
+struct page_entry_t {
+    const char* page;
+    PageMaker make;
+};
+
+// Builds a page with what its constructor takes: the file-system wrapper, the process wrapper, or
+// nothing. So a page is registered by one line, {"name", MakePage<ThePage>}, in page_registry.cpp.
+template <typename Page>
+std::shared_ptr<RequestBroker> MakePage(const page_tools_t& tools) {
+    if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>>) {
+        return std::make_shared<Page>(tools.fs);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<process_wrapper_t>>) {
+        return std::make_shared<Page>(tools.process);
+    } else {
+        return std::make_shared<Page>();
+    }
+}
+
+// The pages that have a handler, in the order in which GetHandler compares their names.
+const std::vector<page_entry_t>& RegisteredPages();

@@ -1,0 +1,52 @@
+#include "request_broker.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <exception>
+
+#include "secret_redaction.h"
+
+namespace {
+
+QJsonObject UserForLog(const net_protocol::UserValue& user) {
+    return {{"id", user.id},
+            {"login", user.login},
+            {"name", user.name},
+            {"role", user.role},
+            {"roleDesc", user.roleDesc}};
+}
+
+}  // namespace
+
+QJsonObject RequestBroker::handle(const net_protocol::UserValue& user,
+                                  const net_protocol::CommandData& request) {
+    const QJsonDocument document = QJsonDocument::fromJson(request.data);
+    const QJsonObject data = document.isObject() ? document.object() : QJsonObject();
+    qDebug().noquote() << "[fuzz][handle] user: " +
+                              QString::fromUtf8(
+                                  QJsonDocument(UserForLog(user)).toJson(QJsonDocument::Compact));
+    QJsonObject logged{{"pageName", request.pageName}, {"action", request.action}};
+    if (!request.data.isEmpty()) logged.insert("data", net_protocol::RedactSecrets(data));
+    qDebug().noquote() << "[fuzz][handle] data: " +
+                              QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
+    try {
+        return exec(user, request.action, data);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        qWarning() << "Undefined exception";
+    }
+    return CreateResponse(QJsonObject(), false, QStringLiteral("Internal error"));
+}
+
+QJsonObject RequestBroker::CreateResponse(const QJsonObject& payload, bool success, const QString& error) {
+    QJsonObject answer = payload;
+    answer.insert("success", success);
+    if (success) {
+        answer.remove("error");
+    } else {
+        qDebug().noquote() << error;
+        answer.insert("error", error);
+    }
+    return answer;
+}

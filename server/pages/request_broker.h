@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+
+#include "command_data.h"
+#include "user_value.h"
+
+class fs_wrapper_t;
+class process_wrapper_t;
+
+// The base of every page handler. The dispatcher makes one handler per request from the page name
+// and drops it after the answer, so handlers keep no state between requests.
+class RequestBroker {
+  public:
+    RequestBroker() = default;
+    virtual ~RequestBroker() = default;
+    RequestBroker(const RequestBroker&) = delete;
+    RequestBroker& operator=(const RequestBroker&) = delete;
+
+    // The complete answer to one action of the page, envelope included (normally CreateResponse).
+    virtual QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
+                             const QJsonObject& data) = 0;
+
+    // A new handler of the page, or none when no handler serves that page. The wrappers are the
+    // process's shared ones; a page keeps what it needs for its one request.
+    static std::shared_ptr<RequestBroker> GetHandler(const QString& page,
+                                                     const std::shared_ptr<fs_wrapper_t>& fs,
+                                                     const std::shared_ptr<process_wrapper_t>& process);
+
+    // Runs exec with the request's data as a JSON object (anything else reads as an empty object);
+    // an exception that leaves exec is answered "Internal error".
+    QJsonObject handle(const net_protocol::UserValue& user, const net_protocol::CommandData& request);
+
+    // The answer envelope: the payload's keys, "success", and "error" exactly when success is false.
+    static QJsonObject CreateResponse(const QJsonObject& payload, bool success, const QString& error);
+};

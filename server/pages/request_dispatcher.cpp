@@ -1,0 +1,44 @@
+#include "request_dispatcher.h"
+
+#include <QDebug>
+
+#include "fs_wrapper.h"
+#include "process_wrapper.h"
+#include "register_audit_event.h"
+#include "request_broker.h"
+#include "role_table.h"
+#include "secret_redaction.h"
+
+RequestDispatcher::RequestDispatcher(DbConnection& db) : RequestDispatcher(db, &RequestBroker::GetHandler) {}
+
+RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
+    : db_(db),
+      factory_(std::move(factory)),
+      fs_(std::make_shared<fs_wrapper_t>()),
+      process_(std::make_shared<process_wrapper_t>()) {}
+
+RequestDispatcher::~RequestDispatcher() = default;
+
+std::optional<QJsonObject> RequestDispatcher::Refusal(const net_protocol::UserValue& user,
+                                                      const QString& page, const QString& action) {
+    if (role_table::Allows(page, action, user.role)) return std::nullopt;
+    const role_table::entry_t* entry = role_table::Find(page, action);
+    const QString what = net_protocol::Clipped(page) + ' ' + net_protocol::Clipped(action);
+    qWarning().noquote() << "Permission denied: " + what + " for user " + QString::number(user.id) +
+                                " with role " + QString::number(user.role);
+    RegisterAuditEvent::RegEvent(db_, entry ? entry->refusalEvent : kEventUserLoginFailed, int(user.id),
+                                 user.login, "Permission denied: " + what);
+    return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Permission denied"));
+}
+
+QJsonObject RequestDispatcher::Serve(const net_protocol::UserValue& user,
+                                     const net_protocol::CommandData& request) {
+    if (!role_table::HasPage(request.pageName)) {
+        return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Page not found"));
+    }
+    if (std::optional<QJsonObject> refusal = Refusal(user, request.pageName, request.action)) return *refusal;
+    const std::shared_ptr<RequestBroker> handler = factory_(request.pageName, fs_, process_);
+    if (!handler)
+        return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Page not found"));
+    return handler->handle(user, request);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "command_data.h"
+#include "user_value.h"
+
+class DbConnection;
+class RequestBroker;
+class fs_wrapper_t;
+class process_wrapper_t;
+
+// Hands each request of a logged-in user to its page's handler, after checking the role table. It
+// owns the file-system and process wrappers that all page handlers share.
+class RequestDispatcher {
+  public:
+    using HandlerFactory = std::function<std::shared_ptr<RequestBroker>(
+        const QString& page, const std::shared_ptr<fs_wrapper_t>& fs,
+        const std::shared_ptr<process_wrapper_t>& process)>;
+
+    // Refusals are audited on `db`; handlers come from RequestBroker::GetHandler, or from `factory`.
+    explicit RequestDispatcher(DbConnection& db);
+    RequestDispatcher(DbConnection& db, HandlerFactory factory);
+    ~RequestDispatcher();
+    RequestDispatcher(const RequestDispatcher&) = delete;
+    RequestDispatcher& operator=(const RequestDispatcher&) = delete;
+
+    // Nothing when the user's role may do the action on the page; otherwise the "Permission denied"
+    // answer, already audited.
+    std::optional<QJsonObject> Refusal(const net_protocol::UserValue& user, const QString& page,
+                                       const QString& action);
+
+    // The answer to a request of `user`, judged by the user's role: "Page not found" for a page
+    // that the server does not know or that has no handler yet.
+    QJsonObject Serve(const net_protocol::UserValue& user, const net_protocol::CommandData& request);
+
+  private:
+    DbConnection& db_;
+    HandlerFactory factory_;
+    std::shared_ptr<fs_wrapper_t> fs_;
+    std::shared_ptr<process_wrapper_t> process_;
+};

@@ -1,0 +1,85 @@
+#include "startup_steps.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLibraryInfo>
+#include <clocale>
+#include <cstring>
+
+#include "instance_lock.h"
+
+namespace startup {
+
+namespace {
+
+const char* const kLocales[] = {"ru_RU.utf8", "en_US.utf8"};
+const char* const kLastLocale = "C.utf8";
+const char* const kProductDirectory = "/opt/ve_zorid";
+
+extern "C" void signalHandler(int signal) {
+    // Only async-signal-safe calls: the signal may arrive inside malloc, a lock or the logger.
+    static constexpr char kPrefix[] = "Handling SIGTERM signal (";
+    char line[] = "Handling SIGTERM signal (00)\n";
+    line[sizeof kPrefix - 1] = char('0' + signal / 10 % 10);
+    line[sizeof kPrefix] = char('0' + signal % 10);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(signal);
+}
+
+bool TrySetLocale(const char* name) {
+    const char* set = setlocale(LC_ALL, name);
+    return set && std::strcmp(set, name) == 0;
+}
+
+}  // namespace
+
+bool InstallSigtermHandler() {
+    struct sigaction action {};
+    action.sa_handler = signalHandler;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGTERM, &action, nullptr) != 0) {
+        qWarning().noquote() << "Cannot handle SIGTERM: " + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    qDebug() << "signaled handler updated";
+    return true;
+}
+
+bool CheckForAnotherinstance(InstanceLock& lock) {
+    qDebug() << "Checking for another instance";
+    switch (lock.Acquire()) {
+        case InstanceLock::Result::kAcquired:
+            return false;
+        case InstanceLock::Result::kHeldByAnother:
+            qDebug() << "Another instance exists";
+            return true;
+        case InstanceLock::Result::kUnavailable:
+            qWarning().noquote() << "Can't open file: " + QString::fromStdString(lock.Error());
+            return false;
+    }
+    return false;
+}
+
+void SetLocale() {
+    const char* chosen = kLastLocale;
+    for (const char* candidate : kLocales) {
+        if (TrySetLocale(candidate)) {
+            chosen = candidate;
+            break;
+        }
+        qDebug().noquote() << "Not exist local: " + QString::fromLatin1(candidate);
+    }
+    if (chosen == kLastLocale) setlocale(LC_ALL, kLastLocale);
+    qDebug().noquote() << "LOCALE: " + QString::fromLatin1(setlocale(LC_ALL, nullptr));
+}
+
+void SetPluginPaths() {
+    QCoreApplication::setLibraryPaths(
+        {QString::fromLatin1(kProductDirectory), QLibraryInfo::location(QLibraryInfo::PluginsPath)});
+    qDebug().noquote() << "Plugins directory: " + QCoreApplication::libraryPaths().join(", ");
+}
+
+}  // namespace startup

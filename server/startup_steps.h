@@ -1,0 +1,24 @@
+#pragma once
+
+class InstanceLock;
+
+// The small steps of the server's start-up, each logging what it found.
+namespace startup {
+
+// Installs the SIGTERM handler: it writes one line with write(2) and ends the process with _exit,
+// the only things a handler may do at any point the signal can arrive. False when it cannot be set.
+bool InstallSigtermHandler();
+
+// True only when another server holds the lock (a lock that cannot be taken for another reason is
+// logged and ignored).
+bool CheckForAnotherinstance(InstanceLock& lock);
+
+// The first UTF-8 locale of ru_RU, en_US and C. Call it after the application object is made: its
+// constructor sets the locale from the environment.
+void SetLocale();
+
+// Qt plug-ins (the SQL driver) come from the installation folder and Qt's own folder only, never
+// from the current directory or the environment.
+void SetPluginPaths();
+
+}  // namespace startup

@@ -1,0 +1,224 @@
+#include "fs_wrapper.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDebug>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kReplaceAttempts = 3;
+
+QString Reason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Closes a descriptor when it goes out of scope.
+class fd_t {
+  public:
+    explicit fd_t(int fd) : fd_(fd) {}
+    ~fd_t() {
+        if (fd_ >= 0) close(fd_);
+    }
+    fd_t(const fd_t&) = delete;
+    fd_t& operator=(const fd_t&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const QByteArray& content) {
+    const char* data = content.constData();
+    qint64 left = content.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A directory that nobody but this process's user can change.
+bool IsPrivateDirectory(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory) {
+    const QFileInfo info(path);
+    const std::string directory = QFile::encodeName(info.path()).toStdString();
+    const std::string name = QFile::encodeName(info.fileName()).toStdString();
+    const int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int dirFd = open(directory.c_str(), openFlags);
+    if (dirFd < 0 && errno == ENOENT && missingDirectory == MissingDirectory::kCreate) {
+        if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
+            qWarning().noquote() << "Directory not created: " + info.path() + ": " + Reason();
+            return false;
+        }
+        dirFd = open(directory.c_str(), openFlags);
+    }
+    if (dirFd < 0) {
+        qWarning().noquote() << "Cannot open directory " + info.path() + ": " + Reason();
+        return false;
+    }
+    const fd_t dir(dirFd);
+    for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+        const int fd =
+            openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const fd_t file(fd);
+            if (fchmod(file.get(), mode) != 0) {
+                qWarning().noquote() << "Cannot set the mode of " + path + ": " + Reason();
+                return false;
+            }
+            return true;
+        }
+        if (errno != EEXIST) {
+            qWarning().noquote() << "File not created: " + path + ": " + Reason();
+            return false;
+        }
+        struct stat st {};
+        if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            return true;
+        qWarning().noquote() << "Replacing what stands in place of the marker " + path;
+        if (unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
+            qWarning().noquote() << "File not created: " + path + ": " + Reason();
+            return false;
+        }
+    }
+    qWarning().noquote() << "File not created: " + path + ": it keeps being replaced";
+    return false;
+}
+
+bool fs_wrapper_t::is_exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
+
+bool fs_wrapper_t::read_file(const QString& path, qint64 maxBytes, QByteArray& content) {
+    // Non-blocking, so that opening a FIFO cannot hang the server before fstat refuses it.
+    const fd_t file(
+        open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        qWarning().noquote() << "Cannot open " + path + ": " + Reason();
+        return false;
+    }
+    struct stat st {};
+    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        qWarning().noquote() << "Not a regular file: " + path;
+        return false;
+    }
+    if (st.st_size > maxBytes) {
+        qWarning().noquote() << "File too large: " + path + " (" + QString::number(st.st_size) + " bytes)";
+        return false;
+    }
+    QByteArray data;
+    data.reserve(int(st.st_size));
+    char chunk[65536];
+    // The file may grow while we read: never take more than the cap.
+    for (;;) {
+        const ssize_t got = read(file.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            qWarning().noquote() << "Cannot read " + path + ": " + Reason();
+            return false;
+        }
+        if (got == 0) break;
+        if (data.size() + got > maxBytes) {
+            qWarning().noquote() << "File too large: " + path;
+            return false;
+        }
+        data.append(chunk, int(got));
+    }
+    content = data;
+    return true;
+}
+
+bool fs_wrapper_t::write_to_file(const QString& path, const QByteArray& content, mode_t mode) {
+    const fd_t file(open(QFile::encodeName(path).constData(),
+                         O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+    if (file.get() < 0) {
+        qWarning().noquote() << "Cannot open " + path + ": " + Reason();
+        return false;
+    }
+    struct stat st {};
+    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        qWarning().noquote() << "Not a regular file: " + path;
+        return false;
+    }
+    if (ftruncate(file.get(), 0) != 0 || !WriteAll(file.get(), content)) {
+        qWarning().noquote() << "Cannot write " + path + ": " + Reason();
+        return false;
+    }
+    return true;
+}
+
+bool fs_wrapper_t::ensure_private_directory(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    for (int attempt = 0;; ++attempt) {
+        const fd_t dir(open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (dir.get() >= 0 && fstat(dir.get(), &st) == 0 && IsPrivateDirectory(st)) {
+            // Others must be able to reach what we put inside, whatever the umask was.
+            if (fchmod(dir.get(), 0755) == 0) return true;
+            qWarning().noquote() << "Cannot set the mode of " + path + ": " + Reason();
+            return false;
+        }
+        if (attempt == kReplaceAttempts) break;
+        if (lstat(name.constData(), &st) == 0) {
+            qWarning().noquote() << "Replacing " + path + ": not a directory of our own";
+            if (S_ISDIR(st.st_mode)) {
+                const QByteArray aside =
+                    name + ".stale-" + QByteArray::number(getpid()) + '-' + QByteArray::number(attempt);
+                if (rename(name.constData(), aside.constData()) != 0) {
+                    qWarning().noquote() << "Cannot move " + path + " aside: " + Reason();
+                    return false;
+                }
+            } else if (unlink(name.constData()) != 0 && errno != ENOENT) {
+                qWarning().noquote() << "Cannot remove " + path + ": " + Reason();
+                return false;
+            }
+        } else if (errno != ENOENT) {
+            qWarning().noquote() << "Cannot inspect " + path + ": " + Reason();
+            return false;
+        }
+        // Someone may put something there before us: the next round looks again.
+        if (mkdir(name.constData(), 0755) != 0 && errno != EEXIST) {
+            qWarning().noquote() << "Directory not created: " + path + ": " + Reason();
+            return false;
+        }
+    }
+    qWarning().noquote() << "Directory not created: " + path + ": it keeps being replaced";
+    return false;
+}
+
+bool fs_wrapper_t::replace_file(const QString& path, const QByteArray& content, mode_t mode) {
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".new";
+    unlink(temporary.constData());
+    {
+        const fd_t file(
+            open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0 || !WriteAll(file.get(), content) || fchmod(file.get(), mode) != 0) {
+            qWarning().noquote() << "File not created: " + path + ": " + Reason();
+            unlink(temporary.constData());
+            return false;
+        }
+    }
+    if (rename(temporary.constData(), target.constData()) != 0) {
+        qWarning().noquote() << "File not created: " + path + ": " + Reason();
+        unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// The file-system edge of the server's page handlers, workers and socket server. Every operation is
+// virtual so that a handler or worker can be given a stand-in. The server runs as root and some of
+// its files live in folders that other local users can write (/tmp), so nothing here follows a
+// link at the last path component, files are created exclusively, and modes are set on the open
+// descriptor. Each operation logs its reason once when it fails.
+class fs_wrapper_t {
+  public:
+    enum class MissingDirectory { kCreate, kFail };
+
+    virtual ~fs_wrapper_t() = default;
+
+    // Creates the empty marker file `path` with `mode`, and its directory (one level, 0755) when
+    // asked to. A regular file already there is the marker: true, untouched. A link or anything else
+    // in its place is removed and replaced by a file of our own.
+    virtual bool create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory);
+
+    virtual bool is_exists(const QString& path);
+
+    // The whole content of a regular file of at most `maxBytes`; false for a link, a device, a FIFO,
+    // a directory or a larger file, which are never read.
+    virtual bool read_file(const QString& path, qint64 maxBytes, QByteArray& content);
+
+    // Replaces the content of a regular file (created with `mode` when missing); false for a link
+    // or anything but a regular file.
+    virtual bool write_to_file(const QString& path, const QByteArray& content, mode_t mode);
+
+    // Makes `path` a directory owned by this process's user that nobody else can write: a missing
+    // one is created with mode 0755; a link or another file there is removed; a directory that
+    // belongs to someone else or that others can write is moved aside to a ".stale" name.
+    virtual bool ensure_private_directory(const QString& path);
+
+    // Writes `content` to a new file beside `path` and renames it over `path`, so readers see the
+    // old or the new content and never a part. Only for a directory that ensure_private_directory
+    // has made ours.
+    virtual bool replace_file(const QString& path, const QByteArray& content, mode_t mode);
+};

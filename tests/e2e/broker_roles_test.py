@@ -1,0 +1,59 @@
+"""Who may do what: every page and action of the server with every role, against the real RequestBroker.
+The expected policy is written out here on its own, from what the console offers each role."""
+
+import unittest
+
+from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, audit_rows, require_sandbox, start_server
+from wire_client import WireClient
+
+A, U, D = ADMINISTRATOR, USER, AUDITOR
+DENIED = "Permission denied"
+
+# The simple console (every role) switches modes, which also applies the rules, and reads the settings;
+# the expert console (administrators and auditors) does the rest, some of it for administrators only.
+POLICY = {
+    "rules": {"list": {A, D}, "add": {A, D}, "edit": {A, D}, "del": {A, D}, "apply": {A, U, D}},
+    "refbooks": {"list": {A, D}, "add": {A, D}, "edit": {A}, "del": {A}, "exists": {A}},
+    "users": {"list": {A, D}, "exist": {A, D}, "edit": {A, D}, "add": {A}, "del": {A}},
+    "settings": {"server_get": {A, U, D}, "main_get": {A, U, D}, "get_net_mode": {A, U, D},
+                 "set_net_mode": {A, U, D}, "server_set": {A}, "main_set": {A}},
+    "journal": {"list": {A, D}, "times": {A, D}, "filters": {A, D}, "count": {A, D}},
+    "journal_audit": {"list": {A, D}, "src_names": {A, D}, "last_selftest": {A, D}},
+    "global_settings": {"upload": {A}, "download": {A}, "selftest": {A}},
+    "applications": {"list": {A, D}},
+}
+
+
+class BrokerRoles(unittest.TestCase):
+    def setUp(self):
+        require_sandbox()
+        for login, role in (("admin", A), ("user", U), ("audit", D)):
+            add_user(login, "pw-" + login, role)
+        self.server = start_server()
+
+    def tearDown(self):
+        self.server.stop()
+
+    def test_every_page_and_action_with_every_role(self):
+        for login, role in (("admin", A), ("user", U), ("audit", D)):
+            with WireClient(timeout=60) as client:
+                self.assertTrue(client.login(login, "pw-" + login)["success"])
+                self.assertEqual(client.request("userinfo")["role"], role)
+                for page, actions in POLICY.items():
+                    for action, roles in actions.items():
+                        with self.subTest(login=login, page=page, action=action):
+                            before = len(audit_rows())
+                            answer = client.request(page, action, {})
+                            refused = answer.get("error") == DENIED
+                            self.assertEqual(refused, role not in roles, answer)
+                            if refused:
+                                rows = audit_rows()[before:]
+                                self.assertTrue(any(row[2] == login and row[3] == f"{DENIED}: {page} {action}"
+                                                    for row in rows), rows)
+                    with self.subTest(login=login, page=page, action="unlisted"):
+                        self.assertEqual(client.request(page, "no_such_action", {}).get("error"), DENIED)
+                self.assertEqual(client.request("logout"), {"success": True})
+
+
+if __name__ == "__main__":
+    unittest.main()

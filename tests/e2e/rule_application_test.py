@@ -1,0 +1,291 @@
+"""Rule application with the real pktwarden and the real compiler in the sandbox: the rules of the fixture
+database (rule_application.sql) in the kernel, traffic from the peer namespace (tests/sandbox/run --peer)
+allowed and dropped, re-application on request, the network modes, and the sensor stand-in."""
+
+import os
+import socket
+import subprocess
+import threading
+import time
+import unittest
+
+from sandbox_lib import (CONFIG_DB, Daemon, audit_codes, execute, journal_rows, kernel_rules, peer_python,
+                         require_sandbox, sensor_calls, wait_for)
+
+STARTED = "going into main loop"
+MARKER = "/opt/ve_zorid/db/upd_iptables.lock"
+LOCAL4, PEER4 = os.environ.get("PW_LOCAL_IPV4"), os.environ.get("PW_PEER_IPV4")
+LOCAL6, PEER6 = os.environ.get("PW_LOCAL_IPV6"), os.environ.get("PW_PEER_IPV6")
+SENSOR_START = "ravlo-net start -Q -c /var/ravlo/etc/net/net.conf -f"
+EVENT_STARTED, EVENT_START_FAILED = 1, 2
+
+
+class Listener:
+    """A socket in the sandbox that counts what reaches it from the peer."""
+
+    def __init__(self, kind, port, family=socket.AF_INET, address=""):
+        self.socket = socket.socket(family, kind)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.socket.bind((address, port))
+        self.received = []
+        if kind == socket.SOCK_STREAM:
+            self.socket.listen(8)
+        threading.Thread(target=self._serve, args=(kind,), daemon=True).start()
+
+    def _serve(self, kind):
+        while True:
+            try:
+                if kind == socket.SOCK_STREAM:
+                    connection, _ = self.socket.accept()
+                    connection.settimeout(2)
+                    self.received.append(connection.recv(4096))
+                    connection.close()
+                else:
+                    self.received.append(self.socket.recv(65536))
+            except OSError:
+                return
+
+
+def udp_from_peer(port, count=1, address=None, family="AF_INET"):
+    peer_python(f"import socket\ns = socket.socket(socket.{family}, socket.SOCK_DGRAM)\n"
+                f"for i in range({count}): s.sendto(b'hello', ({(address or LOCAL4)!r}, {port}))\n")
+
+
+def tcp_from_peer(port, data=b"", address=None, source_port=0, timeout=1.5):
+    """True when the connection from the peer was made."""
+    result = peer_python(f"import socket, sys\ns = socket.socket()\ns.settimeout({timeout})\n"
+                         f"s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                         f"s.bind(('', {source_port}))\n"
+                         f"try:\n    s.connect(({(address or LOCAL4)!r}, {port}))\n    s.sendall({data!r})\n"
+                         f"except OSError:\n    sys.exit(1)\n", check=False)
+    return result.returncode == 0
+
+
+def ping_from_peer(address, version=4):
+    return peer_python(f"import subprocess, sys\nsys.exit(subprocess.run(['ping', '-{version}', '-c', '1', '-W', '1', "
+                       f"{address!r}], stdout=subprocess.DEVNULL).returncode)", check=False).returncode == 0
+
+
+def set_setting(name, value):
+    execute("UPDATE settings SET value = ? WHERE name = ?", (str(value), name))
+
+
+def request_application():
+    with open(MARKER, "w", encoding="utf-8"):
+        pass
+
+
+def reject_ip6tables_restore():
+    """From now on ip6tables-restore rejects every rule set: a tool of that name that fails, laid over
+    /usr/sbin in this sandbox's mount namespace only."""
+    folder = "/run/sandbox/rejecting-tools"
+    os.makedirs(folder, exist_ok=True)
+    tool = f"{folder}/ip6tables-restore"
+    with open(tool, "w", encoding="utf-8") as script:
+        script.write("#!/bin/sh\necho 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
+    os.chmod(tool, 0o755)
+    subprocess.run(["mount", "-t", "overlay", "overlay", "-o", f"lowerdir={folder}:/usr/sbin", "/usr/sbin"],
+                   check=True)
+
+
+def last_rule_of_each_chain(tool="iptables-save"):
+    last = {}
+    for rule in kernel_rules(tool):
+        last[rule.split()[1]] = rule
+    return [last.get(chain) for chain in ("INPUT", "FORWARD", "OUTPUT")]
+
+
+class RuleApplication(unittest.TestCase):
+    def setUp(self):
+        require_sandbox()
+        self.engine = None
+
+    def tearDown(self):
+        if self.engine:
+            self.engine.stop()
+
+    def start(self, wait=True):
+        self.engine = Daemon("pktwarden")
+        if wait:
+            self.engine.wait_for_log(STARTED, 60)
+        return self.engine
+
+    def apply_and_wait(self, timeout=12):
+        """Asks for an application (the marker) and waits until the engine reports one done."""
+        done = self.engine.log().count("Iptables rules updated!")
+        request_application()
+        wait_for(lambda: self.engine.log().count("Iptables rules updated!") > done, timeout, what="the application")
+        self.assertFalse(os.path.exists(MARKER))
+
+    def rows_of(self, rule_id, count, timeout=10):
+        return wait_for(lambda: len(rows := [r for r in journal_rows() if r[0] == rule_id]) >= count and rows,
+                        timeout, what=f"{count} journal rows of rule {rule_id}")
+
+    def test_rules_of_the_database_are_loaded_and_enforced(self):
+        self.start()
+        ipv4 = kernel_rules()
+        self.assertIn("-A INPUT -i lo -j ACCEPT", ipv4)
+        self.assertIn("-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT", ipv4)
+        # A source port of 25004 passes only in connections already made.
+        self.assertIn("-A INPUT -p tcp -m tcp --sport 25004 -m conntrack --ctstate RELATED,ESTABLISHED -j ACCEPT", ipv4)
+        self.assertIn('-A INPUT -j NFLOG --nflog-prefix "1.4"', ipv4)
+        self.assertIn("-A INPUT -j DROP", ipv4)
+        for prefix in ("10.1", "11.4", "12.1"):
+            self.assertTrue(any(f'--nflog-prefix "{prefix}"' in line for line in ipv4), prefix)
+        self.assertIn('-A INPUT -j NFLOG --nflog-prefix "1.4"', kernel_rules("ip6tables-save"))
+
+        udp = Listener(socket.SOCK_DGRAM, 5000)
+        tcp = Listener(socket.SOCK_STREAM, 5001)
+        udp_from_peer(5000, count=3)
+        self.assertFalse(tcp_from_peer(5001))
+        self.assertTrue(ping_from_peer(LOCAL4))
+        self.assertTrue(ping_from_peer(LOCAL6, 6))
+        udp_from_peer(5009)
+        wait_for(lambda: len(udp.received) == 3, 5, what="three datagrams on port 5000")
+        self.assertEqual(tcp.received, [])
+
+        for row in self.rows_of(10, 3):
+            self.assertEqual(row[1:3], (1, 17))
+            self.assertTrue(row[3].startswith(PEER4 + ":"), row)
+            self.assertEqual(row[4], f"{LOCAL4}:5000")
+        self.assertTrue(all(r[1:3] == (4, 6) and r[4] == f"{LOCAL4}:5001" for r in self.rows_of(11, 1)))
+        icmp = self.rows_of(12, 2)
+        self.assertIn((1, 1, PEER4, LOCAL4), [r[1:] for r in icmp])
+        self.assertIn((1, 58, PEER6, LOCAL6), [r[1:] for r in icmp])
+        dropped = [r for r in self.rows_of(1, 1) if r[4] == f"{LOCAL4}:5009"]
+        self.assertEqual([r[1:3] for r in dropped], [(4, 17)])
+
+    def test_marker_applies_a_changed_rule_set_within_six_seconds(self):
+        self.start()
+        self.assertFalse(any('"11.1"' in line for line in kernel_rules()))
+        execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
+        request_application()
+        requested = time.monotonic()
+        wait_for(lambda: any('--nflog-prefix "11.1"' in line for line in kernel_rules()), 7.0,
+                 what="rule 11 accepting in the kernel")
+        wait_for(lambda: not os.path.exists(MARKER), 7.0 - (time.monotonic() - requested), what="marker removed")
+        self.engine.wait_for_log("Iptables rules updated!", 5)
+        tcp_from_peer(5001, timeout=0.5)
+        self.assertEqual({r[1:3] for r in self.rows_of(11, 1)}, {(1, 6)})
+
+    def test_rejected_rule_set_keeps_the_previous_rules_and_the_request(self):
+        self.start()
+        ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
+        reject_ip6tables_restore()
+        execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
+        request_application()
+        self.engine.wait_for_log("putting the previous IPv4 rules back", 10)
+        time.sleep(1)
+        self.assertEqual(kernel_rules(), ipv4)
+        self.assertEqual(kernel_rules("ip6tables-save"), ipv6)
+        self.assertTrue(os.path.exists(MARKER), "the request must stay pending")
+        self.assertNotIn("Iptables rules updated!", self.engine.log())
+        # Once the tool accepts again, the pending request is carried out.
+        subprocess.run(["umount", "/usr/sbin"], check=True)
+        self.engine.wait_for_log("Iptables rules updated!", 12)
+        self.assertFalse(os.path.exists(MARKER))
+        self.assertTrue(any('--nflog-prefix "11.1"' in line for line in kernel_rules()))
+
+    def test_start_up_fails_when_the_rule_set_is_rejected(self):
+        reject_ip6tables_restore()
+        engine = self.start(wait=False)
+        self.assertEqual(engine.wait_exit(30), 255)
+        self.assertIn("Not init iptables!", engine.log())
+        self.assertEqual(kernel_rules(), [], "the IPv4 set loaded before the failure is taken back")
+        self.assertIn(EVENT_START_FAILED, audit_codes())
+        self.assertNotIn(EVENT_STARTED, audit_codes())
+
+    def test_firewall_off_flushes_and_stops_the_sensor(self):
+        self.start()
+        wait_for(lambda: SENSOR_START in sensor_calls(), 5, what="the sensor started")
+        set_setting("net_mode", 3)
+        self.apply_and_wait()
+        self.assertEqual(kernel_rules(), [])
+        self.assertEqual(kernel_rules("ip6tables-save"), [])
+        self.assertEqual(sensor_calls()[-1], "ravlo-net SIGTERM")
+        Listener(socket.SOCK_STREAM, 5001)
+        self.assertTrue(tcp_from_peer(5001))
+
+    def test_full_blocking_drops_all_but_loopback_and_port_25004(self):
+        set_setting("net_mode", 4)
+        self.start()
+        Listener(socket.SOCK_STREAM, 25004)
+        other = Listener(socket.SOCK_STREAM, 5009)
+        local = Listener(socket.SOCK_STREAM, 5010, address="127.0.0.1")
+        self.assertTrue(tcp_from_peer(25004, b"to the open port"))
+        self.assertFalse(tcp_from_peer(5009))
+        # A source port of 25004 opens nothing: only answers of made connections pass with it.
+        self.assertFalse(tcp_from_peer(5009, source_port=25004))
+        self.assertFalse(ping_from_peer(LOCAL4))
+        self.assertFalse(ping_from_peer(LOCAL6, 6))
+        with socket.create_connection(("127.0.0.1", 5010), timeout=2) as loopback:
+            loopback.sendall(b"local")
+        wait_for(lambda: local.received == [b"local"], 5, what="loopback traffic")
+        self.assertEqual(other.received, [])
+        for tool in ("iptables-save", "ip6tables-save"):
+            self.assertEqual(last_rule_of_each_chain(tool), ["-A INPUT -j DROP", "-A FORWARD -j DROP",
+                                                             "-A OUTPUT -j DROP"], tool)
+
+    def test_unknown_network_mode_blocks_like_full_blocking(self):
+        set_setting("net_mode", 7)
+        self.start()
+        self.assertIn("Unknown network mode 7", self.engine.log())
+        self.assertEqual(last_rule_of_each_chain(), ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"])
+
+    def test_sensor_alerts_reach_the_journal_once_also_across_a_restart(self):
+        set_setting("net_mode", 2)
+        self.start()
+        wait_for(lambda: SENSOR_START in sensor_calls(), 5, what="the sensor started")
+        Listener(socket.SOCK_STREAM, 5005)
+        self.assertTrue(tcp_from_peer(5005, b"GET / HTTP/1.1\r\nHost: x\r\n\r\n"))
+        first = self.rows_of(13, 1)
+        self.assertEqual([r[1:3] for r in first], [(1, 6)])
+        self.assertTrue(first[0][3].startswith(PEER4 + ":") and first[0][4] == f"{LOCAL4}:5005", first)
+
+        self.engine.terminate()
+        self.assertEqual(self.engine.wait_exit(10), 15)
+        self.assertEqual(sensor_calls()[-1], "ravlo-net SIGTERM", "the sensor ends with the engine")
+        self.start()
+        wait_for(lambda: sensor_calls().count(SENSOR_START) == 2, 5, what="the sensor started again")
+        self.assertTrue(tcp_from_peer(5005, b"GET /again HTTP/1.1\r\n\r\n"))
+        self.rows_of(13, 2)
+        time.sleep(3)
+        self.assertEqual(len([r for r in journal_rows() if r[0] == 13]), 2, "each alert journaled once")
+
+    def test_default_rule_goes_before_the_sensor_hand_over_only_when_it_drops(self):
+        queue = ["-A INPUT -j NFQUEUE --queue-num 4", "-A OUTPUT -j NFQUEUE --queue-num 4"]
+        self.start()
+        rules = kernel_rules("ip6tables-save")
+        self.assertLess(rules.index("-A INPUT -j DROP"), rules.index(queue[0]), "mode 0: DROP first")
+        set_setting("net_mode", 2)
+        self.apply_and_wait()
+        rules = kernel_rules("ip6tables-save")
+        self.assertLess(rules.index(queue[0]), rules.index("-A INPUT -j ACCEPT"), "mode 2: hand-over first")
+
+    def test_sensor_writes_to_the_engine_streams_and_dies_with_a_killed_engine(self):
+        self.start()
+        self.engine.wait_for_log("ravlo-net: reading queue 4", 10)
+        self.engine.process.kill()
+        self.engine.process.wait()
+        wait_for(lambda: subprocess.run(["pgrep", "-x", "ravlo-net"], stdout=subprocess.DEVNULL).returncode == 1, 5,
+                 what="no sensor left")
+
+    def test_sensor_run_by_others_is_reloaded_not_started(self):
+        with open("/var/ravlo/ravlo_agent.conf", "w", encoding="utf-8") as agent:
+            agent.write('{"server_address": "10.0.0.5"}')
+        other = subprocess.Popen(["/usr/bin/ravlo-net", "-Q", "-c", "/var/ravlo/etc/net/net.conf", "-f"])
+        try:
+            wait_for(lambda: sensor_calls(), 5, what="the other sensor started")
+            self.start()
+            wait_for(lambda: "ravlo-net SIGHUP" in sensor_calls(), 5, what="the reload")
+            self.apply_and_wait()
+            wait_for(lambda: sensor_calls().count("ravlo-net SIGHUP") == 2, 5, what="the second reload")
+            self.assertEqual(sensor_calls().count(SENSOR_START), 1)
+            self.assertIsNone(other.poll())
+        finally:
+            other.kill()
+            other.wait()
+
+
+if __name__ == "__main__":
+    unittest.main()

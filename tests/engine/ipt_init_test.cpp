@@ -1,0 +1,332 @@
+// Rule application against the real iptables tools and kernel tables: runs only inside the
+// sandbox (tests/sandbox/run), one sandbox per test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "ipt_init.h"
+#include "test_database.h"
+
+namespace {
+
+using ipt_init::IptInit;
+using Lines = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+std::string Content(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The rule lines of a filter table as the kernel holds it.
+Lines KernelRules(const char* saveTool) {
+    Lines rules;
+    FILE* save = popen((std::string(saveTool) + " -t filter").c_str(), "r");
+    char line[4096];
+    while (save && fgets(line, sizeof line, save)) {
+        if (line[0] == '-' || line[0] == ':') rules.emplace_back(line, strcspn(line, "\n"));
+    }
+    if (save) pclose(save);
+    return rules;
+}
+Lines Ipv4Rules() { return KernelRules("iptables-save"); }
+Lines Ipv6Rules() { return KernelRules("ip6tables-save"); }
+
+std::string Table(const std::string& rule) {
+    return "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n" + rule + "\nCOMMIT\n";
+}
+
+// A rule set that marks where it came from: a DROP for TCP port 1000 + `tag`.
+CompiledRuleSet RuleSet(int tag) {
+    const std::string rule = "-A INPUT -p tcp -m tcp --dport " + std::to_string(1000 + tag) + " -j DROP";
+    return CompiledRuleSet{Table(rule), Table(rule), "# rules " + std::to_string(tag) + "\n"};
+}
+
+std::string Tagged(int tag) { return "-A INPUT -p tcp -m tcp --dport " + std::to_string(1000 + tag) + " -j DROP"; }
+
+constexpr const char* kSensorScript = R"(#!/bin/sh
+log="$(dirname "$0")/sensor.log"
+trap 'echo HUP >>"$log"' HUP
+trap 'echo TERM >>"$log"; exit 0' TERM
+echo "start $*" >>"$log"
+while :; do sleep 0.05; done
+)";
+
+class IptInitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getenv("PW_CALLS_LOG"), nullptr) << "runs only inside tests/sandbox/run";
+        settings_.dbFile = database_.ConfigPath();
+        settings_.markerFile = Path("upd_iptables.lock");
+        settings_.sensorConfigFile = Path("net.conf");
+        settings_.sensorRulesFile = Path("client.rules");
+        settings_.agentConfigFile = Path("ravlo_agent.conf");
+        settings_.sensorProgram = Path("fake-sensor");
+        settings_.sensorName = "fake-sensor";
+        settings_.sensorStopGrace = milliseconds(500);
+        std::ofstream(settings_.sensorProgram) << kSensorScript;
+        chmod(settings_.sensorProgram.c_str(), 0755);
+        SetSettings(0, 0);
+    }
+
+    std::string Path(const std::string& name) const { return database_.Folder() + "/" + name; }
+
+    void SetSettings(int mode, int sensorWatch) {
+        database_.Exec("UPDATE settings SET value = '" + std::to_string(mode) + "' WHERE name = 'net_mode';" +
+                       "UPDATE settings SET value = '" + std::to_string(sensorWatch) + "' WHERE name = 'ravlo_watch';");
+    }
+
+    void SetAgentAddress(const std::string& address) {
+        std::ofstream(settings_.agentConfigFile, std::ios::trunc) << R"({"server_address": ")" << address << "\"}";
+    }
+
+    IptInit& Make() {
+        ipt_ = std::make_unique<IptInit>(
+            settings_,
+            ipt_init::RuleCompiler{[this](sqlite3*, int mode) {
+                                       compiledModes_.push_back(mode);
+                                       if (onCompile_) onCompile_();
+                                       return compiled_;
+                                   },
+                                   [](const std::string& conf) { return conf + "required\n"; }},
+            [this](const std::vector<std::string>& argv, const child_process_t::Options& io) {
+                std::string command;
+                for (const auto& arg : argv) command += (command.empty() ? "" : " ") + arg;
+                commands_.push_back(command);
+                return RunCommand(argv, io);
+            });
+        return *ipt_;
+    }
+
+    Lines SensorLog() const {
+        Lines lines;
+        std::ifstream log(Path("sensor.log"));
+        for (std::string line; std::getline(log, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // The sensor script logs from its own process: wait until it has written `count` lines.
+    void WaitForSensorLog(size_t count) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (SensorLog().size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    }
+
+    // Loads rule set 0 and forgets how.
+    void LoadInitialRules(IptInit& ipt) {
+        compiled_ = RuleSet(0);
+        ASSERT_TRUE(ipt.Init());
+        commands_.clear();
+        compiledModes_.clear();
+    }
+
+    TestDatabase database_;
+    IptInit::Settings settings_;
+    std::optional<CompiledRuleSet> compiled_ = RuleSet(0);
+    std::function<void()> onCompile_;
+    std::vector<int> compiledModes_;
+    Lines commands_;
+    std::unique_ptr<IptInit> ipt_;
+};
+
+const Lines kLoad = {"/sbin/iptables-save -t filter", "/sbin/iptables-restore", "/sbin/ip6tables-restore"};
+
+Lines Plus(Lines lines, const std::string& more) {
+    lines.push_back(more);
+    return lines;
+}
+
+TEST_F(IptInitTest, EachNetworkModeLoadsItsCompiledRuleSet) {
+    struct ModeCase {
+        int stored;
+        int compiled;
+    };
+    // Modes outside 0-4 block everything, like mode 4.
+    const std::vector<ModeCase> cases = {{0, 0}, {1, 1}, {2, 2}, {4, 4}, {9, 4}, {-1, 4}};
+    // A file planted at the fixed name must be replaced, never written through.
+    std::ofstream(Path("victim")) << "precious";
+    ASSERT_EQ(symlink(Path("victim").c_str(), "/tmp/fw_iptables.pck"), 0);
+    IptInit& ipt = Make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("stored mode " + std::to_string(c.stored));
+        SetSettings(c.stored, 0);
+        compiled_ = RuleSet(c.stored + 10);
+        commands_.clear();
+        compiledModes_.clear();
+
+        ASSERT_TRUE(ipt.Init());
+        EXPECT_EQ(compiledModes_, std::vector<int>{c.compiled});
+        EXPECT_EQ(commands_, Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
+        for (const char* file : {"/tmp/fw_iptables.pck", "/tmp/fw_ip6tables.pck"}) {
+            struct stat status {};
+            ASSERT_EQ(lstat(file, &status), 0);
+            EXPECT_TRUE(S_ISREG(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, 0600u);
+        }
+        EXPECT_EQ(Content("/tmp/fw_iptables.pck"), compiled_->ipv4Restore);
+        EXPECT_EQ(Content("/tmp/fw_ip6tables.pck"), compiled_->ipv6Restore);
+        EXPECT_EQ(Ipv4Rules().back(), Tagged(c.stored + 10));
+        EXPECT_EQ(Ipv6Rules().back(), Tagged(c.stored + 10));
+    }
+    EXPECT_EQ(Content(Path("victim")), "precious");
+}
+
+TEST_F(IptInitTest, FirewallOffFlushesBothTablesAndIsTheOnlyModeThatDoes) {
+    IptInit& ipt = Make();
+    LoadInitialRules(ipt);
+    SetSettings(3, 1);
+    SetAgentAddress("127.0.0.1");
+    ASSERT_TRUE(ipt.Init());
+    EXPECT_EQ(commands_, (Lines{"/sbin/iptables -F", "/sbin/ip6tables -F"}));
+    EXPECT_TRUE(compiledModes_.empty());
+    EXPECT_EQ(Ipv4Rules(), (Lines{":INPUT ACCEPT [0:0]", ":FORWARD ACCEPT [0:0]", ":OUTPUT ACCEPT [0:0]"}));
+    EXPECT_EQ(Ipv6Rules(), (Lines{":INPUT ACCEPT [0:0]", ":FORWARD ACCEPT [0:0]", ":OUTPUT ACCEPT [0:0]"}));
+    EXPECT_TRUE(SensorLog().empty());
+}
+
+TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
+    struct FailureCase {
+        std::string name;
+        std::optional<CompiledRuleSet> compiled;
+        Lines commands;
+    };
+    CompiledRuleSet badIpv4 = RuleSet(1);
+    badIpv4.ipv4Restore = Table("-A INPUT -j NO_SUCH_CHAIN");
+    CompiledRuleSet badIpv6 = RuleSet(2);
+    badIpv6.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
+    const std::vector<FailureCase> cases = {
+        {"database not compiled", std::nullopt, {}},
+        {"IPv4 rejected", badIpv4, {"/sbin/iptables-save -t filter", "/sbin/iptables-restore"}},
+        {"IPv6 rejected after IPv4 was loaded", badIpv6, Plus(kLoad, "/sbin/iptables-restore")},
+    };
+    IptInit& ipt = Make();
+    LoadInitialRules(ipt);
+    const Lines ipv4Before = Ipv4Rules(), ipv6Before = Ipv6Rules();
+    ASSERT_EQ(ipv4Before.back(), Tagged(0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        compiled_ = c.compiled;
+        commands_.clear();
+        EXPECT_FALSE(ipt.Init());
+        EXPECT_EQ(commands_, c.commands);
+        EXPECT_EQ(Ipv4Rules(), ipv4Before);
+        EXPECT_EQ(Ipv6Rules(), ipv6Before);
+    }
+    // A database that cannot be opened changes nothing either.
+    settings_.dbFile = Path("absent");
+    commands_.clear();
+    EXPECT_FALSE(Make().Init());
+    EXPECT_TRUE(commands_.empty());
+    EXPECT_EQ(Ipv4Rules(), ipv4Before);
+}
+
+TEST_F(IptInitTest, MarkerIsTakenBeforeCompilingAndPendingAgainOnFailure) {
+    IptInit& ipt = Make();
+    EXPECT_FALSE(ipt.PollOnce());
+    EXPECT_TRUE(compiledModes_.empty()) << "no marker, no work";
+
+    std::ofstream(settings_.markerFile).close();
+    compiled_ = std::nullopt;
+    EXPECT_FALSE(ipt.PollOnce());
+    EXPECT_TRUE(Exists(settings_.markerFile)) << "a failed application stays pending";
+
+    compiled_ = RuleSet(5);
+    EXPECT_TRUE(ipt.PollOnce());
+    EXPECT_FALSE(Exists(settings_.markerFile));
+    EXPECT_EQ(Ipv4Rules().back(), Tagged(5));
+
+    // An "apply" that arrives while the rules are being compiled is not lost.
+    std::ofstream(settings_.markerFile).close();
+    onCompile_ = [this] {
+        EXPECT_FALSE(Exists(settings_.markerFile));
+        std::ofstream(settings_.markerFile).close();
+    };
+    EXPECT_TRUE(ipt.PollOnce());
+    EXPECT_TRUE(Exists(settings_.markerFile));
+    onCompile_ = nullptr;
+    compiled_ = RuleSet(6);
+    EXPECT_TRUE(ipt.PollOnce());
+    EXPECT_FALSE(Exists(settings_.markerFile));
+    EXPECT_EQ(Ipv4Rules().back(), Tagged(6));
+}
+
+TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {
+    std::ofstream(settings_.sensorConfigFile) << "config x\n";
+    IptInit& ipt = Make();
+
+    // Watched and local: the engine runs the sensor itself, and restarts it on every application.
+    SetSettings(0, 1);
+    SetAgentAddress("127.0.0.1");
+    ASSERT_TRUE(ipt.Init());
+    EXPECT_EQ(commands_, kLoad);
+    const std::string start = "start -Q -c " + settings_.sensorConfigFile + " -f";
+    WaitForSensorLog(1);
+    EXPECT_EQ(SensorLog(), Lines{start});
+    EXPECT_EQ(Content(settings_.sensorConfigFile), "config x\nrequired\n");
+    EXPECT_EQ(Content(settings_.sensorRulesFile), "# rules 0\n");
+
+    ASSERT_TRUE(ipt.Init());
+    WaitForSensorLog(3);
+    EXPECT_EQ(SensorLog(), (Lines{start, "TERM", start}));
+
+    // Another sensor address, or watching off: a sensor run by others is asked to reload.
+    commands_.clear();
+    SetAgentAddress("10.0.0.5");
+    ASSERT_TRUE(ipt.Init());
+    EXPECT_EQ(commands_, Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
+
+    // Firewall off stops the sensor the engine started.
+    SetAgentAddress("127.0.0.1");
+    ASSERT_TRUE(ipt.Init());
+    WaitForSensorLog(5);
+    SetSettings(3, 1);
+    ASSERT_TRUE(ipt.Init());
+    const Lines log = SensorLog();
+    EXPECT_EQ(log.size(), 6u);
+    EXPECT_EQ(log.back(), "TERM");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "TERM"), std::count(log.begin(), log.end(), start));
+}
+
+TEST_F(IptInitTest, SensorThatIgnoresTermIsKilledAndReaped) {
+    std::ofstream(settings_.sensorProgram, std::ios::trunc)
+        << "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 0.05; done\n";
+    SetSettings(0, 1);
+    SetAgentAddress("127.0.0.1");
+    IptInit& ipt = Make();
+    ASSERT_TRUE(ipt.Init());
+    std::this_thread::sleep_for(milliseconds(100));  // let the shell set its trap
+    const auto before = std::chrono::steady_clock::now();
+    ipt.try_to_turn_off_snort();
+    EXPECT_GE(std::chrono::steady_clock::now() - before, settings_.sensorStopGrace);
+    FILE* ps = popen("pgrep -c fake-sensor", "r");
+    char count[16] = {};
+    ASSERT_NE(fgets(count, sizeof count, ps), nullptr);
+    pclose(ps);
+    EXPECT_STREQ(count, "0\n");
+}
+
+TEST_F(IptInitTest, WithoutASensorConfigurationNoSensorFilesAreWritten) {
+    IptInit& ipt = Make();
+    ASSERT_TRUE(ipt.Init());
+    EXPECT_FALSE(Exists(settings_.sensorConfigFile));
+    EXPECT_FALSE(Exists(settings_.sensorRulesFile));
+}
+
+}  // namespace

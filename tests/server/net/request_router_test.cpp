@@ -1,0 +1,298 @@
+#include "request_router.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <string>
+#include <vector>
+
+#include "connected_database.h"
+#include "login_lockout.h"
+#include "password_hash.h"
+#include "request_dispatcher.h"
+#include "session_table.h"
+#include "stub_pages.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+const QString kWrongInput = "Проверьте входные данные";
+const QString kLocked = "Attempt login is locked to 3 minutes";
+
+// The router over a real database, with echoing page handlers and a clock the test moves.
+class Router : public ::testing::Test {
+  protected:
+    Router()
+        : lockout([this] { return now; }),
+          dispatcher(c.db, StubPages()),
+          router(c.db, dispatcher, lockout, sessions) {}
+
+    qint64 AddUser(const std::string& login, int role) {
+        c.files.Exec("INSERT INTO users (login, pwd, name, role) VALUES ('" + login + "', '" +
+                     password_hash::Make("pw-" + Q(login)).toStdString() + "', 'Name of " + login + "', " +
+                     std::to_string(role) + ")");
+        return std::stoll(c.files.Scalar("SELECT id FROM users WHERE login = '" + login + "'"));
+    }
+
+    QJsonObject Send(connection_context_t& connection, const QString& page,
+                     const QString& session = QString(), const QString& action = QString(),
+                     const QByteArray& data = QByteArray()) {
+        return router.Serve(connection, {session, page, action, data});
+    }
+
+    QJsonObject Login(connection_context_t& connection, const QString& login, const QString& pwd) {
+        const QJsonObject credentials{{"user", login}, {"pwd", pwd}};
+        return Send(connection, "login", QString(), QString(), QJsonDocument(credentials).toJson());
+    }
+
+    // Logs in with the right password; the session id.
+    QString LogIn(connection_context_t& connection, const QString& login) {
+        const QJsonObject answer = Login(connection, login, "pw-" + login);
+        EXPECT_TRUE(answer.value("success").toBool()) << login.toStdString();
+        return answer.value("sessionId").toString();
+    }
+
+    // "code user object argument" of every audit row, oldest first.
+    std::vector<std::string> Audit() {
+        std::vector<std::string> rows;
+        const std::string all = c.files.Scalar(
+            "SELECT group_concat(row, '|') FROM (SELECT action || ' ' || user_id || ' ' || coalesce(object, "
+            "'') || ' ' || "
+            "coalesce(argument, '') AS row FROM audit ORDER BY id)");
+        if (all == "NULL" || all.empty()) return rows;
+        size_t start = 0;
+        for (size_t bar; (bar = all.find('|', start)) != std::string::npos; start = bar + 1) {
+            rows.push_back(all.substr(start, bar - start));
+        }
+        rows.push_back(all.substr(start));
+        return rows;
+    }
+
+    void ClearAudit() { c.files.Exec("DELETE FROM audit; DELETE FROM hash_audit;"); }
+
+    static void ExpectFailure(const QJsonObject& answer, const QString& error) {
+        EXPECT_EQ(answer.value("success"), QJsonValue(false));
+        EXPECT_EQ(answer.value("error").toString(), error);
+    }
+
+    ConnectedDatabase c;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point() + seconds(5000);
+    LoginLockout lockout;
+    SessionTable sessions;
+    RequestDispatcher dispatcher;
+    RequestRouter router;
+};
+
+TEST_F(Router, LoginAnswersASessionOrOneRefusalForEveryKindOfBadCredentials) {
+    const qint64 admin = AddUser("admin", 1);
+    connection_context_t connection;
+    const QJsonObject answer = Login(connection, "admin", "pw-admin");
+    EXPECT_EQ(answer.value("success"), QJsonValue(true));
+    EXPECT_FALSE(answer.contains("error"));
+    EXPECT_EQ(answer.value("sessionId").toString().size(), 36);
+    EXPECT_EQ(connection.loginUserId, admin);
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"7 " + std::to_string(admin) + " admin "}));
+
+    const std::vector<std::pair<const char*, QByteArray>> bad = {
+        {"wrong password", R"({"user": "admin", "pwd": "pw-Admin"})"},
+        {"unknown user", R"({"user": "nobody", "pwd": "pw-admin"})"},
+        {"not JSON", "user=admin&pwd=pw-admin"},
+        {"an array", R"(["admin", "pw-admin"])"},
+        {"no password", R"({"user": "admin"})"},
+        {"user is a number", R"({"user": 1, "pwd": "pw-admin"})"},
+        {"password is null", R"({"user": "admin", "pwd": null})"},
+        {"empty data", ""},
+    };
+    for (const auto& [name, data] : bad) {
+        SCOPED_TRACE(name);
+        ClearAudit();
+        connection_context_t other;
+        ExpectFailure(Send(other, "login", QString(), QString(), data), kWrongInput);
+        EXPECT_EQ(other.loginUserId, -1);
+        EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  "}));
+        LogIn(other, "admin");  // keeps the lock-out away
+    }
+}
+
+TEST_F(Router, ThreeFailuresLockEveryConnectionUntilThreeMinutesHavePassed) {
+    const qint64 admin = AddUser("admin", 1);
+    for (const char* login : {"x", "y", "admin"}) {
+        connection_context_t connection;
+        ExpectFailure(Login(connection, login, "wrong"), kWrongInput);
+    }
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  ", "8 -1  ", "8 -1  ", "38 -1 Система "}));
+    ClearAudit();
+
+    connection_context_t connection;
+    ExpectFailure(Login(connection, "admin", "pw-admin"), kLocked);
+    now += seconds(179);
+    ExpectFailure(Login(connection, "admin", "pw-admin"), kLocked);
+    EXPECT_EQ(Audit(),
+              (std::vector<std::string>{"8 -1  " + kLocked.toStdString(), "8 -1  " + kLocked.toStdString()}));
+    ClearAudit();
+
+    now += seconds(1);
+    LogIn(connection, "admin");
+    EXPECT_EQ(Audit(),
+              (std::vector<std::string>{"39 -1 Система ", "7 " + std::to_string(admin) + " admin "}));
+}
+
+TEST_F(Router, GuessesAtTheAdministratorBetweenOwnLoginsLockTheAdministratorOnly) {
+    AddUser("admin", 1);
+    AddUser("mallory", 2);
+    connection_context_t connection;
+    ExpectFailure(Login(connection, "admin", "guess-1"), kWrongInput);
+    ExpectFailure(Login(connection, "admin", "guess-2"), kWrongInput);
+    LogIn(connection, "mallory");
+    ClearAudit();
+    ExpectFailure(Login(connection, "admin", "guess-3"), kWrongInput);
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  ", "38 -1 Система admin"}));
+
+    ExpectFailure(Login(connection, "admin", "pw-admin"), kLocked);
+    LogIn(connection, "mallory");
+    now += seconds(180);
+    ClearAudit();
+    LogIn(connection, "admin");
+    EXPECT_EQ(Audit().front(), "39 -1 Система admin");
+}
+
+TEST_F(Router, OneSessionPerUserSharedByItsLogins) {
+    AddUser("admin", 1);
+    AddUser("audit", 4);
+    connection_context_t first, second, third;
+    const QString session = LogIn(first, "admin");
+    EXPECT_EQ(LogIn(second, "admin"), session);
+    EXPECT_NE(LogIn(third, "audit"), session);
+}
+
+TEST_F(Router, UserinfoAnswersTheUsersCurrentRecord) {
+    const qint64 id = AddUser("audit", 4);
+    connection_context_t connection;
+    const QString session = LogIn(connection, "audit");
+    const QJsonObject answer = Send(connection, "userinfo", session);
+    EXPECT_EQ(
+        answer,
+        QJsonObject(
+            {{"success", true}, {"uid", id}, {"login", "audit"}, {"name", "Name of audit"}, {"role", 4}}));
+    EXPECT_EQ(connection.user.id, id);
+
+    // A rename keeps the session; a new role counts from the next request on.
+    c.files.Exec("UPDATE users SET login = 'auditor', role = 1 WHERE id = " + std::to_string(id));
+    const QJsonObject renamed = Send(connection, "userinfo", session);
+    EXPECT_EQ(renamed.value("login").toString(), "auditor");
+    EXPECT_EQ(renamed.value("role").toInt(), 1);
+}
+
+TEST_F(Router, DemotionAndDeletionTakeEffectAtOnce) {
+    const qint64 id = AddUser("boss", 1);
+    AddUser("admin", 1);
+    connection_context_t connection;
+    const QString session = LogIn(connection, "boss");
+    EXPECT_EQ(Send(connection, "users", session, "add").value("success"), QJsonValue(true));
+
+    c.files.Exec("UPDATE users SET role = 2 WHERE id = " + std::to_string(id));
+    ClearAudit();
+    ExpectFailure(Send(connection, "users", session, "add"), "Permission denied");
+    EXPECT_EQ(Audit(),
+              (std::vector<std::string>{"29 " + std::to_string(id) + " boss Permission denied: users add"}));
+
+    c.files.Exec("DELETE FROM users WHERE id = " + std::to_string(id));
+    ClearAudit();
+    ExpectFailure(Send(connection, "userinfo", session), "Permission denied");
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1 " + std::to_string(id) + " Permission denied"}));
+}
+
+TEST_F(Router, ASessionActsOnlyOnTheConnectionWhereItsUserLoggedIn) {
+    AddUser("admin", 1);
+    AddUser("audit", 4);
+    connection_context_t adminConnection, anonymous, auditor;
+    const QString session = LogIn(adminConnection, "admin");
+    LogIn(auditor, "audit");
+    ClearAudit();
+    for (connection_context_t* connection : {&anonymous, &auditor}) {
+        for (const char* page : {"userinfo", "logout", "settings"}) {
+            SCOPED_TRACE(page);
+            ExpectFailure(Send(*connection, page, session, "main_get"), "Permission denied");
+        }
+    }
+    // The valid session's id stays out of the journal: its user's login stands there.
+    EXPECT_EQ(Audit(), std::vector<std::string>(6, "8 -1 admin Permission denied"));
+    EXPECT_EQ(anonymous.user.id, -1);
+    // The session itself is untouched.
+    EXPECT_EQ(Send(adminConnection, "userinfo", session).value("success"), QJsonValue(true));
+}
+
+TEST_F(Router, UnknownSessionsAreRefusedAndAuditedWithAtMost64Characters) {
+    connection_context_t connection;
+    const QString longSession(200, 'x');
+    for (const QString& session : {QString(), QString("made-up"), longSession}) {
+        ExpectFailure(Send(connection, "userinfo", session), "Permission denied");
+    }
+    // Page names are compared exactly: this is not the login.
+    ExpectFailure(Send(connection, "LOGIN", QString(), QString(), R"({"user": "a", "pwd": "b"})"),
+                  "Permission denied");
+    const std::vector<std::string> audit = Audit();
+    ASSERT_EQ(audit.size(), 4u);
+    EXPECT_EQ(audit[0], "8 -1  Permission denied");
+    EXPECT_EQ(audit[1], "8 -1 made-up Permission denied");
+    EXPECT_EQ(audit[2], "8 -1 " + std::string(64, 'x') + " Permission denied");
+}
+
+TEST_F(Router, EmptyPageNameIsRefusedWithoutAnEvent) {
+    connection_context_t connection;
+    ExpectFailure(Send(connection, ""), "Wrong size of page name");
+    EXPECT_TRUE(Audit().empty());
+}
+
+TEST_F(Router, LogoutEndsTheSessionAndTheConnectionsEndIsAuditedToo) {
+    const qint64 id = AddUser("admin", 1);
+    connection_context_t connection, idle;
+    const QString session = LogIn(connection, "admin");
+    ClearAudit();
+    EXPECT_EQ(Send(connection, "logout", session), QJsonObject({{"success", true}}));
+    ExpectFailure(Send(connection, "userinfo", session), "Permission denied");
+    router.ConnectionClosed(connection);
+    router.ConnectionClosed(idle);
+    const std::string logout = "47 " + std::to_string(id) + " admin ";
+    EXPECT_EQ(Audit(), (std::vector<std::string>{
+                           logout, "8 -1 " + session.toStdString() + " Permission denied", logout}));
+    // The next login opens a new session.
+    EXPECT_NE(LogIn(connection, "admin"), session);
+}
+
+TEST_F(Router, OtherPagesReachTheirHandlerWithTheCurrentUser) {
+    const qint64 id = AddUser("audit", 4);
+    connection_context_t connection;
+    const QString session = LogIn(connection, "audit");
+    const QJsonObject answer = Send(connection, "journal", session, "list", R"({"limit": 5})");
+    EXPECT_EQ(answer, QJsonObject({{"success", true},
+                                   {"uid", id},
+                                   {"role", 4},
+                                   {"action", "list"},
+                                   {"data", QJsonObject{{"limit", 5}}}}));
+    ExpectFailure(Send(connection, "protocols", session, "list"), "Page not found");
+    // A handler that throws is answered, and the connection goes on.
+    ExpectFailure(Send(connection, "rules", session, "list"), "Internal error");
+    ExpectFailure(Send(connection, "rules", session, "edit"), "Internal error");
+    EXPECT_EQ(Send(connection, "userinfo", session).value("success"), QJsonValue(true));
+}
+
+TEST(RouterOnABrokenDatabase, AFailedLookUpIsAFailedLoginAndAnythingElseAnInternalError) {
+    DbConnection broken;  // never connected: every operation throws
+    LoginLockout lockout;
+    SessionTable sessions;
+    RequestDispatcher dispatcher(broken, StubPages());
+    RequestRouter router(broken, dispatcher, lockout, sessions);
+
+    connection_context_t connection;
+    const QJsonObject login = router.Serve(connection, {"", "login", "", R"({"user": "a", "pwd": "b"})"});
+    EXPECT_EQ(login.value("error").toString(), kWrongInput);
+
+    connection.loginUserId = 7;
+    const QString session = sessions.Open(7);
+    const QJsonObject other = router.Serve(connection, {session, "userinfo", "", ""});
+    EXPECT_EQ(other, QJsonObject({{"success", false}, {"error", "Internal error"}}));
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "tcp_server.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "connected_database.h"
+#include "event_type.h"
+#include "login_lockout.h"
+#include "password_hash.h"
+#include "request_dispatcher.h"
+#include "request_router.h"
+#include "session_table.h"
+#include "socket_client.h"
+#include "stub_pages.h"
+#include "wire_format.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The socket server with echoing pages on a thread of its own, so that the test can talk to it with
+// blocking calls; its database is a fresh copy with one administrator, "admin" / "pw".
+class ServerOnThread {
+  public:
+    explicit ServerOnThread(const server_limits_t& limits = server_limits_t()) {
+        c.files.Exec("INSERT INTO users (login, pwd, name, role) VALUES ('admin', '" +
+                     password_hash::Make("pw").toStdString() + "', 'Админ', 1)");
+        context_.moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, limits] {
+                dispatcher_ = std::make_unique<RequestDispatcher>(c.db, StubPages());
+                router_ = std::make_unique<RequestRouter>(c.db, *dispatcher_, lockout_, sessions_);
+                server_ = std::make_unique<TcpServer>(*router_, directory.path() + "/sock", limits);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerOnThread() {
+        QMetaObject::invokeMethod(
+            &context_, [this] { server_.reset(); }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    std::string SocketPath() const {
+        return QFile::encodeName(directory.path() + "/sock/fw_socket-unix").toStdString();
+    }
+    int AuditCount(int code) {
+        return std::stoi(c.files.Scalar("SELECT count(*) FROM audit WHERE action = " + std::to_string(code)));
+    }
+
+    ConnectedDatabase c;
+    QTemporaryDir directory;
+
+  private:
+    QThread thread_;
+    QObject context_;
+    LoginLockout lockout_;
+    SessionTable sessions_;
+    std::unique_ptr<RequestDispatcher> dispatcher_;
+    std::unique_ptr<RequestRouter> router_;
+    std::unique_ptr<TcpServer> server_;
+};
+
+std::string EmptyPageFrame() {
+    return net_protocol::EncodeRequestFrame("", "", "", "");
+}
+
+std::string Error(const std::optional<QJsonObject>& answer) {
+    return answer ? answer->value("error").toString().toStdString() : "<no answer>";
+}
+
+TEST(TcpServer, WritesTheSocketPathForOthersToRead) {
+    ServerOnThread server;
+    const QString pathFile = server.directory.path() + "/sock/fw_path_socket";
+    QFile file(pathFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), server.SocketPath());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(pathFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(stat(QFile::encodeName(server.directory.path() + "/sock").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+TEST(TcpServer, FramesAreAnsweredInOrderHoweverTheBytesArrive) {
+    ServerOnThread server;
+    SocketClient client(server.SocketPath());
+    ASSERT_TRUE(client.Connected());
+    // Two frames in one write, the second an unknown session.
+    ASSERT_TRUE(
+        client.Send(EmptyPageFrame() + net_protocol::EncodeRequestFrame("nobody", "userinfo", "", "")));
+    EXPECT_EQ(Error(client.Read()), "Wrong size of page name");
+    EXPECT_EQ(Error(client.Read()), "Permission denied");
+
+    // One frame in three writes is answered once, after the last.
+    const std::string frame = net_protocol::EncodeRequestFrame("", "", "", "{}");
+    ASSERT_TRUE(client.Send(frame.substr(0, 13)));
+    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(client.Send(frame.substr(13, 2)));
+    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(client.Send(frame.substr(15) + EmptyPageFrame()));
+    EXPECT_EQ(Error(client.Read()), "Wrong size of page name");
+    EXPECT_EQ(Error(client.Read()), "Wrong size of page name");
+}
+
+TEST(TcpServer, BadFramesCloseThatConnectionOnly) {
+    ServerOnThread server;
+    SocketClient other(server.SocketPath());
+    ASSERT_TRUE(other.Login("admin", "pw"));
+    const std::string bad[] = {
+        // Answered frames before the bad one still arrive.
+        EmptyPageFrame() + net_protocol::EncodeRequestFrame("", "login", "", "{}", 0x12345678),
+        net_protocol::EncodeRequestFrame("", "login", "", "", 0xC4A7D1F0).substr(0, 4),
+        // Data of 16 MiB + 1 announced, none sent.
+        net_protocol::EncodeRequestFrame("", "p", "", "").substr(0, 10) + std::string("\x01\x00\x00\x01", 4),
+    };
+    for (const std::string& bytes : bad) {
+        SocketClient client(server.SocketPath());
+        ASSERT_TRUE(client.Send(bytes));
+        EXPECT_TRUE(client.ClosedByServer());
+        EXPECT_EQ(other.Request("userinfo").value("login").toString(), "admin");
+    }
+}
+
+TEST(TcpServer, AHandlerThatThrowsLeavesTheConnectionServing) {
+    ServerOnThread server;
+    SocketClient client(server.SocketPath());
+    ASSERT_TRUE(client.Login("admin", "pw"));
+    EXPECT_EQ(client.Request("rules", "list"),
+              QJsonObject({{"success", false}, {"error", "Internal error"}}));
+    EXPECT_EQ(client.Request("userinfo").value("success"), QJsonValue(true));
+}
+
+TEST(TcpServer, AnswersOfAnyLengthAreOneFrame) {
+    ServerOnThread server;
+    SocketClient client(server.SocketPath());
+    ASSERT_TRUE(client.Login("admin", "pw"));
+    const std::string text(100000, 'x');
+    ASSERT_TRUE(client.Send(net_protocol::EncodeRequestFrame(client.session, "journal", "list",
+                                                             R"({"text": ")" + text + R"("})")));
+    uint32_t length = 0;
+    const std::optional<QJsonObject> answer = client.Read(&length);
+    ASSERT_TRUE(answer);
+    EXPECT_GT(length, 100000u);
+    EXPECT_EQ(answer->value("data").toObject().value("text").toString().size(), 100000);
+}
+
+TEST(TcpServer, ConnectionsBeyondTheCapsAreRefused) {
+    server_limits_t total;
+    total.maxConnections = 2;
+    server_limits_t perUser;
+    perUser.maxConnectionsPerUser = 2;
+    perUser.uncappedUser = uid_t(-1);  // the tests may run as root
+    for (const server_limits_t& limits : {total, perUser}) {
+        SCOPED_TRACE(limits.maxConnections);
+        ServerOnThread server(limits);
+        auto first = std::make_unique<SocketClient>(server.SocketPath());
+        SocketClient second(server.SocketPath());
+        EXPECT_EQ(Error(first->Request("")), "Wrong size of page name");
+        EXPECT_EQ(Error(second.Request("")), "Wrong size of page name");
+        SocketClient third(server.SocketPath());
+        EXPECT_TRUE(third.ClosedByServer());
+        EXPECT_EQ(Error(second.Request("")), "Wrong size of page name");
+
+        first.reset();
+        // Once the server has seen the first one go, a new connection is taken again.
+        bool taken = false;
+        for (int attempt = 0; attempt < 50 && !taken; ++attempt) {
+            SocketClient fourth(server.SocketPath());
+            taken = Error(fourth.Request("")) == "Wrong size of page name";
+            if (!taken) std::this_thread::sleep_for(milliseconds(20));
+        }
+        EXPECT_TRUE(taken) << "no connection was taken after one had closed";
+    }
+}
+
+TEST(TcpServer, TheUncappedUserIsHeldByTheTotalOnly) {
+    server_limits_t limits;
+    limits.maxConnectionsPerUser = 1;
+    limits.maxConnections = 3;
+    limits.uncappedUser = geteuid();
+    ServerOnThread server(limits);
+    SocketClient first(server.SocketPath());
+    SocketClient second(server.SocketPath());
+    SocketClient third(server.SocketPath());
+    for (SocketClient* client : {&first, &second, &third})
+        EXPECT_EQ(Error(client->Request("")), "Wrong size of page name");
+    SocketClient fourth(server.SocketPath());
+    EXPECT_TRUE(fourth.ClosedByServer());
+}
+
+TEST(TcpServer, AClientThatDoesNotReadItsAnswersIsCutOff) {
+    server_limits_t limits;
+    limits.maxUnreadOutput = 64 << 10;
+    ServerOnThread server(limits);
+    SocketClient client(server.SocketPath());
+    std::string burst;
+    for (int i = 0; i < 20000; ++i) burst += EmptyPageFrame();
+    client.Send(burst);  // may fail part-way once the server has cut the connection
+    int answers = 0;
+    while (client.Read()) ++answers;
+    EXPECT_LT(answers, 20000);
+    SocketClient other(server.SocketPath());
+    EXPECT_EQ(Error(other.Request("")), "Wrong size of page name");
+}
+
+TEST(TcpServer, TheEndOfALoggedInConnectionIsAuditedAsALogout) {
+    ServerOnThread server;
+    {
+        SocketClient idle(server.SocketPath());
+        SocketClient client(server.SocketPath());
+        ASSERT_TRUE(client.Login("admin", "pw"));
+        EXPECT_TRUE(client.Request("userinfo").value("success").toBool());
+    }
+    for (int attempt = 0; attempt < 100 && server.AuditCount(kEventUserLoggedOut) == 0; ++attempt) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(server.AuditCount(kEventUserLoggedOut), 1);
+}
+
+}  // namespace

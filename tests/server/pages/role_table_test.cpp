@@ -1,0 +1,148 @@
+#include "role_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "connected_database.h"
+#include "request_broker.h"
+#include "request_dispatcher.h"
+#include "stub_pages.h"
+
+namespace {
+
+const int kRoles[] = {role_table::kAdministrator, role_table::kUser, role_table::kAuditor};
+
+net_protocol::UserValue UserWithRole(int role) {
+    net_protocol::UserValue user;
+    user.id = 40 + role;
+    user.login = "user" + QString::number(role);
+    user.role = role;
+    return user;
+}
+
+std::string Key(const role_table::entry_t& entry) {
+    return std::string(entry.page) + " " + (entry.action ? entry.action : "*");
+}
+
+class RoleTable : public ::testing::Test {
+  protected:
+    RoleTable() : dispatcher(c.db, StubPages()) {}
+
+    QJsonObject Serve(int role, const QString& page, const QString& action) {
+        return dispatcher.Serve(UserWithRole(role), {"session", page, action, "{}"});
+    }
+    std::string LastAudit() {
+        return c.files.Scalar(
+            "SELECT action || ' ' || user_id || ' ' || object || ' ' || argument FROM audit "
+            "ORDER BY id DESC LIMIT 1");
+    }
+    int AuditCount() { return std::stoi(c.files.Scalar("SELECT count(*) FROM audit")); }
+
+    ConnectedDatabase c;
+    RequestDispatcher dispatcher;
+};
+
+// Every page and action of the table, with every role and with no role: the allowed ones reach the
+// handler, every other one is refused and audited with the entry's refusal event.
+TEST_F(RoleTable, EveryPageAndActionIsServedExactlyForItsRoles) {
+    for (const role_table::entry_t& entry : role_table::Entries()) {
+        if (!entry.action) continue;  // the connection's own pages, tested with the router
+        for (int role : {1, 2, 4, -1, 3, 0}) {
+            SCOPED_TRACE(Key(entry) + " role " + std::to_string(role));
+            const bool allowed = role > 0 && (entry.roles & role) == role && (role & (role - 1)) == 0;
+            EXPECT_EQ(role_table::Allows(entry.page, entry.action, role), allowed);
+            const int before = AuditCount();
+            const QJsonObject answer = Serve(role, entry.page, entry.action);
+            if (allowed) {
+                EXPECT_EQ(answer.value("error").toString(),
+                          entry.page == std::string("rules") ? "Internal error" : "");
+                EXPECT_EQ(AuditCount(), before);
+            } else {
+                EXPECT_EQ(answer, QJsonObject({{"success", false}, {"error", "Permission denied"}}));
+                EXPECT_EQ(LastAudit(), std::to_string(entry.refusalEvent) + " " + std::to_string(40 + role) +
+                                           " user" + std::to_string(role) +
+                                           " Permission denied: " + entry.page + " " + entry.action);
+            }
+        }
+    }
+}
+
+TEST_F(RoleTable, AdministratorOnlyActionsAreExactlyTheseOnes) {
+    const std::set<std::string> administratorOnly = {"global_settings upload",
+                                                     "global_settings download",
+                                                     "global_settings selftest",
+                                                     "settings server_set",
+                                                     "settings main_set",
+                                                     "users add",
+                                                     "users del",
+                                                     "refbooks edit",
+                                                     "refbooks del",
+                                                     "refbooks exists"};
+    const std::set<std::string> everyRole = {"userinfo *",           "logout *",
+                                             "rules apply",          "settings server_get",
+                                             "settings main_get",    "settings get_net_mode",
+                                             "settings set_net_mode"};
+    for (const role_table::entry_t& entry : role_table::Entries()) {
+        SCOPED_TRACE(Key(entry));
+        if (administratorOnly.count(Key(entry))) {
+            EXPECT_EQ(entry.roles, role_table::kAdministrator);
+        } else if (everyRole.count(Key(entry))) {
+            EXPECT_EQ(entry.roles, role_table::kEveryRole);
+        } else {
+            // The rest is what the expert console offers: administrators and auditors.
+            EXPECT_EQ(entry.roles, role_table::kAdministrator | role_table::kAuditor);
+        }
+    }
+}
+
+TEST_F(RoleTable, EachPageAndActionIsListedOnce) {
+    std::set<std::string> seen;
+    for (const role_table::entry_t& entry : role_table::Entries())
+        EXPECT_TRUE(seen.insert(Key(entry)).second) << Key(entry);
+    const std::set<std::string> pages = {"userinfo",        "logout",      "rules",   "refbooks",
+                                         "users",           "settings",    "journal", "journal_audit",
+                                         "global_settings", "applications"};
+    std::set<std::string> listed;
+    for (const role_table::entry_t& entry : role_table::Entries()) listed.insert(entry.page);
+    EXPECT_EQ(listed, pages);
+}
+
+TEST_F(RoleTable, UnlistedActionsAreRefusedToEveryoneAndUnknownPagesAreNotFound) {
+    for (int role : kRoles) {
+        SCOPED_TRACE(role);
+        for (const char* action : {"", "List", "backup", "is_block"}) {
+            EXPECT_EQ(Serve(role, "settings", action).value("error").toString(), "Permission denied")
+                << action;
+        }
+        const int before = AuditCount();
+        for (const char* page : {"protocols", "Rules", "", "login"}) {
+            EXPECT_EQ(Serve(role, page, "list"),
+                      QJsonObject({{"success", false}, {"error", "Page not found"}}))
+                << page;
+        }
+        EXPECT_EQ(AuditCount(), before);
+    }
+    EXPECT_EQ(LastAudit(), "8 44 user4 Permission denied: settings is_block");
+}
+
+TEST_F(RoleTable, ActionNamesInAuditRowsAreClipped) {
+    Serve(role_table::kUser, "users", QString(300, 'a'));
+    EXPECT_EQ(LastAudit(), "8 42 user2 Permission denied: users " + std::string(64, 'a'));
+}
+
+TEST(RealDispatcher, PagesWithoutAHandlerAreNotFound) {
+    ConnectedDatabase c;
+    RequestDispatcher dispatcher(c.db);
+    for (const role_table::entry_t& entry : role_table::Entries()) {
+        if (!entry.action || RequestBroker::GetHandler(entry.page, nullptr, nullptr)) continue;
+        SCOPED_TRACE(Key(entry));
+        const QJsonObject answer = dispatcher.Serve(UserWithRole(1), {"s", entry.page, entry.action, "{}"});
+        EXPECT_EQ(answer.value("error").toString(), entry.roles & 1 ? "Page not found" : "Permission denied");
+    }
+}
+
+}  // namespace
