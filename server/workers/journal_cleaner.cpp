@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "db_connection.h"
+#include "db_log_connection.h"
 #include "journal_trim.h"
 #include "main_settings.h"
 #include "register_audit_event.h"
@@ -10,11 +11,12 @@
 namespace {
 
 const char* const kAuditFailure = "Not clear journal audit";
+const char* const kTrafficFailure = "Not clear journal traffic";
 
 }  // namespace
 
-JournalCleaner::JournalCleaner(DbConnection& db, std::chrono::milliseconds period)
-    : PeriodicWorker("Journal cleaner", period), db_(db) {}
+JournalCleaner::JournalCleaner(DbConnection& db, db_log_connection& log, std::chrono::milliseconds period)
+    : PeriodicWorker("Journal cleaner", period), db_(db), log_(log) {}
 
 void JournalCleaner::Pass() {
     MainSettings settings;
@@ -25,9 +27,15 @@ void JournalCleaner::Pass() {
     }
     if (settings.aud_sec_live > 0 && !db_.ClearAuditJournalByTime(settings.aud_sec_live))
         qWarning() << kAuditFailure;
+    if (settings.sec_live_traf > 0 && !log_.ClearTrafficJournalByTime(settings.sec_live_traf))
+        qWarning() << kTrafficFailure;
     TrimToSize({settings.size_journal_aud, settings.journal_event_size, [this] { return db_.GetAuditSize(); },
                 [this](int rows) { return db_.ClearAuditJournal(rows); }, kEventAuditJournalOverflow,
                 kEventAuditJournalCleared, kAuditFailure});
+    TrimToSize({settings.journal_traffic_size, settings.journal_traffic_del_size,
+                [this] { return log_.GetTrafficJournalSize(); },
+                [this](int rows) { return log_.ClearTrafficJournal(rows); }, kEventTrafficJournalOverflow,
+                kEventTrafficJournalCleared, kTrafficFailure});
     qDebug() << "Run"
              << "Sleeping";
 }

@@ -7,7 +7,7 @@
 #include "periodic_worker.h"
 
 class DbConnection;
-struct MainSettings;
+class db_log_connection;
 
 // Keeps the audit and traffic journals within the age and size limits of the settings page: a pass at
 // start and then one every ten minutes deletes the rows that are too old and, when a journal holds more
@@ -17,7 +17,7 @@ class JournalCleaner : public PeriodicWorker {
   public:
     static constexpr std::chrono::milliseconds kPeriod = std::chrono::minutes(10);
 
-    explicit JournalCleaner(DbConnection& db, std::chrono::milliseconds period = kPeriod);
+    JournalCleaner(DbConnection& db, db_log_connection& log, std::chrono::milliseconds period = kPeriod);
 
   protected:
     void Pass() override;
@@ -38,4 +38,5 @@ class JournalCleaner : public PeriodicWorker {
     void TrimToSize(const journal_t& journal);
 
     DbConnection& db_;
+    db_log_connection& log_;
 };

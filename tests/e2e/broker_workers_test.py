@@ -2,18 +2,18 @@
 stand-ins (tests/sandbox/kesl) in the sandbox. The workers run their first pass at start, so each test
 arranges its state before it starts the server and waits at most one period of the worker it watches."""
 
-import os
 import sqlite3
 import unittest
 
 from rule_application_test import LOCAL4, ping_from_peer
-from sandbox_lib import (CONFIG_DB, Antivirus, Daemon, audit_rows, broken_audit_hashes, execute,
-                         hang_antivirus_control, processes_with, query, record_hash, require_sandbox,
-                         set_antivirus_events, start_server, wait_for)
+from sandbox_lib import (CONFIG_DB, JOURNAL_DB, Antivirus, Daemon, antivirus_control_calls, audit_rows,
+                         broken_audit_hashes, execute, hang_antivirus_control, processes_with, query, record_hash,
+                         require_sandbox, set_antivirus_events, start_server, wait_for)
 
 ENGINE_STARTED = "going into main loop"
 BLOCK_ON, BLOCK_OFF, MODE_CHANGED = 21, 22, 9
 AUDIT_OVERFLOW, AUDIT_CLEARED = 14, 15
+TRAFFIC_OVERFLOW, TRAFFIC_CLEARED = 23, 24
 FULL_BLOCKING, PUBLIC_NETWORK, PRIVATE_NETWORK = "Полная блокировка", "Публичная сеть", "Частная сеть"
 # One watcher period and the engine's five-second poll, with room for a loaded test run.
 SWITCH_TIMEOUT = 30
@@ -107,14 +107,15 @@ class BrokerWorkers(unittest.TestCase):
         set_antivirus_events("EventType=ThreatDetected\nFile=/home/user/eicar.com\nResult=Detected\n"
                              "Date=2030-01-01 11:59:59\n")
         self.start_antivirus()
-        server = self.start_server()
-        server.wait_for_log("kesl watcher started", 10)
+        self.start_server()
+        # The second call means the first tick has decided on the older threat.
+        wait_for(lambda: antivirus_control_calls() >= 2, 30, what="two ticks of the watcher")
+        self.assertEqual(events_after(0, (BLOCK_ON, BLOCK_OFF, MODE_CHANGED)), [])
         start = last_audit_id()
         set_antivirus_events("EventType=ThreatDetected\nFile=/home/user/eicar.com\nResult=Detected\n"
                              "Date=2030-01-01 12:00:01\n")
         self.wait_for_switch(start, [(BLOCK_ON, ""), (MODE_CHANGED, FULL_BLOCKING)])
-        # Nothing was switched before: the older threat was already cleared.
-        self.assertEqual(events_after(0, (BLOCK_ON, BLOCK_OFF)), [(BLOCK_ON, "")])
+        self.assertEqual((setting("net_mode"), setting("old_mode")), ("4", "1"))
 
     def test_a_hung_control_tool_is_ended_with_its_children_and_the_block_is_kept(self):
         set_setting("antivirus_watch", 1)
@@ -148,8 +149,25 @@ class BrokerWorkers(unittest.TestCase):
         self.assertEqual(events_after(0, (AUDIT_CLEARED,)), [(AUDIT_CLEARED, str(rows - 750))])
         # Three quarters of the limit and the two events; the server's own start adds nothing.
         self.assertEqual(query("SELECT count(*) FROM audit")[0][0], 752)
-        self.assertEqual(query("SELECT min(argument) FROM audit WHERE action = 49 AND CAST(argument AS INTEGER) < 450"),
-                         [(None,)])
+        # The oldest rows went.
+        self.assertEqual(query("SELECT min(CAST(argument AS INTEGER)) FROM audit WHERE action = 49"), [(450,)])
+        self.assertEqual(broken_audit_hashes(), [])
+
+    def test_a_traffic_journal_over_its_limit_is_trimmed(self):
+        set_setting("journal_traffic_size", 1000)
+        set_setting("journal_traffic_del_size", 100)
+        rows = [(f"2030-01-01 10:00:{i % 60:02d}", f"10.99.0.{i % 200 + 2}", "10.99.0.1", 10, 17, 1)
+                for i in range(1500)]
+        connection = sqlite3.connect(JOURNAL_DB, timeout=10)
+        with connection:
+            connection.executemany("INSERT INTO journal (timestamp, src, dst, rule_id, protocol, action) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)", rows)
+        connection.close()
+        self.start_server()
+        wait_for(lambda: events_after(0, (TRAFFIC_CLEARED,)), 30, what="the traffic journal trimmed")
+        self.assertEqual(events_after(0, (TRAFFIC_OVERFLOW, TRAFFIC_CLEARED)),
+                         [(TRAFFIC_OVERFLOW, "1500"), (TRAFFIC_CLEARED, "100")])
+        self.assertEqual(query("SELECT count(*), min(id) FROM journal", db=JOURNAL_DB), [(1400, 101)])
         self.assertEqual(broken_audit_hashes(), [])
 
 

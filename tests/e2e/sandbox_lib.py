@@ -212,6 +212,15 @@ def set_antivirus_events(listing):
     os.rename(KESL_STATE + "/events.new", KESL_STATE + "/events")
 
 
+def antivirus_control_calls():
+    """How many times the control tool stand-in has printed its listing."""
+    try:
+        with open(KESL_STATE + "/calls", encoding="utf-8") as calls:
+            return len(calls.read().splitlines())
+    except FileNotFoundError:
+        return 0
+
+
 def hang_antivirus_control(hang):
     """Makes the control tool stand-in hang (with a child of its own) until called with False."""
     os.makedirs(KESL_STATE, exist_ok=True)

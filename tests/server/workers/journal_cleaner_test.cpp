@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "connected_database.h"
+#include "db_log_connection.h"
 #include "log_capture.h"
 
 namespace {
@@ -23,6 +24,40 @@ std::string AuditRowsSql(int count, int age = 0) {
            "'localtime', '-" +
            std::to_string(age) + " seconds'), -1, 'Система', i, 49 FROM n;";
 }
+
+// `count` traffic-journal rows, `age` seconds old.
+void AddTrafficRows(const ConnectedDatabase& c, int count, int age = 0) {
+    sqlite3* journal = nullptr;
+    ASSERT_EQ(sqlite3_open(c.files.JournalPath().c_str(), &journal), SQLITE_OK);
+    const std::string sql =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+        ") INSERT INTO journal (timestamp, src, dst, rule_id, protocol, action) SELECT datetime('now', "
+        "'localtime', '-" +
+        std::to_string(age) + " seconds'), '10.0.0.' || (i % 250), '10.0.1.1', 1, 6, 4 FROM n;";
+    EXPECT_EQ(sqlite3_exec(journal, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(journal);
+    sqlite3_close(journal);
+}
+
+int TrafficRows(const ConnectedDatabase& c) {
+    sqlite3* journal = nullptr;
+    sqlite3_open(c.files.JournalPath().c_str(), &journal);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(journal, "SELECT count(*) FROM journal", -1, &count, nullptr);
+    const int rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(journal);
+    return rows;
+}
+
+// A cleaner on both files of a test database.
+struct Cleaner {
+    explicit Cleaner(ConnectedDatabase& db) : log(1000, &db.db), cleaner(db.db, log) {
+        log.ConnectLog(Q(db.files.JournalPath()));
+    }
+    db_log_connection log;
+    JournalCleaner cleaner;
+};
 
 int Count(const ConnectedDatabase& c, const std::string& where) {
     return std::stoi(c.files.Scalar("SELECT count(*) FROM audit WHERE " + where));
@@ -59,8 +94,7 @@ TEST(JournalCleaner, AuditSizeLimit) {
         SCOPED_TRACE(c.name);
         ConnectedDatabase db(SetSql("size_journal_aud", c.limit) +
                              SetSql("journal_event_size", c.deleteSize) + AuditRowsSql(c.rows));
-        JournalCleaner cleaner(db.db);
-        cleaner.RunPass();
+        Cleaner(db).cleaner.RunPass();
         EXPECT_EQ(Count(db, "action = 49"), c.rowsLeft);
         EXPECT_EQ(CleanerEvents(db), c.events);
         EXPECT_EQ(Count(db, "action IN (14, 15) AND user_id = -1 AND object = 'Система'"),
@@ -74,9 +108,9 @@ TEST(JournalCleaner, AuditSizeLimit) {
 TEST(JournalCleaner, ADeleteSizeTrimsAgainOnEveryPass) {
     ConnectedDatabase db(SetSql("size_journal_aud", "1000") + SetSql("journal_event_size", "100") +
                          AuditRowsSql(1300));
-    JournalCleaner cleaner(db.db);
-    cleaner.RunPass();
-    cleaner.RunPass();
+    Cleaner c(db);
+    c.cleaner.RunPass();
+    c.cleaner.RunPass();
     EXPECT_EQ(CleanerEvents(db), "14:1300 15:100 14:1202 15:100");
     EXPECT_EQ(Count(db, "action = 49"), 1100);
 }
@@ -92,8 +126,7 @@ TEST(JournalCleaner, AuditAgeLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectedDatabase db(SetSql("aud_sec_live", c.maxAge) + AuditRowsSql(10, 7200) + AuditRowsSql(5, 0));
-        JournalCleaner cleaner(db.db);
-        cleaner.RunPass();
+        Cleaner(db).cleaner.RunPass();
         EXPECT_EQ(Count(db, "action = 49"), c.rowsLeft);
         EXPECT_EQ(CleanerEvents(db), "");
     }
@@ -104,31 +137,107 @@ TEST(JournalCleaner, UnreadableLimitsDeleteNothing) {
         const char* name;
         std::string sql;
         const char* logged;
+        int trafficLeft;  // of 5 rows older than a day
     };
     const std::vector<Case> cases = {
-        // Unreadable settings: the traffic defaults of the record must not be applied either.
-        {"no settings table", "DROP TABLE settings;", "Not getting main settings"},
-        // A missing key is no limit.
-        {"no audit size key", "DELETE FROM settings WHERE name = 'size_journal_aud';", ""},
+        // Unreadable settings: the traffic journal's default age limit of a day is not applied either.
+        {"no settings table", "DROP TABLE settings;", "Not getting main settings", 5},
+        // A missing audit key is no limit; the traffic journal keeps its own limits.
+        {"no audit size key", "DELETE FROM settings WHERE name = 'size_journal_aud';", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectedDatabase db(AuditRowsSql(1200, 100000) + c.sql);
+        AddTrafficRows(db, 5, 100000);
         LogCapture log;
-        JournalCleaner cleaner(db.db);
-        cleaner.RunPass();
+        Cleaner(db).cleaner.RunPass();
         EXPECT_EQ(Count(db, "action = 49"), 1200);
+        EXPECT_EQ(TrafficRows(db), c.trafficLeft);
         EXPECT_EQ(CleanerEvents(db), "");
         EXPECT_TRUE(log.Text().contains(c.logged)) << log.Text().toStdString();
     }
+}
+
+TEST(JournalCleaner, TrafficSizeLimit) {
+    struct Case {
+        const char* name;
+        int rows;
+        std::string limit, deleteSize;
+        int rowsLeft;
+        std::string events;
+    };
+    const std::vector<Case> cases = {
+        {"over the limit with a delete size", 1500, "1000", "100", 1400, "23:1500 24:100"},
+        {"over the limit, down to three quarters", 1200, "1000", "0", 750, "23:1200 24:450"},
+        {"exactly at the limit", 1000, "1000", "100", 1000, ""},
+        {"no limit", 1500, "0", "100", 1500, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectedDatabase db(SetSql("journal_traffic_size", c.limit) +
+                             SetSql("journal_traffic_del_size", c.deleteSize));
+        AddTrafficRows(db, c.rows);
+        Cleaner(db).cleaner.RunPass();
+        EXPECT_EQ(TrafficRows(db), c.rowsLeft);
+        EXPECT_EQ(CleanerEvents(db), c.events);
+    }
+}
+
+TEST(JournalCleaner, ATrafficJournalThatKeepsGrowingIsTrimmedOnEveryPass) {
+    ConnectedDatabase db(SetSql("journal_traffic_size", "1000") + SetSql("journal_traffic_del_size", "100"));
+    AddTrafficRows(db, 1500);
+    Cleaner c(db);
+    c.cleaner.RunPass();
+    AddTrafficRows(db, 50);
+    c.cleaner.RunPass();
+    EXPECT_EQ(CleanerEvents(db), "23:1500 24:100 23:1450 24:100");
+    EXPECT_EQ(TrafficRows(db), 1350);
+}
+
+TEST(JournalCleaner, TrafficAgeLimit) {
+    struct Case {
+        const char* name;
+        std::string sql;
+        int rowsLeft;
+    };
+    const std::vector<Case> cases = {
+        {"an hour", SetSql("sec_live_traf", "3600"), 5},
+        {"no age limit", SetSql("sec_live_traf", "0"), 15},
+        // The row may be missing from older databases: a day.
+        {"the default of a day", "DELETE FROM settings WHERE name = 'sec_live_traf';", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectedDatabase db(c.sql);
+        AddTrafficRows(db, 10, 100000);
+        AddTrafficRows(db, 5);
+        Cleaner(db).cleaner.RunPass();
+        EXPECT_EQ(TrafficRows(db), c.rowsLeft);
+        EXPECT_EQ(CleanerEvents(db), "");
+    }
+}
+
+TEST(JournalCleaner, AFailedTrafficDeletionIsLoggedWithoutItsEvent) {
+    ConnectedDatabase db(SetSql("journal_traffic_size", "1000"));
+    AddTrafficRows(db, 1200);
+    sqlite3* journal = nullptr;
+    ASSERT_EQ(sqlite3_open(db.files.JournalPath().c_str(), &journal), SQLITE_OK);
+    sqlite3_exec(journal,
+                 "CREATE TRIGGER keep BEFORE DELETE ON journal BEGIN SELECT RAISE(FAIL, 'kept'); END;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(journal);
+    LogCapture log;
+    Cleaner(db).cleaner.RunPass();
+    EXPECT_TRUE(log.Text().contains("Not clear journal traffic")) << log.Text().toStdString();
+    EXPECT_EQ(CleanerEvents(db), "23:1200");
+    EXPECT_EQ(TrafficRows(db), 1200);
 }
 
 TEST(JournalCleaner, AFailedDeletionIsLoggedWithoutItsEvent) {
     ConnectedDatabase db(SetSql("size_journal_aud", "1000") + AuditRowsSql(1200) +
                          "CREATE TRIGGER keep BEFORE DELETE ON audit BEGIN SELECT RAISE(FAIL, 'kept'); END;");
     LogCapture log;
-    JournalCleaner cleaner(db.db);
-    cleaner.RunPass();
+    Cleaner(db).cleaner.RunPass();
     EXPECT_TRUE(log.Text().contains("Not clear journal audit")) << log.Text().toStdString();
     EXPECT_EQ(CleanerEvents(db), "14:1200");
     EXPECT_EQ(Count(db, "action = 49"), 1200);
@@ -140,13 +249,13 @@ TEST(JournalCleaner, ALockedDatabaseAbandonsThePassAndTheNextOneTrims) {
     ASSERT_EQ(sqlite3_open(db.files.ConfigPath().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
     LogCapture log;
-    JournalCleaner cleaner(db.db);
-    cleaner.RunPass();
+    Cleaner c(db);
+    c.cleaner.RunPass();
     EXPECT_TRUE(log.Text().contains("Journal cleaner: pass abandoned")) << log.Text().toStdString();
     EXPECT_EQ(Count(db, "action = 49"), 1200);
     sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    cleaner.RunPass();
+    c.cleaner.RunPass();
     EXPECT_EQ(Count(db, "action = 49"), 750);
 }
 
