@@ -13,6 +13,9 @@ CREATE TABLE journal (
     protocol  INTEGER,
     action    INTEGER
 );
+-- Newest rows first (the listing's window) and the age trim. The journal has no other index: the engine
+-- appends to this one at its end, where an index on addresses would take a write at a random place for
+-- every logged packet.
 CREATE INDEX journal_by_timestamp ON journal (timestamp);
 
 COMMIT;

@@ -43,14 +43,6 @@ QString SortOrder(int sort) {
     }
 }
 
-// A LIKE pattern that finds the text anywhere, with its own % and _ taken literally.
-QString ContainsPattern(QString text) {
-    text.replace('\\', QLatin1String("\\\\"))
-        .replace('%', QLatin1String("\\%"))
-        .replace('_', QLatin1String("\\_"));
-    return '%' + text + '%';
-}
-
 // The newest audit row whose event type has one of the strids: its date and strid. False when the
 // query failed; an empty date when there is no such row.
 bool NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, QString& strid) {
@@ -151,7 +143,7 @@ bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, in
         statement +=
             " AND ( U.name LIKE ? ESCAPE '\\' OR A.object LIKE ? ESCAPE '\\' OR A.argument LIKE ? ESCAPE '\\'"
             " OR T.desc LIKE ? ESCAPE '\\' )";
-        const QString pattern = ContainsPattern(search);
+        const QString pattern = sql::ContainsPattern(search);
         values << pattern << pattern << pattern << pattern;
     }
     statement += " ORDER BY " + SortOrder(sort) + " LIMIT ?;";
@@ -319,28 +311,5 @@ bool DbConnection::ClearAuditJournal(int count) {
         if (bound.next() && !DeleteAuditRows(db, "<", bound.value(0).toLongLong())) return false;
         transaction.commit_changes(true);
         return true;
-    });
-}
-
-std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
-    const std::pair<QString, QString> failure(QStringLiteral("UNDEFINED"), QStringLiteral("LOG"));
-    return connection_.Run(Access::kRead, failure, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery rule = sql::NewQuery(db);
-        if (!sql::Prepare(rule, "SELECT name, action FROM rules where id = :ID")) return failure;
-        rule.bindValue(QStringLiteral(":ID"), ruleId);
-        if (!sql::Exec(rule)) return failure;
-        if (rule.next()) {
-            transaction.commit_changes(true);
-            return std::make_pair(rule.value(0).toString(), rule.value(1).toString());
-        }
-        rule.finish();
-        QSqlQuery deleted = sql::NewQuery(db);
-        if (!sql::Prepare(deleted, "SELECT name FROM delobjs where id = :ID and type = 3")) return failure;
-        deleted.bindValue(QStringLiteral(":ID"), ruleId);
-        if (!sql::Exec(deleted)) return failure;
-        const QString name =
-            deleted.next() ? deleted.value(0).toString() + "(удален)" : QStringLiteral("Фильтр удален");
-        transaction.commit_changes(true);
-        return std::make_pair(name, QStringLiteral("LOG"));
     });
 }

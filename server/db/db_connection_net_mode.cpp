@@ -42,14 +42,10 @@ bool DbConnection::GetNetMode(NetModeType& mode) {
 }
 
 bool DbConnection::SetNetMode(NetModeType mode) {
-    if (RefuseInvalidMode(mode)) return false;
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery query = sql::NewQuery(db);
-        if (!sql::Prepare(query, "update settings\nset value = ? where name = 'net_mode';")) return false;
-        query.addBindValue(int(mode));
-        if (!sql::Exec(query)) return false;
-        transaction.commit_changes(true);
-        return true;
+        const bool stored = configuration_writer_t(db).SetNetMode(mode);
+        transaction.commit_changes(stored);
+        return stored;
     });
 }
 

@@ -1,12 +1,14 @@
 #include "db_log_connection.h"
 
+#include "db_connection.h"
+
 std::shared_ptr<db_log_connection> db_log_connection::GetInstance() {
     static const std::shared_ptr<db_log_connection> instance = std::make_shared<db_log_connection>();
     return instance;
 }
 
-db_log_connection::db_log_connection(int busyTimeoutMs)
-    : connection_(QStringLiteral("fw_net_log"), busyTimeoutMs) {}
+db_log_connection::db_log_connection(int busyTimeoutMs, DbConnection* config)
+    : config_(config), connection_(QStringLiteral("fw_net_log"), busyTimeoutMs) {}
 
 bool db_log_connection::ConnectLog(const QString& path) {
     connection_.Open(path);
@@ -15,4 +17,8 @@ bool db_log_connection::ConnectLog(const QString& path) {
 
 bool db_log_connection::IsConnectLog() {
     return connection_.IsOpen();
+}
+
+DbConnection& db_log_connection::Config() {
+    return config_ ? *config_ : *DbConnection::GetInstance();
 }

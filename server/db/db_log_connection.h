@@ -1,22 +1,31 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <memory>
 
 #include "sql_connection.h"
+#include "traffic_journal_value.h"
 
-// The server's connection to the traffic-journal database, in the same frame as DbConnection. When an
-// operation needs both files it takes this connection first and DbConnection second, never the other
-// way round.
+class DbConnection;
+
+// The server's connection to the traffic-journal database, in the same frame as DbConnection. The
+// engine commits a batch of rows into this file every second: no operation here holds the file for
+// longer than one short statement's transaction, and none holds this connection and DbConnection at
+// the same time.
 class db_log_connection {
   public:
     static constexpr int kBusyTimeoutMs = 5000;
+    // Rows one trimming transaction deletes at most, so that the engine's writer never waits long.
+    static constexpr int kTrimChunkRows = 2000;
 
     // The process's connection, made on the first call; the program connects it to st::Settings::dbLogPath_.
     static std::shared_ptr<db_log_connection> GetInstance();
 
-    // A connection of its own, for tests that open other files.
-    explicit db_log_connection(int busyTimeoutMs = kBusyTimeoutMs);
+    // A connection of its own, for tests that open other files. Rule names come from `config`, or from
+    // DbConnection::GetInstance() when it is null; `config` must outlive this object.
+    explicit db_log_connection(int busyTimeoutMs = kBusyTimeoutMs, DbConnection* config = nullptr);
     db_log_connection(const db_log_connection&) = delete;
     db_log_connection& operator=(const db_log_connection&) = delete;
 
@@ -25,6 +34,44 @@ class db_log_connection {
     bool ConnectLog(const QString& path);
     bool IsConnectLog();
 
+    // Appends the groups of rows with the same src, dst, rule_id and protocol (TrafficJournalQuery says
+    // which rows and in which order) with their rule names. A rule name other than "" and "Любой" keeps
+    // only the groups whose rule has exactly that journal name (DbConnection::GetRuleNames), and is
+    // applied before the limit. fromId and toId bound the row ids (above fromId, up to toId) when above
+    // 0. The rows are read in one short read of the journal; the names are looked up afterwards, all
+    // in one read of the configuration database.
+    bool GetTrafficJournalEvents(QList<TrafficJournalValue>& list, int limit, int fromId, int toId,
+                                 const QString& search, const QString& timeFrom, const QString& timeTo,
+                                 const QString& ruleName, const QString& action, int sort);
+    // The number of rows, or of rows whose timestamp is later than `after` (as text) when it is given;
+    // -1 on failure.
+    int GetCountTrafficJournalEvents(const QString& after);
+    // Appends the distinct timestamps of the rows of this rule, source and destination (any protocol),
+    // newest first, at most 100.
+    bool GetTimesEvent(int ruleId, const QString& src, const QString& dst, QList<QString>& times);
+    // The number of rows; -1 on failure.
+    int GetTrafficJournalSize();
+
+    // The trims run chunk by chunk, each chunk a transaction of its own: a failure part-way keeps the
+    // chunks already deleted and gives false.
+
+    // Deletes the `count` oldest rows (lowest ids) present when it starts; a journal of `count` rows or
+    // fewer keeps only its newest row. Nothing for a count of 0 or less.
+    bool ClearTrafficJournal(int count);
+    // Deletes the rows more than `seconds` + 1 seconds old by local time; nothing for a negative age.
+    bool ClearTrafficJournalByTime(int seconds);
+    // Deletes the rows whose timestamp is earlier than `bound` ("yyyy-MM-dd HH:mm:ss").
+    bool ClearTrafficJournalBefore(const QString& bound);
+    // The timestamp before which ClearTrafficJournalByTime(seconds) deletes, at local time `now`. Local
+    // times are counted as plain clock readings, so an age is the difference of the two readings.
+    static QString AgeBound(const QDateTime& now, int seconds);
+
   private:
+    // Deletes the rows that `condition` (on "journal", one placeholder for `bound`) selects, chunk by
+    // chunk. False when a chunk fails.
+    bool DeleteInChunks(const QString& condition, const QVariant& bound);
+    DbConnection& Config();
+
+    DbConnection* config_;
     sql_connection_t connection_;
 };

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QStringList>
+#include <QVariant>
 
 namespace sql {
 
@@ -38,8 +40,27 @@ bool Exec(QSqlQuery& query, const QString& statement) {
     return false;
 }
 
+void Bind(QSqlQuery& query, const QVariantList& values) {
+    for (const QVariant& value : values) query.addBindValue(value);
+}
+
 QString Text(const QString& value) {
     return value.isNull() ? QStringLiteral("") : value;
+}
+
+QString ContainsPattern(const QString& text) {
+    QString escaped = text;
+    escaped.replace('\\', QLatin1String("\\\\"))
+        .replace('%', QLatin1String("\\%"))
+        .replace('_', QLatin1String("\\_"));
+    return '%' + escaped + '%';
+}
+
+QString IdList(const QList<int>& ids) {
+    QStringList numbers;
+    numbers.reserve(ids.size());
+    for (int id : ids) numbers.append(QString::number(id));
+    return numbers.join(',');
 }
 
 }  // namespace sql

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 class QSqlDatabase;
 
@@ -20,7 +22,17 @@ bool Exec(QSqlQuery& query);
 // Prepares and executes a statement that has no placeholders.
 bool Exec(QSqlQuery& query, const QString& statement);
 
+// Binds the values in order to the statement's positional placeholders.
+void Bind(QSqlQuery& query, const QVariantList& values);
+
 // A bound text is never SQL NULL: a null QString is stored as the empty text.
 QString Text(const QString& value);
+
+// The pattern for "LIKE ? ESCAPE '\\'" that finds the text anywhere, its own % and _ taken literally.
+QString ContainsPattern(const QString& text);
+
+// Numbers written into a statement as "1,2,3" for "IN (...)": ids are the only values ever written
+// into statement text, and a list of any length fits where bound values are limited in number.
+QString IdList(const QList<int>& ids);
 
 }  // namespace sql

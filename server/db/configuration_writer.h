@@ -1,0 +1,38 @@
+#pragma once
+
+#include "advanced_rule_value.h"
+#include "net_mode_type.h"
+#include "reference_book_value.h"
+
+class QSqlDatabase;
+
+// The statements that store books, links, rules and the network mode, inside a transaction that
+// someone else holds. DbConnection's single operations run them in a transaction of their own;
+// DbConnection::ReplaceConfiguration hands one to its callback, so that a whole import commits or
+// rolls back together. Each returns what the DbConnection operation of the same name returns and
+// logs its failure the same way; a failed statement changes nothing, and the caller decides whether
+// the transaction goes on. Only valid while the transaction that it was made for is open.
+class configuration_writer_t {
+  public:
+    // The new item's id, or -1. The item is stored under its own id when newId is false and that id is
+    // 0 or more, otherwise under one that the database chooses. Its content and exceptions are not
+    // stored: the caller stores members and links them.
+    int AddRefBook(const ReferenceBookValue& item, bool newId);
+    // Stores one link unless the same link (same source, destination and type) exists already.
+    bool AddLink(int src, int dst, int linktype);
+    // The new rule's id, or -1 with nothing stored. The rule is stored under its own id when that id is 0
+    // or more; each item of its lists (only the ids are used) becomes one link: src 64, dst 128,
+    // protocols 256, timetables 512.
+    int AddRule(const AdvancedRuleValue& rule);
+    // Only the modes 0 to 4 are stored; any other value is refused.
+    bool SetNetMode(NetModeType mode);
+
+  private:
+    friend class DbConnection;
+    explicit configuration_writer_t(QSqlDatabase& db) : db_(db) {}
+
+    // The links of the rule's four lists, from ruleId.
+    bool AddRuleLinks(int ruleId, const AdvancedRuleValue& rule);
+
+    QSqlDatabase& db_;
+};

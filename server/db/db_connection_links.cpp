@@ -1,0 +1,59 @@
+#include <QDebug>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "db_connection.h"
+#include "sql_query.h"
+
+namespace {
+
+using Access = transaction_wrapper_t::Access;
+
+}  // namespace
+
+bool DbConnection::AddLink(int src, int dst, int linktype) {
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        const bool stored = configuration_writer_t(db).AddLink(src, dst, linktype);
+        transaction.commit_changes(stored);
+        return stored;
+    });
+}
+
+bool DbConnection::DeleteLink(int src, int dst, int linktype) {
+    if (src < 0 && dst < 0) {
+        qWarning() << "src and dst not initialized";
+        return false;
+    }
+    QString statement = QStringLiteral("DELETE FROM links\nwhere id >= 0");
+    QVariantList values;
+    const std::pair<const char*, int> columns[] = {{"src", src}, {"dst", dst}, {"linktype", linktype}};
+    for (const auto& [column, value] : columns) {
+        if (value < 0) continue;
+        statement += QStringLiteral(" and %1 = ?").arg(QLatin1String(column));
+        values << value;
+    }
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Prepare(query, statement)) return false;
+        sql::Bind(query, values);
+        if (!sql::Exec(query)) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool DbConnection::IfExistsLink(int id, bool& exists) {
+    if (id < 0) {
+        qWarning() << "link not initialized";
+        return false;
+    }
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Prepare(query, "SELECT EXISTS (SELECT 1 FROM links L\nwhere L.dst = ?);")) return false;
+        query.addBindValue(id);
+        if (!sql::Exec(query) || !query.next()) return false;
+        exists = query.value(0).toInt() != 0;
+        transaction.commit_changes(true);
+        return true;
+    });
+}

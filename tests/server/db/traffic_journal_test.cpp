@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "connected_database.h"
+#include "db_log_connection.h"
+#include "journal_rows.h"
+#include "log_capture.h"
+
+namespace {
+
+// Rule 10 and 11 live; 12 deleted (twice: its newest name counts); 13 is named like unknown rules.
+const char* const kRulesSql = R"sql(
+INSERT INTO rules (id, action, name, fwmode, fwtype) VALUES
+    (10, 'ACCEPT', 'Веб', 0, 2),
+    (11, 'DROP', 'Блок', 0, 2),
+    (13, 'LOG', 'Фильтр удален', 0, 2);
+INSERT INTO delobjs (id, type, name) VALUES (12, 3, 'Старое'), (12, 3, 'Старое 2'), (11, 3, 'Прежнее');
+)sql";
+
+// "2024-05-01 10:00:00" plus `seconds`.
+std::string At(int seconds) {
+    return QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC)
+        .addSecs(seconds)
+        .toString("yyyy-MM-dd HH:mm:ss")
+        .toStdString();
+}
+
+class TrafficJournal : public ::testing::Test {
+  protected:
+    TrafficJournal() { log.ConnectLog(Q(c.files.JournalPath())); }
+
+    void Insert(const std::vector<journal_row_t>& rows) { InsertJournalRows(c.files.JournalPath(), rows); }
+    std::string Scalar(const std::string& sql) { return JournalScalar(c.files.JournalPath(), sql); }
+
+    QList<TrafficJournalValue> List(int limit, const QString& search = "", const QString& timeFrom = "",
+                                    const QString& timeTo = "", const QString& name = "",
+                                    const QString& action = "", int sort = -1, int fromId = -1,
+                                    int toId = -1) {
+        QList<TrafficJournalValue> groups;
+        EXPECT_TRUE(log.GetTrafficJournalEvents(groups, limit, fromId, toId, search, timeFrom, timeTo, name,
+                                                action, sort));
+        return groups;
+    }
+
+    ConnectedDatabase c{kRulesSql};
+    db_log_connection log{2000, &c.db};
+};
+
+std::string Describe(const TrafficJournalValue& g) {
+    return g.date.toStdString() + " " + g.src.toStdString() + ">" + g.dst.toStdString() + " r" +
+           std::to_string(g.ruleId) + " " + g.ruleName.toStdString() + " x" + std::to_string(g.count) + " " +
+           g.action.toStdString() + " p" + std::to_string(g.protocol);
+}
+
+std::vector<std::string> Describe(const QList<TrafficJournalValue>& groups) {
+    std::vector<std::string> lines;
+    for (const TrafficJournalValue& g : groups) lines.push_back(Describe(g));
+    return lines;
+}
+
+std::set<std::string> Sources(const QList<TrafficJournalValue>& groups) {
+    std::set<std::string> sources;
+    for (const TrafficJournalValue& g : groups) sources.insert(g.src.toStdString());
+    return sources;
+}
+
+TEST_F(TrafficJournal, GroupsRowsOfOneRuleBetweenTwoAddressesWithOneProtocol) {
+    Insert({
+        {At(0), "10.0.0.1:1000", "10.0.0.9:80", 10, 6, 1},
+        {At(5), "10.0.0.1:1000", "10.0.0.9:80", 10, 6, 4},   // same group, newer: its action counts
+        {At(1), "10.0.0.1:1000", "10.0.0.9:80", 10, 17, 1},  // another protocol
+        {At(2), "10.0.0.1:1000", "10.0.0.9:80", 11, 6, 2},   // another rule
+        {At(3), "10.0.0.1:1001", "10.0.0.9:80", 12, 6, 3},   // a deleted rule; an unknown action code
+        {At(4), "10.0.0.2", "10.0.0.9", 99, 1, 4},           // a rule found nowhere
+        {At(6), "10.0.0.3", "10.0.0.9", 13, 1, 2},
+    });
+    const std::vector<std::string> expected = {
+        "2024-05-01 10:00:06 10.0.0.3>10.0.0.9 r13 Фильтр удален x1 LOG p1",
+        "2024-05-01 10:00:05 10.0.0.1:1000>10.0.0.9:80 r10 Веб x2 DROP p6",
+        "2024-05-01 10:00:04 10.0.0.2>10.0.0.9 r99 Фильтр удален x1 DROP p1",
+        "2024-05-01 10:00:03 10.0.0.1:1001>10.0.0.9:80 r12 Старое 2(удален) x1 DROP p6",
+        "2024-05-01 10:00:02 10.0.0.1:1000>10.0.0.9:80 r11 Блок x1 LOG p6",
+        "2024-05-01 10:00:01 10.0.0.1:1000>10.0.0.9:80 r10 Веб x1 ACCEPT p17",
+    };
+    EXPECT_EQ(Describe(List(0)), expected);
+    EXPECT_EQ(Describe(List(-1)), expected);
+    EXPECT_EQ(Describe(List(2)), std::vector<std::string>(expected.begin(), expected.begin() + 2));
+
+    QList<TrafficJournalValue> appended{TrafficJournalValue()};
+    ASSERT_TRUE(log.GetTrafficJournalEvents(appended, 1, -1, -1, "", "", "", "", "", -1));
+    EXPECT_EQ(appended.size(), 2);
+}
+
+TEST_F(TrafficJournal, EmptyJournalListsNothing) {
+    EXPECT_TRUE(List(1000).isEmpty());
+    EXPECT_TRUE(List(0, "", "", "", "Веб").isEmpty());
+}
+
+TEST_F(TrafficJournal, Filters) {
+    Insert({
+        {At(0), "10.0.0.1:5000", "192.168.1.1:443", 10, 6, 1},   // id 1
+        {At(10), "10.0.0.2:5001", "192.168.1.1:443", 10, 6, 2},  // id 2
+        {At(20), "10.0.0.3:5002", "192.168.1.2:53", 11, 17, 4},  // id 3
+        {At(30), "o'hara%_:1", "192.168.1.2:53", 12, 17, 4},     // id 4
+        {At(40), "fe80::1", "FE80::2", 99, 58, 1},               // id 5
+        {At(50), "10.0.0.6:5005", "192.168.1.3:22", 13, 6, 2},   // id 6
+    });
+    struct Case {
+        const char* what;
+        QString search, timeFrom, timeTo, name, action;
+        int fromId, toId;
+        std::set<std::string> sources;
+    };
+    const std::set<std::string> all = {"10.0.0.1:5000", "10.0.0.2:5001", "10.0.0.3:5002",
+                                       "o'hara%_:1",    "fe80::1",       "10.0.0.6:5005"};
+    const std::vector<Case> cases = {
+        {"no filter", "", "", "", "", "", -1, -1, all},
+        {"search in src", "10.0.0.2", "", "", "", "", -1, -1, {"10.0.0.2:5001"}},
+        {"search in dst", "1.2:53", "", "", "", "", -1, -1, {"10.0.0.3:5002", "o'hara%_:1"}},
+        {"ASCII letters in any case", "fe80::2", "", "", "", "", -1, -1, {"fe80::1"}},
+        {"apostrophe", "o'h", "", "", "", "", -1, -1, {"o'hara%_:1"}},
+        {"% is a plain character", "%", "", "", "", "", -1, -1, {"o'hara%_:1"}},
+        {"_ is a plain character", "_", "", "", "", "", -1, -1, {"o'hara%_:1"}},
+        {"time window, bounds excluded",
+         "",
+         Q(At(10)),
+         Q(At(40)),
+         "",
+         "",
+         -1,
+         -1,
+         {"10.0.0.3:5002", "o'hara%_:1"}},
+        {"one bound alone filters nothing", "", Q(At(10)), "", "", "", -1, -1, all},
+        {"the other alone neither", "", "", Q(At(10)), "", "", -1, -1, all},
+        {"Любое", "", "", "", "", "Любое", -1, -1, all},
+        {"любой", "", "", "", "", "любой", -1, -1, all},
+        {"ЛЮБОЙ", "", "", "", "", "ЛЮБОЙ", -1, -1, all},
+        {"Уведомляет", "", "", "", "", "Уведомляет", -1, -1, {"10.0.0.2:5001", "10.0.0.6:5005"}},
+        {"блокирует", "", "", "", "", "блокирует", -1, -1, {"10.0.0.3:5002", "o'hara%_:1"}},
+        {"Разрешает", "", "", "", "", "Разрешает", -1, -1, {"10.0.0.1:5000", "fe80::1"}},
+        {"any other word", "", "", "", "", "что угодно", -1, -1, {"10.0.0.1:5000", "fe80::1"}},
+        {"rule name", "", "", "", "Веб", "", -1, -1, {"10.0.0.1:5000", "10.0.0.2:5001"}},
+        {"Любой", "", "", "", "Любой", "", -1, -1, all},
+        {"names are case-sensitive", "", "", "", "веб", "", -1, -1, {}},
+        {"deleted rule", "", "", "", "Старое 2(удален)", "", -1, -1, {"o'hara%_:1"}},
+        {"its older name", "", "", "", "Старое(удален)", "", -1, -1, {}},
+        {"a live rule shadows its record", "", "", "", "Прежнее(удален)", "", -1, -1, {}},
+        {"unknown rules and the rule of that name",
+         "",
+         "",
+         "",
+         "Фильтр удален",
+         "",
+         -1,
+         -1,
+         {"fe80::1", "10.0.0.6:5005"}},
+        {"ids above", "", "", "", "", "", 4, -1, {"fe80::1", "10.0.0.6:5005"}},
+        {"ids up to", "", "", "", "", "", -1, 2, {"10.0.0.1:5000", "10.0.0.2:5001"}},
+        {"all filters at once", "10.0.0", Q(At(0)), Q(At(60)), "Веб", "уведомляет", 1, 6, {"10.0.0.2:5001"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const QList<TrafficJournalValue> groups = List(1000, test.search, test.timeFrom, test.timeTo,
+                                                       test.name, test.action, -1, test.fromId, test.toId);
+        EXPECT_EQ(Sources(groups), test.sources);
+        EXPECT_EQ(size_t(groups.size()), test.sources.size());
+    }
+}
+
+TEST_F(TrafficJournal, FiltersApplyToEachRowOfAGroup) {
+    Insert({
+        {At(0), "a", "b", 10, 6, 1},
+        {At(10), "a", "b", 10, 6, 4},
+        {At(20), "a", "b", 10, 6, 1},
+        {At(30), "a", "b", 10, 6, 4},
+    });
+    EXPECT_EQ(Describe(List(10, "", "", "", "", "Блокирует")),
+              std::vector<std::string>{"2024-05-01 10:00:30 a>b r10 Веб x2 DROP p6"});
+    EXPECT_EQ(Describe(List(10, "", "", "", "", "Разрешает")),
+              std::vector<std::string>{"2024-05-01 10:00:20 a>b r10 Веб x2 ACCEPT p6"});
+    EXPECT_EQ(Describe(List(10, "", Q(At(0)), Q(At(30)))),
+              std::vector<std::string>{"2024-05-01 10:00:20 a>b r10 Веб x2 ACCEPT p6"});
+}
+
+TEST_F(TrafficJournal, RuleNameFilterComesBeforeTheLimit) {
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back({At(i), "old" + std::to_string(i), "x", 11, 6, 4});
+    for (int i = 0; i < 5; ++i) rows.push_back({At(100 + i), "new" + std::to_string(i), "x", 10, 6, 1});
+    Insert(rows);
+    EXPECT_EQ(Sources(List(3, "", "", "", "Блок")), (std::set<std::string>{"old0", "old1", "old2"}));
+    EXPECT_EQ(List(2, "", "", "", "Блок").size(), 2);
+    EXPECT_TRUE(List(3, "", "", "", "Нет такого").isEmpty());
+}
+
+TEST_F(TrafficJournal, SortOrders) {
+    // Every key differs between rows, so that each order is complete.
+    Insert({
+        {At(20), "p6", "x", 10, 6, 2},
+        {At(10), "p17", "x", 10, 17, 4},
+        {At(30), "p1", "x", 10, 1, 1},
+    });
+    struct Case {
+        int sort;
+        std::vector<std::string> sources;
+    };
+    const std::vector<Case> cases = {
+        {0, {"p17", "p6", "p1"}},                             // protocol descending
+        {1, {"p1", "p6", "p17"}}, {2, {"p1", "p6", "p17"}},   // date descending
+        {3, {"p17", "p6", "p1"}}, {4, {"p17", "p6", "p1"}},   // action descending
+        {5, {"p1", "p6", "p17"}}, {-1, {"p1", "p6", "p17"}},  // anything else: date descending
+        {7, {"p1", "p6", "p17"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.sort);
+        std::vector<std::string> sources;
+        for (const TrafficJournalValue& g : List(10, "", "", "", "", "", test.sort))
+            sources.push_back(g.src.toStdString());
+        EXPECT_EQ(sources, test.sources);
+        ASSERT_EQ(List(2, "", "", "", "", "", test.sort).size(), 2);  // the limit after the order
+        EXPECT_EQ(List(1, "", "", "", "", "", test.sort)[0].src.toStdString(), test.sources[0]);
+    }
+}
+
+TEST_F(TrafficJournal, CountsEveryRowOfAGroupHoweverOld) {
+    // Old groups of one row, a group of more rows than the listing's first look at the newest rows
+    // takes, and new groups of one row.
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back({At(i), "old" + std::to_string(i), "x", 11, 6, 4});
+    for (int i = 0; i < 19999; ++i) rows.push_back({At(10 + i / 100), "big", "x", 10, 6, 1});
+    rows.push_back({At(250), "big", "x", 10, 6, 4});
+    for (int i = 0; i < 3; ++i) rows.push_back({At(1000 + i), "new" + std::to_string(i), "x", 11, 6, 4});
+    Insert(rows);
+    const std::vector<std::string> expected = {
+        "2024-05-01 10:16:42 new2>x r11 Блок x1 DROP p6", "2024-05-01 10:16:41 new1>x r11 Блок x1 DROP p6",
+        "2024-05-01 10:16:40 new0>x r11 Блок x1 DROP p6", "2024-05-01 10:04:10 big>x r10 Веб x20000 DROP p6",
+        "2024-05-01 10:00:02 old2>x r11 Блок x1 DROP p6", "2024-05-01 10:00:01 old1>x r11 Блок x1 DROP p6",
+        "2024-05-01 10:00:00 old0>x r11 Блок x1 DROP p6",
+    };
+    // The newest rows hold the first four groups.
+    EXPECT_EQ(Describe(List(4)), std::vector<std::string>(expected.begin(), expected.begin() + 4));
+    // The old groups lie beyond them.
+    EXPECT_EQ(Describe(List(10)), expected);
+    EXPECT_EQ(Describe(List(10, "", "", "", "", "", 3)),
+              std::vector<std::string>(expected.rbegin(), expected.rend()));
+    EXPECT_EQ(Describe(List(10, "", "", "", "", "Разрешает")),
+              std::vector<std::string>{"2024-05-01 10:03:29 big>x r10 Веб x19999 ACCEPT p6"});
+}
+
+TEST_F(TrafficJournal, CountsAndTimes) {
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 150; ++i) rows.push_back({At(i), "s", "d", 10, 6, 1});
+    rows.push_back({At(149), "s", "d", 10, 6, 4});   // a time seen twice is listed once
+    rows.push_back({At(500), "s", "d", 10, 17, 1});  // another protocol of the same rule and addresses
+    rows.push_back({At(600), "s", "other", 10, 6, 1});
+    rows.push_back({At(700), "s", "d", 11, 6, 1});
+    Insert(rows);
+
+    QList<QString> times;
+    ASSERT_TRUE(log.GetTimesEvent(10, "s", "d", times));
+    ASSERT_EQ(times.size(), 100);
+    EXPECT_EQ(times.front(), Q(At(500)));
+    EXPECT_EQ(times[1], Q(At(149)));
+    EXPECT_EQ(times.back(), Q(At(51)));
+    QList<QString> none;
+    ASSERT_TRUE(log.GetTimesEvent(12, "s", "d", none));
+    EXPECT_TRUE(none.isEmpty());
+
+    EXPECT_EQ(log.GetTrafficJournalSize(), 154);
+    EXPECT_EQ(log.GetCountTrafficJournalEvents(""), 154);
+    EXPECT_EQ(log.GetCountTrafficJournalEvents(Q(At(500))), 2);  // strictly later
+    EXPECT_EQ(log.GetCountTrafficJournalEvents(Q(At(499))), 3);
+    EXPECT_EQ(log.GetCountTrafficJournalEvents("2030-01-01 00:00:00"), 0);
+}
+
+TEST_F(TrafficJournal, TrimByCountKeepsTheNewestRows) {
+    struct Case {
+        int rows;
+        int count;
+        int left;
+    };
+    const std::vector<Case> cases = {
+        {1500, 1000, 500}, {800, 1000, 1},  // no more rows than the count: only the newest stays
+        {1000, 1000, 1},   {0, 1000, 0},         {10, 0, 10},
+        {10, -5, 10},      {12001, 11000, 1001},  // over several chunks
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.rows) + " rows, count " + std::to_string(test.count));
+        ConnectedDatabase fresh;
+        db_log_connection journal(2000, &fresh.db);
+        journal.ConnectLog(Q(fresh.files.JournalPath()));
+        std::vector<journal_row_t> rows;
+        for (int i = 0; i < test.rows; ++i) rows.push_back({At(i), "s", "d", 10, 6, 1});
+        InsertJournalRows(fresh.files.JournalPath(), rows);
+        ASSERT_TRUE(journal.ClearTrafficJournal(test.count));
+        EXPECT_EQ(journal.GetTrafficJournalSize(), test.left);
+        if (test.left > 0) {
+            EXPECT_EQ(JournalScalar(fresh.files.JournalPath(), "SELECT min(id) FROM journal"),
+                      std::to_string(test.rows - test.left + 1));
+        }
+    }
+}
+
+TEST_F(TrafficJournal, EachTrimmingChunkIsATransactionOfItsOwn) {
+    // A row that cannot be deleted stops the trim in its second chunk: the first chunk stays deleted.
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 2 * db_log_connection::kTrimChunkRows + 100; ++i)
+        rows.push_back({At(0), "s", "d", 10, 6, 1});
+    Insert(rows);
+    const int stuck = db_log_connection::kTrimChunkRows + 7;
+    ExecJournal(c.files.JournalPath(),
+                "CREATE TRIGGER keep BEFORE DELETE ON journal WHEN OLD.id = " + std::to_string(stuck) +
+                    " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    LogCapture capture;
+    EXPECT_FALSE(log.ClearTrafficJournal(2 * db_log_connection::kTrimChunkRows));
+    EXPECT_EQ(Scalar("SELECT min(id) FROM journal"), std::to_string(db_log_connection::kTrimChunkRows + 1));
+    EXPECT_FALSE(log.ClearTrafficJournalBefore(Q(At(1))));
+    EXPECT_EQ(Scalar("SELECT min(id) FROM journal"), std::to_string(db_log_connection::kTrimChunkRows + 1));
+    EXPECT_TRUE(capture.Text().contains("kept"));
+}
+
+TEST_F(TrafficJournal, TrimByAgeKeepsRowsUpToTheBound) {
+    const std::vector<std::pair<QDateTime, int>> bounds = {
+        {QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 86400},
+        {QDateTime(QDate(2024, 1, 1), QTime(0, 0, 30)), 29},
+        {QDateTime(QDate(2024, 1, 1), QTime(0, 0, 30)), 30},
+        {QDateTime(QDate(2024, 3, 31), QTime(3, 30)), 3600},  // across a clock change: plain readings
+        {QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 0},
+    };
+    const std::vector<std::string> expected = {"2024-03-09 11:59:59", "2024-01-01 00:00:00",
+                                               "2023-12-31 23:59:59", "2024-03-31 02:29:59",
+                                               "2023-12-31 23:59:59"};
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        EXPECT_EQ(db_log_connection::AgeBound(bounds[i].first, bounds[i].second).toStdString(), expected[i]);
+    }
+
+    // 86,401 seconds old stays, 86,402 goes; enough rows for several chunks.
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 11000; ++i) rows.push_back({"2024-03-09 11:59:58", "old", "d", 10, 6, 1});
+    rows.push_back({"2024-03-09 11:59:59", "bound", "d", 10, 6, 1});
+    rows.push_back({"2024-03-10 11:00:00", "new", "d", 10, 6, 1});
+    rows.push_back({"2024-03-09 11:59:58", "old", "d", 10, 6, 1});  // written late: goes too
+    Insert(rows);
+    ASSERT_TRUE(
+        log.ClearTrafficJournalBefore(db_log_connection::AgeBound(bounds[0].first, bounds[0].second)));
+    EXPECT_EQ(Scalar("SELECT group_concat(src) FROM journal"), "bound,new");
+}
+
+TEST_F(TrafficJournal, TrimByAgeAtTheCurrentTime) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto ago = [&](int seconds) {
+        return now.addSecs(-seconds).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    };
+    Insert({{ago(7200), "two hours", "d", 10, 6, 1}, {ago(600), "ten minutes", "d", 10, 6, 1}});
+    ASSERT_TRUE(log.ClearTrafficJournalByTime(-1));
+    EXPECT_EQ(log.GetTrafficJournalSize(), 2);
+    ASSERT_TRUE(log.ClearTrafficJournalByTime(3600));
+    EXPECT_EQ(Scalar("SELECT group_concat(src) FROM journal"), "ten minutes");
+}
+
+TEST_F(TrafficJournal, FailuresAreReportedAndLogged) {
+    LogCapture capture;
+    db_log_connection broken(2000, &c.db);
+    broken.ConnectLog(Q(c.files.ConfigPath()));  // a database without a journal table
+    QList<TrafficJournalValue> groups;
+    EXPECT_FALSE(broken.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", "", "", -1));
+    EXPECT_FALSE(broken.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", "", "", 0));
+    QList<QString> times;
+    EXPECT_FALSE(broken.GetTimesEvent(10, "s", "d", times));
+    EXPECT_EQ(broken.GetCountTrafficJournalEvents(""), -1);
+    EXPECT_EQ(broken.GetTrafficJournalSize(), -1);
+    EXPECT_FALSE(broken.ClearTrafficJournal(5));
+    EXPECT_FALSE(broken.ClearTrafficJournalBefore("2030-01-01 00:00:00"));
+    EXPECT_TRUE(capture.Text().contains("Error query: "));
+    EXPECT_TRUE(capture.Text().contains("no such table: journal"));
+}
+
+TEST_F(TrafficJournal, UnreadableRuleNamesStillList) {
+    Insert({{At(0), "s", "d", 10, 6, 1}});
+    c.files.Exec("ALTER TABLE delobjs RENAME TO delobjs_gone");
+    LogCapture capture;
+    const QList<TrafficJournalValue> groups = List(10);
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].ruleName, "UNDEFINED");
+    EXPECT_EQ(c.db.GetRuleAction(10), std::make_pair(QString("UNDEFINED"), QString("LOG")));
+    // A name filter cannot be applied without the names: the listing fails.
+    QList<TrafficJournalValue> filtered;
+    EXPECT_FALSE(log.GetTrafficJournalEvents(filtered, 10, -1, -1, "", "", "", "Старое(удален)", "", -1));
+}
+
+}  // namespace
