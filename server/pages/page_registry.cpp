@@ -1,5 +1,6 @@
 #include "page_registry.h"
 
+#include "global_settings_page.h"
 #include "journal_audit_page.h"
 #include "settings_page.h"
 #include "users_page.h"
@@ -12,6 +13,7 @@ const std::vector<page_entry_t>& RegisteredPages() {
         {"users", MakePage<UsersPage>},
         {"settings", MakePage<SettingsPage>},
         {"journal_audit", MakePage<JournalAuditPage>},
+        {"global_settings", MakePage<GlobalSettingsPage>},
     };
     return pages;
 }

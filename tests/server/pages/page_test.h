@@ -4,11 +4,28 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "connected_database.h"
+#include "fs_wrapper.h"
 #include "user_value.h"
+
+// The file system as it is, except that markers for the engine are only recorded, with a look at
+// the database at that moment.
+class MarkerRecorder : public fs_wrapper_t {
+  public:
+    bool create_marker(const QString& path, mode_t, MissingDirectory) override {
+        markers.append(path);
+        if (onMarker) onMarker();
+        return succeed;
+    }
+    QStringList markers;
+    std::function<void()> onMarker;
+    bool succeed = true;
+};
 
 // What the page tests share: fresh databases, accounts made the way the users page makes them, and the
 // audit rows that a request added.
