@@ -1,7 +1,5 @@
 #include "configuration_transfer.h"
 
-#include <sys/stat.h>
-
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,7 +62,8 @@ bool LoadMembers(DbConnection& db, ReferenceBookValue& book, QSet<int>& path, in
         for (ReferenceBookValue& member : *members) {
             if (member.visible) continue;
             if (path.contains(member.id) || depth >= kMaxDepth) {
-                qWarning() << "Item" << member.id << "is linked in a circle, skipping its members";
+                qWarning() << "Item" << member.id
+                           << "is linked in a circle or too deep, skipping its members";
                 continue;
             }
             if (!LoadMembers(db, member, path, depth + 1)) return false;
