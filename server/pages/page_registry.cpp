@@ -1,10 +1,19 @@
 #include "page_registry.h"
 
+#include "global_settings_page.h"
+#include "journal_audit_page.h"
+#include "settings_page.h"
+#include "users_page.h"
+
 // Each page handler adds its header here and its line to the table below.
 
 const std::vector<page_entry_t>& RegisteredPages() {
     static const std::vector<page_entry_t> pages = {
         // {"rules", MakePage<RulesPage>},
+        {"users", MakePage<UsersPage>},
+        {"settings", MakePage<SettingsPage>},
+        {"journal_audit", MakePage<JournalAuditPage>},
+        {"global_settings", MakePage<GlobalSettingsPage>},
     };
     return pages;
 }
