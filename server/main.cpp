@@ -78,9 +78,8 @@ int main(int argc, char** argv) {
     const worker_thread_t cleaner =
         MakeWorkerThread(std::make_shared<JournalCleaner>(*db, *db_log_connection::GetInstance()));
     qDebug() << "Journal cleaner init";
-    // The configuration import arrives with the global-settings page; until then the updater idles.
-    const worker_thread_t updater = MakeWorkerThread(std::make_shared<SettingsUpdater>(
-        *db, std::make_shared<fs_wrapper_t>(), SettingsUpdater::import_t()));
+    const worker_thread_t updater =
+        MakeWorkerThread(std::make_shared<SettingsUpdater>(*db, std::make_shared<fs_wrapper_t>()));
     qDebug() << "Settings updater init";
     const worker_thread_t watcher = MakeWorkerThread(std::make_shared<AntivirusWatcher>(
         std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), *db));

@@ -10,6 +10,7 @@
 #include "kesl_event.h"
 #include "process_wrapper.h"
 #include "register_audit_event.h"
+#include "st_settings.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ const QString AntivirusWatcher::keslPathPid = QStringLiteral("/var/run/kesl.pid"
 const QString AntivirusWatcher::keslName = QStringLiteral("kesl");
 const QByteArray AntivirusWatcher::keslEventCommand =
     "/opt/kaspersky/kesl/bin/kesl-control -E | grep -A3 ThreatDetected | tail -n1";
-const QString AntivirusWatcher::rulesMarker = QStringLiteral("/opt/ve_zorid/db/upd_iptables.lock");
 
 AntivirusWatcher::AntivirusWatcher(std::shared_ptr<process_wrapper_t> process,
                                    std::shared_ptr<fs_wrapper_t> fs, DbConnection& db,
@@ -177,7 +177,8 @@ bool AntivirusWatcher::SwitchMode(NetModeType mode) {
 }
 
 void AntivirusWatcher::initiateRulesApply() {
-    rulesApplyOwed_ = !fs_->create_marker(rulesMarker, kMarkerMode, fs_wrapper_t::MissingDirectory::kCreate);
+    rulesApplyOwed_ = !fs_->create_marker(st::Settings::rulesMarkerPath_, kMarkerMode,
+                                          fs_wrapper_t::MissingDirectory::kCreate);
     if (rulesApplyOwed_) Report(QStringLiteral("File not created"));
 }
 

@@ -26,7 +26,6 @@ class AntivirusWatcher : public PeriodicWorker {
     static const QString keslName;
     // The last line of the event listing at most three lines after its last threat detection.
     static const QByteArray keslEventCommand;
-    static const QString rulesMarker;
 
     AntivirusWatcher(std::shared_ptr<process_wrapper_t> process, std::shared_ptr<fs_wrapper_t> fs,
                      DbConnection& db, std::chrono::milliseconds period = kPeriod);

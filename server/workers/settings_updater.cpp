@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include "configuration_transfer.h"
 #include "db_connection.h"
 #include "fs_wrapper.h"
 #include "journal_time.h"
@@ -11,9 +12,9 @@
 
 const QString SettingsUpdater::consoleMarker = QStringLiteral("/tmp/wdl/upd_interface.lock");
 
-SettingsUpdater::SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs, import_t import,
+SettingsUpdater::SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
                                  std::chrono::milliseconds period)
-    : PeriodicWorker("Settings updater", period), db_(db), fs_(std::move(fs)), import_(std::move(import)) {}
+    : PeriodicWorker("Settings updater", period), db_(db), fs_(std::move(fs)) {}
 
 bool SettingsUpdater::IsCheckDue(const SettingsServerLoad& settings, const QDateTime& now) {
     if (settings.server_period < 1) return false;
@@ -29,7 +30,6 @@ QString SettingsUpdater::fileChecksum(const QByteArray& content) {
 }
 
 void SettingsUpdater::Pass() {
-    if (!import_) return;
     SettingsServerLoad settings;
     if (!db_.GetServerLoadSettings(settings)) {
         qWarning() << "Not getting server settings";
@@ -51,13 +51,15 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     // One read for the hash and the import, so that both see the same content; a link, a device, a
     // FIFO or an oversized file is not read (logged there) and counts as an unreadable file.
     QByteArray content;
-    const bool read = fs_->read_file(path, kMaxFileBytes, content);
+    const bool read = fs_->read_file(path, ConfigurationTransfer::kMaxFileBytes, content);
     const QString hash = read ? fileChecksum(content) : QString();
     if (hash == settings.settings_file_hash) return false;
     bool imported = false;
     if (read) {
-        imported = import_(content);
-        if (!imported) qWarning().noquote() << "Configuration not imported from " + path;
+        // As the system: the default user record. The import waits for one the console may be running.
+        QString error;
+        imported = ConfigurationTransfer(db_, *fs_).Import(net_protocol::UserValue(), content, error);
+        if (!imported) qWarning().noquote() << "Configuration not imported from " + path + ": " + error;
     }
     // Whatever the import answered: the same content is not tried again until it changes.
     db_.UpdateFileSettingsHash(hash);

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QString>
 #include <chrono>
-#include <functional>
 #include <memory>
 
 #include "periodic_worker.h"
@@ -15,20 +14,16 @@ struct SettingsServerLoad;
 
 // Imports the centrally provided configuration file: the settings page stores its path and a period;
 // when a check is due and the file's content differs from the last one seen, the whole configuration
-// is replaced with it, and a running console is told to reload. It looks at start and then every ten
-// seconds.
+// is replaced with it by the same import as the console's, and a running console is told to reload.
+// It looks at start and then every ten seconds.
 class SettingsUpdater : public PeriodicWorker {
     Q_OBJECT
   public:
     static constexpr std::chrono::milliseconds kPeriod = std::chrono::seconds(10);
-    // A configuration file larger than this is neither hashed nor imported.
-    static constexpr qint64 kMaxFileBytes = 32 << 20;
     static const QString consoleMarker;
 
-    // Replaces the configuration with a configuration file's content; true when the new one is in force.
-    using import_t = std::function<bool(const QByteArray& content)>;
-
-    SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs, import_t import,
+    // fs: the updater's own; it reads the file and makes the markers.
+    SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
                     std::chrono::milliseconds period = kPeriod);
 
     // Whether the file is to be looked at `now`: a period of at least a second that has passed since the
@@ -48,5 +43,4 @@ class SettingsUpdater : public PeriodicWorker {
 
     DbConnection& db_;
     std::shared_ptr<fs_wrapper_t> fs_;
-    import_t import_;
 };

@@ -2,7 +2,11 @@
 stand-ins (tests/sandbox/kesl) in the sandbox. The workers run their first pass at start, so each test
 arranges its state before it starts the server and waits at most one period of the worker it watches."""
 
+import hashlib
+import json
+import os
 import sqlite3
+import stat
 import unittest
 
 from rule_application_test import LOCAL4, ping_from_peer
@@ -14,6 +18,9 @@ ENGINE_STARTED = "going into main loop"
 BLOCK_ON, BLOCK_OFF, MODE_CHANGED = 21, 22, 9
 AUDIT_OVERFLOW, AUDIT_CLEARED = 14, 15
 TRAFFIC_OVERFLOW, TRAFFIC_CLEARED = 23, 24
+CONFIG_IMPORTED = 19
+CENTRAL_FILE = "/run/central/settings.json"
+CONSOLE_MARKER = "/tmp/wdl/upd_interface.lock"
 FULL_BLOCKING, PUBLIC_NETWORK, PRIVATE_NETWORK = "Полная блокировка", "Публичная сеть", "Частная сеть"
 # One watcher period and the engine's five-second poll, with room for a loaded test run.
 SWITCH_TIMEOUT = 30
@@ -168,6 +175,56 @@ class BrokerWorkers(unittest.TestCase):
         self.assertEqual(events_after(0, (TRAFFIC_OVERFLOW, TRAFFIC_CLEARED)),
                          [(TRAFFIC_OVERFLOW, "1500"), (TRAFFIC_CLEARED, "100")])
         self.assertEqual(query("SELECT count(*), min(id) FROM journal", db=JOURNAL_DB), [(1400, 101)])
+        self.assertEqual(broken_audit_hashes(), [])
+
+    def write_central_file(self, rule_name, mode):
+        os.makedirs(os.path.dirname(CENTRAL_FILE), exist_ok=True)
+        text = json.dumps({"Rules": [{"Name": rule_name, "FilterType": 2, "Action": 2}], "Mode": mode}).encode()
+        with open(CENTRAL_FILE + ".new", "wb") as central:
+            central.write(text)
+        os.rename(CENTRAL_FILE + ".new", CENTRAL_FILE)
+        return hashlib.md5(text).hexdigest().upper()
+
+    def test_a_central_file_is_imported_once_and_tells_the_console(self):
+        set_setting("server_address", CENTRAL_FILE)
+        set_setting("server_period", 1)
+        digest = self.write_central_file("Центральное", 1)
+        # The console's folder, which anyone may write, and a link planted in it by another user.
+        os.makedirs(os.path.dirname(CONSOLE_MARKER), mode=0o777)
+        os.chmod(os.path.dirname(CONSOLE_MARKER), 0o1777)
+        victim = "/run/sandbox/victim"
+        with open(victim, "w", encoding="utf-8") as target:
+            target.write("root's own")
+        os.chmod(victim, 0o600)
+        os.symlink(victim, CONSOLE_MARKER)
+
+        self.start_server()
+        wait_for(lambda: events_after(0, (CONFIG_IMPORTED,)), 30, what="the central file imported")
+        wait_for(lambda: not os.path.islink(CONSOLE_MARKER) and os.path.exists(CONSOLE_MARKER), 10,
+                 what="the console marker")
+        marker = os.lstat(CONSOLE_MARKER)
+        self.assertTrue(stat.S_ISREG(marker.st_mode))
+        self.assertEqual(stat.S_IMODE(marker.st_mode), 0o777)
+        self.assertEqual(marker.st_size, 0)
+        self.assertEqual(stat.S_IMODE(os.stat(victim).st_mode), 0o600)
+        with open(victim, encoding="utf-8") as target:
+            self.assertEqual(target.read(), "root's own")
+        self.assertEqual(events_after(0, (CONFIG_IMPORTED,)), [(CONFIG_IMPORTED, "")])
+        self.assertEqual(query("SELECT name FROM rules WHERE fwtype = 2"), [("Центральное",)])
+        self.assertEqual((setting("net_mode"), setting("settings_file_hash")), ("1", digest))
+
+        # The console reloads and deletes the marker; the next checks find the same content.
+        os.remove(CONSOLE_MARKER)
+        checked = setting("server_last_request")
+        wait_for(lambda: setting("server_last_request") != checked, 30, what="the next check")
+        self.assertEqual(len(events_after(0, (CONFIG_IMPORTED,))), 1)
+        self.assertFalse(os.path.exists(CONSOLE_MARKER))
+
+        # A new content is imported again.
+        self.write_central_file("Новое центральное", 2)
+        wait_for(lambda: len(events_after(0, (CONFIG_IMPORTED,))) == 2, 30, what="the changed file imported")
+        wait_for(lambda: os.path.exists(CONSOLE_MARKER), 10, what="the console marker again")
+        self.assertEqual(query("SELECT name FROM rules WHERE fwtype = 2"), [("Новое центральное",)])
         self.assertEqual(broken_audit_hashes(), [])
 
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "configuration_transfer.h"
 #include "connected_database.h"
 #include "fake_wrappers.h"
 #include "log_capture.h"
@@ -64,38 +65,46 @@ TEST(SettingsUpdater, ChecksumIsUpperCaseMd5) {
     EXPECT_EQ(SettingsUpdater::fileChecksum(""), "D41D8CD98F00B204E9800998ECF8427E");
 }
 
+// The updater with a file system of its own in memory, on a test database: the import is the real one.
 struct Updater {
-    explicit Updater(ConnectedDatabase& db)
-        : fs(std::make_shared<fake_fs_t>()), updater(db.db, fs, [this](const QByteArray& content) {
-              imports.push_back(content);
-              return importSucceeds;
-          }) {
+    explicit Updater(ConnectedDatabase& db) : fs(std::make_shared<fake_fs_t>()), updater(db.db, fs) {
         fs->files["/tmp/wdl"] = "";
     }
     std::shared_ptr<fake_fs_t> fs;
-    std::vector<QByteArray> imports;
-    bool importSucceeds = true;
     SettingsUpdater updater;
 };
+
+const QByteArray kFirst = R"({"Rules": [{"Name": "Первое", "FilterType": 2, "Action": 2}], "Mode": 1})";
+const QByteArray kSecond = R"({"Rules": [{"Name": "Второе", "FilterType": 2, "Action": 1}], "Mode": 2})";
+const QByteArray kBroken = "[]";
 
 const std::string kCentral = Set("server_address", "/srv/central/settings.json") +
                              Set("server_period", "60") + Set("server_last_request", "");
 
+// The imports that went through: each registers event 19 as the system.
+int Imports(const ConnectedDatabase& db) {
+    return std::stoi(db.files.Scalar("SELECT count(*) FROM audit WHERE action = 19 AND user_id = -1"));
+}
+
+std::string UserRules(const ConnectedDatabase& db) {
+    return db.files.Scalar("SELECT coalesce(group_concat(name), '') FROM rules WHERE fwtype = 2");
+}
+
 TEST(SettingsUpdater, ANewContentIsImportedOnceAndTellsTheConsole) {
     ConnectedDatabase db(kCentral);
     Updater u(db);
-    u.fs->files[kFile] = "{\"Mode\": 1}";
+    u.fs->files[kFile] = kFirst;
     u.updater.RunPass();
-    ASSERT_EQ(u.imports.size(), 1u);
-    EXPECT_EQ(u.imports[0], "{\"Mode\": 1}");
-    EXPECT_EQ(Setting(db, "settings_file_hash"),
-              SettingsUpdater::fileChecksum("{\"Mode\": 1}").toStdString());
+    EXPECT_EQ(Imports(db), 1);
+    EXPECT_EQ(UserRules(db), "Первое");
+    EXPECT_EQ(Setting(db, "net_mode"), "1");
+    EXPECT_EQ(Setting(db, "settings_file_hash"), SettingsUpdater::fileChecksum(kFirst).toStdString());
     EXPECT_GE(Setting(db, "server_last_request"), SecondsAgo(5));
-    EXPECT_EQ(u.fs->markers, QStringList{kMarker});
-    EXPECT_EQ(u.fs->modes, QList<mode_t>{0777});
-    EXPECT_EQ(u.fs->directories,
-              QList<fs_wrapper_t::MissingDirectory>{fs_wrapper_t::MissingDirectory::kFail});
-    EXPECT_EQ(u.fs->readCaps, QList<qint64>{SettingsUpdater::kMaxFileBytes});
+    // The engine's marker from the import, then the console's, made without following links.
+    EXPECT_EQ(u.fs->markers, (QStringList{"/opt/ve_zorid/db/upd_iptables.lock", kMarker}));
+    EXPECT_EQ(u.fs->modes.last(), mode_t(0777));
+    EXPECT_EQ(u.fs->directories.last(), fs_wrapper_t::MissingDirectory::kFail);
+    EXPECT_EQ(u.fs->readCaps, QList<qint64>{ConfigurationTransfer::kMaxFileBytes});
 
     // Not due yet: the file is not even looked at.
     u.updater.RunPass();
@@ -103,12 +112,13 @@ TEST(SettingsUpdater, ANewContentIsImportedOnceAndTellsTheConsole) {
     // Due again with the same content: nothing imported; a changed content is.
     db.files.Exec(Set("server_last_request", SecondsAgo(61)));
     u.updater.RunPass();
-    EXPECT_EQ(u.imports.size(), 1u);
-    u.fs->files[kFile] = "{\"Mode\": 2}";
+    EXPECT_EQ(Imports(db), 1);
+    u.fs->files[kFile] = kSecond;
     db.files.Exec(Set("server_last_request", SecondsAgo(61)));
     u.updater.RunPass();
-    EXPECT_EQ(u.imports.size(), 2u);
-    EXPECT_EQ(u.fs->markers.size(), 2);
+    EXPECT_EQ(Imports(db), 2);
+    EXPECT_EQ(UserRules(db), "Второе");
+    EXPECT_EQ(u.fs->markers.count(kMarker), 2);
 }
 
 TEST(SettingsUpdater, OnePassTable) {
@@ -117,57 +127,53 @@ TEST(SettingsUpdater, OnePassTable) {
         std::string sql;
         std::optional<QByteArray> file;  // nullopt: missing
         bool unreadable;
-        bool importSucceeds;
         bool consoleFolder;
         // After the pass:
         int imports;
-        std::string hash;
+        QByteArray hashOf;  // null: the empty hash
         bool checkRecorded;
-        bool marker;
+        bool consoleMarker;
     };
-    const std::string abcHash = "900150983CD24FB0D6963F7D28E17F72";
+    const std::string firstHash = SettingsUpdater::fileChecksum(kFirst).toStdString();
     const std::vector<Case> cases = {
-        {"no period", Set("server_period", "-1"), QByteArray("abc"), false, true, true, 0, "", false, false},
-        {"a zero period", Set("server_period", "0"), QByteArray("abc"), false, true, true, 0, "", false,
-         false},
-        {"the content already seen", Set("settings_file_hash", abcHash), QByteArray("abc"), false, true, true,
-         0, abcHash, true, false},
-        {"a failed import is not retried", "", QByteArray("abc"), false, false, true, 1, abcHash, true,
-         false},
-        {"no console folder", "", QByteArray("abc"), false, true, false, 1, abcHash, true, false},
-        {"a missing file clears the hash", Set("settings_file_hash", abcHash), std::nullopt, false, true,
-         true, 0, "", true, false},
-        {"an unreadable file is not imported", Set("settings_file_hash", abcHash), std::nullopt, true, true,
-         true, 0, "", true, false},
-        {"no file configured", Set("server_address", ""), QByteArray("abc"), false, true, true, 0, "", true,
-         false},
-        {"not yet due", Set("server_last_request", SecondsAgo(10)), QByteArray("abc"), false, true, true, 0,
-         "", false, false},
+        {"no period", Set("server_period", "-1"), kFirst, false, true, 0, QByteArray(), false, false},
+        {"a zero period", Set("server_period", "0"), kFirst, false, true, 0, QByteArray(), false, false},
+        {"the content already seen", Set("settings_file_hash", firstHash), kFirst, false, true, 0, kFirst,
+         true, false},
+        {"a refused file is not retried", "", kBroken, false, true, 0, kBroken, true, false},
+        {"no console folder", "", kFirst, false, false, 1, kFirst, true, false},
+        {"a missing file clears the hash", Set("settings_file_hash", firstHash), std::nullopt, false, true, 0,
+         QByteArray(), true, false},
+        {"an unreadable file is not imported", Set("settings_file_hash", firstHash), std::nullopt, true, true,
+         0, QByteArray(), true, false},
+        {"no file configured", Set("server_address", ""), kFirst, false, true, 0, QByteArray(), true, false},
+        {"not yet due", Set("server_last_request", SecondsAgo(10)), kFirst, false, true, 0, QByteArray(),
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectedDatabase db(kCentral + Set("server_last_request", "") + c.sql);
+        ConnectedDatabase db(kCentral + c.sql);
         const std::string lastBefore = Setting(db, "server_last_request");
         Updater u(db);
-        u.importSucceeds = c.importSucceeds;
         if (c.file) u.fs->files[kFile] = *c.file;
         if (c.unreadable) u.fs->unreadable << kFile;
         if (!c.consoleFolder) u.fs->files.remove("/tmp/wdl");
         u.updater.RunPass();
-        EXPECT_EQ(int(u.imports.size()), c.imports);
-        EXPECT_EQ(Setting(db, "settings_file_hash"), c.hash);
+        EXPECT_EQ(Imports(db), c.imports);
+        EXPECT_EQ(Setting(db, "settings_file_hash"),
+                  c.hashOf.isNull() ? "" : SettingsUpdater::fileChecksum(c.hashOf).toStdString());
         EXPECT_EQ(Setting(db, "server_last_request") != lastBefore, c.checkRecorded);
-        EXPECT_EQ(u.fs->markers.size(), c.marker ? 1 : 0);
+        EXPECT_EQ(u.fs->markers.count(kMarker), c.consoleMarker ? 1 : 0);
     }
 }
 
 TEST(SettingsUpdater, UnreadableSettingsDoNothing) {
     ConnectedDatabase db(kCentral + "DROP TABLE settings;");
     Updater u(db);
-    u.fs->files[kFile] = "abc";
+    u.fs->files[kFile] = kFirst;
     LogCapture log;
     u.updater.RunPass();
-    EXPECT_TRUE(u.imports.empty());
+    EXPECT_EQ(Imports(db), 0);
     EXPECT_TRUE(u.fs->reads.empty());
     EXPECT_TRUE(log.Text().contains("Not getting server settings")) << log.Text().toStdString();
 }
