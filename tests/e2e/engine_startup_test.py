@@ -74,7 +74,7 @@ class EngineStartup(unittest.TestCase):
         engine.wait_for_log("Can't open database", 10)
         time.sleep(1)
         self.assertFalse(os.path.exists(CONFIG_DB), "the engine must not create the database")
-        subprocess.run([os.environ["PW_SOURCE_DIR"] + "/tests/sandbox/make-databases", "/opt/ve_zorid/db"],
+        subprocess.run([os.environ["PW_SOURCE_DIR"] + "/scripts/lib/make-databases", "/opt/ve_zorid/db"],
                        check=True)
         engine.wait_for_log(STARTED, 30)
         self.assertEqual(audit_codes(), CLEAN_START)

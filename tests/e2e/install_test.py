@@ -1,0 +1,225 @@
+"""scripts/install and scripts/uninstall on a host without the product: /opt, the unit folder and /var/backups
+are empty tmpfs seen only inside this sandbox, and systemctl is the recording stand-in."""
+
+import base64
+import filecmp
+import glob
+import hashlib
+import hmac
+import os
+import pty
+import select
+import shutil
+import stat
+import subprocess
+import time
+import unittest
+
+from sandbox_lib import (CONFIG_DB, PRODUCT_DIR, Daemon, add_user, audit_codes, private_tmpfs, query,
+                         require_sandbox, stand_in_calls, start_server, wait_for)
+from wire_client import WireClient
+
+SOURCE = os.environ.get("PW_SOURCE_DIR", "")
+BUILD = os.environ.get("PW_BUILD_DIR", "")
+UNITS = "/etc/systemd/system"
+ENGINE_UNIT, SERVER_UNIT = "fw_service.service", "fw_commander.service"
+BACKUPS = "/var/backups/ve_zorid"
+INTEGRITY_OK, INTEGRITY_FAILED = 10, 11
+PASSWORD = "Пароль-Администратора-1"
+SQLITE = "libsqlite3.so.0.8.6"
+DELIVERABLES = {"pktwarden": "engine/pktwarden", "RequestBroker": "server/RequestBroker",
+                "deskpanel": "console/deskpanel", SQLITE: f"engine/{SQLITE}"}
+
+
+def run(script, *arguments, password=None):
+    """Runs scripts/<script>; the password, if any, goes to its standard input (else there is none)."""
+    return subprocess.run([f"{SOURCE}/scripts/{script}", *arguments], capture_output=True, text=True, timeout=240,
+                          input=None if password is None else password + "\n",
+                          stdin=subprocess.DEVNULL if password is None else None)
+
+
+def install(*arguments, password=PASSWORD):
+    options = ["--password-stdin"] if password is not None else []
+    return run("install", "--build", BUILD, *options, *arguments, password=password)
+
+
+def password_matches(stored, password):
+    scheme, iterations, salt, digest = stored.split("$")
+    computed = hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), base64.b64decode(salt), int(iterations))
+    return scheme == "pbkdf2-sha256" and hmac.compare_digest(computed, base64.b64decode(digest))
+
+
+def users(db=CONFIG_DB):
+    return query("SELECT login, pwd, name, role FROM users ORDER BY id", db=db)
+
+
+def mode(path):
+    return stat.S_IMODE(os.lstat(path).st_mode)
+
+
+class Install(unittest.TestCase):
+    def setUp(self):
+        require_sandbox()
+        for folder in ("/opt", UNITS, "/var/backups"):
+            private_tmpfs(folder)
+        self.daemons = []
+
+    def tearDown(self):
+        for daemon in self.daemons:
+            daemon.stop()
+
+    def assert_ran(self, result):
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def stop_daemons(self):
+        for daemon in self.daemons:
+            daemon.stop()
+        self.daemons = []
+
+    def test_install_lays_out_a_product_that_starts_and_lets_the_administrator_in(self):
+        self.assert_ran(install())
+
+        built = {name: f"{BUILD}/{path}" for name, path in DELIVERABLES.items() if os.path.exists(f"{BUILD}/{path}")}
+        self.assertEqual(sorted(os.listdir(PRODUCT_DIR)),
+                         sorted([*built, "libsqlite3.so.0", "List", "List.CRG", "db"]))
+        for name, path in built.items():
+            self.assertTrue(filecmp.cmp(f"{PRODUCT_DIR}/{name}", path, shallow=False), name)
+        self.assertEqual(mode(f"{PRODUCT_DIR}/pktwarden"), 0o755)
+        self.assertEqual(os.readlink(f"{PRODUCT_DIR}/libsqlite3.so.0"), SQLITE)
+        self.assertEqual(sorted(os.listdir(f"{PRODUCT_DIR}/db")), ["fw_aud", "fw_net_log"])
+        self.assertEqual(mode(f"{PRODUCT_DIR}/db"), 0o700)
+        self.assertEqual(mode(CONFIG_DB), 0o600)
+        self.assertEqual(glob.glob("/opt/.ve_zorid-install*"), [])
+
+        [(login, stored, name, role)] = users()
+        self.assertEqual((login, name, role), ("admin", "Администратор", 1))
+        self.assertTrue(stored.startswith("pbkdf2-sha256$250000$"), stored)
+        self.assertTrue(password_matches(stored, PASSWORD))
+
+        for unit in (ENGINE_UNIT, SERVER_UNIT):
+            self.assertTrue(filecmp.cmp(f"{UNITS}/{unit}", f"{SOURCE}/scripts/lib/units/{unit}", shallow=False))
+        verify = subprocess.run(["systemd-analyze", "verify", f"{UNITS}/{ENGINE_UNIT}", f"{UNITS}/{SERVER_UNIT}"],
+                                capture_output=True, text=True)
+        self.assertEqual(verify.returncode, 0, verify.stdout + verify.stderr)
+        self.assertEqual(stand_in_calls(), ["systemctl daemon-reload",
+                                            f"systemctl enable {ENGINE_UNIT} {SERVER_UNIT}",
+                                            f"systemctl start {ENGINE_UNIT} {SERVER_UNIT}"])
+
+        # What the units would start: the engine passes its integrity gate over the installed files ...
+        engine = Daemon("pktwarden")
+        self.daemons.append(engine)
+        wait_for(lambda: INTEGRITY_OK in audit_codes() or INTEGRITY_FAILED in audit_codes(), 60,
+                 what="the engine's integrity gate")
+        self.assertNotIn(INTEGRITY_FAILED, audit_codes(), engine.log())
+        # ... and the administrator logs in to the server, with the password given and no other.
+        self.daemons.append(start_server())
+        with WireClient() as client:
+            self.assertFalse(client.login("admin", PASSWORD + "x")["success"])
+            answer = client.login("admin", PASSWORD)
+            self.assertTrue(answer["success"], answer)
+            info = client.request("userinfo")
+            self.assertEqual((info["login"], info["name"], info["role"]), ("admin", "Администратор", 1))
+        self.stop_daemons()
+
+        calls_before = len(stand_in_calls())
+        self.assert_ran(run("uninstall", "--purge"))
+        self.assertFalse(os.path.exists(PRODUCT_DIR))
+        self.assertEqual(os.listdir(UNITS), [])
+        self.assertEqual(stand_in_calls()[calls_before:],
+                         [f"systemctl disable --now {SERVER_UNIT} {ENGINE_UNIT}", "systemctl daemon-reload"])
+
+    def test_installing_again_keeps_the_data_and_uninstalling_keeps_it_unless_purged(self):
+        self.assert_ran(install())
+        add_user("ivan", "Пароль-Ивана-2", 2, "Иван")
+        accounts = users()
+        calls_before = len(stand_in_calls())
+
+        # No password is asked for: the accounts stay as they are.
+        self.assert_ran(install(password=None))
+        self.assertEqual(users(), accounts)
+        self.assertEqual(stand_in_calls()[calls_before:],
+                         [f"systemctl stop {SERVER_UNIT}", f"systemctl stop {ENGINE_UNIT}", "systemctl daemon-reload",
+                          f"systemctl enable {ENGINE_UNIT} {SERVER_UNIT}",
+                          f"systemctl start {ENGINE_UNIT} {SERVER_UNIT}"])
+
+        # Only when told: new databases, the old ones kept aside.
+        self.assert_ran(install("--new-databases", password="Новый-Пароль-3"))
+        [(login, stored, _, _)] = users()
+        self.assertTrue(password_matches(stored, "Новый-Пароль-3"))
+        [backup] = glob.glob(f"{BACKUPS}/db-*")
+        self.assertEqual(users(f"{backup}/fw_aud"), accounts)
+
+        # The lists of the reinstalled files still hold.
+        engine = Daemon("pktwarden")
+        self.daemons.append(engine)
+        wait_for(lambda: INTEGRITY_OK in audit_codes() or INTEGRITY_FAILED in audit_codes(), 60,
+                 what="the engine's integrity gate")
+        self.assertNotIn(INTEGRITY_FAILED, audit_codes(), engine.log())
+        self.stop_daemons()
+
+        # Without a terminal to ask on, uninstall keeps the databases; --purge removes them.
+        self.assert_ran(run("uninstall"))
+        self.assertEqual(os.listdir(PRODUCT_DIR), ["db"])
+        self.assertEqual(users()[0][0], "admin")
+        self.assertEqual(os.listdir(UNITS), [])
+        self.assert_ran(run("uninstall", "--purge"))
+        self.assertFalse(os.path.exists(PRODUCT_DIR))
+        self.assertTrue(os.path.exists(f"{backup}/fw_aud"))
+
+    def test_the_password_is_asked_for_twice_on_the_terminal_and_never_echoed(self):
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.execv(f"{SOURCE}/scripts/install", [f"{SOURCE}/scripts/install", "--build", BUILD])
+        shown = bytearray()
+
+        def read_until(text, timeout=60):
+            deadline = time.monotonic() + timeout
+            while text not in shown:
+                ready, _, _ = select.select([terminal], [], [], max(0.0, deadline - time.monotonic()))
+                if not ready:
+                    self.fail(f"no {text!r} on the terminal: {shown.decode(errors='replace')}")
+                try:
+                    chunk = os.read(terminal, 4096)
+                except OSError:  # the terminal closed with the process
+                    chunk = b""
+                if not chunk:
+                    return
+                shown.extend(chunk)
+
+        # A mistyped second entry asks again.
+        first, second = b'"admin": ', b"again: "
+        for prompt, answer in ((first, PASSWORD), (second, "другой"), (first, PASSWORD), (second, PASSWORD)):
+            read_until(prompt)
+            del shown[:]  # keeps what follows the prompt apart from what came before
+            os.write(terminal, answer.encode() + b"\n")
+            read_until(b"\n")
+            self.assertNotIn(answer.encode(), shown)
+        read_until(b"enabled and started")
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0, shown.decode(errors="replace"))
+        self.assertTrue(password_matches(users()[0][1], PASSWORD))
+
+    def test_a_refused_password_or_an_incomplete_build_changes_nothing(self):
+        incomplete = "/run/sandbox/incomplete-build"
+        os.makedirs(f"{incomplete}/engine")
+        os.makedirs(f"{incomplete}/server")
+        for built in ("engine/pktwarden", "server/RequestBroker", f"engine/{SQLITE}"):
+            shutil.copy(f"{BUILD}/{built}", f"{incomplete}/{built}")
+        cases = [
+            ("empty password", install(password=""), "the password is empty"),
+            ("white space", install(password="two words"), "white space"),
+            ("no terminal", install(password=None), "no terminal"),
+            ("no crglist", run("install", "--build", incomplete, "--password-stdin", password=PASSWORD),
+             "crglist is missing"),
+        ]
+        for what, result, message in cases:
+            with self.subTest(what):
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(message, result.stderr)
+        self.assertEqual(os.listdir("/opt"), [])
+        self.assertEqual(os.listdir(UNITS), [])
+        self.assertEqual(stand_in_calls(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
