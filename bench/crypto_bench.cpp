@@ -1,13 +1,16 @@
 // Throughput of the checksum primitives on 64 MiB, beside libgcrypt's GOST 28147-89 MAC and
-// OpenSSL's SHA-256 measured in the same run. Bytes per second are in each row's "bytes_per_second".
+// OpenSSL's SHA-256 and HMAC-SHA-256 measured in the same run. Bytes per second are in each row's
+// "bytes_per_second".
 
 #include <benchmark/benchmark.h>
 #include <gcrypt.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <random>
 #include <vector>
 
+#include "bench_scale.h"
 #include "fips_crg_calculator.h"
 #include "gost_crg_keys.h"
 #include "mr_cipher_gost89.h"
@@ -17,7 +20,8 @@
 
 namespace {
 
-constexpr size_t kSize = 64u << 20;
+const size_t kSize = BenchSize<size_t>(64u << 20, 8u << 20);
+const double kMinTime = BenchSize(1.0, 0.1);
 
 const std::vector<uint8_t>& Data() {
     static const std::vector<uint8_t> data = [] {
@@ -108,12 +112,24 @@ void BM_OpenSslSha256(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
-BENCHMARK(BM_GostMac)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_GostVariantMac)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_LibgcryptGostMac)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Sha256)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_HmacSha256)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_OpenSslSha256)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+void BM_OpenSslHmacSha256(benchmark::State& state) {
+    Data();  // generated once, outside the timing
+    for (auto _ : state) {
+        uint8_t mac[32];
+        unsigned size = 0;
+        HMAC(EVP_sha256(), fipsHMACKey, sizeof fipsHMACKey, Data().data(), kSize, mac, &size);
+        benchmark::DoNotOptimize(mac);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+BENCHMARK(BM_GostMac)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_GostVariantMac)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_LibgcryptGostMac)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_Sha256)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_HmacSha256)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_OpenSslSha256)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_OpenSslHmacSha256)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 
 }  // namespace
 

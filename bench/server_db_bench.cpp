@@ -1,21 +1,26 @@
-// The server data layer's costly operations: the audit journal check over a large journal, and a login.
+// The server data layer's costly operations: the audit journal check over a large journal, and a login;
+// beside them, measured in the same run, the same check written straight against SQLite and OpenSSL's MD5,
+// and the password verification alone.
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <QString>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "audit_hash.h"
+#include "bench_scale.h"
 #include "db_connection.h"
 #include "password_hash.h"
 #include "test_database.h"
 
 namespace {
 
-constexpr int kJournalRows = 1000000;
+const int kJournalRows = BenchSize(1000000, 100000);
 
 // Resident-set figures of this process, in kB ("VmRSS", "VmHWM").
 long ProcStatus(const std::string& key) {
@@ -102,6 +107,51 @@ void BM_AuditCheck(benchmark::State& state) {
     state.counters["peak_growth_kB"] = double(ProcStatus("VmHWM") - before);
 }
 BENCHMARK(BM_AuditCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The reference: the check's statement through SQLite itself, each row's hash computed with OpenSSL's MD5.
+void BM_RawAuditCheck(benchmark::State& state) {
+    const std::string path = LargeJournal().files.ConfigPath();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        if (sqlite3_prepare_v2(db,
+                               "SELECT A.id, A.action, A.user_id, A.object, A.argument, H.id, H.hash FROM audit A"
+                               " INNER JOIN audit_event_type T ON T.id = A.action"
+                               " INNER JOIN audit_event_category C ON C.id = T.category"
+                               " LEFT JOIN hash_audit H ON H.id = A.id WHERE A.action > 0 ORDER BY A.id DESC",
+                               -1, &rows, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+        }
+        long checked = 0;
+        while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+            const std::string text = std::to_string(sqlite3_column_int(rows, 1)) + ";" +
+                                     std::to_string(sqlite3_column_int(rows, 2)) + ";" +
+                                     reinterpret_cast<const char*>(sqlite3_column_text(rows, 3)) + ";" +
+                                     reinterpret_cast<const char*>(sqlite3_column_text(rows, 4));
+            unsigned char digest[16];
+            unsigned size = 0;
+            EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+            static const char kHex[] = "0123456789ABCDEF";
+            char hex[33];
+            for (int i = 0; i < 16; ++i) {
+                hex[2 * i] = kHex[digest[i] >> 4];
+                hex[2 * i + 1] = kHex[digest[i] & 15];
+            }
+            hex[32] = 0;
+            const unsigned char* stored = sqlite3_column_text(rows, 6);
+            if (stored == nullptr || std::strcmp(reinterpret_cast<const char*>(stored), hex) != 0) break;
+            ++checked;
+        }
+        sqlite3_finalize(rows);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        if (checked != kJournalRows) state.SkipWithError("the journal did not pass");
+    }
+    state.counters["rows"] = kJournalRows;
+}
+BENCHMARK(BM_RawAuditCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // For comparison: every row in memory at once, as a listing without a limit holds them.
 void BM_AuditListingAllRows(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_scale.h"
 #include "db_connection.h"
 #include "db_log_connection.h"
 #include "test_database.h"
@@ -21,6 +22,10 @@
 namespace {
 
 constexpr int kRules = 20;
+// Journal sizes in rows.
+const std::vector<int64_t> kSizes = BenchSize<std::vector<int64_t>>({1000000, 5000000}, {100000});
+// Rows removed by one trim.
+const long kTrimmed = BenchSize(100000L, 10000L);
 constexpr int kRowsPerSecond = 200;
 constexpr const char* kInsert =
     "insert into journal(timestamp,src,dst,rule_id,protocol,action) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
@@ -117,9 +122,14 @@ struct journal_t {
     const long rows;
 };
 
-journal_t& Journal(long rows) {
+// The journals of every size, kept from one benchmark to the next.
+std::map<long, std::unique_ptr<journal_t>>& Journals() {
     static std::map<long, std::unique_ptr<journal_t>> journals;
-    auto& journal = journals[rows];
+    return journals;
+}
+
+journal_t& Journal(long rows) {
+    auto& journal = Journals()[rows];
     if (!journal) journal = std::make_unique<journal_t>(rows);
     return *journal;
 }
@@ -163,7 +173,7 @@ void BM_Listing(benchmark::State& state) {
     state.counters["groups"] = double(groups);
 }
 BENCHMARK(BM_Listing)
-    ->ArgsProduct({{1000000, 5000000}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->ArgsProduct({kSizes, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -216,8 +226,7 @@ void BM_ListingGroupingEveryRow(benchmark::State& state) {
     sqlite3_close(db);
 }
 BENCHMARK(BM_ListingGroupingEveryRow)
-    ->Arg(1000000)
-    ->Arg(5000000)
+    ->ArgsProduct({kSizes})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -229,7 +238,7 @@ void BM_Count(benchmark::State& state) {
         if (j.log.GetCountTrafficJournalEvents(after) < 0) state.SkipWithError("count failed");
     }
 }
-BENCHMARK(BM_Count)->ArgsProduct({{1000000, 5000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Count)->ArgsProduct({kSizes, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_Times(benchmark::State& state) {
     journal_t& j = Journal(state.range(0));
@@ -242,7 +251,7 @@ void BM_Times(benchmark::State& state) {
             state.SkipWithError("times failed");
     }
 }
-BENCHMARK(BM_Times)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Times)->ArgsProduct({kSizes})->Unit(benchmark::kMicrosecond);
 
 // A copy of a journal file, for the operations that change it.
 struct journal_copy_t {
@@ -258,7 +267,6 @@ struct journal_copy_t {
 // The oldest 100,000 rows, by count (state.range(1) 0) and by age (1), chunk by chunk.
 void BM_Trim(benchmark::State& state) {
     journal_t& j = Journal(state.range(0));
-    constexpr long kTrimmed = 100000;
     state.SetLabel(state.range(1) ? "by age" : "by count");
     for (auto _ : state) {
         state.PauseTiming();
@@ -272,7 +280,32 @@ void BM_Trim(benchmark::State& state) {
     }
     state.counters["chunks"] = double(kTrimmed / db_log_connection::kTrimChunkRows);
 }
-BENCHMARK(BM_Trim)->ArgsProduct({{1000000, 5000000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Trim)->ArgsProduct({kSizes, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The reference: the same rows removed by one statement straight through SQLite, by count (state.range(1)
+// 0) and by age (1).
+void BM_RawTrim(benchmark::State& state) {
+    journal_t& j = Journal(state.range(0));
+    state.SetLabel(state.range(1) ? "by age" : "by count");
+    const std::string statement =
+        state.range(1) ? "DELETE FROM journal WHERE timestamp < '" + j.Timestamp(kTrimmed).toStdString() + "'"
+                       : "DELETE FROM journal WHERE id IN (SELECT id FROM journal ORDER BY id LIMIT " +
+                             std::to_string(kTrimmed) + ")";
+    for (auto _ : state) {
+        state.PauseTiming();
+        journal_copy_t copy(j);
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(copy.files.JournalPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        state.ResumeTiming();
+        Check(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), db, "delete");
+        state.PauseTiming();
+        const long removed = sqlite3_changes(db);
+        sqlite3_close(db);
+        if (removed != kTrimmed) state.SkipWithError("raw trim removed another count");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RawTrim)->ArgsProduct({kSizes, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One engine batch (its own connection and transaction) of state.range(2) rows into the full journal,
 // with the shipped index (state.range(1) 0) and, for comparison, with an index on the listing's groups
@@ -301,16 +334,23 @@ void BM_EngineBatch(benchmark::State& state) {
         benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EngineBatch)
-    ->ArgsProduct({{1000000, 5000000}, {0, 1}, {1000}})
+    ->ArgsProduct({kSizes, {0, 1}, {1000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(200);
 BENCHMARK(BM_EngineBatch)
-    ->ArgsProduct({{1000000, 5000000}, {0, 1}, {10000}})
+    ->ArgsProduct({kSizes, {0, 1}, {10000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(30);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Their connections must close while Qt's SQL module still runs, not among the static destructors.
+    Journals().clear();
+    return 0;
+}
