@@ -31,11 +31,15 @@ DELIVERABLES = {"pktwarden": "engine/pktwarden", "RequestBroker": "server/Reques
                 "deskpanel": "console/deskpanel", SQLITE: f"engine/{SQLITE}"}
 
 
-def run(script, *arguments, password=None):
+# As on the computer's own console, whatever session runs the tests.
+CONSOLE = {name: value for name, value in os.environ.items() if name not in ("SSH_CONNECTION", "SSH_CLIENT")}
+
+
+def run(script, *arguments, password=None, env=None):
     """Runs scripts/<script>; the password, if any, goes to its standard input (else there is none)."""
     return subprocess.run([f"{SOURCE}/scripts/{script}", *arguments], capture_output=True, text=True, timeout=240,
                           input=None if password is None else password + "\n",
-                          stdin=subprocess.DEVNULL if password is None else None)
+                          stdin=subprocess.DEVNULL if password is None else None, env=env or CONSOLE)
 
 
 def install(*arguments, password=PASSWORD):
@@ -169,7 +173,7 @@ class Install(unittest.TestCase):
     def test_the_password_is_asked_for_twice_on_the_terminal_and_never_echoed(self):
         pid, terminal = pty.fork()
         if pid == 0:
-            os.execv(f"{SOURCE}/scripts/install", [f"{SOURCE}/scripts/install", "--build", BUILD])
+            os.execve(f"{SOURCE}/scripts/install", [f"{SOURCE}/scripts/install", "--build", BUILD], CONSOLE)
         shown = bytearray()
 
         def read_until(text, timeout=60):
@@ -211,6 +215,8 @@ class Install(unittest.TestCase):
             ("no terminal", install(password=None), "no terminal"),
             ("no crglist", run("install", "--build", incomplete, "--password-stdin", password=PASSWORD),
              "crglist is missing"),
+            ("over SSH", run("install", "--build", BUILD, "--password-stdin", password=PASSWORD,
+                             env=dict(CONSOLE, SSH_CONNECTION="10.0.0.2 50000 10.0.0.1 22")), "--over-ssh"),
         ]
         for what, result, message in cases:
             with self.subTest(what):
