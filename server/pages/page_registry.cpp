@@ -1,10 +1,18 @@
 #include "page_registry.h"
 
+#include "application_info_page.h"
+#include "journal_traffic_events_page.h"
+#include "reference_books_page.h"
+#include "rules_page.h"
+
 // Each page handler adds its header here and its line to the table below.
 
 const std::vector<page_entry_t>& RegisteredPages() {
     static const std::vector<page_entry_t> pages = {
-        // {"rules", MakePage<RulesPage>},
+        {"journal", MakePage<JournalTrafficEventsPage>},
+        {"rules", MakePage<RulesPage>},
+        {"refbooks", MakePage<ReferenceBooksPage>},
+        {"applications", MakePage<ApplicationInfoPage>},
     };
     return pages;
 }
