@@ -69,9 +69,10 @@ QJsonObject PageTest::Serve(const QString& page, const QString& action, const QJ
 }
 
 std::vector<std::string> PageTest::AuditRows() const {
-    std::istringstream rows(db.Scalar(
-        "SELECT coalesce(group_concat(r, char(10)), '') FROM (SELECT action || '|' || user_id || '|' || object || '|' ||"
-        " argument AS r FROM audit ORDER BY id)"));
+    std::istringstream rows(
+        db.Scalar("SELECT coalesce(group_concat(r, char(10)), '') FROM (SELECT action || '|' || user_id || "
+                  "'|' || object || '|' ||"
+                  " argument AS r FROM audit ORDER BY id)"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(rows, line);) lines.push_back(line);
     return lines;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,11 +73,12 @@ class PageTest : public ::testing::Test {
     PageTest();
 
     // The answer to a request of a user with `role` (user id 40 + role).
-    QJsonObject Serve(const QString& page, const QString& action, const QJsonObject& data,
-                      int role = 1);
+    QJsonObject Serve(const QString& page, const QString& action, const QJsonObject& data, int role = 1);
     // Audit rows "code|user|object|argument", oldest first.
     std::vector<std::string> AuditRows() const;
-    int Count(const std::string& table) const { return std::stoi(db.Scalar("SELECT count(*) FROM " + table)); }
+    int Count(const std::string& table) const {
+        return std::stoi(db.Scalar("SELECT count(*) FROM " + table));
+    }
 
     PageDatabase& db;
     TempFolder folder;
@@ -83,6 +86,14 @@ class PageTest : public ::testing::Test {
     std::shared_ptr<CannedProcess> process;
     RequestDispatcher dispatcher;
 };
+
+// gtest prints JSON as its text.
+inline void PrintTo(const QJsonObject& object, std::ostream* out) {
+    *out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+inline void PrintTo(const QJsonArray& array, std::ostream* out) {
+    *out << QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+}
 
 inline QJsonObject Failure(const QString& error) {
     return {{"success", false}, {"error", error}};

@@ -29,9 +29,15 @@ QJsonArray Items(std::initializer_list<int> ids) {
 }
 
 QJsonObject NewRule(const QString& name, const QString& action = "DROP") {
-    return {{"action", action},        {"name", name},     {"enabled", true},
-            {"fwmode", 1},             {"fwtype", 2},      {"order", 5},
-            {"src", Items({50})},      {"dst", Items({0})}, {"protocol", Items({60})},
+    return {{"action", action},
+            {"name", name},
+            {"enabled", true},
+            {"fwmode", 1},
+            {"fwtype", 2},
+            {"order", 5},
+            {"src", Items({50})},
+            {"dst", Items({0})},
+            {"protocol", Items({60})},
             {"timetable", Items({70})}};
 }
 
@@ -41,14 +47,16 @@ class RulesPageTest : public PageTest {
 
     // The rule links of `rule` as "linktype:item", in insertion order.
     std::string Links(int rule) const {
-        return db.Scalar("SELECT coalesce(group_concat(linktype || ':' || dst, ' '), '') FROM (SELECT * FROM links"
-                         " WHERE src = " +
-                         std::to_string(rule) + " AND linktype >= 64 ORDER BY id)");
+        return db.Scalar(
+            "SELECT coalesce(group_concat(linktype || ':' || dst, ' '), '') FROM (SELECT * FROM links"
+            " WHERE src = " +
+            std::to_string(rule) + " AND linktype >= 64 ORDER BY id)");
     }
     std::string Row(int rule) const {
-        return db.Scalar("SELECT action || '|' || name || '|' || enabled || '|' || fwmode || '|' || fwtype || '|' ||"
-                         " [order] FROM rules WHERE id = " +
-                         std::to_string(rule));
+        return db.Scalar(
+            "SELECT action || '|' || name || '|' || enabled || '|' || fwmode || '|' || fwtype || '|' ||"
+            " [order] FROM rules WHERE id = " +
+            std::to_string(rule));
     }
     int Add(const QJsonObject& rule) {
         const QJsonObject answer = Serve("rules", "add", rule);
@@ -57,9 +65,10 @@ class RulesPageTest : public PageTest {
     }
     // Everything that a refused request must leave as it was.
     std::string State() const {
-        return db.Scalar("SELECT (SELECT group_concat(id || action || name || enabled || fwmode, ',') FROM rules)"
-                         " || '/' || (SELECT group_concat(linktype || ':' || src || '>' || dst, ',') FROM links)"
-                         " || '/' || (SELECT count(*) FROM audit) || '/' || (SELECT count(*) FROM delobjs)");
+        return db.Scalar(
+            "SELECT (SELECT group_concat(id || action || name || enabled || fwmode, ',') FROM rules)"
+            " || '/' || (SELECT group_concat(linktype || ':' || src || '>' || dst, ',') FROM links)"
+            " || '/' || (SELECT count(*) FROM audit) || '/' || (SELECT count(*) FROM delobjs)");
     }
 };
 
@@ -82,15 +91,14 @@ TEST_F(RulesPageTest, AddedRuleIsStoredListedAndAuditedWithoutTheApplicationMark
     EXPECT_EQ(rules[2].toObject().value("id").toInt(), marked);
     const QJsonObject listed = rules[1].toObject();
     EXPECT_EQ(listed.value("name").toString(), "Запретить web[:app]");
-    EXPECT_EQ(listed.keys(), QStringList({"action", "dst", "enabled", "fwmode", "fwtype", "id", "name", "order",
-                                          "protocol", "src", "timetable", "type"}));
-    EXPECT_EQ(listed.value("src").toArray(),
-              QJsonArray({QJsonObject{{"id", 50},
-                                      {"name", "Сеть офиса"},
-                                      {"type", 0},
-                                      {"value", ""},
-                                      {"content", QJsonArray()},
-                                      {"exceptions", QJsonArray()}}}));
+    EXPECT_EQ(listed.keys(), QStringList({"action", "dst", "enabled", "fwmode", "fwtype", "id", "name",
+                                          "order", "protocol", "src", "timetable", "type"}));
+    EXPECT_EQ(listed.value("src").toArray(), QJsonArray({QJsonObject{{"id", 50},
+                                                                     {"name", "Сеть офиса"},
+                                                                     {"type", 0},
+                                                                     {"value", ""},
+                                                                     {"content", QJsonArray()},
+                                                                     {"exceptions", QJsonArray()}}}));
     EXPECT_EQ(listed.value("protocol").toArray()[0].toObject().value("name").toString(), "Web");
     EXPECT_EQ(listed.value("timetable").toArray()[0].toObject().value("id").toInt(), 70);
 }
@@ -120,17 +128,30 @@ TEST_F(RulesPageTest, RefusedRulesChangeNothing) {
         {"no data", [](QJsonObject& r) { r = QJsonObject(); }},
         {"a list that is not an array", [](QJsonObject& r) { r["src"] = "50"; }},
         {"an item that is not an object", [](QJsonObject& r) { r["protocol"] = QJsonArray{60}; }},
-        {"an item without an id", [](QJsonObject& r) { r["dst"] = QJsonArray{QJsonObject{{"type", 0}}}; }},
-        {"an id as text", [](QJsonObject& r) { r["protocol"] = QJsonArray{QJsonObject{{"id", "60"}}}; }},
-        {"a fractional id", [](QJsonObject& r) { r["protocol"] = QJsonArray{QJsonObject{{"id", 60.5}}}; }},
-        {"an unknown item", [](QJsonObject& r) { r["src"] = Items({50, 999}); }},
+        {"an item without an id",
+         [](QJsonObject& r) {
+             r["dst"] = QJsonArray{QJsonObject{{"type", 0}}};
+         }},
+        {"an id as text",
+         [](QJsonObject& r) {
+             r["protocol"] = QJsonArray{QJsonObject{{"id", "60"}}};
+         }},
+        {"a fractional id",
+         [](QJsonObject& r) {
+             r["protocol"] = QJsonArray{QJsonObject{{"id", 60.5}}};
+         }},
+        {"an unknown item",
+         [](QJsonObject& r) {
+             r["src"] = Items({50, 999});
+         }},
         {"an address among the protocols", [](QJsonObject& r) { r["protocol"] = Items({50}); }},
         {"a protocol among the timetables", [](QJsonObject& r) { r["timetable"] = Items({60}); }},
         {"a hidden protocol among the addresses", [](QJsonObject& r) { r["dst"] = Items({61}); }},
         {"a line break in the name", [](QJsonObject& r) { r["name"] = "две\nстроки"; }},
         {"a carriage return in the name", [](QJsonObject& r) { r["name"] = "две\rстроки"; }},
         {"a NUL in the name", [](QJsonObject& r) { r["name"] = QString::fromUtf8("a\0b", 3); }},
-        {"a line separator in the name", [](QJsonObject& r) { r["name"] = QString("a") + QChar(0x2028) + "b"; }},
+        {"a line separator in the name",
+         [](QJsonObject& r) { r["name"] = QString("a") + QChar(0x2028) + "b"; }},
         {"an unknown action", [](QJsonObject& r) { r["action"] = "allow"; }, "Action 'ALLOW' not allow"},
     };
     for (const char* key :
@@ -165,8 +186,10 @@ TEST_F(RulesPageTest, EditReplacesTheRuleAndAllFourListsOnly) {
     EXPECT_EQ(Serve("rules", "edit", rule), QJsonObject({{"success", true}}));
     EXPECT_EQ(Row(id), "ACCEPT|Стало[:app]|1|2|2|5");
     EXPECT_EQ(Links(id), "128:51 128:1");
-    EXPECT_EQ(db.Scalar("SELECT group_concat(linktype || ':' || src || '>' || dst, ' ') FROM links WHERE linktype < 64"),
-              "1:50>51 4:60>61 16:70>71");
+    EXPECT_EQ(
+        db.Scalar(
+            "SELECT group_concat(linktype || ':' || src || '>' || dst, ' ') FROM links WHERE linktype < 64"),
+        "1:50>51 4:60>61 16:70>71");
     EXPECT_EQ(AuditRows().back(), "17|41|Стало[:app]|");
 
     rule["id"] = 99999;
