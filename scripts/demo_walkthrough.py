@@ -9,7 +9,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, PRODUCT_DIR, Daemon, add_user,  # noqa: E402
-                         audit_rows, broken_audit_hashes, execute, kernel_rules, peer_python, query,
+                         audit_rows, broken_audit_hashes, kernel_rules, peer_python, query,
                          require_sandbox, sensor_calls, stand_in_calls, start_server, wait_for)
 from wire_client import WireClient, socket_path  # noqa: E402
 
@@ -68,25 +68,39 @@ def show_rule_application(engine):
              10, what="the datagram's journal row")
     last = show_journal()
 
-    say("A rule that accepts ICMP is added, as the console does through the server, and applied (the marker)")
-    execute("INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES "
-            "(100, 'ICMP', '', 1, 1), (101, 'icmp', 'ICMP.any:any', 1, 0)")
-    execute("INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) "
-            "VALUES (100, '', 'ACCEPT', 'Разрешить ICMP', 1, 0, 2, 1, 0)")
-    execute("INSERT INTO links (linktype, src, dst) VALUES (4, 100, 101), (256, 100, 100)")
-    done = engine.log().count("Iptables rules updated!")
-    with open("/opt/ve_zorid/db/upd_iptables.lock", "w", encoding="utf-8"):
-        pass
-    started = time.monotonic()
-    wait_for(lambda: engine.log().count("Iptables rules updated!") > done, 12, what="the re-application")
-    print(f"   applied {time.monotonic() - started:.1f} s after the marker appeared; the new rule's lines:")
-    show_kernel_rules(only="icmp")
+    say("Through the server, as the console does: a protocol book for ICMP, a rule that accepts it, apply")
+    with WireClient() as client:
+        client.login("admin", "Demo-pass-1")
+        book = {"name": "ICMP", "value": "ICMP.any:any", "type": 1, "visible": True, "exceptions": [],
+                "content": [{"id": -1, "name": "ICMP.any:any", "value": "ICMP.any:any", "type": 1, "visible": False}]}
+        answer = client.request("refbooks", "add", book)
+        print(f"   refbooks add {book['name']!r} -> {answer}")
+        for listed in client.request("refbooks", "list", {"type": 1})["refs"]:
+            print(f"   refbooks list: book {listed['id']} {listed['name']!r} holds "
+                  f"{[item['value'] for item in listed['content']]}")
+        rule = {"action": "ACCEPT", "name": "Разрешить ICMP", "enabled": True, "fwmode": 0, "fwtype": 2, "order": 1,
+                "src": [], "dst": [], "protocol": [{"id": answer["id"], "type": 1}], "timetable": []}
+        print(f"   rules add {rule['name']!r} -> {client.request('rules', 'add', rule)}")
+        for listed in client.request("rules", "list", {"fwmode": 0})["rules"]:
+            print(f"   rules list: rule {listed['id']} {listed['name']!r} {listed['action']}, protocols "
+                  f"{[item['name'] for item in listed['protocol']]}")
+        done = engine.log().count("Iptables rules updated!")
+        print(f"   rules apply -> {client.request('rules', 'apply')}  (the marker for the engine)")
+        started = time.monotonic()
+        wait_for(lambda: engine.log().count("Iptables rules updated!") > done, 12, what="the re-application")
+        print(f"   the engine applied the rules {time.monotonic() - started:.1f} s later; the new rule's lines:")
+        show_kernel_rules(only="icmp")
 
-    say("The same traffic again: ICMP passes now, the datagram is still dropped; the new journal rows")
-    from_peer("after")
-    wait_for(lambda: query("SELECT count(*) FROM journal WHERE id > ? AND dst = ?", (last, f"{LOCAL}:5000"),
-                           db=JOURNAL_DB)[0][0], 10, what="the datagram's journal row")
-    show_journal(last)
+        say("The same traffic again: ICMP passes now, the datagram is still dropped; the new journal rows")
+        from_peer("after")
+        wait_for(lambda: query("SELECT count(*) FROM journal WHERE id > ? AND dst = ?", (last, f"{LOCAL}:5000"),
+                               db=JOURNAL_DB)[0][0], 10, what="the datagram's journal row")
+        show_journal(last)
+
+        say("The traffic-journal page's answer (page \"journal\", action \"list\", {\"limit\": 1000})")
+        for group in client.request("journal", "list", {"limit": 1000})["journal"]:
+            print(f"   {group['date']}  {group['src']} -> {group['dst']}  protocol {group['protocol']:>2}"
+                  f"  {group['action']:<6} x{group['count']}  rule {group['rid']} {group['rname']!r}")
 
 
 def main():
