@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The demo's walk through the product, run inside tests/sandbox/run by scripts/demo."""
 
+import json
 import os
 import subprocess
 import sys
@@ -8,9 +9,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, PRODUCT_DIR, Daemon, add_user,  # noqa: E402
-                         audit_rows, broken_audit_hashes, kernel_rules, peer_python, query,
-                         require_sandbox, sensor_calls, stand_in_calls, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, NOBODY, PRODUCT_DIR, Daemon,  # noqa: E402
+                         add_user, audit_rows, broken_audit_hashes, kernel_rules, peer_python,
+                         private_tmpfs, query, require_sandbox, run_as, sensor_calls, stand_in_calls,
+                         start_server, wait_for)
 from wire_client import WireClient, socket_path  # noqa: E402
 
 PEER = os.environ.get("PW_PEER_IPV4")
@@ -103,6 +105,65 @@ def show_rule_application(engine):
                   f"  {group['action']:<6} x{group['count']}  rule {group['rid']} {group['rname']!r}")
 
 
+def apply_rules(engine, why):
+    """Asks for the rules to be applied, as the console's mode tiles do after a switch; waits for the engine."""
+    done = engine.log().count("Iptables rules updated!")
+    print(f"   rules apply -> {console_request('rules', 'apply', {})}")
+    wait_for(lambda: engine.log().count("Iptables rules updated!") > done, 12, what=why)
+
+
+def console_request(page, action, data, uid=0):
+    """One request of the administrator's console, run by a process of the local user uid."""
+    def send():
+        with WireClient() as client:
+            client.login("admin", "Demo-pass-1")
+            return client.request(page, action, data)
+    return run_as(uid, uid, send) if uid else send()
+
+
+def show_network_modes(engine):
+    say("Full blocking (network mode 4), switched through the settings page, then back to mode 0")
+    for mode in (4, 0):
+        print(f"   set_net_mode {mode} -> {console_request('settings', 'set_net_mode', {'net_mode': mode})}")
+        apply_rules(engine, f"the rules of mode {mode}")
+        print(f"   the kernel holds {len(kernel_rules())} IPv4 filter rules")
+        from_peer(f"in mode {mode}")
+    print(f"   set_net_mode 7 -> {console_request('settings', 'set_net_mode', {'net_mode': 7})}")
+
+
+def show_configuration_exchange(engine):
+    say("The configuration exported into the home folder of the console's local user (uid 65534)")
+    private_tmpfs("/home")
+    os.makedirs("/home/console", mode=0o700)
+    os.chown("/home/console", NOBODY, NOBODY)
+    path = "/home/console/firewall.json"
+    print(f"   upload {path} -> {console_request('global_settings', 'upload', {'file': path}, NOBODY)}")
+    status = os.stat(path)
+    with open(path, encoding="utf-8") as exported:
+        content = json.load(exported)
+    print(f"   the file belongs to uid {status.st_uid} with mode {status.st_mode & 0o777:o}; it holds "
+          + ", ".join(f"{len(value)} {key}" if isinstance(value, list) else f"{key} {value}"
+                      for key, value in content.items()))
+    for rule in content["Rules"]:
+        print(f"   | rule {rule['Name']!r} action code {rule['Action']} mode bit {rule['Mode']}"
+              f" protocols {rule['ProtocolIds']}")
+    for target in ("/opt/ve_zorid/db/fw_aud", "/etc/shadow", "/dev/zero"):
+        action = "upload" if target.startswith("/opt") else "download"
+        print(f"   {action} {target} -> {console_request('global_settings', action, {'file': target}, NOBODY)}")
+
+    say("The file imported back: the whole configuration replaced in one transaction, then applied")
+    last = audit_rows()[-1][0]
+    print(f"   download {path} -> {console_request('global_settings', 'download', {'file': path}, NOBODY)}")
+    wait_for(lambda: not os.path.exists("/opt/ve_zorid/db/upd_iptables.lock"), 12, what="the re-application")
+    print("   the rules now; each has a new id, so old journal rows keep the names of the rules they were logged for:")
+    for rule in query("SELECT id, name, action, fwmode FROM rules ORDER BY id"):
+        print(f"   rule {rule[0]}: {rule[1]!r} {rule[2]} in mode {rule[3]}")
+    names = dict(query("SELECT id, desc FROM audit_event_type"))
+    for _, user_id, obj, _, action in (row for row in audit_rows() if row[0] > last):
+        print(f"   event {action:>2} {names.get(action, '?')!r} by {user_id}: {obj}")
+    from_peer("after the import")
+
+
 def main():
     require_sandbox()
     once = "--once" in sys.argv[1:]
@@ -153,6 +214,8 @@ def main():
     show_audit()
 
     show_rule_application(engine)
+    show_network_modes(engine)
+    show_configuration_exchange(engine)
 
     if not once:
         say(f"The sandbox keeps running (engine pid {engine.process.pid}, server pid {server.process.pid}).")

@@ -8,6 +8,10 @@
 #include "register_audit_event.h"
 
 bool CheckIntegrityJournal(DbConnection& db) {
+    return CheckAuditJournalIntegrity(db) == JournalIntegrity::kIntact;
+}
+
+JournalIntegrity CheckAuditJournalIntegrity(DbConnection& db) {
     AuditCheckResult result;
     bool read = false;
     try {
@@ -17,13 +21,13 @@ bool CheckIntegrityJournal(DbConnection& db) {
     }
     if (!read) {
         qWarning() << "Failed to get audit journal";
-        return false;
+        return JournalIntegrity::kUnreadable;
     }
     qDebug() << "listEvents size: " << result.rows;
     qDebug() << "hashes size:" << result.hashes;
     switch (result.verdict) {
         case AuditCheckResult::Verdict::kIntact:
-            return true;
+            return JournalIntegrity::kIntact;
         case AuditCheckResult::Verdict::kCountMismatch:
             qWarning().noquote() << "Count events != count hashes: " + QString::number(result.rows) +
                                         " != " + QString::number(result.hashes);
@@ -38,5 +42,5 @@ bool CheckIntegrityJournal(DbConnection& db) {
     }
     RegisterAuditEvent::RegEvent(db, kEventAuditJournalCorrupted, kSystemUserId, kSystemName, "");
     qWarning() << "Journal audit integrity is corrupted";
-    return false;
+    return JournalIntegrity::kCorrupted;
 }

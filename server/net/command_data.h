@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+
+#include "fs_identity.h"
 
 #include "wire_format.h"
 
@@ -13,6 +16,9 @@ struct CommandData {
     QString pageName;
     QString action;
     QByteArray data;  // the request's JSON text, as received
+    // Who sent it: the identity of the process at the other end of the connection, as the kernel
+    // reported it when the connection was made; none when it could not tell.
+    std::optional<fs_identity_t> peer = std::nullopt;
 
     // The request of a complete frame read from `bytes` (the buffer the frame was read from).
     static CommandData FromFrame(const unsigned char* bytes, const request_frame_t& frame);

@@ -9,9 +9,9 @@
 #include "secret_redaction.h"
 #include "wire_format.h"
 
-TcpClient::TcpClient(QLocalSocket* socket, quint64 id, RequestRouter& router, const server_limits_t& limits,
-                     QObject* parent)
-    : QObject(parent), socket_(socket), id_(id), router_(router), limits_(limits) {
+TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer,
+                     RequestRouter& router, const server_limits_t& limits, QObject* parent)
+    : QObject(parent), socket_(socket), id_(id), peer_(std::move(peer)), router_(router), limits_(limits) {
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.socketReadBuffer);
     connect(socket_, &QLocalSocket::readyRead, this, &TcpClient::readClient);
@@ -48,7 +48,8 @@ void TcpClient::ServeFrames() {
             case net_protocol::FrameStatus::kComplete:
                 break;
         }
-        const net_protocol::CommandData request = net_protocol::CommandData::FromFrame(bytes, frame);
+        net_protocol::CommandData request = net_protocol::CommandData::FromFrame(bytes, frame);
+        request.peer = peer_;
         buffer_.remove(0, int(frame.frameSize));
         if (!SendResponse(router_.Serve(context_, request))) return;
     }

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
+#include <optional>
+
+#include "fs_identity.h"
 
 #include "request_router.h"
 #include "server_limits.h"
@@ -15,8 +18,9 @@ class QLocalSocket;
 class TcpClient : public QObject {
     Q_OBJECT
   public:
-    TcpClient(QLocalSocket* socket, quint64 id, RequestRouter& router, const server_limits_t& limits,
-              QObject* parent = nullptr);
+    // `peer`: who is at the other end, handed on with every request.
+    TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer, RequestRouter& router,
+              const server_limits_t& limits, QObject* parent = nullptr);
 
     quint64 Id() const { return id_; }
     const connection_context_t& Context() const { return context_; }
@@ -37,6 +41,7 @@ class TcpClient : public QObject {
 
     QLocalSocket* socket_;
     const quint64 id_;
+    const std::optional<fs_identity_t> peer_;
     RequestRouter& router_;
     const server_limits_t limits_;
     QByteArray buffer_;

@@ -1,13 +1,12 @@
 #include "tcp_server.h"
 
-#include <sys/socket.h>
-
 #include <QDebug>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include "fs_wrapper.h"
+#include "peer_identity.h"
 #include "request_router.h"
 #include "tcp_client.h"
 
@@ -55,20 +54,6 @@ QString TcpServer::SocketPath() const {
     return server_->fullServerName();
 }
 
-namespace {
-
-// The user at the other end of a local socket; -1 when the system cannot tell.
-uid_t PeerUid(QLocalSocket* socket) {
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
-        return uid_t(-1);
-    }
-    return credentials.uid;
-}
-
-}  // namespace
-
 bool TcpServer::HasPlaceFor(uid_t uid) const {
     if (int(clients_.size()) >= limits_.maxConnections) return false;
     if (uid == limits_.uncappedUser) return true;
@@ -78,7 +63,8 @@ bool TcpServer::HasPlaceFor(uid_t uid) const {
 
 void TcpServer::handleConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        const uid_t uid = PeerUid(socket);
+        const std::optional<fs_identity_t> peer = PeerIdentity(socket->socketDescriptor());
+        const uid_t uid = peer ? peer->uid : uid_t(-1);
         if (!HasPlaceFor(uid)) {
             qWarning().noquote() << "Too many connections, refusing a new one of user " +
                                         QString::number(uid);
@@ -88,7 +74,7 @@ void TcpServer::handleConnection() {
         }
         const quint64 id = nextId_++;
         qDebug().noquote() << "Client " + QString::number(id) + " connected!";
-        auto* client = new TcpClient(socket, id, router_, limits_, this);
+        auto* client = new TcpClient(socket, id, peer, router_, limits_, this);
         clients_[id] = {client, uid};
         ++connectionsPerUser_[uid];
         connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);

@@ -1,8 +1,5 @@
 #include "input_checks.h"
 
-#include <cmath>
-#include <limits>
-
 namespace input_checks {
 
 bool IsSingleLineText(const QString& text) {
@@ -19,15 +16,6 @@ bool IsSingleLineText(const QString& text) {
                 return false;
         }
     }
-    return true;
-}
-
-bool ReadWholeNumber(const QJsonValue& value, int& number) {
-    if (!value.isDouble()) return false;
-    const double d = value.toDouble();
-    if (std::floor(d) != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
-        return false;
-    number = int(d);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJsonValue>
 #include <QString>
 
 // The checks that the pages make on values a console sends, before anything is stored.
@@ -10,9 +9,5 @@ namespace input_checks {
 // line: no NUL and no line break of any kind. These texts end up in logs, export files and the
 // engine's own files, which are read line by line.
 bool IsSingleLineText(const QString& text);
-
-// Reads a JSON number that is a whole number within int, such as an id; false for anything else
-// (absent, a text, a fraction, out of range), which must not be taken for some id.
-bool ReadWholeNumber(const QJsonValue& value, int& number);
 
 }  // namespace input_checks

@@ -7,6 +7,7 @@
 #include "db_connection.h"
 #include "db_log_connection.h"
 #include "event_type.h"
+#include "json_values.h"
 #include "register_audit_event.h"
 
 namespace {
@@ -36,16 +37,16 @@ QJsonObject JournalTrafficEventsPage::exec(const net_protocol::UserValue& user, 
 }
 
 QJsonObject JournalTrafficEventsPage::List(const net_protocol::UserValue& user, const QJsonObject& data) {
-    int limit = data.contains("limit") ? data.value("limit").toInt() : -1;
+    int limit = data.contains("limit") ? json_values::ToInt(data.value("limit")) : -1;
     if (limit <= 0 || limit > kMaxGroups) limit = kMaxGroups;
-    const int sort = data.contains("dir") ? data.value("dir").toInt() : -1;
+    const int sort = data.contains("dir") ? json_values::ToInt(data.value("dir")) : -1;
     QElapsedTimer timer;
     timer.start();
     QList<TrafficJournalValue> groups;
     if (!db_log_connection::GetInstance()->GetTrafficJournalEvents(
-            groups, limit, -1, -1, data.value("search").toString(), data.value("time_from").toString(),
-            data.value("time_to").toString(), data.value("name").toString(), data.value("action").toString(),
-            sort)) {
+            groups, limit, -1, -1, json_values::ToText(data.value("search")),
+            json_values::ToText(data.value("time_from")), json_values::ToText(data.value("time_to")),
+            json_values::ToText(data.value("name")), json_values::ToText(data.value("action")), sort)) {
         RegisterAuditEvent::RegEvent(kEventTrafficJournalReadFailed, int(user.id), kSystemName, QString());
         return Failure(kInternalError);
     }
@@ -62,15 +63,16 @@ QJsonObject JournalTrafficEventsPage::Times(const QJsonObject& data) {
     if (!data.contains("ruleid") || !data.contains("src") || !data.contains("dst"))
         return CreateResponse({{"times", QJsonArray()}}, true, QString());
     QList<QString> times;
-    if (!db_log_connection::GetInstance()->GetTimesEvent(
-            data.value("ruleid").toInt(), data.value("src").toString(), data.value("dst").toString(), times))
+    if (!db_log_connection::GetInstance()->GetTimesEvent(json_values::ToInt(data.value("ruleid")),
+                                                         json_values::ToText(data.value("src")),
+                                                         json_values::ToText(data.value("dst")), times))
         return Failure(kInternalError);
     return CreateResponse({{"times", QJsonArray::fromStringList(times)}}, true, QString());
 }
 
 QJsonObject JournalTrafficEventsPage::Count(const QJsonObject& data) {
-    const int count =
-        db_log_connection::GetInstance()->GetCountTrafficJournalEvents(data.value("timestamp").toString());
+    const int count = db_log_connection::GetInstance()->GetCountTrafficJournalEvents(
+        json_values::ToText(data.value("timestamp")));
     if (count < 0) return Failure(kInternalError);
     return CreateResponse({{"count", count}}, true, QString());
 }

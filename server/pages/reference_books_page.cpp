@@ -3,11 +3,13 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QSet>
+#include <optional>
 
 #include "configuration_writer.h"
 #include "db_connection.h"
 #include "event_type.h"
 #include "input_checks.h"
+#include "json_values.h"
 #include "ref_book_tree.h"
 #include "reference_item_types.h"
 #include "register_audit_event.h"
@@ -54,10 +56,14 @@ bool ReadMember(const QJsonValue& value, ReferenceBookValue& item) {
     if (!value.isObject()) return false;
     const QJsonObject object = value.toObject();
     item.id = -1;
-    if (object.contains("id") && !input_checks::ReadWholeNumber(object.value("id"), item.id)) return false;
-    item.name = object.value("name").toString();
-    item.value = object.value("value").toString();
-    item.itemtype = object.contains("type") ? object.value("type").toInt() : kBooksType;
+    if (object.contains("id")) {
+        const std::optional<int> id = json_values::StrictInt(object.value("id"));
+        if (!id) return false;
+        item.id = *id;
+    }
+    item.name = json_values::ToText(object.value("name"));
+    item.value = json_values::ToText(object.value("value"));
+    item.itemtype = object.contains("type") ? json_values::ToInt(object.value("type")) : kBooksType;
     item.visible = object.value("visible").toBool();
     return IsSingleLine(item);
 }
@@ -76,8 +82,8 @@ bool ReadMembers(const QJsonObject& data, const QString& key, QList<ReferenceBoo
 
 // The book's name and value, and its members as sent in its content and exceptions.
 bool ReadBook(const QJsonObject& data, ReferenceBookValue& book) {
-    book.name = data.value("name").toString();
-    book.value = data.value("value").toString();
+    book.name = json_values::ToText(data.value("name"));
+    book.value = json_values::ToText(data.value("value"));
     return IsSingleLine(book) && ReadMembers(data, "content", book.content) &&
            ReadMembers(data, "exceptions", book.exceptions);
 }
@@ -164,10 +170,10 @@ QJsonObject ReferenceBooksPage::SerializeRef(const ReferenceBookValue& item) {
 }
 
 QJsonObject ReferenceBooksPage::ListReferenceBooks(const QJsonObject& data) {
-    const int itemtype = data.contains("type") ? data.value("type").toInt() : -1;
+    const int itemtype = data.contains("type") ? json_values::ToInt(data.value("type")) : -1;
     const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
     QList<ReferenceBookValue> books;
-    if (!db->GetRootRefBooks(books, data.value("search").toString(), itemtype))
+    if (!db->GetRootRefBooks(books, json_values::ToText(data.value("search")), itemtype))
         return Failure(kInternalError);
     RefBookTree tree(*db);
     QJsonArray refs;
@@ -183,7 +189,7 @@ QJsonObject ReferenceBooksPage::AddReferenceBook(const net_protocol::UserValue& 
     if (!data.contains("name") || !data.contains("value") || !data.contains("type"))
         return Failure(kInputError);
     ReferenceBookValue book;
-    book.itemtype = data.value("type").toInt();
+    book.itemtype = json_values::ToInt(data.value("type"));
     book.visible = data.value("visible").toBool();
     if (IncludedLinkType(book.itemtype) < 0 || !ReadBook(data, book)) return Failure(kInputError);
     refusal_t refusal = refusal_t::kNone;
@@ -202,10 +208,10 @@ QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue&
     if (!data.contains("id") || !data.contains("name") || !data.contains("value"))
         return Failure(kInputError);
     ReferenceBookValue book;
-    book.id = data.value("id").toInt();
+    book.id = json_values::ToInt(data.value("id"));
     if (!ReadBook(data, book)) return Failure(kInputError);
     const bool typeGiven = data.contains("type");
-    const int itemtype = data.value("type").toInt();
+    const int itemtype = json_values::ToInt(data.value("type"));
     refusal_t refusal = refusal_t::kNone;
     const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
         bool found = false;
@@ -231,7 +237,7 @@ QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue&
 QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValue& user,
                                                     const QJsonObject& data) {
     if (!data.contains("id")) return Failure(kInputError);
-    const int id = data.value("id").toInt();
+    const int id = json_values::ToInt(data.value("id"));
     if (id < 0) {
         qWarning() << "link not initialized";
         return Failure(kDbError);
@@ -269,7 +275,7 @@ QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValu
 QJsonObject ReferenceBooksPage::CheckExists(const QJsonObject& data) {
     if (!data.contains("id")) return Failure(kInputError);
     bool exists = true;
-    if (!DbConnection::GetInstance()->IfExistsLink(data.value("id").toInt(), exists))
+    if (!DbConnection::GetInstance()->IfExistsLink(json_values::ToInt(data.value("id")), exists))
         return Failure(kDbError);
     return CreateResponse({{"exists", exists}}, true, QString());
 }

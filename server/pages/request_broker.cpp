@@ -29,6 +29,7 @@ QJsonObject RequestBroker::handle(const net_protocol::UserValue& user,
     if (!request.data.isEmpty()) logged.insert("data", net_protocol::RedactSecrets(data));
     qDebug().noquote() << "[fuzz][handle] data: " +
                               QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
+    peer_ = request.peer;
     try {
         return exec(user, request.action, data);
     } catch (const std::exception& e) {

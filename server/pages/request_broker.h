@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "command_data.h"
 #include "user_value.h"
@@ -35,4 +36,13 @@ class RequestBroker {
 
     // The answer envelope: the payload's keys, "success", and "error" exactly when success is false.
     static QJsonObject CreateResponse(const QJsonObject& payload, bool success, const QString& error);
+
+  protected:
+    // Who sent the request that handle() serves: the identity of the process at the other end of the
+    // connection; none when exec is called directly or the system could not tell. A page that touches
+    // files the user named acts with it, never as root.
+    const std::optional<fs_identity_t>& Peer() const { return peer_; }
+
+  private:
+    std::optional<fs_identity_t> peer_;
 };

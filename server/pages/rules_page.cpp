@@ -1,10 +1,9 @@
 #include "rules_page.h"
 
-#include <sys/stat.h>
-
 #include <QDebug>
 #include <QJsonArray>
 #include <QSet>
+#include <optional>
 #include <utility>
 
 #include "configuration_writer.h"
@@ -12,9 +11,11 @@
 #include "event_type.h"
 #include "fs_wrapper.h"
 #include "input_checks.h"
+#include "json_values.h"
 #include "reference_books_page.h"
 #include "reference_item_types.h"
 #include "register_audit_event.h"
+#include "st_settings.h"
 
 namespace {
 
@@ -49,10 +50,12 @@ const QSet<QString>& AllowedActions() {
 bool RefBookFromJson(const QJsonValue& value, ReferenceBookValue& item) {
     if (!value.isObject()) return false;
     const QJsonObject object = value.toObject();
-    item.name = object.value("name").toString();
-    item.value = object.value("value").toString();
-    item.itemtype = object.value("type").toInt();
-    return input_checks::ReadWholeNumber(object.value("id"), item.id);
+    item.name = json_values::ToText(object.value("name"));
+    item.value = json_values::ToText(object.value("value"));
+    item.itemtype = json_values::ToInt(object.value("type"));
+    const std::optional<int> id = json_values::StrictInt(object.value("id"));
+    if (id) item.id = *id;
+    return id.has_value();
 }
 
 // A list that is not an array would store the rule without that condition.
@@ -68,12 +71,12 @@ bool ReadItems(const QJsonValue& list, QList<ReferenceBookValue>& items) {
 
 // The rule of an "add" or "edit" request, with its items in the order sent.
 bool RuleFromJson(const QJsonObject& data, AdvancedRuleValue& rule) {
-    rule.action = data.value("action").toString().toUpper();
-    rule.name = data.value("name").toString();
+    rule.action = json_values::ToText(data.value("action")).toUpper();
+    rule.name = json_values::ToText(data.value("name"));
     rule.enabled = data.value("enabled").toBool();
-    rule.fwmode = data.value("fwmode").toInt();
-    rule.fwtype = data.value("fwtype").toInt();
-    rule.order = data.value("order").toInt();
+    rule.fwmode = json_values::ToInt(data.value("fwmode"));
+    rule.fwtype = json_values::ToInt(data.value("fwtype"));
+    rule.order = json_values::ToInt(data.value("order"));
     return ReadItems(data.value("protocol"), rule.protocols) && ReadItems(data.value("src"), rule.src) &&
            ReadItems(data.value("dst"), rule.dst) && ReadItems(data.value("timetable"), rule.timetables);
 }
@@ -138,15 +141,15 @@ QJsonObject RulesPage::SerializeRule(const AdvancedRuleValue& rule) {
 }
 
 bool RulesPage::RequestRuleUpdate(fs_wrapper_t& fs) {
-    return fs.create_marker(QString::fromLatin1(kRuleUpdateMarker), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH,
-                            fs_wrapper_t::MissingDirectory::kCreate);
+    return fs.create_marker(st::Settings::rulesMarkerPath_, 0644, fs_wrapper_t::MissingDirectory::kCreate);
 }
 
 QJsonObject RulesPage::ListRules(const QJsonObject& data) {
-    const int fwmode = data.contains("fwmode") ? data.value("fwmode").toInt() : -1;
-    const int fwtype = data.contains("fwtype") ? data.value("fwtype").toInt() : -1;
+    const int fwmode = data.contains("fwmode") ? json_values::ToInt(data.value("fwmode")) : -1;
+    const int fwtype = data.contains("fwtype") ? json_values::ToInt(data.value("fwtype")) : -1;
     QList<AdvancedRuleValue> rules;
-    if (!DbConnection::GetInstance()->GetRules(data.value("search").toString(), fwmode, fwtype, rules))
+    if (!DbConnection::GetInstance()->GetRules(json_values::ToText(data.value("search")), fwmode, fwtype,
+                                               rules))
         return Failure(QStringLiteral("Internal error."));
     QJsonArray array;
     for (const AdvancedRuleValue& rule : rules) array.append(SerializeRule(rule));
@@ -175,7 +178,7 @@ QJsonObject RulesPage::AddRule(const net_protocol::UserValue& user, const QJsonO
 QJsonObject RulesPage::EditRule(const net_protocol::UserValue& user, const QJsonObject& data) {
     AdvancedRuleValue rule;
     if (!HasRuleKeys(data) || !data.contains("id") || !RuleFromJson(data, rule)) return Failure(kInputError);
-    rule.id = data.value("id").toInt();
+    rule.id = json_values::ToInt(data.value("id"));
     if (!AllowedActions().contains(rule.action))
         return Failure(QStringLiteral("Action '%1' not allow").arg(rule.action));
     if (!input_checks::IsSingleLineText(rule.name)) return Failure(kInputError);
@@ -191,7 +194,7 @@ QJsonObject RulesPage::EditRule(const net_protocol::UserValue& user, const QJson
 QJsonObject RulesPage::DeleteRule(const net_protocol::UserValue& user, const QJsonObject& data) {
     if (!data.contains("id")) return Failure(kInputError);
     QString name;
-    if (!DbConnection::GetInstance()->DeleteRule(data.value("id").toInt(), name))
+    if (!DbConnection::GetInstance()->DeleteRule(json_values::ToInt(data.value("id")), name))
         return Failure(QStringLiteral("Failed delete rule"));
     RegisterAuditEvent::RegEvent(kEventRuleDeleted, int(user.id), name, QString());
     return CreateResponse(QJsonObject(), true, QString());

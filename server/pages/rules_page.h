@@ -15,9 +15,6 @@ class fs_wrapper_t;
 // cannot find would silently drop that condition and widen the rule.
 class RulesPage : public RequestBroker {
   public:
-    // The marker whose appearance makes the engine recompile and load the rules (it deletes it then).
-    static constexpr const char* kRuleUpdateMarker = "/opt/ve_zorid/db/upd_iptables.lock";
-
     explicit RulesPage(std::shared_ptr<fs_wrapper_t> fs);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
@@ -25,8 +22,9 @@ class RulesPage : public RequestBroker {
 
     // The JSON object of a rule with its four lists of items.
     static QJsonObject SerializeRule(const AdvancedRuleValue& rule);
-    // Raises the rule-update marker; one already there stays as it is. False, logged, when it could not
-    // be made.
+    // Raises the marker that makes the engine recompile and load the rules (st::Settings::rulesMarkerPath_;
+    // the engine deletes it then); one already there stays as it is. False, logged, when it could not be
+    // made.
     static bool RequestRuleUpdate(fs_wrapper_t& fs);
 
   private:

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "open_as_user.h"
+
 namespace {
 
 constexpr int kReplaceAttempts = 3;
@@ -51,6 +53,54 @@ bool WriteAll(int fd, const QByteArray& content) {
 // A directory that nobody but this process's user can change.
 bool IsPrivateDirectory(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The whole content of the open `fd`, when it is a regular file of at most `maxBytes`.
+bool ReadRegularFile(int fd, const QString& path, qint64 maxBytes, QByteArray& content) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        qWarning().noquote() << "Not a regular file: " + path;
+        return false;
+    }
+    if (st.st_size > maxBytes) {
+        qWarning().noquote() << "File too large: " + path + " (" + QString::number(st.st_size) + " bytes)";
+        return false;
+    }
+    QByteArray data;
+    data.reserve(int(st.st_size));
+    char chunk[65536];
+    // The file may grow while we read: never take more than the cap.
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            qWarning().noquote() << "Cannot read " + path + ": " + Reason();
+            return false;
+        }
+        if (got == 0) break;
+        if (data.size() + got > maxBytes) {
+            qWarning().noquote() << "File too large: " + path;
+            return false;
+        }
+        data.append(chunk, int(got));
+    }
+    content = data;
+    return true;
+}
+
+// Replaces the content of the open `fd`, when it is a regular file; `durable` waits until it is on disk,
+// so that a failure to store it is reported too.
+bool ReplaceRegularFile(int fd, const QString& path, const QByteArray& content, bool durable) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        qWarning().noquote() << "Not a regular file: " + path;
+        return false;
+    }
+    if (ftruncate(fd, 0) != 0 || !WriteAll(fd, content) || (durable && fsync(fd) != 0)) {
+        qWarning().noquote() << "Cannot write " + path + ": " + Reason();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -113,35 +163,19 @@ bool fs_wrapper_t::read_file(const QString& path, qint64 maxBytes, QByteArray& c
         qWarning().noquote() << "Cannot open " + path + ": " + Reason();
         return false;
     }
-    struct stat st {};
-    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        qWarning().noquote() << "Not a regular file: " + path;
+    return ReadRegularFile(file.get(), path, maxBytes, content);
+}
+
+bool fs_wrapper_t::read_file_as(const fs_identity_t& who, const QString& path, qint64 maxBytes,
+                                QByteArray& content) {
+    QString reason;
+    const fd_t file(OpenAsUser(who, path, O_RDONLY, 0, reason));
+    if (file.get() < 0) {
+        qWarning().noquote() << "Cannot open " + path + " as user " + QString::number(who.uid) + ": " +
+                                    reason;
         return false;
     }
-    if (st.st_size > maxBytes) {
-        qWarning().noquote() << "File too large: " + path + " (" + QString::number(st.st_size) + " bytes)";
-        return false;
-    }
-    QByteArray data;
-    data.reserve(int(st.st_size));
-    char chunk[65536];
-    // The file may grow while we read: never take more than the cap.
-    for (;;) {
-        const ssize_t got = read(file.get(), chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            qWarning().noquote() << "Cannot read " + path + ": " + Reason();
-            return false;
-        }
-        if (got == 0) break;
-        if (data.size() + got > maxBytes) {
-            qWarning().noquote() << "File too large: " + path;
-            return false;
-        }
-        data.append(chunk, int(got));
-    }
-    content = data;
-    return true;
+    return ReadRegularFile(file.get(), path, maxBytes, content);
 }
 
 bool fs_wrapper_t::write_to_file(const QString& path, const QByteArray& content, mode_t mode) {
@@ -151,16 +185,19 @@ bool fs_wrapper_t::write_to_file(const QString& path, const QByteArray& content,
         qWarning().noquote() << "Cannot open " + path + ": " + Reason();
         return false;
     }
-    struct stat st {};
-    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        qWarning().noquote() << "Not a regular file: " + path;
+    return ReplaceRegularFile(file.get(), path, content, false);
+}
+
+bool fs_wrapper_t::write_file_as(const fs_identity_t& who, const QString& path, const QByteArray& content,
+                                 mode_t mode) {
+    QString reason;
+    const fd_t file(OpenAsUser(who, path, O_WRONLY | O_CREAT, mode, reason));
+    if (file.get() < 0) {
+        qWarning().noquote() << "Cannot open " + path + " as user " + QString::number(who.uid) + ": " +
+                                    reason;
         return false;
     }
-    if (ftruncate(file.get(), 0) != 0 || !WriteAll(file.get(), content)) {
-        qWarning().noquote() << "Cannot write " + path + ": " + Reason();
-        return false;
-    }
-    return true;
+    return ReplaceRegularFile(file.get(), path, content, true);
 }
 
 bool fs_wrapper_t::ensure_private_directory(const QString& path) {

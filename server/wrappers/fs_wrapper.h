@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "fs_identity.h"
+
 // The file-system edge of the server's page handlers, workers and socket server. Every operation is
 // virtual so that a handler or worker can be given a stand-in. The server runs as root and some of
 // its files live in folders that other local users can write (/tmp), so nothing here follows a
@@ -30,6 +32,14 @@ class fs_wrapper_t {
     // Replaces the content of a regular file (created with `mode` when missing); false for a link
     // or anything but a regular file.
     virtual bool write_to_file(const QString& path, const QByteArray& content, mode_t mode);
+
+    // read_file and write_to_file on a path that a local user named, with that user's permissions
+    // instead of root's (see OpenAsUser): no link anywhere on the path. A file created by
+    // write_file_as belongs to the user, and its content is on disk when it answers true.
+    virtual bool read_file_as(const fs_identity_t& who, const QString& path, qint64 maxBytes,
+                              QByteArray& content);
+    virtual bool write_file_as(const fs_identity_t& who, const QString& path, const QByteArray& content,
+                               mode_t mode);
 
     // Makes `path` a directory owned by this process's user that nobody else can write: a missing
     // one is created with mode 0755; a link or another file there is removed; a directory that

@@ -176,3 +176,49 @@ def kernel_rules(tool="iptables-save"):
     """The rule lines ("-A ...") of the filter table as the kernel holds it."""
     output = subprocess.run([tool, "-t", "filter"], check=True, capture_output=True, text=True).stdout
     return [line for line in output.splitlines() if line.startswith("-A ")]
+
+
+NOBODY = 65534
+
+
+def run_as(uid, gid, function):
+    """Runs function() in a child process that has become user uid and group gid (no other groups), as a
+    console user's process would be; returns what it returned (anything JSON can carry)."""
+    import json
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read_end)
+        try:
+            os.setgroups([])
+            os.setgid(gid)
+            os.setuid(uid)
+            result = {"value": function()}
+        except BaseException as error:  # everything goes back to the test
+            result = {"error": repr(error)}
+        with os.fdopen(write_end, "w") as out:
+            json.dump(result, out)
+        os._exit(0)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        result = json.loads(pipe.read() or '{"error": "the child died"}')
+    os.waitpid(pid, 0)
+    if "error" in result:
+        raise AssertionError(f"as user {uid}: {result['error']}")
+    return result["value"]
+
+
+def private_tmpfs(path):
+    """A fresh empty tmpfs over path, seen only inside this sandbox."""
+    os.makedirs(path, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "tmpfs", path], check=True)
+
+
+def writable_overlay(path):
+    """Lays a tmpfs over path so that what is written there stays inside the sandbox, the host's files
+    unchanged below."""
+    upper = f"/run/sandbox/overlay{path.replace('/', '-')}"
+    os.makedirs(upper + "/upper", exist_ok=True)
+    os.makedirs(upper + "/work", exist_ok=True)
+    subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
+                    f"lowerdir={path},upperdir={upper}/upper,workdir={upper}/work", path], check=True)

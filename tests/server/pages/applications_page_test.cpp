@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dispatched_page_test.h"
 #include "netstat_parser.h"
-#include "page_fixture.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST(NetstatParser, IpV4IsWhatInetAtonAccepts) {
         EXPECT_FALSE(netstat_parser::IsIpV4(no)) << no;
 }
 
-class ApplicationsPageTest : public PageTest {};
+class ApplicationsPageTest : public DispatchedPageTest {};
 
 TEST_F(ApplicationsPageTest, ListRunsTheFixedCommandAndGroupsTheSocketsByProgram) {
     process->output = kHeadings +

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dispatched_page_test.h"
 #include "journal_rows.h"
-#include "page_fixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const std::vector<journal_row_t> kRows = {
     {"2024-03-01 13:00:00", "192.168.5.5:5000", "10.0.0.9:22", 10, 6, 2},
 };
 
-class JournalPageTest : public PageTest {
+class JournalPageTest : public DispatchedPageTest {
   protected:
     JournalPageTest() { db.Exec(kRulesSql); }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "page_fixture.h"
+#include "dispatched_page_test.h"
 #include "ref_book_tree.h"
 
 namespace {
@@ -37,7 +37,7 @@ QJsonObject Ref(int id, const QString& name, int type, const QString& value, con
             {"value", value}, {"content", content}, {"exceptions", exceptions}};
 }
 
-class RefBooksPageTest : public PageTest {
+class RefBooksPageTest : public DispatchedPageTest {
   protected:
     RefBooksPageTest() { db.Exec(kBooksSql); }
 

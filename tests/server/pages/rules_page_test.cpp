@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "page_fixture.h"
+#include "dispatched_page_test.h"
+#include "st_settings.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ QJsonObject NewRule(const QString& name, const QString& action = "DROP") {
             {"timetable", Items({70})}};
 }
 
-class RulesPageTest : public PageTest {
+class RulesPageTest : public DispatchedPageTest {
   protected:
     RulesPageTest() { db.Exec(kBooksSql); }
 
@@ -254,7 +255,7 @@ TEST_F(RulesPageTest, ListFiltersByModeClassAndSearch) {
 }
 
 TEST_F(RulesPageTest, ApplyRaisesOneMarkerForEveryRole) {
-    const QString marker = fs->Place(RulesPage::kRuleUpdateMarker);
+    const QString marker = fs->Place(st::Settings::rulesMarkerPath_);
     for (int role : {1, 2, 4}) {
         SCOPED_TRACE(role);
         EXPECT_EQ(Serve("rules", "apply", {{"ignored", 1}}, role), QJsonObject({{"success", true}}));

@@ -68,9 +68,9 @@ class CannedProcess : public process_wrapper_t {
 };
 
 // A test of the pages through the real dispatcher and page registry, with the stand-in wrappers.
-class PageTest : public ::testing::Test {
+class DispatchedPageTest : public ::testing::Test {
   protected:
-    PageTest();
+    DispatchedPageTest();
 
     // The answer to a request of a user with `role` (user id 40 + role).
     QJsonObject Serve(const QString& page, const QString& action, const QJsonObject& data, int role = 1);

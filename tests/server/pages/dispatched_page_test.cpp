@@ -1,4 +1,4 @@
-#include "page_fixture.h"
+#include "dispatched_page_test.h"
 
 #include <sys/stat.h>
 
@@ -46,7 +46,7 @@ void PageDatabase::ExecJournal(const std::string& sql) const {
     ::ExecJournal(files.JournalPath(), sql);
 }
 
-PageTest::PageTest()
+DispatchedPageTest::DispatchedPageTest()
     : db(PageDatabase::Get()),
       fs(std::make_shared<FolderFs>(folder.Path())),
       process(std::make_shared<CannedProcess>()),
@@ -60,7 +60,8 @@ PageTest::PageTest()
     mkdir((folder / "opt/ve_zorid").c_str(), 0755);
 }
 
-QJsonObject PageTest::Serve(const QString& page, const QString& action, const QJsonObject& data, int role) {
+QJsonObject DispatchedPageTest::Serve(const QString& page, const QString& action, const QJsonObject& data,
+                                      int role) {
     net_protocol::UserValue user;
     user.id = 40 + role;
     user.login = "user" + QString::number(role);
@@ -68,7 +69,7 @@ QJsonObject PageTest::Serve(const QString& page, const QString& action, const QJ
     return dispatcher.Serve(user, {"session", page, action, QJsonDocument(data).toJson()});
 }
 
-std::vector<std::string> PageTest::AuditRows() const {
+std::vector<std::string> DispatchedPageTest::AuditRows() const {
     std::istringstream rows(
         db.Scalar("SELECT coalesce(group_concat(r, char(10)), '') FROM (SELECT action || '|' || user_id || "
                   "'|' || object || '|' ||"

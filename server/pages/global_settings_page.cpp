@@ -1,0 +1,111 @@
+#include "global_settings_page.h"
+
+#include <QDebug>
+#include <thread>
+
+#include "configuration_transfer.h"
+#include "exchange_path.h"
+#include "fs_wrapper.h"
+#include "integrity_journal_check.h"
+#include "json_values.h"
+#include "register_audit_event.h"
+#include "role_table.h"
+#include "st_settings.h"
+
+namespace {
+
+const QString kPage = QStringLiteral("global_settings");
+// An export holds the whole firewall configuration: only its owner reads it.
+constexpr mode_t kExportMode = 0600;
+
+QJsonObject Failure(const QString& error) {
+    return RequestBroker::CreateResponse(QJsonObject(), false, error);
+}
+
+}  // namespace
+
+GlobalSettingsPage::GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, DbConnection& db,
+                                       std::chrono::milliseconds selftestPause)
+    : fs_(std::move(fs)), db_(db), selftestPause_(selftestPause) {}
+
+QJsonObject GlobalSettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
+                                     const QJsonObject& data) {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
+    if (action == QLatin1String("upload")) return Upload(user, data);
+    if (action == QLatin1String("download")) return Download(user, data);
+    if (action == QLatin1String("selftest")) {
+        RegisterAuditEvent::RegEvent(db_, kEventSelfTestStarted, int(user.id), user.login, "");
+        return Selftest(data);
+    }
+    return Failure("Query is wrong: " + action);
+}
+
+bool GlobalSettingsPage::ExchangeFile(const net_protocol::UserValue& user, const QString& action,
+                                      const QJsonObject& data, QString& path, fs_identity_t& who,
+                                      QJsonObject& refusal) {
+    if (!role_table::Allows(kPage, action, user.role)) {
+        qWarning().noquote() << "Configuration " + action + " refused to user " + QString::number(user.id);
+        refusal = Failure(QStringLiteral("Permission denied"));
+        return false;
+    }
+    if (!data.contains(QLatin1String("file"))) {
+        refusal = Failure(QStringLiteral("Query is not contain 'file'"));
+        return false;
+    }
+    path = json_values::ToText(data.value("file"));
+    const QString reason = exchange_path::Refusal(path);
+    if (!reason.isEmpty()) {
+        qWarning().noquote() << "Configuration file refused: " + reason;
+        refusal = Failure(QStringLiteral("Wrong file path."));
+        return false;
+    }
+    // Root must never open a file for someone it cannot name.
+    if (!Peer()) {
+        qWarning() << "The user at the other end of the connection is unknown";
+        refusal = Failure(QStringLiteral("Permission denied"));
+        return false;
+    }
+    who = *Peer();
+    return true;
+}
+
+QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, const QJsonObject& data) {
+    QString path;
+    fs_identity_t who;
+    QJsonObject refusal;
+    if (!ExchangeFile(user, QStringLiteral("upload"), data, path, who, refusal)) return refusal;
+    QByteArray text;
+    QString error;
+    if (!ConfigurationTransfer(db_, *fs_).Export(text, error)) return Failure(error);
+    if (!fs_->write_file_as(who, path, text, kExportMode)) return Failure(QStringLiteral("File not written"));
+    RegisterAuditEvent::RegEvent(db_, kEventConfigExported, int(user.id), kSystemName, "");
+    return CreateResponse(QJsonObject(), true, QString());
+}
+
+QJsonObject GlobalSettingsPage::Download(const net_protocol::UserValue& user, const QJsonObject& data) {
+    QString path;
+    fs_identity_t who;
+    QJsonObject refusal;
+    if (!ExchangeFile(user, QStringLiteral("download"), data, path, who, refusal)) return refusal;
+    QByteArray text;
+    if (!fs_->read_file_as(who, path, ConfigurationTransfer::kMaxFileBytes, text)) {
+        return Failure(QStringLiteral("File not read"));
+    }
+    QString error;
+    if (!ConfigurationTransfer(db_, *fs_).Import(user, text, error)) return Failure(error);
+    return CreateResponse(QJsonObject(), true, QString());
+}
+
+QJsonObject GlobalSettingsPage::Selftest(const QJsonObject&) {
+    // One read transaction: rows the engine adds meanwhile are never taken for corruption. A corrupt
+    // journal is recorded there and the engine still asked for its test.
+    if (CheckAuditJournalIntegrity(db_) == JournalIntegrity::kUnreadable) {
+        return Failure(QStringLiteral("Internal error."));
+    }
+    if (!fs_->create_marker(st::Settings::selfTestMarkerPath_, 0644,
+                            fs_wrapper_t::MissingDirectory::kCreate)) {
+        return Failure(QStringLiteral("File not created"));
+    }
+    std::this_thread::sleep_for(selftestPause_);
+    return CreateResponse(QJsonObject(), true, QString());
+}

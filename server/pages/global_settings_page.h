@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "db_connection.h"
+#include "request_broker.h"
+
+class fs_wrapper_t;
+
+// Page "global_settings": the configuration exported to and imported from a file that the console
+// user names, and the self-test request. The file is opened with the permissions of the user at the
+// other end of the connection, never with the server's.
+class GlobalSettingsPage : public RequestBroker {
+  public:
+    // What the answer to a self-test request waits, so that the engine may have started the test.
+    static constexpr std::chrono::milliseconds kSelftestPause{2000};
+
+    explicit GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs,
+                                DbConnection& db = *DbConnection::GetInstance(),
+                                std::chrono::milliseconds selftestPause = kSelftestPause);
+
+    QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
+                     const QJsonObject& data) override;
+
+    QJsonObject Upload(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject Download(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject Selftest(const QJsonObject& data);
+
+  private:
+    // The file named by the request and who opens it; false with the answer that refuses them.
+    bool ExchangeFile(const net_protocol::UserValue& user, const QString& action, const QJsonObject& data,
+                      QString& path, fs_identity_t& who, QJsonObject& refusal);
+
+    std::shared_ptr<fs_wrapper_t> fs_;
+    DbConnection& db_;
+    const std::chrono::milliseconds selftestPause_;
+};

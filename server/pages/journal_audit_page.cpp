@@ -1,0 +1,83 @@
+#include "journal_audit_page.h"
+
+#include <QJsonArray>
+#include <QList>
+
+#include "json_values.h"
+#include "process_wrapper.h"
+#include "register_audit_event.h"
+
+namespace {
+
+const QString kInternalError = QStringLiteral("Internal error.");
+
+int IntOr(const QJsonObject& data, const char* key, int absent) {
+    return data.contains(QLatin1String(key)) ? json_values::ToInt(data.value(QLatin1String(key))) : absent;
+}
+
+QJsonObject RowObject(const AuditEventValue& event) {
+    return {{"id", event.id},
+            {"date", event.date},
+            {"subj", event.user},
+            {"obj", event.object},
+            {"cid", event.categoryId},
+            {"csid", event.categoryStrid},
+            {"cdesc", event.categoryDesc},
+            {"tid", event.typeId},
+            {"tsid", event.typeStrid},
+            {"tdesc", event.typeDesc},
+            {"res", event.result},
+            {"arg", event.argument}};
+}
+
+}  // namespace
+
+JournalAuditPage::JournalAuditPage(std::shared_ptr<process_wrapper_t> process, DbConnection& db)
+    : process_(std::move(process)), db_(db) {}
+
+QJsonObject JournalAuditPage::exec(const net_protocol::UserValue& user, const QString& action,
+                                   const QJsonObject& data) {
+    if (action.isEmpty()) {
+        return CreateResponse(QJsonObject(), false, QStringLiteral("Wrong request. Not exists 'action'."));
+    }
+    if (action == QLatin1String("list")) return List(user, data);
+    if (action == QLatin1String("last_selftest")) return LastSelftest();
+    if (action == QLatin1String("src_names")) return SourceNames();
+    return CreateResponse(QJsonObject(), false, "Query is wrong: " + action);
+}
+
+QJsonObject JournalAuditPage::List(const net_protocol::UserValue& user, const QJsonObject& data) {
+    QList<AuditEventValue> events;
+    // Every filter reaches the database as a bound value, never as part of the statement.
+    if (!db_.GetAuditJournal(events, IntOr(data, "limit", -1), IntOr(data, "from", -1), IntOr(data, "to", -1),
+                             IntOr(data, "mask", 0), json_values::ToText(data.value("search")),
+                             json_values::ToText(data.value("src")),
+                             json_values::ToText(data.value("time_from")),
+                             json_values::ToText(data.value("time_to")), IntOr(data, "dir", -1))) {
+        RegisterAuditEvent::RegEvent(db_, kEventAuditJournalReadFailed, int(user.id), kSystemName, "");
+        return CreateResponse(QJsonObject(), false, kInternalError);
+    }
+    RegisterAuditEvent::RegEvent(db_, kEventAuditJournalRead, int(user.id), kSystemName, "");
+    QJsonArray rows;
+    for (const AuditEventValue& event : events) rows.append(RowObject(event));
+    return CreateResponse({{"journal", rows}}, true, QString());
+}
+
+QJsonObject JournalAuditPage::LastSelftest() {
+    bool succeeded = false;
+    QString time;
+    bool corruptionRecorded = false;
+    if (!db_.GetInfoLastSelftest(succeeded, time) || !db_.CheckJournalIntegrityEvent(corruptionRecorded)) {
+        return CreateResponse(QJsonObject(), false, kInternalError);
+    }
+    const QString agent = process_->execute("systemctl is-active norvel-ravlo-agent").trimmed();
+    return CreateResponse({{"result", succeeded},
+                           {"time", time},
+                           {"integrity", !corruptionRecorded},
+                           {"ravlo_status", agent == QLatin1String("active")}},
+                          true, QString());
+}
+
+QJsonObject JournalAuditPage::SourceNames() {
+    return CreateResponse({{"names", QJsonArray::fromStringList(db_.ListAuditSrcNames())}}, true, QString());
+}

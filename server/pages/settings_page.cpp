@@ -1,0 +1,150 @@
+#include "settings_page.h"
+
+#include <QDebug>
+
+#include "json_values.h"
+#include "register_audit_event.h"
+#include "role_table.h"
+
+namespace {
+
+const QString kInternalError = QStringLiteral("Internal error.");
+const QString kWrongParams = QStringLiteral("Wrong json params.");
+
+QJsonObject Failure(const QString& error) {
+    return RequestBroker::CreateResponse(QJsonObject(), false, error);
+}
+
+// The main settings as the console names them, in the order "main_set" checks them.
+struct main_key_t {
+    const char* json;
+    int MainSettings::*field;  // nullptr: the antivirus watch, a setting of its own
+};
+
+const main_key_t kMainKeys[] = {
+    {"selftest_period", &MainSettings::selftest_period},
+    {"journal_aud_size", &MainSettings::size_journal_aud},
+    {"journal_event_agg", &MainSettings::journal_event_agg},
+    {"journal_event_size", &MainSettings::journal_event_size},
+    {"aud_sec_live", &MainSettings::aud_sec_live},
+    {"journal_traffic_size", &MainSettings::journal_traffic_size},
+    {"journal_traffic_del_size", &MainSettings::journal_traffic_del_size},
+    {"sec_live_traf", &MainSettings::sec_live_traf},
+    {"kesl_watch", nullptr},
+    {"register_successful_selftests", &MainSettings::register_successful_selftests},
+    {"ravlo_watch", &MainSettings::ravlo_watch},
+};
+
+const char* const kServerKeys[] = {"address", "period", "local_priority"};
+
+}  // namespace
+
+SettingsPage::SettingsPage(DbConnection& db) : db_(db) {}
+
+QJsonObject SettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
+                               const QJsonObject& data) {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
+    if (action == QLatin1String("server_get")) return GetServerSettings();
+    if (action == QLatin1String("main_get")) return GetMainSettings();
+    if (action == QLatin1String("get_net_mode")) return GetNetMode();
+    if (action == QLatin1String("set_net_mode")) return SetNetMode(user, data);
+    const bool serverSet = action == QLatin1String("server_set");
+    if (!serverSet && action != QLatin1String("main_set")) {
+        return Failure(QStringLiteral("Wrong request. Action value not found."));
+    }
+    if (!role_table::Allows(QStringLiteral("settings"), action, user.role)) {
+        return RefuseChange(user, QStringLiteral("Permission denied."));
+    }
+    return serverSet ? ChangeServerSettings(user, data) : SetMainSettings(user, data);
+}
+
+QJsonObject SettingsPage::RefuseChange(const net_protocol::UserValue& user, const QString& error) {
+    RegisterAuditEvent::RegEvent(db_, kEventSettingsChangeFailed, int(user.id), kSystemName, "");
+    return Failure(error);
+}
+
+QJsonObject SettingsPage::GetServerSettings() {
+    SettingsServerLoad settings;
+    if (!db_.GetServerLoadSettings(settings)) return Failure(kInternalError);
+    return CreateResponse({{"address", settings.server_address},
+                           {"period", settings.server_period},
+                           {"local_priority", settings.server_local_priority},
+                           {"lastLoad", settings.server_last_request}},
+                          true, QString());
+}
+
+QJsonObject SettingsPage::ChangeServerSettings(const net_protocol::UserValue& user, const QJsonObject& data) {
+    for (const char* key : kServerKeys) {
+        if (!data.contains(QLatin1String(key))) return RefuseChange(user, kWrongParams);
+    }
+    if (!db_.UpdateServerSettings(json_values::ToText(data.value("address")),
+                                  json_values::ToText(data.value("period")),
+                                  json_values::ToText(data.value("local_priority")))) {
+        return RefuseChange(user, kInternalError);
+    }
+    RegisterAuditEvent::RegEvent(db_, kEventSettingsChanged, int(user.id), kSystemName, "");
+    return GetServerSettings();
+}
+
+QJsonObject SettingsPage::GetMainSettings() {
+    MainSettings settings;
+    bool antivirusWatch = false;
+    if (!db_.GetMainSettings(settings) || !db_.GetStatusAntivirusWatch(antivirusWatch)) {
+        return Failure(kInternalError);
+    }
+    QJsonObject answer;
+    for (const main_key_t& key : kMainKeys) {
+        answer.insert(QLatin1String(key.json), key.field ? settings.*key.field : int(antivirusWatch));
+    }
+    return CreateResponse(answer, true, QString());
+}
+
+QJsonObject SettingsPage::SetMainSettings(const net_protocol::UserValue& user, const QJsonObject& data) {
+    for (const main_key_t& key : kMainKeys) {
+        if (!data.contains(QLatin1String(key.json))) return RefuseChange(user, kWrongParams);
+    }
+    MainSettings settings;
+    bool antivirusWatch = false;
+    for (const main_key_t& key : kMainKeys) {
+        const int value = json_values::ToInt(data.value(QLatin1String(key.json)));
+        if (key.field) {
+            settings.*key.field = value;
+        } else {
+            antivirusWatch = value != 0;
+        }
+    }
+    if (!db_.SetMainSettings(settings)) return RefuseChange(user, kInternalError);
+    RegisterAuditEvent::RegEvent(db_, kEventSettingsChanged, int(user.id), kSystemName, "");
+    if (!db_.SetStatusAntivirusWatch(antivirusWatch)) return Failure(kInternalError);
+    return GetMainSettings();
+}
+
+QJsonObject SettingsPage::GetNetMode() {
+    NetModeType mode = kNetModePublic;
+    if (!db_.GetNetMode(mode)) return Failure(kInternalError);
+    return CreateResponse({{"net_mode", int(mode)}}, true, QString());
+}
+
+QJsonObject SettingsPage::SetNetMode(const net_protocol::UserValue& user, const QJsonObject& data) {
+    // Only a mode the engine knows: anything else would be stored and then enforced as some guess.
+    const std::optional<int> requested = json_values::StrictInt(data.value("net_mode"));
+    if (!requested || !IsValidNetMode(*requested)) {
+        qDebug() << "Network mode refused:" << data.value("net_mode");
+        return Failure(kWrongParams);
+    }
+    const NetModeType mode = NetModeType(*requested);
+    NetModeType current = kNetModePublic;
+    if (!db_.GetNetMode(current)) return Failure(kInternalError);
+    if (mode == current) return CreateResponse(QJsonObject(), true, QString());
+    if (!db_.SetNetMode(mode)) return Failure(kInternalError);
+    if (mode != kNetModeFullBlock && db_.IsBlockedByKesl()) {
+        // The user's choice stands; the mode remembered by the block is dropped with it.
+        NetModeType remembered = kNetModePublic;
+        if (db_.ResetBlockedByKesl(remembered)) {
+            RegisterAuditEvent::RegEvent(db_, kEventBlockTrafficDisabled, int(user.id), kSystemName, "");
+        }
+    }
+    RegisterAuditEvent::RegEvent(db_, kEventNetModeChanged, int(user.id), kSystemName,
+                                 DbConnection::NetModeTypeToString(mode));
+    return CreateResponse(QJsonObject(), true, QString());
+}

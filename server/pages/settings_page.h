@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include "db_connection.h"
+#include "request_broker.h"
+
+// Page "settings": the central settings file's source, the main settings and the network mode.
+// Everything is read from the database on each request.
+class SettingsPage : public RequestBroker {
+  public:
+    explicit SettingsPage(DbConnection& db = *DbConnection::GetInstance());
+
+    QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
+                     const QJsonObject& data) override;
+
+  private:
+    QJsonObject GetServerSettings();
+    QJsonObject ChangeServerSettings(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject GetMainSettings();
+    QJsonObject SetMainSettings(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject GetNetMode();
+    QJsonObject SetNetMode(const net_protocol::UserValue& user, const QJsonObject& data);
+
+    // An audited refusal of a change of the settings.
+    QJsonObject RefuseChange(const net_protocol::UserValue& user, const QString& error);
+
+    DbConnection& db_;
+};

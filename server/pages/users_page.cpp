@@ -1,0 +1,140 @@
+#include "users_page.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QList>
+
+#include "json_values.h"
+#include "register_audit_event.h"
+#include "role_table.h"
+
+namespace {
+
+const QString kForbidden = QStringLiteral("Forbidden error");
+const QString kInputError = QStringLiteral("Input data error");
+
+bool IsAdministrator(const net_protocol::UserValue& user) {
+    return user.role == role_table::kAdministrator;
+}
+
+bool HasAll(const QJsonObject& data, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        if (!data.contains(QLatin1String(key))) return false;
+    }
+    return true;
+}
+
+// One account as the console lists it; the password stays on the server.
+QJsonObject AccountObject(const net_protocol::UserValue& account) {
+    return {{"id", account.id},   {"login", account.login}, {"name", account.name},
+            {"pwd", QString("")}, {"rid", account.role},    {"rdesc", account.roleDesc}};
+}
+
+void Register(DbConnection& db, const net_protocol::UserValue& user, EventType event) {
+    RegisterAuditEvent::RegEvent(db, event, int(user.id), kSystemName, "");
+}
+
+}  // namespace
+
+UsersPage::UsersPage(DbConnection& db) : db_(db) {}
+
+QJsonObject UsersPage::exec(const net_protocol::UserValue& user, const QString& action,
+                            const QJsonObject& data) {
+    if (action == QLatin1String("list")) return List(user);
+    if (action == QLatin1String("add")) return Add(user, data);
+    if (action == QLatin1String("edit")) return Edit(user, data);
+    if (action == QLatin1String("del")) return Delete(user, data);
+    if (action == QLatin1String("exist")) return Exist(user, data);
+    return CreateResponse(QJsonObject(), false, "Action is wrong: " + action);
+}
+
+QJsonObject UsersPage::Refuse(const net_protocol::UserValue& user, EventType event, const QString& error) {
+    Register(db_, user, event);
+    return CreateResponse(QJsonObject(), false, error);
+}
+
+QJsonObject UsersPage::List(const net_protocol::UserValue& user) {
+    QJsonArray accounts;
+    if (!IsAdministrator(user)) {
+        accounts.append(AccountObject(user));
+    } else {
+        QList<net_protocol::UserValue> users;
+        if (!db_.GetUsers(users))
+            return Refuse(user, kEventUserListReadFailed, QStringLiteral("Internal error."));
+        for (const net_protocol::UserValue& account : users) accounts.append(AccountObject(account));
+    }
+    Register(db_, user, kEventUserListRead);
+    return CreateResponse({{"users", accounts}}, true, QString());
+}
+
+QJsonObject UsersPage::Add(const net_protocol::UserValue& user, const QJsonObject& data) {
+    if (!IsAdministrator(user)) return Refuse(user, kEventUserAddFailed, kForbidden);
+    if (!HasAll(data, {"login", "name", "pwd", "role"}))
+        return Refuse(user, kEventUserAddFailed, kInputError);
+    const QString login = json_values::ToText(data.value("login"));
+    if (login.isEmpty()) return Refuse(user, kEventUserAddFailed, kInputError);
+    const int role = net_protocol::GetRoleById(json_values::ToInt(data.value("role")));
+    if (role == -1) return Refuse(user, kEventUserAddFailed, QStringLiteral("Role '%1' not exist").arg(role));
+    // The data layer refuses a login that another account has, and an empty password.
+    const int id = db_.AddUser(login, json_values::ToText(data.value("pwd")),
+                               json_values::ToText(data.value("name")), role);
+    if (id < 0) return Refuse(user, kEventUserAddFailed, QStringLiteral("Failed create user"));
+    Register(db_, user, kEventUserAdded);
+    return CreateResponse({{"user", id}}, true, QString());
+}
+
+QJsonObject UsersPage::Edit(const net_protocol::UserValue& user, const QJsonObject& data) {
+    if (!data.contains(QLatin1String("id"))) return Refuse(user, kEventUserEditFailed, kInputError);
+    const int id = json_values::ToInt(data.value("id"));
+    // Absent keys are null texts and a negative role: the data layer keeps what is stored for them.
+    const QString login =
+        data.contains(QLatin1String("login")) ? json_values::ToText(data.value("login")) : QString();
+    const int role = data.contains(QLatin1String("role"))
+                         ? net_protocol::GetRoleById(json_values::ToInt(data.value("role")))
+                         : -1;
+    if (!login.isNull() && login.isEmpty()) return Refuse(user, kEventUserEditFailed, kInputError);
+    if (!IsAdministrator(user)) {
+        // The console sends a non-administrator's own login and role unchanged; anything else is an
+        // attempt to take another account's name or rights.
+        const bool changesLogin = !login.isNull() && login != user.login;
+        const bool changesRole = role != -1 && role != user.role;
+        if (id != user.id || changesLogin || changesRole) {
+            qWarning().noquote() << "User " + QString::number(user.id) +
+                                        " may edit only its own account, "
+                                        "without its login and role";
+            return Refuse(user, kEventUserEditFailed, kForbidden);
+        }
+    }
+    // The data layer refuses a login that another account has and the demotion of the last
+    // administrator; an empty password keeps the stored one.
+    if (!db_.EditUser(
+            id, login, json_values::ToText(data.value("pwd")),
+            data.contains(QLatin1String("name")) ? json_values::ToText(data.value("name")) : QString(),
+            IsAdministrator(user) ? role : -1)) {
+        return Refuse(user, kEventUserEditFailed, QStringLiteral("Failed edit user"));
+    }
+    Register(db_, user, kEventUserEdited);
+    return CreateResponse(QJsonObject(), true, QString());
+}
+
+QJsonObject UsersPage::Delete(const net_protocol::UserValue& user, const QJsonObject& data) {
+    if (!IsAdministrator(user)) return Refuse(user, kEventUserDeleteFailed, kForbidden);
+    if (!data.contains(QLatin1String("id"))) return Refuse(user, kEventUserDeleteFailed, kInputError);
+    // The data layer refuses the last administrator and an id that no account has.
+    if (!db_.DeleteUser(json_values::ToInt(data.value("id")))) {
+        return Refuse(user, kEventUserDeleteFailed, QStringLiteral("Failed delete user"));
+    }
+    Register(db_, user, kEventUserDeleted);
+    return CreateResponse(QJsonObject(), true, QString());
+}
+
+QJsonObject UsersPage::Exist(const net_protocol::UserValue& user, const QJsonObject& data) {
+    bool exists = true;
+    if (data.contains(QLatin1String("login"))) {
+        const int id = data.contains(QLatin1String("id")) ? json_values::ToInt(data.value("id")) : -1;
+        const net_protocol::UserValue found = db_.GetUserInfo(json_values::ToText(data.value("login")));
+        exists = found.id != -1 && found.id != id;
+    }
+    Register(db_, user, kEventUserListRead);
+    return CreateResponse({{"exist", exists}}, true, QString());
+}

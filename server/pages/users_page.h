@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include "db_connection.h"
+#include "event_type.h"
+#include "request_broker.h"
+
+// Page "users": console accounts. An administrator manages every account; anyone else sees and edits
+// only its own, and may change neither its login nor its role. Passwords never leave the server.
+class UsersPage : public RequestBroker {
+  public:
+    explicit UsersPage(DbConnection& db = *DbConnection::GetInstance());
+
+    QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
+                     const QJsonObject& data) override;
+
+  private:
+    QJsonObject List(const net_protocol::UserValue& user);
+    QJsonObject Add(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject Edit(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject Delete(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject Exist(const net_protocol::UserValue& user, const QJsonObject& data);
+
+    // Registers `event` for the user and answers `error`.
+    QJsonObject Refuse(const net_protocol::UserValue& user, EventType event, const QString& error);
+
+    DbConnection& db_;
+};

@@ -1,0 +1,252 @@
+#include "settings_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <functional>
+#include <vector>
+
+#include "page_test.h"
+
+namespace {
+
+const QString kWrongParams = "Wrong json params.";
+
+const QJsonObject kMainSettings = {
+    {"selftest_period", 172800},          {"journal_aud_size", 5000}, {"journal_event_agg", 3},
+    {"journal_event_size", 100},          {"aud_sec_live", 3600},     {"journal_traffic_size", 20000},
+    {"journal_traffic_del_size", 500},    {"sec_live_traf", 7200},    {"kesl_watch", 1},
+    {"register_successful_selftests", 0}, {"ravlo_watch", 0}};
+
+class Settings : public PageTest {
+  protected:
+    Settings()
+        : page(c.db), admin(Account("admin", 1)), user(Account("user", 2)), auditor(Account("audit", 4)) {}
+
+    QJsonObject Exec(const net_protocol::UserValue& who, const QString& action,
+                     const QJsonObject& data = {}) {
+        return page.exec(who, action, data);
+    }
+    std::string Id(const net_protocol::UserValue& who) { return std::to_string(who.id); }
+
+    SettingsPage page;
+    net_protocol::UserValue admin, user, auditor;
+};
+
+TEST_F(Settings, ReadsAnswerWhatIsStoredForEveryRole) {
+    c.files.Exec(
+        "UPDATE settings SET value = '/srv/central.json' WHERE name = 'server_address';"
+        "UPDATE settings SET value = '600' WHERE name = 'server_period';"
+        "UPDATE settings SET value = '2024-05-01 10:00:00' WHERE name = 'server_last_request';"
+        "UPDATE settings SET value = '2' WHERE name = 'net_mode';"
+        "UPDATE settings SET value = '1' WHERE name = 'antivirus_watch';");
+    QJsonObject main = {{"selftest_period", 86400},
+                        {"journal_aud_size", 100000},
+                        {"journal_event_agg", 0},
+                        {"journal_event_size", 0},
+                        {"aud_sec_live", 0},
+                        {"journal_traffic_size", 100000},
+                        {"journal_traffic_del_size", 1000},
+                        {"sec_live_traf", 86400},
+                        {"kesl_watch", 1},
+                        {"register_successful_selftests", 1},
+                        {"ravlo_watch", 1}};
+    const int mark = AuditMark();
+    for (const auto& who : {admin, user, auditor}) {
+        SCOPED_TRACE(who.login.toStdString());
+        EXPECT_EQ(Exec(who, "server_get"), Success({{"address", "/srv/central.json"},
+                                                    {"period", 600},
+                                                    {"local_priority", -1},
+                                                    {"lastLoad", "2024-05-01 10:00:00"}}));
+        EXPECT_EQ(Exec(who, "main_get"), Success(main));
+        EXPECT_EQ(Exec(who, "get_net_mode"), Success({{"net_mode", 2}}));
+    }
+    EXPECT_TRUE(AuditSince(mark).empty());
+}
+
+TEST_F(Settings, ServerSettingsAreStoredAsSentTextByAnAdministratorOnly) {
+    struct Case {
+        const char* name;
+        net_protocol::UserValue who;
+        QJsonObject data;
+        QJsonObject answer;  // empty: success, answered as "server_get"
+        std::string address, period, priority;
+        std::string event;
+    };
+    const std::vector<Case> cases = {
+        {"the console's request",
+         admin,
+         {{"address", "/srv/a.json"}, {"period", "300"}, {"local_priority", 0}},
+         {},
+         "/srv/a.json",
+         "300",
+         "",
+         "42"},
+        {"a number period stores the empty text",
+         admin,
+         {{"address", "/srv/b.json"}, {"period", 60}, {"local_priority", "1"}},
+         {},
+         "/srv/b.json",
+         "",
+         "1",
+         "42"},
+        {"a missing key",
+         admin,
+         {{"address", "/srv/c.json"}, {"period", "5"}},
+         Failure(kWrongParams),
+         "/srv/b.json",
+         "",
+         "1",
+         "43"},
+        {"a user",
+         user,
+         {{"address", "/x"}, {"period", "1"}, {"local_priority", "1"}},
+         Failure("Permission denied."),
+         "/srv/b.json",
+         "",
+         "1",
+         "43"},
+        {"an auditor",
+         auditor,
+         {{"address", "/x"}, {"period", "1"}, {"local_priority", "1"}},
+         Failure("Permission denied."),
+         "/srv/b.json",
+         "",
+         "1",
+         "43"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int mark = AuditMark();
+        const QJsonObject answer = Exec(k.who, "server_set", k.data);
+        if (k.answer.isEmpty()) {
+            EXPECT_EQ(answer, Exec(k.who, "server_get"));
+            EXPECT_TRUE(answer.value("success").toBool());
+        } else {
+            EXPECT_EQ(answer, k.answer);
+        }
+        EXPECT_EQ(Setting("server_address"), k.address);
+        EXPECT_EQ(Setting("server_period"), k.period);
+        EXPECT_EQ(Setting("server_local_priority"), k.priority);
+        EXPECT_EQ(AuditSince(mark), std::vector<std::string>{k.event + " " + Id(k.who) + " Система "});
+    }
+}
+
+TEST_F(Settings, MainSettingsNeedEveryKeyAndAnAdministrator) {
+    const int mark = AuditMark();
+    QJsonObject expected = kMainSettings;
+    expected.insert("success", true);
+    EXPECT_EQ(Exec(admin, "main_set", kMainSettings), expected);
+    EXPECT_EQ(Setting("selftest_period"), "172800");
+    EXPECT_EQ(Setting("size_journal_aud"), "5000");
+    EXPECT_EQ(Setting("antivirus_watch"), "1");
+    EXPECT_EQ(Setting("ravlo_watch"), "0");
+    EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"42 " + Id(admin) + " Система "});
+
+    // Wrong types read as 0, as the console has always been served: a boolean switches the watch off.
+    QJsonObject lenient = kMainSettings;
+    lenient.insert("kesl_watch", true);
+    lenient.insert("journal_event_agg", "7");
+    lenient.insert("journal_event_size", 2.5);
+    EXPECT_TRUE(Exec(admin, "main_set", lenient).value("success").toBool());
+    EXPECT_EQ(Setting("antivirus_watch"), "0");
+    EXPECT_EQ(Setting("journal_event_agg"), "0");
+    EXPECT_EQ(Setting("journal_event_size"), "0");
+
+    struct Refusal {
+        const char* name;
+        net_protocol::UserValue who;
+        QJsonObject data;
+        QString error;
+    };
+    QJsonObject missing = kMainSettings;
+    missing.remove("ravlo_watch");
+    QJsonObject changed = kMainSettings;
+    changed.insert("selftest_period", 1);
+    const std::vector<Refusal> refusals = {
+        {"a missing key", admin, missing, kWrongParams},
+        {"no data", admin, {}, kWrongParams},
+        {"a user", user, changed, "Permission denied."},
+        {"an auditor", auditor, changed, "Permission denied."},
+    };
+    for (const Refusal& k : refusals) {
+        SCOPED_TRACE(k.name);
+        const int before = AuditMark();
+        EXPECT_EQ(Exec(k.who, "main_set", k.data), Failure(k.error));
+        EXPECT_EQ(Setting("selftest_period"), "172800");
+        EXPECT_EQ(AuditSince(before), std::vector<std::string>{"43 " + Id(k.who) + " Система "});
+    }
+}
+
+TEST_F(Settings, OnlyTheFiveNetworkModesAreStored) {
+    struct Case {
+        const char* name;
+        QJsonObject data;
+        QJsonObject answer;
+        std::string mode;
+        std::vector<std::string> events;
+    };
+    const std::string u = Id(user);
+    const std::vector<Case> cases = {
+        {"private network", {{"net_mode", 1}}, Success(), "1", {"9 " + u + " Система Частная сеть"}},
+        {"the mode in force", {{"net_mode", 1}}, Success(), "1", {}},
+        {"full blocking", {{"net_mode", 4}}, Success(), "4", {"9 " + u + " Система Полная блокировка"}},
+        {"firewall off", {{"net_mode", 3}}, Success(), "3", {"9 " + u + " Система Wardline выключен"}},
+        {"public network", {{"net_mode", 0}}, Success(), "0", {"9 " + u + " Система Публичная сеть"}},
+        {"an unknown mode", {{"net_mode", 7}}, Failure(kWrongParams), "0", {}},
+        {"a negative mode", {{"net_mode", -1}}, Failure(kWrongParams), "0", {}},
+        {"a text", {{"net_mode", "2"}}, Failure(kWrongParams), "0", {}},
+        {"a fraction", {{"net_mode", 2.5}}, Failure(kWrongParams), "0", {}},
+        {"null", {{"net_mode", QJsonValue()}}, Failure(kWrongParams), "0", {}},
+        {"no key", {}, Failure(kWrongParams), "0", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int mark = AuditMark();
+        EXPECT_EQ(Exec(user, "set_net_mode", k.data), k.answer);
+        EXPECT_EQ(Setting("net_mode"), k.mode);
+        EXPECT_EQ(AuditSince(mark), k.events);
+    }
+}
+
+TEST_F(Settings, LeavingFullBlockingLiftsTheAntivirusBlock) {
+    c.files.Exec(
+        "UPDATE settings SET value = '1' WHERE name = 'is_block_by_kesl';"
+        "UPDATE settings SET value = '2' WHERE name = 'old_mode';");
+    const std::string a = Id(admin);
+    int mark = AuditMark();
+    EXPECT_EQ(Exec(admin, "set_net_mode", {{"net_mode", 4}}), Success());
+    EXPECT_EQ(Setting("is_block_by_kesl"), "1");
+    EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"9 " + a + " Система Полная блокировка"});
+
+    mark = AuditMark();
+    EXPECT_EQ(Exec(admin, "set_net_mode", {{"net_mode", 1}}), Success());
+    EXPECT_EQ(Setting("net_mode"), "1");
+    EXPECT_EQ(Setting("is_block_by_kesl"), "0");
+    EXPECT_EQ(AuditSince(mark),
+              (std::vector<std::string>{"22 " + a + " Система ", "9 " + a + " Система Частная сеть"}));
+}
+
+TEST_F(Settings, UnknownActionsAreRefusedWithoutAnEvent) {
+    const int mark = AuditMark();
+    EXPECT_EQ(Exec(admin, ""), Failure("Wrong request. Not exists 'action'."));
+    for (const char* action : {"Server_get", "backup", "is_block", "main_get "}) {
+        SCOPED_TRACE(action);
+        EXPECT_EQ(Exec(admin, action), Failure("Wrong request. Action value not found."));
+    }
+    EXPECT_TRUE(AuditSince(mark).empty());
+}
+
+TEST_F(Settings, AFailingDatabaseIsAnsweredAsInternalError) {
+    c.files.Exec("DELETE FROM settings WHERE name = 'net_mode'");
+    EXPECT_EQ(Exec(admin, "get_net_mode"), Failure("Internal error."));
+    EXPECT_EQ(Exec(admin, "set_net_mode", {{"net_mode", 2}}), Failure("Internal error."));
+    c.files.Exec(
+        "CREATE TRIGGER no_changes BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    const int mark = AuditMark();
+    EXPECT_EQ(Exec(admin, "server_set", {{"address", "/a"}, {"period", "1"}, {"local_priority", "1"}}),
+              Failure("Internal error."));
+    EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"43 " + Id(admin) + " Система "});
+}
+
+}  // namespace
