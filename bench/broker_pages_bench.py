@@ -73,6 +73,14 @@ def fill_rules():
     db.close()
 
 
+def show_server_times(log):
+    """The journal page's own timing lines: the data layer's read, and the building of the answer."""
+    for label in ("Elapsed get DB: ", "Elapsed fill result: "):
+        times = sorted(int(line.split(label)[1].split()[0]) for line in log.splitlines() if label in line)
+        if times:
+            print(f"   server: {label.strip(': ').lower()} p50 {times[len(times) // 2]} ms", flush=True)
+
+
 def main():
     require_sandbox()
     seconds = sys.argv[1] if len(sys.argv) > 1 else "10"
@@ -90,7 +98,9 @@ def main():
                 ('journal "list" {} (capped)', "journal", "list", "{}"),
                 ('rules "list" {}', "rules", "list", "{}")):
             print(f"{title}, {seconds} s:", flush=True)
+            logged = len(server.log())
             subprocess.run([client, socket_path(), "bench", "pw-bench", "1", seconds, page, action, data], check=True)
+            show_server_times(server.log()[logged:])
     finally:
         server.stop()
 
