@@ -160,6 +160,7 @@ INSERT INTO settings (name, value) VALUES
     ('net_mode',                      '0'),
     ('old_mode',                      '0'),
     ('is_block_by_kesl',              '0'),
+    ('unblock_traffic_last_time',     ''),
     ('antivirus_watch',               '0'),
     ('selftest_period',               '86400'),
     ('register_successful_selftests', '1'),

@@ -75,12 +75,14 @@ int main(int argc, char** argv) {
     }
     qDebug() << "Integrity journal checked";
 
-    const worker_thread_t cleaner = MakeWorkerThread(std::make_shared<JournalCleaner>());
+    const worker_thread_t cleaner =
+        MakeWorkerThread(std::make_shared<JournalCleaner>(*db, *db_log_connection::GetInstance()));
     qDebug() << "Journal cleaner init";
-    const worker_thread_t updater = MakeWorkerThread(std::make_shared<SettingsUpdater>());
+    const worker_thread_t updater =
+        MakeWorkerThread(std::make_shared<SettingsUpdater>(*db, std::make_shared<fs_wrapper_t>()));
     qDebug() << "Settings updater init";
     const worker_thread_t watcher = MakeWorkerThread(std::make_shared<AntivirusWatcher>(
-        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>()));
+        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), *db));
     qDebug() << "kesl watcher init";
 
     RequestDispatcher dispatcher(*db);

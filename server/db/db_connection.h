@@ -179,12 +179,18 @@ class DbConnection {
     bool GetNetMode(NetModeType& mode);
     // Only the modes 0 to 4 are stored; any other value is refused.
     bool SetNetMode(NetModeType mode);
+    // False also when the state cannot be read; GetBlockedByKesl tells the two apart.
     bool IsBlockedByKesl();
+    // Whether the antivirus block is in force (a missing row: not blocked); false when it cannot be read.
+    bool GetBlockedByKesl(bool& blocked);
     // Blocked, remembering the mode to restore (0 to 4 only).
     bool SetBlockedByKesl(NetModeType oldMode);
-    // Unblocked, giving back the remembered mode.
+    // Unblocked, giving back the remembered mode (the public network when the remembered value is not
+    // a mode), and the time of this lifting recorded as the last one.
     bool ResetBlockedByKesl(NetModeType& oldMode);
-    // The date of the newest "traffic blocking switched off" row, "" when there is none.
+    // The time ("yyyy-MM-dd HH:mm:ss", local) at which a block was last lifted, "" when never. Databases
+    // from before the time was kept in the settings give the date of the newest "traffic blocking
+    // switched off" audit row instead.
     bool GetUnblockTrafficLastTime(QString& date);
     // Distinct rule names; empty on failure.
     QStringList ListFiltersNames();
@@ -204,6 +210,9 @@ class DbConnection {
     bool UpdateFileSettingsHash(const QString& hash);
 
   private:
+    // The settings key of the last lifting of the antivirus block.
+    static constexpr const char* kLastUnblockKey = "unblock_traffic_last_time";
+
     // The user with this login and the password value stored for it; not-found when there is none.
     net_protocol::UserValue FindUser(const QString& login, QString& storedPwd);
     // Replaces a plain-text or outdated stored password after a successful login; a failure only

@@ -259,9 +259,17 @@ bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
 
 bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QString newest;
+        QSqlQuery setting = sql::NewQuery(db);
+        if (!sql::Prepare(setting, "select value from settings where name = ?;")) return false;
+        setting.addBindValue(QLatin1String(kLastUnblockKey));
+        if (!sql::Exec(setting)) return false;
+        QString newest = setting.next() ? setting.value(0).toString() : QString();
+        setting.finish();
         QString strid;
-        if (!NewestEventOf(db, {QStringLiteral("block_traffic_disable")}, newest, strid)) return false;
+        if (newest.isEmpty() &&
+            !NewestEventOf(db, {QStringLiteral("block_traffic_disable")}, newest, strid)) {
+            return false;
+        }
         date = newest;
         transaction.commit_changes(true);
         return true;

@@ -50,14 +50,18 @@ bool DbConnection::SetNetMode(NetModeType mode) {
 }
 
 bool DbConnection::IsBlockedByKesl() {
+    bool blocked = false;
+    return GetBlockedByKesl(blocked) && blocked;
+}
+
+bool DbConnection::GetBlockedByKesl(bool& blocked) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
-        if (!sql::Exec(query,
-                       QStringLiteral("select value from settings where name = 'is_block_by_kesl';")) ||
-            !query.next())
+        if (!sql::Exec(query, QStringLiteral("select value from settings where name = 'is_block_by_kesl';")))
             return false;
+        blocked = query.next() && query.value(0).toString().toInt() != 0;
         transaction.commit_changes(true);
-        return query.value(0).toString().toInt() != 0;
+        return true;
     });
 }
 
@@ -90,8 +94,20 @@ bool DbConnection::ResetBlockedByKesl(NetModeType& oldMode) {
             return false;
         // Without a mode to restore the block stays as it was.
         if (!query.next()) return false;
-        // Not an unsigned number, a negative one included: 0.
-        oldMode = static_cast<NetModeType>(query.value(0).toString().toUInt());
+        // Anything but one of the five modes, a negative number included, gives back the public
+        // network, the strictest mode that is not a block.
+        const int stored = int(query.value(0).toString().toUInt());
+        const NetModeType restored = IsValidNetMode(stored) ? NetModeType(stored) : kNetModePublic;
+        query.finish();
+        // The lifting is kept here as well as in the audit journal, which the cleaner trims: the
+        // watcher must not take an old threat for a new one once the audit row is gone.
+        if (!sql::Prepare(query,
+                          "insert into settings (name, value) values (?, datetime('now', 'localtime'))\n"
+                          "on conflict (name) do update set value = excluded.value;"))
+            return false;
+        query.addBindValue(QLatin1String(kLastUnblockKey));
+        if (!sql::Exec(query)) return false;
+        oldMode = restored;
         transaction.commit_changes(true);
         return true;
     });

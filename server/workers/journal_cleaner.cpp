@@ -2,7 +2,57 @@
 
 #include <QDebug>
 
-void JournalCleaner::Run() {
-    // Its passes are not built yet: the thread only waits in its event loop.
-    qDebug() << "Journal cleaner running, with no pass yet";
+#include "db_connection.h"
+#include "db_log_connection.h"
+#include "journal_trim.h"
+#include "main_settings.h"
+#include "register_audit_event.h"
+
+namespace {
+
+const char* const kAuditFailure = "Not clear journal audit";
+const char* const kTrafficFailure = "Not clear journal traffic";
+
+}  // namespace
+
+JournalCleaner::JournalCleaner(DbConnection& db, db_log_connection& log, std::chrono::milliseconds period)
+    : PeriodicWorker("Journal cleaner", period), db_(db), log_(log) {}
+
+void JournalCleaner::Pass() {
+    MainSettings settings;
+    // Limits that could not be read must not decide which rows go: the next pass tries again.
+    if (!db_.GetMainSettings(settings)) {
+        qWarning() << "Not getting main settings";
+        return;
+    }
+    if (settings.aud_sec_live > 0 && !db_.ClearAuditJournalByTime(settings.aud_sec_live))
+        qWarning() << kAuditFailure;
+    if (settings.sec_live_traf > 0 && !log_.ClearTrafficJournalByTime(settings.sec_live_traf))
+        qWarning() << kTrafficFailure;
+    TrimToSize({settings.size_journal_aud, settings.journal_event_size, [this] { return db_.GetAuditSize(); },
+                [this](int rows) { return db_.ClearAuditJournal(rows); }, kEventAuditJournalOverflow,
+                kEventAuditJournalCleared, kAuditFailure});
+    TrimToSize({settings.journal_traffic_size, settings.journal_traffic_del_size,
+                [this] { return log_.GetTrafficJournalSize(); },
+                [this](int rows) { return log_.ClearTrafficJournal(rows); }, kEventTrafficJournalOverflow,
+                kEventTrafficJournalCleared, kTrafficFailure});
+    qDebug() << "Run"
+             << "Sleeping";
+}
+
+void JournalCleaner::TrimToSize(const journal_t& journal) {
+    if (journal.limit <= 0) return;
+    // A failed count (-1) is never over a limit.
+    const int rows = journal.countRows();
+    if (rows <= journal.limit) return;
+    RegisterAuditEvent::RegEvent(db_, journal.overflowEvent, kSystemUserId, kSystemName,
+                                 QString::number(rows));
+    const int toDelete = int(journal_trim::RowsToDelete(rows, journal.limit, journal.deleteSize));
+    if (toDelete <= 0) return;
+    if (!journal.deleteOldest(toDelete)) {
+        qWarning() << journal.failure;
+        return;
+    }
+    RegisterAuditEvent::RegEvent(db_, journal.clearedEvent, kSystemUserId, kSystemName,
+                                 QString::number(toDelete));
 }

@@ -1,11 +1,42 @@
 #pragma once
 
-#include <QObject>
+#include <chrono>
+#include <functional>
 
-// The worker that trims the audit and traffic journals, on a thread of its own. Run() starts when its thread
-// does.
-class JournalCleaner : public QObject {
+#include "event_type.h"
+#include "periodic_worker.h"
+
+class DbConnection;
+class db_log_connection;
+
+// Keeps the audit and traffic journals within the age and size limits of the settings page: a pass at
+// start and then one every ten minutes deletes the rows that are too old and, when a journal holds more
+// rows than its limit, its oldest rows, recording the overflow and the deletion in the audit journal.
+class JournalCleaner : public PeriodicWorker {
     Q_OBJECT
-  public slots:
-    void Run();
+  public:
+    static constexpr std::chrono::milliseconds kPeriod = std::chrono::minutes(10);
+
+    JournalCleaner(DbConnection& db, db_log_connection& log, std::chrono::milliseconds period = kPeriod);
+
+  protected:
+    void Pass() override;
+
+  private:
+    // One journal's size limit: how to count and delete its rows, and the events and the failure line
+    // of each step.
+    struct journal_t {
+        int limit;
+        int deleteSize;
+        std::function<int()> countRows;
+        std::function<bool(int)> deleteOldest;
+        EventType overflowEvent;
+        EventType clearedEvent;
+        const char* failure;
+    };
+
+    void TrimToSize(const journal_t& journal);
+
+    DbConnection& db_;
+    db_log_connection& log_;
 };

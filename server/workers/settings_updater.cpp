@@ -1,8 +1,73 @@
 #include "settings_updater.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QFileInfo>
 
-void SettingsUpdater::Run() {
-    // Its passes are not built yet: the thread only waits in its event loop.
-    qDebug() << "Settings updater running, with no pass yet";
+#include "configuration_transfer.h"
+#include "db_connection.h"
+#include "fs_wrapper.h"
+#include "journal_time.h"
+#include "settings_server_load.h"
+
+const QString SettingsUpdater::consoleMarker = QStringLiteral("/tmp/wdl/upd_interface.lock");
+
+SettingsUpdater::SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
+                                 std::chrono::milliseconds period)
+    : PeriodicWorker("Settings updater", period), db_(db), fs_(std::move(fs)) {}
+
+bool SettingsUpdater::IsCheckDue(const SettingsServerLoad& settings, const QDateTime& now) {
+    if (settings.server_period < 1) return false;
+    const QDateTime last = ParseJournalTime(settings.server_last_request);
+    // A last check that cannot be read, or that lies ahead because the clock was set back, would
+    // otherwise stop the checks for good or for as long as the clock was moved.
+    if (!last.isValid() || last > now) return true;
+    return last.secsTo(now) > settings.server_period;
+}
+
+QString SettingsUpdater::fileChecksum(const QByteArray& content) {
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+void SettingsUpdater::Pass() {
+    SettingsServerLoad settings;
+    if (!db_.GetServerLoadSettings(settings)) {
+        qWarning() << "Not getting server settings";
+        return;
+    }
+    if (!IsCheckDue(settings, QDateTime::currentDateTime())) return;
+    const bool imported = CheckFile(settings);
+    db_.UpdateLastServerSettingsCheck();
+    if (imported) RaiseConsoleMarker();
+}
+
+bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
+    const QString& path = settings.server_address;
+    if (!fs_->is_exists(path)) {
+        // The same file, when it comes back, is imported again.
+        db_.UpdateFileSettingsHash(QString());
+        return false;
+    }
+    // One read for the hash and the import, so that both see the same content; a link, a device, a
+    // FIFO or an oversized file is not read (logged there) and counts as an unreadable file.
+    QByteArray content;
+    const bool read = fs_->read_file(path, ConfigurationTransfer::kMaxFileBytes, content);
+    const QString hash = read ? fileChecksum(content) : QString();
+    if (hash == settings.settings_file_hash) return false;
+    bool imported = false;
+    if (read) {
+        // As the system: the default user record. The import waits for one the console may be running.
+        QString error;
+        imported = ConfigurationTransfer(db_, *fs_).Import(net_protocol::UserValue(), content, error);
+        if (!imported) qWarning().noquote() << "Configuration not imported from " + path + ": " + error;
+    }
+    // Whatever the import answered: the same content is not tried again until it changes.
+    db_.UpdateFileSettingsHash(hash);
+    return imported;
+}
+
+void SettingsUpdater::RaiseConsoleMarker() {
+    // Only a console that is there has made the folder; it is never made here.
+    if (!fs_->is_exists(QFileInfo(consoleMarker).path())) return;
+    fs_->create_marker(consoleMarker, 0777, fs_wrapper_t::MissingDirectory::kFail);
 }

@@ -85,16 +85,23 @@ pid_t Spawn(const QByteArray& command, int outputFd) {
 process_wrapper_t::process_wrapper_t(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
 QString process_wrapper_t::execute(const QByteArray& command) {
+    QString output;
+    try_execute(command, output);
+    return output;
+}
+
+bool process_wrapper_t::try_execute(const QByteArray& command, QString& text) {
+    text.clear();
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
         qWarning().noquote() << "Cannot make a pipe: " + QString::fromLocal8Bit(std::strerror(errno));
-        return QString();
+        return false;
     }
     const pid_t pid = Spawn(command, pipeFds[1]);
     close(pipeFds[1]);
     if (pid < 0) {
         close(pipeFds[0]);
-        return QString();
+        return false;
     }
 
     const Clock::time_point deadline = Clock::now() + timeout_;
@@ -124,5 +131,6 @@ QString process_wrapper_t::execute(const QByteArray& command) {
 
     const int zero = output.indexOf('\0');
     if (zero >= 0) output.truncate(zero);
-    return QString::fromUtf8(output);
+    text = QString::fromUtf8(output);
+    return ended;
 }

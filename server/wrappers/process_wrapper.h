@@ -25,6 +25,10 @@ class process_wrapper_t {
     // Standard error goes to the server's own log. An empty text when the shell cannot start.
     virtual QString execute(const QByteArray& command);
 
+    // The same, for callers that must tell a command that ended from one that could not start or ran
+    // out of time: true only when the shell ended in time. `output` gets what it wrote either way.
+    virtual bool try_execute(const QByteArray& command, QString& output);
+
   private:
     std::chrono::milliseconds timeout_;
 };

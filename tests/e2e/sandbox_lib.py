@@ -222,3 +222,73 @@ def writable_overlay(path):
     os.makedirs(upper + "/work", exist_ok=True)
     subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
                     f"lowerdir={path},upperdir={upper}/upper,workdir={upper}/work", path], check=True)
+
+
+KESL_PID_FILE = "/var/run/kesl.pid"
+KESL_STATE = "/run/kesl-stand-in"
+
+
+class Antivirus:
+    """The antivirus product's stand-in daemon (tests/sandbox/kesl): a process named "kesl" whose pid file
+    exists while it runs."""
+
+    def __init__(self, timeout=10):
+        self.process = subprocess.Popen(["/opt/kaspersky/kesl/sbin/kesl"])
+        wait_for(lambda: self._pid_file() == str(self.process.pid), timeout, what="the antivirus pid file")
+
+    @staticmethod
+    def _pid_file():
+        try:
+            with open(KESL_PID_FILE, encoding="ascii") as pid_file:
+                return pid_file.read().strip()
+        except FileNotFoundError:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
+def set_antivirus_events(listing):
+    """What the control tool stand-in prints for "kesl-control -E"."""
+    os.makedirs(KESL_STATE, exist_ok=True)
+    with open(KESL_STATE + "/events.new", "w", encoding="utf-8") as events:
+        events.write(listing)
+    os.rename(KESL_STATE + "/events.new", KESL_STATE + "/events")
+
+
+def antivirus_control_calls():
+    """How many times the control tool stand-in has printed its listing."""
+    try:
+        with open(KESL_STATE + "/calls", encoding="utf-8") as calls:
+            return len(calls.read().splitlines())
+    except FileNotFoundError:
+        return 0
+
+
+def hang_antivirus_control(hang):
+    """Makes the control tool stand-in hang (with a child of its own) until called with False."""
+    os.makedirs(KESL_STATE, exist_ok=True)
+    if hang:
+        open(KESL_STATE + "/hang", "w", encoding="utf-8").close()
+    else:
+        os.remove(KESL_STATE + "/hang")
+
+
+def processes_with(text):
+    """Pids of the live processes (zombies excluded) whose command line contains text."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                command = cmdline.read().replace(b"\0", b" ").decode(errors="replace")
+            with open(f"/proc/{entry}/stat", encoding="utf-8") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            continue
+        if state not in ("Z", "X") and text in command:
+            found.append(int(entry))
+    return found

@@ -70,9 +70,15 @@ TEST(NetMode, BlockRemembersTheModeToRestore) {
     EXPECT_FALSE(c.db.IsBlockedByKesl());
     EXPECT_EQ(Setting(c, "net_mode"), "0");  // the caller switches the mode itself
 
-    ConnectedDatabase negative("UPDATE settings SET value = '-1' WHERE name = 'old_mode';");
-    ASSERT_TRUE(negative.db.ResetBlockedByKesl(restored));
-    EXPECT_EQ(restored, kNetModePublic);
+    // A remembered value that is not a mode gives back the public network, never an undefined mode.
+    for (const char* stored : {"-1", "9", "abc", ""}) {
+        SCOPED_TRACE(stored);
+        ConnectedDatabase odd(std::string("UPDATE settings SET value = '") + stored +
+                              "' WHERE name = 'old_mode';");
+        restored = kNetModeFullBlock;
+        ASSERT_TRUE(odd.db.ResetBlockedByKesl(restored));
+        EXPECT_EQ(restored, kNetModePublic);
+    }
 
     // Without a mode to restore the block stays, all of it.
     ConnectedDatabase missing(
@@ -84,6 +90,55 @@ TEST(NetMode, BlockRemembersTheModeToRestore) {
     EXPECT_EQ(Setting(missing, "is_block_by_kesl"), "1");
 }
 
+TEST(NetMode, BlockedStateTellsAFailedReadFromNotBlocked) {
+    ConnectedDatabase c("UPDATE settings SET value = '1' WHERE name = 'is_block_by_kesl';");
+    bool blocked = false;
+    ASSERT_TRUE(c.db.GetBlockedByKesl(blocked));
+    EXPECT_TRUE(blocked);
+    c.files.Exec("DELETE FROM settings WHERE name = 'is_block_by_kesl'");
+    ASSERT_TRUE(c.db.GetBlockedByKesl(blocked));
+    EXPECT_FALSE(blocked);
+    c.files.Exec("DROP TABLE settings");
+    blocked = true;
+    EXPECT_FALSE(c.db.GetBlockedByKesl(blocked));
+    EXPECT_TRUE(blocked);
+    EXPECT_FALSE(c.db.IsBlockedByKesl());
+}
+
+TEST(NetMode, LiftingIsRecordedInTheSettingsAndOutlivesTheAuditRows) {
+    // An older database without the row gets it on the first lifting.
+    for (const char* schema : {"", "DELETE FROM settings WHERE name = 'unblock_traffic_last_time';"}) {
+        SCOPED_TRACE(schema);
+        ConnectedDatabase c(schema);
+        ASSERT_TRUE(c.db.SetBlockedByKesl(kNetModePrivate));
+        const std::string before = c.files.Scalar("SELECT datetime('now', 'localtime')");
+        NetModeType restored = kNetModePublic;
+        ASSERT_TRUE(c.db.ResetBlockedByKesl(restored));
+        const std::string after = c.files.Scalar("SELECT datetime('now', 'localtime')");
+        const std::string stored = Setting(c, "unblock_traffic_last_time");
+        EXPECT_GE(stored, before);
+        EXPECT_LE(stored, after);
+        // The audit journal has no lifting row at all (the cleaner took it): the setting still answers.
+        c.files.Exec("DELETE FROM audit");
+        QString date;
+        ASSERT_TRUE(c.db.GetUnblockTrafficLastTime(date));
+        EXPECT_EQ(date.toStdString(), stored);
+    }
+}
+
+TEST(NetMode, RecordedLiftingComesBeforeTheAuditJournal) {
+    ConnectedDatabase c("UPDATE settings SET value = '2024-01-01 09:00:00' WHERE name = "
+                        "'unblock_traffic_last_time';");
+    RegisterAuditEvent::RegEvent(c.db, kEventBlockTrafficDisabled, -1, "Система", "");
+    c.files.Exec("UPDATE audit SET date = '2024-05-01 10:00:00'");
+    QString date;
+    ASSERT_TRUE(c.db.GetUnblockTrafficLastTime(date));
+    EXPECT_EQ(date, "2024-01-01 09:00:00");
+    c.files.Exec("DROP TABLE settings");
+    EXPECT_FALSE(c.db.GetUnblockTrafficLastTime(date));
+}
+
+// Databases that have never recorded a lifting in their settings.
 TEST(NetMode, LastUnblockTimeIsTheNewestRowById) {
     ConnectedDatabase c;
     QString date = "old";

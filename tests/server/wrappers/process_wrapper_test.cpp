@@ -61,6 +61,15 @@ TEST(ProcessWrapper, ReturnsStandardOutputOnly) {
     }
 }
 
+TEST(ProcessWrapper, TellsAnEndedCommandFromATimedOutOne) {
+    process_wrapper_t process(milliseconds(300));
+    QString output = "old";
+    EXPECT_TRUE(process.try_execute("echo done; exit 1", output));
+    EXPECT_EQ(output, "done\n");
+    EXPECT_FALSE(process.try_execute("echo partial; sleep 30", output));
+    EXPECT_EQ(output, "partial\n");
+}
+
 TEST(ProcessWrapper, OutputBeyondTheCapIsDropped) {
     process_wrapper_t process;
     const QString output = process.execute("head -c 6000000 /dev/zero | tr '\\0' a");

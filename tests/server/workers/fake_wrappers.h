@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include "fs_wrapper.h"
+#include "process_wrapper.h"
+
+// A file system of a few files in memory that records the markers asked for.
+class fake_fs_t : public fs_wrapper_t {
+  public:
+    QMap<QString, QByteArray> files;
+    QStringList unreadable;  // exist, but cannot be read
+    QStringList markers;
+    bool markersFail = false;
+
+    bool is_exists(const QString& path) override { return files.contains(path) || unreadable.contains(path); }
+    bool read_file(const QString& path, qint64 maxBytes, QByteArray& content) override {
+        reads << path;
+        readCaps << maxBytes;
+        if (!files.contains(path) || files[path].size() > maxBytes) return false;
+        content = files[path];
+        return true;
+    }
+    bool create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory) override {
+        markers << path;
+        modes << mode;
+        directories << missingDirectory;
+        return !markersFail;
+    }
+
+    QStringList reads;
+    QList<qint64> readCaps;
+    QList<mode_t> modes;
+    QList<MissingDirectory> directories;
+};
+
+// A command that answers what the test says, and records what it was asked to run.
+class fake_process_t : public process_wrapper_t {
+  public:
+    QString output;
+    bool ends = true;
+    QList<QByteArray> commands;
+
+    bool try_execute(const QByteArray& command, QString& text) override {
+        commands << command;
+        text = output;
+        return ends;
+    }
+};
