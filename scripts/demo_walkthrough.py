@@ -10,7 +10,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, NOBODY, PRODUCT_DIR, Daemon,  # noqa: E402
-                         add_user, audit_rows, broken_audit_hashes, kernel_rules, peer_python,
+                         add_user, audit_codes, audit_rows, broken_audit_hashes, kernel_rules, peer_python,
                          private_tmpfs, query, require_sandbox, run_as, sensor_calls, stand_in_calls,
                          start_server, wait_for)
 from wire_client import WireClient, socket_path  # noqa: E402
@@ -23,12 +23,23 @@ def say(text):
     print(f"\n== {text}", flush=True)
 
 
+_audit_shown = 0
+
+
 def show_audit():
+    """The audit rows written since the last call, with the acting user, and the check of every hash."""
+    global _audit_shown
     names = dict(query("SELECT id, desc FROM audit_event_type"))
+    users = dict(query("SELECT id, login FROM users"))
     for row_id, user_id, obj, argument, action in audit_rows():
-        print(f"   #{row_id}  event {action:>2} {names.get(action, '?')!r}  by {obj} ({user_id})  {argument!r}")
+        if row_id <= _audit_shown:
+            continue
+        _audit_shown = row_id
+        actor = "the system" if user_id == -1 else users.get(user_id, f"user {user_id}")
+        print(f"   #{row_id:<3} event {action:>2} {names.get(action, '?')!r:<40} {actor:<10} "
+              f"object {obj!r} argument {argument!r}")
     broken = broken_audit_hashes()
-    print("   every record hash verifies" if not broken else f"   BROKEN record hashes: {broken}")
+    print("   every record hash of the journal verifies" if not broken else f"   BROKEN record hashes: {broken}")
 
 
 def show_kernel_rules(only=None):
@@ -131,6 +142,16 @@ def show_network_modes(engine):
     print(f"   set_net_mode 7 -> {console_request('settings', 'set_net_mode', {'net_mode': 7})}")
 
 
+def show_self_test():
+    say("A self-test asked for through the server (page \"global_settings\", action \"selftest\")")
+    print(f"   selftest -> {console_request('global_settings', 'selftest', {})}")
+    started = len([code for code in audit_codes() if code == 12])
+    wait_for(lambda: len([code for code in audit_codes() if code == 12]) > started, 30,
+             what="the engine's self-test result")
+    print("   the engine saw the marker, checked that both daemons live, and recorded the result:")
+    show_audit()
+
+
 def show_configuration_exchange(engine):
     say("The configuration exported into the home folder of the console's local user (uid 65534)")
     private_tmpfs("/home")
@@ -196,9 +217,11 @@ def main():
     say("Starting the engine pktwarden beside it (/opt/ve_zorid/pktwarden)")
     engine = Daemon("pktwarden")
     engine.wait_for_log("going into main loop", 60)
-    print("   its log:")
-    for line in engine.log().splitlines()[:20]:
-        print(f"   | {line}")
+    print("   its log, without the per-rule diagnostics:")
+    for line in engine.log().splitlines():
+        if any(word in line for word in ("Integrity", "MD5 value", "binding", "going into main loop", "Snort",
+                                         "Iptables", "Not exist local")):
+            print(f"   | {line}")
 
     say("The audit journal after start-up")
     show_audit()
@@ -216,6 +239,7 @@ def main():
     show_rule_application(engine)
     show_network_modes(engine)
     show_configuration_exchange(engine)
+    show_self_test()
 
     if not once:
         say(f"The sandbox keeps running (engine pid {engine.process.pid}, server pid {server.process.pid}).")
