@@ -1,7 +1,10 @@
-// Requests per second and latency percentiles of "userinfo" over the management server's local socket,
-// with N clients at once, each on its own connection and thread, each logged in as the same user.
-//   broker_socket_bench SOCKET_PATH LOGIN PASSWORD CLIENTS SECONDS
-// Prints one line: clients, requests, requests per second, and p50/p90/p99/max latency in microseconds.
+// Requests per second and latency percentiles of one request ("userinfo" unless another page, action and
+// JSON data are given) over the management server's local socket, with N clients at once, each on its
+// own connection and thread, each logged in as the same user. The time is the whole round trip: the
+// server's work, its JSON and the frames.
+//   broker_socket_bench SOCKET_PATH LOGIN PASSWORD CLIENTS SECONDS [PAGE ACTION DATA]
+// Prints one line: clients, requests, requests per second, p50/p90/p99/max latency in microseconds,
+// and the size of the last answer.
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -85,10 +88,14 @@ long Percentile(const std::vector<long>& sorted, double fraction) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: broker_socket_bench SOCKET_PATH LOGIN PASSWORD CLIENTS SECONDS\n");
+    if (argc != 6 && argc != 9) {
+        std::fprintf(stderr,
+                     "usage: broker_socket_bench SOCKET_PATH LOGIN PASSWORD CLIENTS SECONDS [PAGE ACTION DATA]\n");
         return 2;
     }
+    const std::string page = argc == 9 ? argv[6] : "userinfo";
+    const std::string action = argc == 9 ? argv[7] : "";
+    const std::string data = argc == 9 ? argv[8] : "";
     const std::string path = argv[1];
     const std::string login = argv[2];
     const std::string password = argv[3];
@@ -96,6 +103,7 @@ int main(int argc, char** argv) {
     const auto duration = std::chrono::seconds(std::stoi(argv[5]));
 
     std::vector<std::vector<long>> latencies(static_cast<size_t>(clients));
+    std::atomic<size_t> answerBytes{0};
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
@@ -109,13 +117,19 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "broker_socket_bench: login refused\n");
                 std::exit(1);
             }
-            const std::string frame = net_protocol::EncodeRequestFrame(session, "userinfo", "", "");
+            const std::string frame = net_protocol::EncodeRequestFrame(session, page, action, data);
             ++ready;
             while (!go) std::this_thread::yield();
             std::vector<long>& mine = latencies[size_t(i)];
             while (Clock::now() - start < duration) {
                 const Clock::time_point sent = Clock::now();
-                connection.Request(frame);
+                const std::string answer = connection.Request(frame);
+                if (answer.find("\"success\":true") == std::string::npos &&
+                    answer.find("\"success\": true") == std::string::npos) {
+                    std::fprintf(stderr, "broker_socket_bench: refused: %.200s\n", answer.c_str());
+                    std::exit(1);
+                }
+                answerBytes = answer.size();
                 mine.push_back(
                     long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count()));
             }
@@ -131,8 +145,9 @@ int main(int argc, char** argv) {
     for (const std::vector<long>& mine : latencies) all.insert(all.end(), mine.begin(), mine.end());
     std::sort(all.begin(), all.end());
     std::printf(
-        "clients %3d  requests %8zu  %9.0f req/s  p50 %6ld us  p90 %6ld us  p99 %6ld us  max %7ld us\n",
+        "clients %3d  requests %8zu  %9.0f req/s  p50 %6ld us  p90 %6ld us  p99 %6ld us  max %7ld us"
+        "  answer %zu bytes\n",
         clients, all.size(), double(all.size()) / elapsed, Percentile(all, 0.50), Percentile(all, 0.90),
-        Percentile(all, 0.99), all.empty() ? 0 : all.back());
+        Percentile(all, 0.99), all.empty() ? 0 : all.back(), answerBytes.load());
     return 0;
 }

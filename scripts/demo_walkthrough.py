@@ -10,7 +10,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, NOBODY, PRODUCT_DIR, Daemon,  # noqa: E402
-                         add_user, audit_rows, broken_audit_hashes, execute, kernel_rules, peer_python,
+                         add_user, audit_codes, audit_rows, broken_audit_hashes, kernel_rules, peer_python,
                          private_tmpfs, query, require_sandbox, run_as, sensor_calls, stand_in_calls,
                          start_server, wait_for)
 from wire_client import WireClient, socket_path  # noqa: E402
@@ -23,12 +23,23 @@ def say(text):
     print(f"\n== {text}", flush=True)
 
 
+_audit_shown = 0
+
+
 def show_audit():
+    """The audit rows written since the last call, with the acting user, and the check of every hash."""
+    global _audit_shown
     names = dict(query("SELECT id, desc FROM audit_event_type"))
+    users = dict(query("SELECT id, login FROM users"))
     for row_id, user_id, obj, argument, action in audit_rows():
-        print(f"   #{row_id}  event {action:>2} {names.get(action, '?')!r}  by {obj} ({user_id})  {argument!r}")
+        if row_id <= _audit_shown:
+            continue
+        _audit_shown = row_id
+        actor = "the system" if user_id == -1 else users.get(user_id, f"user {user_id}")
+        print(f"   #{row_id:<3} event {action:>2} {names.get(action, '?')!r:<40} {actor:<10} "
+              f"object {obj!r} argument {argument!r}")
     broken = broken_audit_hashes()
-    print("   every record hash verifies" if not broken else f"   BROKEN record hashes: {broken}")
+    print("   every record hash of the journal verifies" if not broken else f"   BROKEN record hashes: {broken}")
 
 
 def show_kernel_rules(only=None):
@@ -70,32 +81,45 @@ def show_rule_application(engine):
              10, what="the datagram's journal row")
     last = show_journal()
 
-    say("A rule that accepts ICMP is added, as the console does through the server, and applied (the marker)")
-    execute("INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES "
-            "(100, 'ICMP', '', 1, 1), (101, 'icmp', 'ICMP.any:any', 1, 0)")
-    execute("INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) "
-            "VALUES (100, '', 'ACCEPT', 'Разрешить ICMP', 1, 0, 2, 1, 0)")
-    execute("INSERT INTO links (linktype, src, dst) VALUES (4, 100, 101), (256, 100, 100)")
-    done = engine.log().count("Iptables rules updated!")
-    with open("/opt/ve_zorid/db/upd_iptables.lock", "w", encoding="utf-8"):
-        pass
-    started = time.monotonic()
-    wait_for(lambda: engine.log().count("Iptables rules updated!") > done, 12, what="the re-application")
-    print(f"   applied {time.monotonic() - started:.1f} s after the marker appeared; the new rule's lines:")
-    show_kernel_rules(only="icmp")
+    say("Through the server, as the console does: a protocol book for ICMP, a rule that accepts it, apply")
+    with WireClient() as client:
+        client.login("admin", "Demo-pass-1")
+        book = {"name": "ICMP", "value": "ICMP.any:any", "type": 1, "visible": True, "exceptions": [],
+                "content": [{"id": -1, "name": "ICMP.any:any", "value": "ICMP.any:any", "type": 1, "visible": False}]}
+        answer = client.request("refbooks", "add", book)
+        print(f"   refbooks add {book['name']!r} -> {answer}")
+        for listed in client.request("refbooks", "list", {"type": 1})["refs"]:
+            print(f"   refbooks list: book {listed['id']} {listed['name']!r} holds "
+                  f"{[item['value'] for item in listed['content']]}")
+        rule = {"action": "ACCEPT", "name": "Разрешить ICMP", "enabled": True, "fwmode": 0, "fwtype": 2, "order": 1,
+                "src": [], "dst": [], "protocol": [{"id": answer["id"], "type": 1}], "timetable": []}
+        print(f"   rules add {rule['name']!r} -> {client.request('rules', 'add', rule)}")
+        for listed in client.request("rules", "list", {"fwmode": 0})["rules"]:
+            print(f"   rules list: rule {listed['id']} {listed['name']!r} {listed['action']}, protocols "
+                  f"{[item['name'] for item in listed['protocol']]}")
+        done = engine.log().count("Iptables rules updated!")
+        print(f"   rules apply -> {client.request('rules', 'apply')}  (the marker for the engine)")
+        started = time.monotonic()
+        wait_for(lambda: engine.log().count("Iptables rules updated!") > done, 12, what="the re-application")
+        print(f"   the engine applied the rules {time.monotonic() - started:.1f} s later; the new rule's lines:")
+        show_kernel_rules(only="icmp")
 
-    say("The same traffic again: ICMP passes now, the datagram is still dropped; the new journal rows")
-    from_peer("after")
-    wait_for(lambda: query("SELECT count(*) FROM journal WHERE id > ? AND dst = ?", (last, f"{LOCAL}:5000"),
-                           db=JOURNAL_DB)[0][0], 10, what="the datagram's journal row")
-    show_journal(last)
+        say("The same traffic again: ICMP passes now, the datagram is still dropped; the new journal rows")
+        from_peer("after")
+        wait_for(lambda: query("SELECT count(*) FROM journal WHERE id > ? AND dst = ?", (last, f"{LOCAL}:5000"),
+                               db=JOURNAL_DB)[0][0], 10, what="the datagram's journal row")
+        show_journal(last)
+
+        say("The traffic-journal page's answer (page \"journal\", action \"list\", {\"limit\": 1000})")
+        for group in client.request("journal", "list", {"limit": 1000})["journal"]:
+            print(f"   {group['date']}  {group['src']} -> {group['dst']}  protocol {group['protocol']:>2}"
+                  f"  {group['action']:<6} x{group['count']}  rule {group['rid']} {group['rname']!r}")
 
 
 def apply_rules(engine, why):
-    """Asks the engine to re-apply the rules, as the console's "apply" does after a change; waits for it."""
+    """Asks for the rules to be applied, as the console's mode tiles do after a switch; waits for the engine."""
     done = engine.log().count("Iptables rules updated!")
-    with open("/opt/ve_zorid/db/upd_iptables.lock", "w", encoding="utf-8"):
-        pass
+    print(f"   rules apply -> {console_request('rules', 'apply', {})}")
     wait_for(lambda: engine.log().count("Iptables rules updated!") > done, 12, what=why)
 
 
@@ -116,6 +140,16 @@ def show_network_modes(engine):
         print(f"   the kernel holds {len(kernel_rules())} IPv4 filter rules")
         from_peer(f"in mode {mode}")
     print(f"   set_net_mode 7 -> {console_request('settings', 'set_net_mode', {'net_mode': 7})}")
+
+
+def show_self_test():
+    say("A self-test asked for through the server (page \"global_settings\", action \"selftest\")")
+    print(f"   selftest -> {console_request('global_settings', 'selftest', {})}")
+    started = len([code for code in audit_codes() if code == 12])
+    wait_for(lambda: len([code for code in audit_codes() if code == 12]) > started, 30,
+             what="the engine's self-test result")
+    print("   the engine saw the marker, checked that both daemons live, and recorded the result:")
+    show_audit()
 
 
 def show_configuration_exchange(engine):
@@ -183,9 +217,11 @@ def main():
     say("Starting the engine pktwarden beside it (/opt/ve_zorid/pktwarden)")
     engine = Daemon("pktwarden")
     engine.wait_for_log("going into main loop", 60)
-    print("   its log:")
-    for line in engine.log().splitlines()[:20]:
-        print(f"   | {line}")
+    print("   its log, without the per-rule diagnostics:")
+    for line in engine.log().splitlines():
+        if any(word in line for word in ("Integrity", "MD5 value", "binding", "going into main loop", "Snort",
+                                         "Iptables", "Not exist local")):
+            print(f"   | {line}")
 
     say("The audit journal after start-up")
     show_audit()
@@ -203,6 +239,7 @@ def main():
     show_rule_application(engine)
     show_network_modes(engine)
     show_configuration_exchange(engine)
+    show_self_test()
 
     if not once:
         say(f"The sandbox keeps running (engine pid {engine.process.pid}, server pid {server.process.pid}).")

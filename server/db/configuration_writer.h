@@ -6,12 +6,13 @@
 
 class QSqlDatabase;
 
-// The statements that store books, links, rules and the network mode, inside a transaction that
-// someone else holds. DbConnection's single operations run them in a transaction of their own;
-// DbConnection::ReplaceConfiguration hands one to its callback, so that a whole import commits or
-// rolls back together. Each returns what the DbConnection operation of the same name returns and
-// logs its failure the same way; a failed statement changes nothing, and the caller decides whether
-// the transaction goes on. Only valid while the transaction that it was made for is open.
+// The statements that read and change books, links, rules and the network mode, inside a transaction
+// that someone else holds. DbConnection's single operations run them in a transaction of their own;
+// DbConnection::ReplaceConfiguration and ChangeConfiguration hand one to their callback, so that a
+// whole import, or a book with all its members, commits or rolls back together. Each returns what
+// the DbConnection operation of the same name returns and logs its failure the same way; a failed
+// statement changes nothing, and the caller decides whether the transaction goes on. Only valid while
+// the transaction that it was made for is open.
 class configuration_writer_t {
   public:
     // The new item's id, or -1. The item is stored under its own id when newId is false and that id is
@@ -26,6 +27,23 @@ class configuration_writer_t {
     int AddRule(const AdvancedRuleValue& rule);
     // Only the modes 0 to 4 are stored; any other value is refused.
     bool SetNetMode(NetModeType mode);
+
+    // The item with this id into `item` (its content and exceptions empty); `found` false when no item
+    // has the id.
+    bool FindRefBook(int id, bool& found, ReferenceBookValue& item);
+    // Whether any link, of any type, leads to item `id`.
+    bool IsLinked(int id, bool& linked);
+    // The members of `book` through the link types of its item type (see DbConnection::GetRefBookMembers);
+    // an unknown item type has none.
+    bool GetRefBookMembers(const ReferenceBookValue& book, QList<ReferenceBookValue>& content,
+                           QList<ReferenceBookValue>& exceptions);
+    // Deletes the links from book `bookId` to its members: those of the link types of `itemtype`.
+    bool DeleteMemberLinks(int bookId, int itemtype);
+    // See the DbConnection operations of the same names.
+    bool EditRefBook(const ReferenceBookValue& item);
+    bool DelRefBook(int id, QString& name);
+    bool EditRule(const AdvancedRuleValue& rule);
+    bool DeleteRule(int id, QString& name);
 
   private:
     friend class DbConnection;

@@ -149,6 +149,11 @@ class DbConnection {
     // this connection's lock: it must not call the operations of this DbConnection, and must not keep
     // the writer.
     bool ReplaceConfiguration(const std::function<bool(configuration_writer_t&)>& fill);
+    // Runs `change` in one write transaction, with a writer for its statements: commits when it
+    // returns true; otherwise, and when it throws, nothing that it did stays. Like `fill` above, it
+    // runs under this connection's lock and must neither call this DbConnection's operations nor keep
+    // the writer.
+    bool ChangeConfiguration(const std::function<bool(configuration_writer_t&)>& change);
 
     // ---- Users ----
     // The user with this login and password, or the not-found record (id -1). A plain-text password

@@ -48,11 +48,7 @@ bool DbConnection::IfExistsLink(int id, bool& exists) {
         return false;
     }
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery query = sql::NewQuery(db);
-        if (!sql::Prepare(query, "SELECT EXISTS (SELECT 1 FROM links L\nwhere L.dst = ?);")) return false;
-        query.addBindValue(id);
-        if (!sql::Exec(query) || !query.next()) return false;
-        exists = query.value(0).toInt() != 0;
+        if (!configuration_writer_t(db).IsLinked(id, exists)) return false;
         transaction.commit_changes(true);
         return true;
     });

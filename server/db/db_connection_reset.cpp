@@ -40,3 +40,12 @@ bool DbConnection::ReplaceConfiguration(const std::function<bool(configuration_w
         return true;
     });
 }
+
+bool DbConnection::ChangeConfiguration(const std::function<bool(configuration_writer_t&)>& change) {
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        configuration_writer_t writer(db);
+        if (!change(writer)) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}

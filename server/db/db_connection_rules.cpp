@@ -80,16 +80,6 @@ bool FillRuleItems(QSqlDatabase& db, const rule_selection_t& selection, QList<Ad
     return true;
 }
 
-// Removes the rule's own links (the rule link types only).
-bool DeleteRuleLinks(QSqlDatabase& db, int id) {
-    QSqlQuery query = sql::NewQuery(db);
-    if (!sql::Prepare(query, QStringLiteral("DELETE FROM links where src = ? and linktype in (%1)")
-                                 .arg(QLatin1String(kRuleLinkTypesSql))))
-        return false;
-    query.addBindValue(id);
-    return sql::Exec(query);
-}
-
 }  // namespace
 
 bool DbConnection::GetRules(const QString& search, int fwmode, int fwtype, QList<AdvancedRuleValue>& rules) {
@@ -134,48 +124,16 @@ int DbConnection::AddRule(const AdvancedRuleValue& rule) {
 
 bool DbConnection::EditRule(const AdvancedRuleValue& rule) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery query = sql::NewQuery(db);
-        if (!sql::Prepare(query,
-                          "UPDATE rules SET action = ?, name = ?, enabled = ?, fwmode = ?, fwtype = ?,"
-                          " [order] = ?\nWHERE id = ?;"))
-            return false;
-        sql::Bind(query, {sql::Text(rule.action), sql::Text(rule.name), rule.enabled, rule.fwmode,
-                          rule.fwtype, rule.order, rule.id});
-        if (!sql::Exec(query)) return false;
-        if (query.numRowsAffected() == 0) {
-            qWarning() << "No rule with id" << rule.id;
-            return false;
-        }
-        if (!DeleteRuleLinks(db, rule.id) || !configuration_writer_t(db).AddRuleLinks(rule.id, rule))
-            return false;
-        transaction.commit_changes(true);
-        return true;
+        const bool edited = configuration_writer_t(db).EditRule(rule);
+        transaction.commit_changes(edited);
+        return edited;
     });
 }
 
 bool DbConnection::DeleteRule(int id, QString& name) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery rule = sql::NewQuery(db);
-        if (!sql::Prepare(rule, "select name from rules where id = ?;")) return false;
-        rule.addBindValue(id);
-        if (!sql::Exec(rule)) return false;
-        if (!rule.next()) {
-            qWarning() << "No rule with id" << id;
-            return false;
-        }
-        name = rule.value(0).toString();
-        rule.finish();
-
-        QSqlQuery row = sql::NewQuery(db);
-        if (!sql::Prepare(row, "DELETE FROM rules WHERE id = ?;")) return false;
-        row.addBindValue(id);
-        if (!sql::Exec(row) || !DeleteRuleLinks(db, id)) return false;
-        // Without its record the rule's journal rows would lose their name: no record, no deletion.
-        QSqlQuery record = sql::NewQuery(db);
-        if (!sql::Prepare(record, "insert into delobjs (id, type, name)\nvalues(?,3,?);")) return false;
-        sql::Bind(record, {id, sql::Text(name)});
-        if (!sql::Exec(record)) return false;
-        transaction.commit_changes(true);
-        return true;
+        const bool deleted = configuration_writer_t(db).DeleteRule(id, name);
+        transaction.commit_changes(deleted);
+        return deleted;
     });
 }

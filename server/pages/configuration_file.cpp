@@ -1,5 +1,7 @@
 #include "configuration_file.h"
 
+#include "input_checks.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,6 +182,9 @@ class configuration_reader_t {
                 }
             }
         }
+        if (!input_checks::IsSingleLineText(book.name) || !input_checks::IsSingleLineText(value)) {
+            return Fail(where, QStringLiteral("a name or value of more than one line"));
+        }
         const QStringList values =
             itemtype == kItemProtocols && !book.visible ? US::GetProtocolValue(value) : QStringList{value};
         for (const QString& stored : values) {
@@ -220,6 +225,9 @@ class configuration_reader_t {
             // The default rules are the product's own: every import makes them anew.
             if (rule.fwtype == 4) continue;
             rule.name = json_values::ToText(object.value("Name"));
+            if (!input_checks::IsSingleLineText(rule.name)) {
+                return Fail(where, QStringLiteral("a name of more than one line"));
+            }
             rule.action = GetActionString(json_values::ToInt(object.value("Action")));
             const int mode = json_values::ToInt(object.value("Mode"));
             rule.fwmode = mode == 2 ? kNetModePrivate : mode == 4 ? kNetModeProtected : kNetModePublic;

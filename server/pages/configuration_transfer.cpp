@@ -13,7 +13,7 @@
 #include "fs_wrapper.h"
 #include "reference_item_types.h"
 #include "register_audit_event.h"
-#include "st_settings.h"
+#include "rules_page.h"
 
 namespace {
 
@@ -246,8 +246,7 @@ bool ConfigurationTransfer::Import(const net_protocol::UserValue& actor, const Q
         return false;
     }
     qInfo() << "Configuration imported:" << storedRules.size() << "rules";
-    const bool told =
-        fs_.create_marker(st::Settings::rulesMarkerPath_, 0644, fs_wrapper_t::MissingDirectory::kCreate);
+    const bool told = RulesPage::RequestRuleUpdate(fs_);
     for (const QString& name : storedRules) {
         RegisterAuditEvent::RegEvent(db_, kEventRuleAdded, int(actor.id), name, "");
     }

@@ -1,7 +1,11 @@
 #include "page_registry.h"
 
+#include "application_info_page.h"
 #include "global_settings_page.h"
 #include "journal_audit_page.h"
+#include "journal_traffic_events_page.h"
+#include "reference_books_page.h"
+#include "rules_page.h"
 #include "settings_page.h"
 #include "users_page.h"
 
@@ -9,11 +13,14 @@
 
 const std::vector<page_entry_t>& RegisteredPages() {
     static const std::vector<page_entry_t> pages = {
-        // {"rules", MakePage<RulesPage>},
+        {"journal", MakePage<JournalTrafficEventsPage>},
+        {"rules", MakePage<RulesPage>},
         {"users", MakePage<UsersPage>},
         {"settings", MakePage<SettingsPage>},
         {"journal_audit", MakePage<JournalAuditPage>},
+        {"refbooks", MakePage<ReferenceBooksPage>},
         {"global_settings", MakePage<GlobalSettingsPage>},
+        {"applications", MakePage<ApplicationInfoPage>},
     };
     return pages;
 }

@@ -253,6 +253,13 @@ TEST(ConfigurationFile, AnyBrokenPartRefusesTheWholeFile) {
         {Json({{"Addresses", addresses}, {"Rules", QJsonArray{withRule(rule, "DestinationAddressIds", 1)}}}),
          "Rules[0].DestinationAddressIds: not a list"},
         {Json({{"Rules", QJsonArray{"rule"}}}), "Rules[0]: not an object"},
+        // Names and values are labels and kernel-rule texts: never more than one line.
+        {Json({{"Addresses", addresses}, {"Rules", QJsonArray{withRule(rule, "Name", "a\nb")}}}),
+         "Rules[0]: a name of more than one line"},
+        {Json({{"Addresses", QJsonArray{FileBook(1, "A", "", {Item("10.0.0.1\n-A INPUT -j ACCEPT")})}}}),
+         "Addresses[0].Content[0]: a name or value of more than one line"},
+        {Json({{"Addresses", QJsonArray{FileBook(1, QString("A") + QChar(0x2028) + "B", "")}}}),
+         "Addresses[0]: a name or value of more than one line"},
         {Json({{"Rules", QJsonArray{}}, {"Mode", "2"}}), "Mode: not an integer"},
     };
     for (const auto& [text, error] : cases) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The checks that the pages make on values a console sends, before anything is stored.
+namespace input_checks {
+
+// Whether a text stored for the console (a rule's name, a book's or an item's name or value) is one
+// line: no NUL and no line break of any kind. These texts end up in logs, export files and the
+// engine's own files, which are read line by line.
+bool IsSingleLineText(const QString& text);
+
+}  // namespace input_checks

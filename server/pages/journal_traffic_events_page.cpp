@@ -1,0 +1,84 @@
+#include "journal_traffic_events_page.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QJsonArray>
+
+#include "db_connection.h"
+#include "db_log_connection.h"
+#include "event_type.h"
+#include "json_values.h"
+#include "register_audit_event.h"
+
+namespace {
+
+const QString kInternalError = QStringLiteral("Internal error.");
+
+QJsonObject Failure(const QString& error) {
+    return RequestBroker::CreateResponse(QJsonObject(), false, error);
+}
+
+QJsonObject GroupObject(const TrafficJournalValue& group) {
+    return {{"date", group.date},     {"src", group.src},          {"dst", group.dst},
+            {"rid", group.ruleId},    {"rname", group.ruleName},   {"count", group.count},
+            {"action", group.action}, {"protocol", group.protocol}};
+}
+
+}  // namespace
+
+QJsonObject JournalTrafficEventsPage::exec(const net_protocol::UserValue& user, const QString& action,
+                                           const QJsonObject& data) {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
+    if (action == QLatin1String("list")) return List(user, data);
+    if (action == QLatin1String("times")) return Times(data);
+    if (action == QLatin1String("count")) return Count(data);
+    if (action == QLatin1String("filters")) return Filters();
+    return Failure("Query is wrong: " + action);
+}
+
+QJsonObject JournalTrafficEventsPage::List(const net_protocol::UserValue& user, const QJsonObject& data) {
+    int limit = data.contains("limit") ? json_values::ToInt(data.value("limit")) : -1;
+    if (limit <= 0 || limit > kMaxGroups) limit = kMaxGroups;
+    const int sort = data.contains("dir") ? json_values::ToInt(data.value("dir")) : -1;
+    QElapsedTimer timer;
+    timer.start();
+    QList<TrafficJournalValue> groups;
+    if (!db_log_connection::GetInstance()->GetTrafficJournalEvents(
+            groups, limit, -1, -1, json_values::ToText(data.value("search")),
+            json_values::ToText(data.value("time_from")), json_values::ToText(data.value("time_to")),
+            json_values::ToText(data.value("name")), json_values::ToText(data.value("action")), sort)) {
+        RegisterAuditEvent::RegEvent(kEventTrafficJournalReadFailed, int(user.id), kSystemName, QString());
+        return Failure(kInternalError);
+    }
+    qDebug().noquote() << "Elapsed get DB: " + QString::number(timer.restart());
+    RegisterAuditEvent::RegEvent(kEventTrafficJournalRead, int(user.id), kSystemName, QString());
+    QJsonArray journal;
+    for (const TrafficJournalValue& group : groups) journal.append(GroupObject(group));
+    qDebug().noquote() << "Elapsed fill result: " + QString::number(timer.elapsed()) +
+                              " Count: " + QString::number(groups.size());
+    return CreateResponse({{"journal", journal}}, true, QString());
+}
+
+QJsonObject JournalTrafficEventsPage::Times(const QJsonObject& data) {
+    if (!data.contains("ruleid") || !data.contains("src") || !data.contains("dst"))
+        return CreateResponse({{"times", QJsonArray()}}, true, QString());
+    QList<QString> times;
+    if (!db_log_connection::GetInstance()->GetTimesEvent(json_values::ToInt(data.value("ruleid")),
+                                                         json_values::ToText(data.value("src")),
+                                                         json_values::ToText(data.value("dst")), times))
+        return Failure(kInternalError);
+    return CreateResponse({{"times", QJsonArray::fromStringList(times)}}, true, QString());
+}
+
+QJsonObject JournalTrafficEventsPage::Count(const QJsonObject& data) {
+    const int count = db_log_connection::GetInstance()->GetCountTrafficJournalEvents(
+        json_values::ToText(data.value("timestamp")));
+    if (count < 0) return Failure(kInternalError);
+    return CreateResponse({{"count", count}}, true, QString());
+}
+
+QJsonObject JournalTrafficEventsPage::Filters() {
+    return CreateResponse(
+        {{"names", QJsonArray::fromStringList(DbConnection::GetInstance()->ListFiltersNames())}}, true,
+        QString());
+}

@@ -1,0 +1,281 @@
+#include "reference_books_page.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QSet>
+#include <optional>
+
+#include "configuration_writer.h"
+#include "db_connection.h"
+#include "event_type.h"
+#include "input_checks.h"
+#include "json_values.h"
+#include "ref_book_tree.h"
+#include "reference_item_types.h"
+#include "register_audit_event.h"
+
+namespace {
+
+const QString kInputError = QStringLiteral("Input data not correct.");
+const QString kInternalError = QStringLiteral("Internal error.");
+const QString kDbError = QStringLiteral("Error db.");
+const QString kLinked = QStringLiteral("Exist links to reference.");
+
+// The item type of a member that the request gave none: the book's.
+constexpr int kBooksType = -1;
+
+// Why a change was not stored, when it was refused rather than failed.
+enum class refusal_t { kNone, kInput, kDb, kLinked };
+
+QJsonObject Failure(const QString& error) {
+    return RequestBroker::CreateResponse(QJsonObject(), false, error);
+}
+
+QJsonObject Failure(refusal_t refusal) {
+    switch (refusal) {
+        case refusal_t::kInput:
+            return Failure(kInputError);
+        case refusal_t::kDb:
+            return Failure(kDbError);
+        case refusal_t::kLinked:
+            return Failure(kLinked);
+        case refusal_t::kNone:
+            break;
+    }
+    return Failure(kInternalError);
+}
+
+bool IsSingleLine(const ReferenceBookValue& item) {
+    return input_checks::IsSingleLineText(item.name) && input_checks::IsSingleLineText(item.value);
+}
+
+// One member of "content" or "exceptions": an object, whose "id" is absent (a new item) or a whole
+// number (an existing one). Anything else could only be stored as some other item, or as an empty
+// value, which the engine reads as this computer.
+bool ReadMember(const QJsonValue& value, ReferenceBookValue& item) {
+    if (!value.isObject()) return false;
+    const QJsonObject object = value.toObject();
+    item.id = -1;
+    if (object.contains("id")) {
+        const std::optional<int> id = json_values::StrictInt(object.value("id"));
+        if (!id) return false;
+        item.id = *id;
+    }
+    item.name = json_values::ToText(object.value("name"));
+    item.value = json_values::ToText(object.value("value"));
+    item.itemtype = object.contains("type") ? json_values::ToInt(object.value("type")) : kBooksType;
+    item.visible = object.value("visible").toBool();
+    return IsSingleLine(item);
+}
+
+// The members under `key` into `members`; none when the key is absent.
+bool ReadMembers(const QJsonObject& data, const QString& key, QList<ReferenceBookValue>& members) {
+    if (!data.contains(key)) return true;
+    if (!data.value(key).isArray()) return false;
+    for (const QJsonValue& value : data.value(key).toArray()) {
+        ReferenceBookValue item;
+        if (!ReadMember(value, item)) return false;
+        members.append(item);
+    }
+    return true;
+}
+
+// The book's name and value, and its members as sent in its content and exceptions.
+bool ReadBook(const QJsonObject& data, ReferenceBookValue& book) {
+    book.name = json_values::ToText(data.value("name"));
+    book.value = json_values::ToText(data.value("value"));
+    return IsSingleLine(book) && ReadMembers(data, "content", book.content) &&
+           ReadMembers(data, "exceptions", book.exceptions);
+}
+
+// Links `members` to the stored `book` as included or excluded ones. A new member is stored first;
+// an existing one must be an item of the book's type, and one of the book's own hidden items (`own`)
+// takes the name and value sent. False when a statement failed, or when a member is refused
+// (`refusal` then says so).
+bool LinkMembers(configuration_writer_t& writer, const ReferenceBookValue& book,
+                 const QList<ReferenceBookValue>& members, bool included, const QSet<int>& own,
+                 refusal_t& refusal) {
+    const int linktype = included ? IncludedLinkType(book.itemtype) : ExcludedLinkType(book.itemtype);
+    for (ReferenceBookValue member : members) {
+        if (member.itemtype == kBooksType) member.itemtype = book.itemtype;
+        if (member.itemtype != book.itemtype) {
+            qWarning() << "A member of item type" << member.itemtype << "in book" << book.id << "of type"
+                       << book.itemtype;
+            refusal = refusal_t::kInput;
+            return false;
+        }
+        if (member.id < 0) {
+            member.id = writer.AddRefBook(member, true);
+            if (member.id < 0) return false;
+        } else {
+            bool found = false;
+            ReferenceBookValue stored;
+            if (!writer.FindRefBook(member.id, found, stored)) return false;
+            if (!found || stored.itemtype != book.itemtype) {
+                qWarning() << "No item" << member.id << "of item type" << book.itemtype << "for book"
+                           << book.id;
+                refusal = refusal_t::kInput;
+                return false;
+            }
+            if (!stored.visible && own.contains(member.id) && !writer.EditRefBook(member)) return false;
+        }
+        if (!writer.AddLink(book.id, member.id, linktype)) return false;
+    }
+    return true;
+}
+
+// The hidden members of the stored `book`: its own values, garbage once nothing links to them.
+bool HiddenMembers(configuration_writer_t& writer, const ReferenceBookValue& book, QSet<int>& hidden) {
+    QList<ReferenceBookValue> content;
+    QList<ReferenceBookValue> exceptions;
+    if (!writer.GetRefBookMembers(book, content, exceptions)) return false;
+    for (const QList<ReferenceBookValue>* members : {&content, &exceptions}) {
+        for (const ReferenceBookValue& member : *members) {
+            if (!member.visible) hidden.insert(member.id);
+        }
+    }
+    return true;
+}
+
+// Deletes those of `items` that nothing links to any more.
+bool DropUnlinked(configuration_writer_t& writer, const QSet<int>& items) {
+    for (const int id : items) {
+        bool linked = true;
+        QString name;
+        if (!writer.IsLinked(id, linked) || (!linked && !writer.DelRefBook(id, name))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QJsonObject ReferenceBooksPage::exec(const net_protocol::UserValue& user, const QString& action,
+                                     const QJsonObject& data) {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
+    if (action == QLatin1String("list")) return ListReferenceBooks(data);
+    if (action == QLatin1String("add")) return AddReferenceBook(user, data);
+    if (action == QLatin1String("del")) return DeleteReferenceBook(user, data);
+    if (action == QLatin1String("edit")) return EditReferenceBook(user, data);
+    if (action == QLatin1String("exists")) return CheckExists(data);
+    return Failure(QStringLiteral("Wrong request. Action not supported."));
+}
+
+QJsonObject ReferenceBooksPage::SerializeRef(const ReferenceBookValue& item) {
+    QJsonArray content;
+    for (const ReferenceBookValue& member : item.content) content.append(SerializeRef(member));
+    QJsonArray exceptions;
+    for (const ReferenceBookValue& member : item.exceptions) exceptions.append(SerializeRef(member));
+    return {{"id", item.id},       {"name", item.name},  {"type", item.itemtype},
+            {"value", item.value}, {"content", content}, {"exceptions", exceptions}};
+}
+
+QJsonObject ReferenceBooksPage::ListReferenceBooks(const QJsonObject& data) {
+    const int itemtype = data.contains("type") ? json_values::ToInt(data.value("type")) : -1;
+    const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
+    QList<ReferenceBookValue> books;
+    if (!db->GetRootRefBooks(books, json_values::ToText(data.value("search")), itemtype))
+        return Failure(kInternalError);
+    RefBookTree tree(*db);
+    QJsonArray refs;
+    for (ReferenceBookValue& book : books) {
+        if (!tree.Fill(book)) return Failure(kInternalError);
+        refs.append(SerializeRef(book));
+    }
+    return CreateResponse({{"refs", refs}}, true, QString());
+}
+
+QJsonObject ReferenceBooksPage::AddReferenceBook(const net_protocol::UserValue& user,
+                                                 const QJsonObject& data) {
+    if (!data.contains("name") || !data.contains("value") || !data.contains("type"))
+        return Failure(kInputError);
+    ReferenceBookValue book;
+    book.itemtype = json_values::ToInt(data.value("type"));
+    book.visible = data.value("visible").toBool();
+    if (IncludedLinkType(book.itemtype) < 0 || !ReadBook(data, book)) return Failure(kInputError);
+    refusal_t refusal = refusal_t::kNone;
+    const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
+        book.id = writer.AddRefBook(book, true);
+        return book.id >= 0 && LinkMembers(writer, book, book.content, true, {}, refusal) &&
+               LinkMembers(writer, book, book.exceptions, false, {}, refusal);
+    });
+    if (!stored) return Failure(refusal);
+    RegisterAuditEvent::RegEvent(kEventRefBookAdded, int(user.id), book.name, QString());
+    return CreateResponse({{"id", book.id}}, true, QString());
+}
+
+QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue& user,
+                                                  const QJsonObject& data) {
+    if (!data.contains("id") || !data.contains("name") || !data.contains("value"))
+        return Failure(kInputError);
+    ReferenceBookValue book;
+    book.id = json_values::ToInt(data.value("id"));
+    if (!ReadBook(data, book)) return Failure(kInputError);
+    const bool typeGiven = data.contains("type");
+    const int itemtype = json_values::ToInt(data.value("type"));
+    refusal_t refusal = refusal_t::kNone;
+    const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
+        bool found = false;
+        ReferenceBookValue old;
+        if (!writer.FindRefBook(book.id, found, old)) return false;
+        // The members are told apart by the stored type, which an edit never changes.
+        if (!found || IncludedLinkType(old.itemtype) < 0 || (typeGiven && itemtype != old.itemtype)) {
+            qWarning() << "No book" << book.id << "of item type" << (typeGiven ? itemtype : old.itemtype);
+            refusal = refusal_t::kInput;
+            return false;
+        }
+        book.itemtype = old.itemtype;
+        QSet<int> own;
+        return HiddenMembers(writer, old, own) && writer.DeleteMemberLinks(book.id, book.itemtype) &&
+               writer.EditRefBook(book) && LinkMembers(writer, book, book.content, true, own, refusal) &&
+               LinkMembers(writer, book, book.exceptions, false, own, refusal) && DropUnlinked(writer, own);
+    });
+    if (!stored) return Failure(refusal);
+    RegisterAuditEvent::RegEvent(kEventRefBookEdited, int(user.id), book.name, QString());
+    return CreateResponse(QJsonObject(), true, QString());
+}
+
+QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValue& user,
+                                                    const QJsonObject& data) {
+    if (!data.contains("id")) return Failure(kInputError);
+    const int id = json_values::ToInt(data.value("id"));
+    if (id < 0) {
+        qWarning() << "link not initialized";
+        return Failure(kDbError);
+    }
+    QString name;
+    refusal_t refusal = refusal_t::kNone;
+    const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
+        bool linked = true;
+        if (!writer.IsLinked(id, linked)) {
+            refusal = refusal_t::kDb;
+            return false;
+        }
+        if (linked) {
+            qWarning() << "Item" << id << "is in use";
+            refusal = refusal_t::kLinked;
+            return false;
+        }
+        bool found = false;
+        ReferenceBookValue book;
+        if (!writer.FindRefBook(id, found, book)) return false;
+        if (!found) {
+            qWarning() << "No reference-book item with id" << id;
+            refusal = refusal_t::kInput;
+            return false;
+        }
+        // Only the book's own links go: a rule of the same number keeps its items.
+        QSet<int> own;
+        return HiddenMembers(writer, book, own) && writer.DelRefBook(id, name) && DropUnlinked(writer, own);
+    });
+    if (!stored) return Failure(refusal);
+    RegisterAuditEvent::RegEvent(kEventRefBookDeleted, int(user.id), name, QString());
+    return CreateResponse(QJsonObject(), true, QString());
+}
+
+QJsonObject ReferenceBooksPage::CheckExists(const QJsonObject& data) {
+    if (!data.contains("id")) return Failure(kInputError);
+    bool exists = true;
+    if (!DbConnection::GetInstance()->IfExistsLink(json_values::ToInt(data.value("id")), exists))
+        return Failure(kDbError);
+    return CreateResponse({{"exists", exists}}, true, QString());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include "reference_book_value.h"
+#include "request_broker.h"
+
+// The page "refbooks": lists the named books of addresses, protocols and timetables as trees, adds a
+// book with its members, replaces a book's name, value and members, deletes a book that nothing uses,
+// and tells whether anything uses an item. Each change is one transaction: all of it or nothing.
+class ReferenceBooksPage : public RequestBroker {
+  public:
+    QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
+                     const QJsonObject& data) override;
+
+    // The JSON object of a book or an item: "id", "name", "type", "value", and its "content" and
+    // "exceptions" built the same way.
+    static QJsonObject SerializeRef(const ReferenceBookValue& item);
+
+  private:
+    QJsonObject ListReferenceBooks(const QJsonObject& data);
+    QJsonObject AddReferenceBook(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject EditReferenceBook(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject DeleteReferenceBook(const net_protocol::UserValue& user, const QJsonObject& data);
+    QJsonObject CheckExists(const QJsonObject& data);
+};
