@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, add_user, require_sandbox,  # noqa: E402
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, add_user, execute, require_sandbox,  # noqa: E402
                          start_server)
 from wire_client import socket_path  # noqa: E402
 
@@ -86,6 +86,8 @@ def main():
     seconds = sys.argv[1] if len(sys.argv) > 1 else "10"
     started = time.monotonic()
     fill_journal()
+    # Without limits, or the server's journal cleaner would trim the old rows away on its first pass.
+    execute("UPDATE settings SET value = '0' WHERE name IN ('sec_live_traf', 'journal_traffic_size')")
     fill_rules()
     print(f"{JOURNAL_ROWS:,} journal rows and {RULES:,} rules written in {time.monotonic() - started:.0f} s",
           flush=True)
