@@ -44,7 +44,8 @@ rule_database_t& Rules(int count) {
 // Both filter tables empty, so that every timed load starts from the same kernel state.
 bool EmptyFilterTables(const std::string& folder) {
     const std::string empty = folder + "/empty.filter";
-    std::ofstream(empty) << "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\nCOMMIT\n";
+    std::ofstream(empty)
+        << "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\nCOMMIT\n";
     bool emptied = true;
     for (const char* tool : {"iptables-restore", "ip6tables-restore"}) {
         const int input = open(empty.c_str(), O_RDONLY | O_CLOEXEC);
@@ -54,7 +55,9 @@ bool EmptyFilterTables(const std::string& folder) {
     return emptied;
 }
 
-size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t Lines(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 void BM_Apply(benchmark::State& state) {
     const TestDatabase& files = Rules(static_cast<int>(state.range(0))).files;
@@ -96,7 +99,8 @@ void BM_RestoreTools(benchmark::State& state) {
         state.PauseTiming();
         if (!EmptyFilterTables(files.Folder())) state.SkipWithError("the filter tables were not emptied");
         state.ResumeTiming();
-        for (const auto& [tool, file] : {std::pair{"iptables-restore", ipv4}, std::pair{"ip6tables-restore", ipv6}}) {
+        for (const auto& [tool, file] :
+             {std::pair{"iptables-restore", ipv4}, std::pair{"ip6tables-restore", ipv6}}) {
             const int input = open(file.c_str(), O_RDONLY | O_CLOEXEC);
             const int status = child_process_t::Run({tool}, input, kLoadTimeout);
             close(input);
@@ -111,7 +115,8 @@ void BM_RestoreTools(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     if (std::getenv("PW_CALLS_LOG") == nullptr) {
-        std::fprintf(stderr, "apply_bench loads rule sets into the kernel: it runs only inside tests/sandbox/run\n");
+        std::fprintf(stderr,
+                     "apply_bench loads rule sets into the kernel: it runs only inside tests/sandbox/run\n");
         return 2;
     }
     // The compiler logs every rule; the figures are about applying, not about writing logs.

@@ -16,8 +16,12 @@ namespace {
 const int64_t kBatch = BenchSize<int64_t>(200000, 20000);
 
 NetRecord Record(int64_t i) {
-    return NetRecord{"10.99.0.2:" + std::to_string(1024 + i % 60000), "10.99.0.1:9999", static_cast<uint64_t>(77),
-                     "2026-01-02 03:04:05", 17, 1};
+    return NetRecord{"10.99.0.2:" + std::to_string(1024 + i % 60000),
+                     "10.99.0.1:9999",
+                     static_cast<uint64_t>(77),
+                     "2026-01-02 03:04:05",
+                     17,
+                     1};
 }
 
 void BM_JournalWriterBatch(benchmark::State& state) {
@@ -42,7 +46,8 @@ void BM_RawSqliteInsert(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_stmt* insert = nullptr;
-        bool ok = sqlite3_open_v2(database.JournalPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        bool ok = sqlite3_open_v2(database.JournalPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+                      SQLITE_OK &&
                   sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK &&
                   sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
                   sqlite3_prepare_v2(db,

@@ -29,7 +29,8 @@ void BM_CompileRuleSet(benchmark::State& state) {
     for (auto _ : state) {
         const CompiledRuleSet compiled =
             rule_tools::RuleSetCompiler(network).Compile(input, synthetic_rules::kNetMode, true);
-        lines = static_cast<size_t>(std::count(compiled.ipv4Restore.begin(), compiled.ipv4Restore.end(), '\n'));
+        lines =
+            static_cast<size_t>(std::count(compiled.ipv4Restore.begin(), compiled.ipv4Restore.end(), '\n'));
         benchmark::DoNotOptimize(compiled);
     }
     state.counters["ipv4_lines"] = static_cast<double>(lines);

@@ -116,12 +116,13 @@ void BM_RawAuditCheck(benchmark::State& state) {
         sqlite3_stmt* rows = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        if (sqlite3_prepare_v2(db,
-                               "SELECT A.id, A.action, A.user_id, A.object, A.argument, H.id, H.hash FROM audit A"
-                               " INNER JOIN audit_event_type T ON T.id = A.action"
-                               " INNER JOIN audit_event_category C ON C.id = T.category"
-                               " LEFT JOIN hash_audit H ON H.id = A.id WHERE A.action > 0 ORDER BY A.id DESC",
-                               -1, &rows, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(
+                db,
+                "SELECT A.id, A.action, A.user_id, A.object, A.argument, H.id, H.hash FROM audit A"
+                " INNER JOIN audit_event_type T ON T.id = A.action"
+                " INNER JOIN audit_event_category C ON C.id = T.category"
+                " LEFT JOIN hash_audit H ON H.id = A.id WHERE A.action > 0 ORDER BY A.id DESC",
+                -1, &rows, nullptr) != SQLITE_OK) {
             state.SkipWithError(sqlite3_errmsg(db));
         }
         long checked = 0;

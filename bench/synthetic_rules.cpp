@@ -26,9 +26,9 @@ std::string Quoted(const std::string& text) {
 void StoreLeaf(const RulesTreeLeaf& leaf, int ruleId, int itemType, int ruleLink, int includeLink,
                std::string& sql) {
     const auto book = [&](const RefBookValue& value) {
-        sql += "INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES (" + std::to_string(value.id) +
-               ", " + Quoted(value.name) + ", " + Quoted(value.value) + ", " + std::to_string(itemType) + ", " +
-               (value.visible ? "1" : "0") + ");\n";
+        sql += "INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES (" +
+               std::to_string(value.id) + ", " + Quoted(value.name) + ", " + Quoted(value.value) + ", " +
+               std::to_string(itemType) + ", " + (value.visible ? "1" : "0") + ");\n";
     };
     const auto link = [&](int type, int src, int dst) {
         sql += "INSERT INTO links (linktype, src, dst) VALUES (" + std::to_string(type) + ", " +
@@ -63,7 +63,8 @@ RuleSetInput MakeRules(int count) {
         RulesTreeLeaf sources{Item(nextId, "sources", true), {}, {}};
         const int items = 1 + pick(50);
         for (int i = 0; i < items; ++i) {
-            const std::string host = "10." + std::to_string(pick(256)) + "." + std::to_string(pick(256)) + ".";
+            const std::string host =
+                "10." + std::to_string(pick(256)) + "." + std::to_string(pick(256)) + ".";
             switch (pick(3)) {
                 case 0:
                     sources.include.push_back(Item(nextId, host + std::to_string(1 + pick(254))));
@@ -94,9 +95,9 @@ std::string StoreRulesSql(const RuleSetInput& rules) {
     for (const RulesTree& tree : rules.trees) {
         const int id = kRuleIdOffset + tree.id;
         sql += "INSERT INTO rules (id, action, name, enabled, fwmode, fwtype, [order]) VALUES (" +
-               std::to_string(id) + ", " + Quoted(tree.action) + ", 'Правило " + std::to_string(tree.id) + "', 1, " +
-               std::to_string(kNetMode) + ", " + std::to_string(tree.fwtype) + ", " + std::to_string(tree.id) +
-               ");\n";
+               std::to_string(id) + ", " + Quoted(tree.action) + ", 'Правило " + std::to_string(tree.id) +
+               "', 1, " + std::to_string(kNetMode) + ", " + std::to_string(tree.fwtype) + ", " +
+               std::to_string(tree.id) + ");\n";
         for (const RulesTreeLeaf& leaf : tree.sf) StoreLeaf(leaf, id, 0, 64, 1, sql);
         for (const RulesTreeLeaf& leaf : tree.df) StoreLeaf(leaf, id, 0, 128, 1, sql);
         for (const RulesTreeLeaf& leaf : tree.pf) StoreLeaf(leaf, id, 1, 256, 4, sql);

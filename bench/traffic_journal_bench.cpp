@@ -225,10 +225,7 @@ void BM_ListingGroupingEveryRow(benchmark::State& state) {
         state.SkipWithError("the windowed listing differs from the grouping of every row");
     sqlite3_close(db);
 }
-BENCHMARK(BM_ListingGroupingEveryRow)
-    ->ArgsProduct({kSizes})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_ListingGroupingEveryRow)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Count(benchmark::State& state) {
     journal_t& j = Journal(state.range(0));
