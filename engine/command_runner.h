@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 // status as child_process_t::Run does. Tests wrap the real one to record the command sequence.
 using CommandRunner = std::function<int(const std::vector<std::string>& argv, const child_process_t::Options& io)>;
 
+// A rule set of a million lines takes the restore tools tens of seconds; the limit is only there so
+// that a hung tool cannot hold rule application for ever.
+inline constexpr std::chrono::milliseconds kRuleToolTimeout{300000};
+
 inline int RunCommand(const std::vector<std::string>& argv, const child_process_t::Options& io) {
-    return child_process_t::Run(argv, io);
+    return child_process_t::Run(argv, io, kRuleToolTimeout);
 }
