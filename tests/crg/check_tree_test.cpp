@@ -4,25 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "calculator.h"
-#include "check_sum.h"
+#include "checksum_text.h"
 #include "crg_check.h"
 #include "temp_folder.h"
 #include "zeltrak_path.h"
 
 namespace zorv::crg {
 namespace {
-
-std::string ChecksumText(const std::string& bytes, CrgSystemTypes alg) {
-    Calculator calculator;
-    EXPECT_EQ(calculator.SetCrgAlg(alg), kZeltrakOk);
-    EXPECT_EQ(calculator.Add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), kZeltrakOk);
-    CheckSum checksum;
-    EXPECT_EQ(calculator.Reset(checksum), kZeltrakOk);
-    std::string text;
-    EXPECT_EQ(PrintReadableCrg(checksum, text), kZeltrakOk);
-    return text;
-}
 
 // The legacy text of a GOST checksum: its digits without the name, bytes in reverse order.
 std::string LegacyText(const std::string& bytes, CrgSystemTypes alg) {

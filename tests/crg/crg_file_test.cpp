@@ -7,6 +7,7 @@
 
 #include "calculator.h"
 #include "check_crg.h"
+#include "checksum_text.h"
 #include "crg_file.h"
 #include "file_with_ext_crg.h"
 #include "temp_folder.h"
@@ -21,17 +22,6 @@ std::vector<std::string> Names(const CrgFile& file) {
     std::vector<std::string> names;
     for (const CrgEntry& entry : file.AllCheckSum()) names.push_back(entry.first);
     return names;
-}
-
-std::string ChecksumText(const std::string& bytes, CrgSystemTypes alg) {
-    Calculator calculator;
-    EXPECT_EQ(calculator.SetCrgAlg(alg), kZeltrakOk);
-    EXPECT_EQ(calculator.Add(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), kZeltrakOk);
-    CheckSum checksum;
-    EXPECT_EQ(calculator.Reset(checksum), kZeltrakOk);
-    std::string text;
-    EXPECT_EQ(PrintReadableCrg(checksum, text), kZeltrakOk);
-    return text;
 }
 
 class CrgFileTest : public ::testing::Test {

@@ -4,8 +4,8 @@ the real RequestBroker (and, for the self-test, the real engine) in the sandbox.
 import os
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, Daemon, add_user, audit_rows, broken_audit_hashes, query,
-                         require_sandbox, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, add_user, audit_rows, broken_audit_hashes, Daemon,
+                         DaemonTestCase, query, start_server, wait_for)
 from wire_client import WireClient
 
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
@@ -13,19 +13,18 @@ MODE_CHANGED, SELF_TEST_STARTED, SELF_TEST_PASSED = 9, 48, 12
 ACCOUNTS = {"admin": ADMINISTRATOR, "user": USER, "audit": AUDITOR}
 
 
-class BrokerPages(unittest.TestCase):
+class BrokerPages(DaemonTestCase):
     def setUp(self):
-        require_sandbox()
+        super().setUp()
         self.ids = {login: add_user(login, "pw-" + login, role) for login, role in ACCOUNTS.items()}
         self.server = start_server()
-        self.daemons = [self.server]
+        self.daemons.append(self.server)
         self.clients = []
 
     def tearDown(self):
         for client in self.clients:
             client.close()
-        for daemon in self.daemons:
-            daemon.stop()
+        super().tearDown()
 
     def console(self, login):
         client = WireClient(timeout=60)

@@ -7,9 +7,8 @@ import sys
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, SOCKET_PATH_FILE, Daemon, SYSTEM_OBJECT, add_user,
-                         audit_codes, audit_rows, broken_audit_hashes, query, require_sandbox, start_server,
-                         wait_for)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, SOCKET_PATH_FILE, SYSTEM_OBJECT, add_user, audit_codes, audit_rows,
+                         broken_audit_hashes, Daemon, DaemonTestCase, query, start_server, wait_for)
 from wire_client import WireClient
 
 EVENT_CORRUPTED = 20
@@ -35,15 +34,7 @@ while True:
 """
 
 
-class BrokerStartup(unittest.TestCase):
-    def setUp(self):
-        require_sandbox()
-        self.daemons = []
-
-    def tearDown(self):
-        for daemon in self.daemons:
-            daemon.stop()
-
+class BrokerStartup(DaemonTestCase):
     def start(self):
         server = start_server()
         self.daemons.append(server)

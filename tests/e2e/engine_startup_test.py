@@ -6,8 +6,7 @@ import subprocess
 import time
 import unittest
 
-from sandbox_lib import (CONFIG_DB, Daemon, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes,
-                         query, require_sandbox, stand_in_calls, wait_for)
+from sandbox_lib import CONFIG_DB, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes, Daemon, DaemonTestCase
 
 STARTED = "going into main loop"
 EVENT_STARTED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 3, 20, 49
@@ -16,15 +15,7 @@ EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED = 10, 48, 13
 CLEAN_START = [EVENT_AUDIT_STARTED, EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED, EVENT_STARTED]
 
 
-class EngineStartup(unittest.TestCase):
-    def setUp(self):
-        require_sandbox()
-        self.daemons = []
-
-    def tearDown(self):
-        for daemon in self.daemons:
-            daemon.stop()
-
+class EngineStartup(DaemonTestCase):
     def start(self, env=None):
         daemon = Daemon("pktwarden", env=env)
         self.daemons.append(daemon)

@@ -15,8 +15,8 @@ import subprocess
 import time
 import unittest
 
-from sandbox_lib import (CONFIG_DB, PRODUCT_DIR, Daemon, add_user, audit_codes, private_tmpfs, query,
-                         require_sandbox, stand_in_calls, start_server, wait_for)
+from sandbox_lib import (CONFIG_DB, PRODUCT_DIR, add_user, audit_codes, Daemon, DaemonTestCase, private_tmpfs, query,
+                         stand_in_calls, start_server, wait_for)
 from wire_client import WireClient
 
 SOURCE = os.environ.get("PW_SOURCE_DIR", "")
@@ -61,24 +61,14 @@ def mode(path):
     return stat.S_IMODE(os.lstat(path).st_mode)
 
 
-class Install(unittest.TestCase):
+class Install(DaemonTestCase):
     def setUp(self):
-        require_sandbox()
+        super().setUp()
         for folder in ("/opt", UNITS, "/var/backups"):
             private_tmpfs(folder)
-        self.daemons = []
-
-    def tearDown(self):
-        for daemon in self.daemons:
-            daemon.stop()
 
     def assert_ran(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-
-    def stop_daemons(self):
-        for daemon in self.daemons:
-            daemon.stop()
-        self.daemons = []
 
     def test_install_lays_out_a_product_that_starts_and_lets_the_administrator_in(self):
         self.assert_ran(install())

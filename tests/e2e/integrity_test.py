@@ -4,8 +4,8 @@ import os
 import shutil
 import unittest
 
-from sandbox_lib import (PRODUCT_DIR, SYSTEM_OBJECT, Daemon, audit_codes, audit_rows, broken_audit_hashes,
-                         require_sandbox, stand_in_calls, start_request_broker_stand_in, wait_for, write_lists)
+from sandbox_lib import (PRODUCT_DIR, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes, Daemon,
+                         DaemonTestCase, stand_in_calls, start_request_broker_stand_in, wait_for, write_lists)
 
 STARTED = "going into main loop"
 PASSED, STARTED_EVENT, STOPPED, INTEGRITY_OK, INTEGRITY_FAILED = 12, 1, 3, 10, 11
@@ -25,15 +25,13 @@ def flip_last_byte(path):
         f.write(bytes([byte ^ 0x01]))
 
 
-class IntegrityGate(unittest.TestCase):
+class IntegrityGate(DaemonTestCase):
     def setUp(self):
-        require_sandbox()
+        super().setUp()
         self.processes = []
-        self.daemons = []
 
     def tearDown(self):
-        for daemon in self.daemons:
-            daemon.stop()
+        super().tearDown()
         for process in self.processes:
             process.kill()
             process.wait()

@@ -9,7 +9,7 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (CONFIG_DB, Daemon, audit_codes, execute, journal_rows, kernel_rules, peer_python,
+from sandbox_lib import (Daemon, audit_codes, execute, journal_rows, kernel_rules, peer_python,
                          require_sandbox, sensor_calls, wait_for)
 
 STARTED = "going into main loop"

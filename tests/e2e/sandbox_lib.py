@@ -8,6 +8,7 @@ import signal
 import sqlite3
 import subprocess
 import time
+import unittest
 
 PRODUCT_DIR = "/opt/ve_zorid"
 CONFIG_DB = PRODUCT_DIR + "/db/fw_aud"
@@ -119,6 +120,22 @@ class Daemon:
             self.process.kill()
             self.process.wait()
         self._log.close()
+
+
+class DaemonTestCase(unittest.TestCase):
+    """A sandboxed test whose daemons, kept in self.daemons, are stopped when it ends however it ends."""
+
+    def setUp(self):
+        require_sandbox()
+        self.daemons = []
+
+    def tearDown(self):
+        self.stop_daemons()
+
+    def stop_daemons(self):
+        for daemon in self.daemons:
+            daemon.stop()
+        self.daemons = []
 
 
 def start_server(timeout=60):
