@@ -67,8 +67,18 @@ class IntegrityGate(DaemonTestCase):
         # The engine runs on the SQLite copy that the gate verified.
         with open(f"/proc/{engine.process.pid}/maps", encoding="utf-8") as maps:
             self.assertIn(SQLITE, maps.read())
-        # Deliverables this installation does not have (the console, so far) are skipped, each with one line.
+        # Every deliverable is installed, so none is skipped.
+        self.assertNotIn("Integrity check skipped", engine.log())
+
+    def test_a_deliverable_neither_installed_nor_listed_is_skipped(self):
+        os.remove(PRODUCT_DIR + "/deskpanel")
+        write_lists(ENGINE, SQLITE, PRODUCT_DIR + "/RequestBroker")
+        self.start_request_broker()
+        engine = self.start_engine()
+        engine.wait_for_log(STARTED, 40)
+        self.assertEqual(audit_codes(), [AUDIT_STARTED, INTEGRITY_OK, SELF_TEST, PASSED, STARTED_EVENT])
         self.assertEqual(engine.log().count("Integrity check skipped"), 1)
+        self.assertIn(f"Integrity check skipped for {PRODUCT_DIR}/deskpanel", engine.log())
 
     def test_changed_byte_stops_the_product(self):
         flip_last_byte(ENGINE)
@@ -85,6 +95,7 @@ class IntegrityGate(DaemonTestCase):
         self.assert_gate_failed(self.start_engine(), f"Integrity error: File not found for {PRODUCT_DIR}/List")
 
     def test_listed_file_that_is_missing_fails_the_gate(self):
+        os.remove(PRODUCT_DIR + "/deskpanel")
         os.makedirs("/run/sandbox/elsewhere", exist_ok=True)
         shutil.copy("/bin/true", "/run/sandbox/elsewhere/deskpanel")
         write_lists(ENGINE, SQLITE, PRODUCT_DIR + "/RequestBroker", "/run/sandbox/elsewhere/deskpanel")
@@ -92,7 +103,7 @@ class IntegrityGate(DaemonTestCase):
                                 f"Integrity error: File not found for {PRODUCT_DIR}/deskpanel")
 
     def test_installed_file_that_is_not_listed_fails_the_gate(self):
-        shutil.copy("/bin/sleep", PRODUCT_DIR + "/deskpanel")
+        write_lists(ENGINE, SQLITE, PRODUCT_DIR + "/RequestBroker")
         self.assert_gate_failed(self.start_engine(),
                                 f"Integrity error: Checksum not found for {PRODUCT_DIR}/deskpanel")
 

@@ -1,0 +1,49 @@
+// deskpanel: the console. One instance per desktop; it shows the screens, talks to the management server
+// through the local socket, and reloads its models when the server announces a replaced configuration.
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+#include "check_update_settings.h"
+#include "console_start.h"
+#include "instance_lock.h"
+#include "qml_types.h"
+#include "quit_on_signals.h"
+
+namespace {
+
+constexpr const char* kLockFile = "/tmp/deskpanel.lock";
+constexpr const char* kFirstScreen = "qrc:/main.qml";
+constexpr const char* kWindowIcon = "/opt/ve_zorid/WDL_Logo_blue.png";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    console_start::SetLibraryPaths();
+    QApplication application(argc, argv);
+    QuitOnSignals quitOnSignals;
+
+    InstanceLock lock(kLockFile);
+    if (console_start::CheckForAnotherinstance(lock)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvel Wardline"),
+                        QStringLiteral("Another process is running!"), QMessageBox::Ok);
+        return box.exec();
+    }
+
+    qml_types::RegisterQmlTypes();
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QString::fromLatin1(kFirstScreen)));
+    if (engine.rootObjects().isEmpty()) return -1;
+    qDebug() << "Screens loaded";
+
+    // The watcher's thread is stopped and joined before anything it signals is destroyed.
+    CheckUpdateSettings* watcher = CheckUpdateSettings::GetInstance();
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, watcher, [watcher] { watcher->Stop(); });
+    watcher->Start();
+
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(kWindowIcon)));
+    return QApplication::exec();
+}

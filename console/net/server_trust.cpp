@@ -1,0 +1,115 @@
+#include "server_trust.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+namespace server_trust {
+
+namespace {
+
+// The server writes one path; anything longer is not its file.
+constexpr ssize_t kMaxPathFileSize = 4096;
+
+class fd_t {
+  public:
+    explicit fd_t(int fd) : fd_(fd) {}
+    ~fd_t() {
+        if (fd_ >= 0) close(fd_);
+    }
+    fd_t(const fd_t&) = delete;
+    fd_t& operator=(const fd_t&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+QString SystemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Whether only `ownerUid` can have written what the descriptor names.
+bool OwnedAndClosed(int fd, uid_t ownerUid, const QString& what, QString& error) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        error = what + ": " + SystemError();
+        return false;
+    }
+    if (st.st_uid != ownerUid) {
+        error = what + " belongs to user " + QString::number(st.st_uid);
+        return false;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        error = what + " is writable by others";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadSocketName(const QString& pathFile, uid_t ownerUid, QString& name, QString& error) {
+    const QFileInfo info(pathFile);
+    // The folder is opened first and the file inside it, so that neither can be swapped between the
+    // check and the read.
+    const fd_t folder(
+        open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        error = "File not created: " + info.path() + ": " + SystemError();
+        return false;
+    }
+    if (!OwnedAndClosed(folder.get(), ownerUid, info.path(), error)) return false;
+    const fd_t file(openat(folder.get(), QFile::encodeName(info.fileName()).constData(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        error = "File not created: " + pathFile + ": " + SystemError();
+        return false;
+    }
+    if (!OwnedAndClosed(file.get(), ownerUid, pathFile, error)) return false;
+    struct stat st {};
+    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = pathFile + " is not a regular file";
+        return false;
+    }
+
+    QByteArray content(kMaxPathFileSize + 1, '\0');
+    ssize_t size = 0;
+    while (size < content.size()) {
+        const ssize_t got = read(file.get(), content.data() + size, size_t(content.size() - size));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = pathFile + ": " + SystemError();
+            return false;
+        }
+        if (got == 0) break;
+        size += got;
+    }
+    if (size > kMaxPathFileSize) {
+        error = pathFile + " is too long";
+        return false;
+    }
+    content.truncate(int(size));
+    // The first line, as the server writes it: the path without a line end.
+    const int lineEnd = content.indexOf('\n');
+    name = QString::fromUtf8(lineEnd < 0 ? content : content.left(lineEnd));
+    return true;
+}
+
+std::optional<uid_t> PeerUid(qintptr descriptor) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
+
+}  // namespace server_trust

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "tcp_client.h"
+
+// The process-wide road to the server: owns the one connection, logs the user in, keeps the logged-in
+// user's identity and carries every request of the console's models and objects. GUI thread only.
+//
+// The server keeps a session only on the connection where the user logged in. So when that connection
+// ends, or a "Permission denied" turns out (through "userinfo") to mean that the server no longer knows
+// the session, the session and the identity are forgotten and sessionLost() is emitted once control is
+// back in the event loop, never from inside a request.
+class WrapTcpClient : public QObject {
+    Q_OBJECT
+  public:
+    // The instance; it is made by the first call with a non-empty `name` (then it connects). Before that,
+    // a call with an empty name returns null and makes nothing.
+    static std::shared_ptr<WrapTcpClient> GetInstance(const QString& name, quint16 port);
+
+    // Empty on success, else the message to show. The previous session and identity are forgotten first.
+    QString Login(const QString& login, const QString& pwd);
+    // Ends the session on the server; the session and identity are forgotten first.
+    void Logout();
+    bool IsLoggedIn() const { return tcp_.HasSession(); }
+
+    // Reads the logged-in user's id, login, name and role from the server; emits userInfoUpdated().
+    void GetUserInfo();
+
+    // The answer of the server (or of the client's own failure). Without a connection: an empty object,
+    // and `error` says "No connection with server"; otherwise `error` is left untouched.
+    QJsonObject ExecuteQuery(const QString& page, const QString& action, const QJsonObject& data,
+                             QString& error);
+
+    int GetUserId() const { return userId_; }
+    int GetRole() const { return role_; }
+    QString GetName() const { return name_; }
+    QString GetLogin() const { return login_; }
+
+  public slots:
+    void updateUserInfo();
+
+  signals:
+    void userInfoUpdated();
+    // The server no longer knows this console's session: the user must log in again.
+    void sessionLost();
+
+  private slots:
+    void onConnectionDropped();
+
+  private:
+    friend class ConsoleTestAccess;
+    WrapTcpClient(const QString& name, quint16 port, const server_endpoint_t& endpoint);
+
+    // Forgets the session and the identity; announces the loss when asked to.
+    void ClearSession(bool announceLoss);
+    void ClearIdentity();
+    // After a "Permission denied": asks "userinfo", which every role may, whether the session still holds.
+    void ConfirmSession(const QString& page, const QJsonObject& answer);
+
+    static std::shared_ptr<WrapTcpClient> instance_;
+
+    int userId_ = -1;
+    int role_ = -1;
+    QString name_;
+    QString login_;
+    TcpClient tcp_;
+};

@@ -1,0 +1,3 @@
+#include "interface_updater.h"
+
+InterfaceUpdater::InterfaceUpdater(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,33 @@
+#include "qml_types.h"
+
+#include <QtQml>
+
+#include "interface_updater.h"
+
+namespace qml_types {
+
+namespace {
+
+template <typename T>
+type_t Type(const char* name) {
+    return {name, &qmlRegisterType<T>};
+}
+
+}  // namespace
+
+const std::vector<type_t>& Types() {
+    // The module's order: LoginVerifyObject, JournalModel, RulesModel, UsersModel, UserInfo, SettingsInfo,
+    // JournalAuditModel, CheckPasswordComplexity, ProtocolsModel, BookRefAddressModel, BookRefProtocolModel,
+    // BookRefTimetableModel, SelfTestPage, ApplicationsModel, FilterCreator, InterfaceUpdater; each type
+    // takes its place here when it is built.
+    static const std::vector<type_t> types = {
+        Type<InterfaceUpdater>("InterfaceUpdater"),
+    };
+    return types;
+}
+
+void RegisterQmlTypes() {
+    for (const type_t& type : Types()) type.registerType(kModule, kMajorVersion, kMinorVersion, type.name);
+}
+
+}  // namespace qml_types

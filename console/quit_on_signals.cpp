@@ -1,0 +1,62 @@
+#include "quit_on_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The handler may only write(2): the event loop reads the other end.
+int gPipe[2] = {-1, -1};
+
+extern "C" void signalHandler(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = write(gPipe[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, gPipe) != 0) {
+        qWarning().noquote() << "Signals end the console at once: " +
+                                    QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    notifier_ = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &QuitOnSignals::onSignal);
+    struct sigaction action {};
+    action.sa_handler = signalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+}
+
+QuitOnSignals::~QuitOnSignals() {
+    if (!notifier_) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    delete notifier_;
+    close(gPipe[0]);
+    close(gPipe[1]);
+    gPipe[0] = gPipe[1] = -1;
+}
+
+void QuitOnSignals::onSignal() {
+    unsigned char byte = 0;
+    while (read(gPipe[0], &byte, 1) == 1) {
+        qDebug().noquote() << "Signal " + QString::number(byte) + ": quitting";
+    }
+    QCoreApplication::quit();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "server_endpoint.h"
+
+class CheckUpdateSettings;
+class TcpClient;
+class WrapTcpClient;
+
+// What only the tests may do to the console's process-wide objects: point them at a server or a folder
+// of the test's own, with short waits. Production code has no such way.
+class ConsoleTestAccess {
+  public:
+    static std::unique_ptr<TcpClient> MakeTcpClient(const server_endpoint_t& endpoint);
+
+    // Replaces the one server client (without connecting it) and returns it.
+    static std::shared_ptr<WrapTcpClient> UseServer(const server_endpoint_t& endpoint);
+    // Drops the one server client: GetInstance with an empty name then returns null again.
+    static void ForgetClient();
+
+    // Replaces the one change watcher (not started) with one that watches `folder` every `period`.
+    static CheckUpdateSettings* UseWatcher(const QString& folder, std::chrono::milliseconds period);
+    static void ForgetWatcher();
+};

@@ -1,0 +1,62 @@
+"""The console program deskpanel, installed as the product installs it, started in the sandbox without a
+display (Qt's offscreen platform): one instance at a time, no plug-ins from the current directory, and a
+clean end with its watcher thread stopped."""
+
+import os
+import stat
+
+from sandbox_lib import Daemon, DaemonTestCase, wait_for
+
+LOCK_FILE = "/tmp/deskpanel.lock"
+WATCHED_FOLDER = "/tmp/wdl"
+HERE = os.path.dirname(os.path.abspath(__file__))
+OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software",
+                 LSAN_OPTIONS="print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp"))
+
+
+class ConsoleStartup(DaemonTestCase):
+    def start_console(self):
+        console = Daemon("deskpanel", env=OFFSCREEN)
+        self.daemons.append(console)
+        return console
+
+    def start_first_screen(self):
+        console = self.start_console()
+        console.wait_for_log("Screens loaded", 60)
+        return console
+
+    def test_ends_with_status_0_and_its_watcher_stopped(self):
+        console = self.start_first_screen()
+        # The watcher has run once: it made the folder in which the server may raise its marker.
+        wait_for(lambda: os.path.isdir(WATCHED_FOLDER), 30, what="the watched folder")
+        self.assertEqual(stat.S_IMODE(os.stat(WATCHED_FOLDER).st_mode), 0o777)
+        # As the desktop session ends it.
+        console.terminate()
+        self.assertEqual(console.wait_exit(30), 0, console.log())
+        self.assertNotIn("QThread: Destroyed", console.log())
+
+        lines = console.log().splitlines()
+        plugins = lines[lines.index("List plugins directory:") + 1:][:2]
+        self.assertEqual(plugins[0], "/opt/ve_zorid")
+        self.assertTrue(all(os.getcwd() not in path for path in plugins), plugins)
+
+    def test_a_second_console_is_refused_until_the_first_has_ended(self):
+        first = self.start_first_screen()
+        second = self.start_console()
+        second.wait_for_log("Another process exist", 60)
+        # Its message box waits for the user; the session's end closes it as well.
+        second.terminate()
+        second.wait_exit(30)
+        self.assertNotIn("Screens loaded", second.log())
+        self.assertIsNone(first.process.poll(), "the first console runs on")
+
+        first.terminate()
+        self.assertEqual(first.wait_exit(30), 0)
+        self.start_first_screen()
+
+    def test_a_link_planted_at_the_lock_file_is_not_followed(self):
+        os.symlink("/run/sandbox/victim", LOCK_FILE)
+        self.start_first_screen()
+        self.assertFalse(os.path.exists("/run/sandbox/victim"))
+        self.assertFalse(os.path.islink(LOCK_FILE))
+        self.assertEqual(stat.S_IMODE(os.lstat(LOCK_FILE).st_mode), 0o600)
