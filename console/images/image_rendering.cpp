@@ -1,0 +1,24 @@
+#include "image_rendering.h"
+
+#include <QPainter>
+
+#include "image_table.h"
+
+namespace console_images {
+
+QImage Render(const image_spec_t& spec) {
+    const int ratio = PixelRatio(spec.path);
+    const int pixels = spec.size * ratio;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(pixels / kGrid, pixels / kGrid);
+        spec.draw(painter);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+}  // namespace console_images
