@@ -138,13 +138,13 @@ class DaemonTestCase(unittest.TestCase):
         self.daemons = []
 
 
-def start_server(timeout=60):
+def start_server(timeout=60, env=None):
     """Starts RequestBroker and waits until it has written its socket-path file (it then listens)."""
     try:
         os.remove(SOCKET_PATH_FILE)
     except FileNotFoundError:
         pass
-    server = Daemon("RequestBroker")
+    server = Daemon("RequestBroker", env)
     wait_for(lambda: os.path.exists(SOCKET_PATH_FILE) or server.process.poll() is not None, timeout,
              what="the server's socket-path file")
     if server.process.poll() is not None:
