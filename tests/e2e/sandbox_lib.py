@@ -226,9 +226,11 @@ def run_as(uid, gid, function):
 
 
 def private_tmpfs(path):
-    """A fresh empty tmpfs over path, seen only inside this sandbox."""
+    """A fresh empty tmpfs over path, seen only inside this sandbox; the checkout and the build stay visible
+    at their paths if they lie below it."""
     os.makedirs(path, exist_ok=True)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "tmpfs", path], check=True)
+    subprocess.run([os.path.join(os.environ["PW_SOURCE_DIR"], "tests", "sandbox", "cover"), path,
+                    "-t", "tmpfs", "-o", "mode=0755", "tmpfs"], check=True)
 
 
 def writable_overlay(path):
