@@ -93,14 +93,15 @@ def stand_in_calls():
 
 
 class Daemon:
-    """A product daemon started from its installed place, its output captured in a file."""
+    """A product daemon started from its installed place as a service manager starts it, in a session of its
+    own (a Ctrl-C on the terminal does not reach it), its output captured in a file."""
 
     def __init__(self, name, env=None):
         self.name = name
         self.log_path = f"/run/sandbox/{name}-{time.monotonic_ns()}.log"
         self._log = open(self.log_path, "wb")
         self.process = subprocess.Popen([f"{PRODUCT_DIR}/{name}"], stdout=self._log, stderr=subprocess.STDOUT,
-                                        env=env)
+                                        env=env, start_new_session=True)
 
     def log(self):
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
