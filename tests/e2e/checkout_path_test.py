@@ -14,8 +14,18 @@ COVERED = ("/tmp", "/run", "/opt", "/var/ravlo")
 MARKER = "left-by-the-host"
 
 
-def mount(*arguments):
-    subprocess.run(["mount", *arguments], check=True)
+def checkout_under(folder):
+    """This run's checkout and build, bound under a fresh tmpfs over folder in this mount namespace; the
+    originals stay visible where they are, also when they lie below folder (tests/sandbox/cover)."""
+    source, build = os.environ["PW_TEST_SOURCE_DIR"], os.environ["PW_TEST_BUILD_DIR"]
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([f"{source}/tests/sandbox/cover", folder, "-t", "tmpfs", "-o", "mode=0755", "tmpfs"], check=True,
+                   env=dict(os.environ, PW_SOURCE_DIR=source, PW_BUILD_DIR=build))
+    bound = f"{folder}/checkout/source", f"{folder}/checkout/build"
+    for path, original in zip(bound, (source, build)):
+        os.makedirs(path)
+        subprocess.run(["mount", "--bind", original, path], check=True)
+    return bound
 
 
 class CheckoutPath(unittest.TestCase):
@@ -23,22 +33,12 @@ class CheckoutPath(unittest.TestCase):
         if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
             self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
 
-    def checkout_under(self, folder):
-        """The checkout and the build of this run, bound under a fresh tmpfs over folder."""
-        os.makedirs(folder, exist_ok=True)
-        mount("-t", "tmpfs", "-o", "mode=0755", "tmpfs", folder)
-        with open(f"{folder}/{MARKER}", "w", encoding="utf-8"):
-            pass
-        source, build = f"{folder}/checkout/source", f"{folder}/checkout/build"
-        for path, original in ((source, os.environ["PW_TEST_SOURCE_DIR"]), (build, os.environ["PW_TEST_BUILD_DIR"])):
-            os.makedirs(path)
-            mount("--bind", original, path)
-        return source, build
-
     def test_the_sandbox_runs_from_a_checkout_under_each_folder_it_covers(self):
         for folder in COVERED:
             with self.subTest(folder=folder):
-                source, build = self.checkout_under(folder)
+                source, build = checkout_under(folder)
+                with open(f"{folder}/{MARKER}", "w", encoding="utf-8"):
+                    pass
                 sandbox = f"{source}/tests/sandbox/run"
                 # What CTest's discovery of the sandboxed GoogleTest cases runs.
                 listing = subprocess.run([sandbox, "--build", build, "--no-db", "--",

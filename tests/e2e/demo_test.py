@@ -8,33 +8,21 @@ demo and no other. The walk-through is started as scripts/demo starts it, withou
 import os
 import re
 import subprocess
-import time
 import unittest
 
-FOLDER = "/tmp/demo-checkout"
+from checkout_path_test import checkout_under
+from sandbox_lib import wait_for
+
 BANNER_END = "Press Ctrl-C to stop"
 LAST_LINE = "== The demo is over"
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.5)
 
 
 class KeepRunningDemo(unittest.TestCase):
     def setUp(self):
         if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
             self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "tmpfs", "/tmp"], check=True)
-        self.source, build = f"{FOLDER}/source", f"{FOLDER}/build"
-        for path, original in ((self.source, os.environ["PW_TEST_SOURCE_DIR"]),
-                               (build, os.environ["PW_TEST_BUILD_DIR"])):
-            os.makedirs(path)
-            subprocess.run(["mount", "--bind", original, path], check=True)
-        self.output_path = f"{FOLDER}/demo.out"
+        self.source, build = checkout_under("/tmp")
+        self.output_path = "/tmp/demo.out"
         with open(self.output_path, "wb") as output:
             self.demo = subprocess.Popen([f"{self.source}/tests/sandbox/run", "--build", build, "--peer", "--",
                                           "python3", f"{self.source}/scripts/demo_walkthrough.py"],
@@ -42,7 +30,7 @@ class KeepRunningDemo(unittest.TestCase):
 
     def tearDown(self):
         if hasattr(self, "demo") and self.demo.poll() is None:
-            self.demo.kill()  # the sandbox's init: everything inside ends with it
+            self.demo.kill()  # the sandbox and everything inside end with it
             self.demo.wait()
 
     def output(self):
@@ -54,7 +42,7 @@ class KeepRunningDemo(unittest.TestCase):
                               timeout=180, env=env)
 
     def test_it_is_entered_talked_to_and_stopped_as_its_banner_says(self):
-        wait_for(lambda: BANNER_END in self.output() or self.demo.poll() is not None, 240, "the demo's banner")
+        wait_for(lambda: BANNER_END in self.output() or self.demo.poll() is not None, 240, what="the demo's banner")
         banner = self.output()
         self.assertIn(BANNER_END, banner)
         self.assertIn(f"{self.source}/scripts/demo --enter", banner)
