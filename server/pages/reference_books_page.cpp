@@ -151,12 +151,16 @@ bool DropUnlinked(configuration_writer_t& writer, const QSet<int>& items) {
 
 QJsonObject ReferenceBooksPage::exec(const net_protocol::UserValue& user, const QString& action,
                                      const QJsonObject& data) {
-    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     if (action == QLatin1String("list")) return ListReferenceBooks(data);
     if (action == QLatin1String("add")) return AddReferenceBook(user, data);
     if (action == QLatin1String("del")) return DeleteReferenceBook(user, data);
     if (action == QLatin1String("edit")) return EditReferenceBook(user, data);
     if (action == QLatin1String("exists")) return CheckExists(data);
+    return UnknownAction(action);
+}
+
+QJsonObject ReferenceBooksPage::UnknownAction(const QString& action) const {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     return Failure(QStringLiteral("Wrong request. Action not supported."));
 }
 

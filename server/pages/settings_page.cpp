@@ -43,19 +43,21 @@ SettingsPage::SettingsPage(DbConnection& db) : db_(db) {}
 
 QJsonObject SettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                const QJsonObject& data) {
-    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     if (action == QLatin1String("server_get")) return GetServerSettings();
     if (action == QLatin1String("main_get")) return GetMainSettings();
     if (action == QLatin1String("get_net_mode")) return GetNetMode();
     if (action == QLatin1String("set_net_mode")) return SetNetMode(user, data);
     const bool serverSet = action == QLatin1String("server_set");
-    if (!serverSet && action != QLatin1String("main_set")) {
-        return Failure(QStringLiteral("Wrong request. Action value not found."));
-    }
+    if (!serverSet && action != QLatin1String("main_set")) return UnknownAction(action);
     if (!role_table::Allows(QStringLiteral("settings"), action, user.role)) {
         return RefuseChange(user, QStringLiteral("Permission denied."));
     }
     return serverSet ? ChangeServerSettings(user, data) : SetMainSettings(user, data);
+}
+
+QJsonObject SettingsPage::UnknownAction(const QString& action) const {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
+    return Failure(QStringLiteral("Wrong request. Action value not found."));
 }
 
 QJsonObject SettingsPage::RefuseChange(const net_protocol::UserValue& user, const QString& error) {

@@ -45,6 +45,10 @@ QJsonObject UsersPage::exec(const net_protocol::UserValue& user, const QString& 
     if (action == QLatin1String("edit")) return Edit(user, data);
     if (action == QLatin1String("del")) return Delete(user, data);
     if (action == QLatin1String("exist")) return Exist(user, data);
+    return UnknownAction(action);
+}
+
+QJsonObject UsersPage::UnknownAction(const QString& action) const {
     return CreateResponse(QJsonObject(), false, "Action is wrong: " + action);
 }
 

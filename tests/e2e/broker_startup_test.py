@@ -35,8 +35,8 @@ while True:
 
 
 class BrokerStartup(DaemonTestCase):
-    def start(self):
-        server = start_server()
+    def start(self, env=None):
+        server = start_server(env=env)
         self.daemons.append(server)
         return server
 
@@ -54,6 +54,27 @@ class BrokerStartup(DaemonTestCase):
         self.assertNotIn("db connected", second.log())
         self.assertIsNone(first.process.poll())
         self.assertTrue(self.login_works())
+
+    def test_answers_are_logged_in_full_only_when_traced_and_never_with_secrets(self):
+        add_user("admin", "pw-admin", ADMINISTRATOR)
+        for traced in (False, True):
+            with self.subTest(traced=traced):
+                server = self.start(dict(os.environ, VE_ZORID_TRACE="1") if traced else None)
+                with WireClient(timeout=10) as client:
+                    session = client.login("admin", "pw-admin")["sessionId"]
+                    self.assertEqual(client.request("users", "list")["users"][0]["login"], "admin")
+                    client.request("userinfo")
+                log = server.log()
+                self.assertEqual("VE_ZORID_TRACE=1: every answer is logged" in log, traced)
+                self.assertEqual(log.count("[server output] Send json: "), 3 if traced else 0)
+                if traced:
+                    self.assertIn('"sessionId": "<hidden>"', log)
+                    self.assertIn('"login": "admin"', log)
+                self.assertNotIn(session, log)
+                self.assertNotIn("pw-admin", log)
+                self.assertNotIn("pbkdf2", log)
+                server.terminate()
+                self.assertEqual(server.wait_exit(10), 15)
 
     def test_sigterm_ends_the_server_and_a_restart_serves_again(self):
         add_user("admin", "pw-admin", ADMINISTRATOR)
