@@ -24,13 +24,6 @@ const QString kDefaultRuleName = QStringLiteral("Действие по умол�
 // Members of members are loaded this deep at most; no console builds deeper books.
 constexpr int kMaxDepth = 32;
 
-// The address books that the console's port-hiding rules name by id.
-struct reserved_book_t {
-    int id;
-    const char* name;
-};
-const reserved_book_t kReservedBooks[] = {{0, "Мой компьютер"}, {1, "Другие компьютеры"}};
-
 std::mutex& TransferLock() {
     static std::mutex lock;
     return lock;
