@@ -68,7 +68,8 @@ class Snapshot {
             for (const ReferenceBookValue& member : *members) {
                 items.push_back(member.visible || depth > 4
                                     ? std::string("@") + member.name.toStdString()
-                                    : member.value.toStdString() + Members(member.id, depth + 1));
+                                    : member.name.toStdString() + "=" + member.value.toStdString() +
+                                          Members(member.id, depth + 1));
             }
             std::sort(items.begin(), items.end());
             for (const std::string& item : items) text += std::string(" ") + sign + item;
@@ -94,7 +95,10 @@ class Transfer : public PageTest {
         return id;
     }
     int Item(int book, const QString& value, int itemtype, bool excluded = false) {
-        const int id = Book(value, value, itemtype, false);
+        return NamedItem(book, value, value, itemtype, excluded);
+    }
+    int NamedItem(int book, const QString& name, const QString& value, int itemtype, bool excluded = false) {
+        const int id = Book(name, value, itemtype, false);
         EXPECT_TRUE(
             c.db.AddLink(book, id, excluded ? ExcludedLinkType(itemtype) : IncludedLinkType(itemtype)));
         return id;
@@ -127,7 +131,8 @@ class Transfer : public PageTest {
     }
 
     // Nested books (also in a circle), inline items with members of their own, exclusions, command
-    // masks, timetables, rules of every mode, action and kind, and the reserved books in use.
+    // masks, timetables, rules of every mode, action and kind, and the reserved books in use; items of
+    // every kind, also protocols that the display text does not name and values that it shows otherwise.
     void BuildRichConfiguration() {
         // Named books carry the text the console shows for them.
         const int office = Book("Офис", "10.0.0.0/8 Исключения: 10.1.1.1", kItemAddresses);
@@ -157,10 +162,21 @@ class Transfer : public PageTest {
         const int day = Book("Днём", "1,2,3,4,5 09:00-18:00", kItemTimetables);
         Item(day, "1,2,3,4,5 09:00-18:00", kItemTimetables);
         Item(day, "3 12:00-13:00", kItemTimetables, true);
+        NamedItem(day, "обед", "", kItemTimetables, true);
+
+        const int other = Book("Прочее", "", kItemProtocols);
+        NamedItem(other, "GRE", "GRE.any:any", kItemProtocols);
+        NamedItem(other, "", "ANY.any:80", kItemProtocols);
+        NamedItem(other, "почта", "tcp.any:25[8]", kItemProtocols);
+        NamedItem(other, "эхо", "ICMP.any:any", kItemProtocols, true);
+        NamedItem(other, "пусто", "", kItemProtocols, true);
+        NamedItem(office, "шлюз", "", kItemAddresses, true);
+        NamedItem(office, "", "fd00::/8", kItemAddresses);
 
         Rule("Офис в веб", "ACCEPT", 0, 2, {office}, {1}, {web}, {day}, true, 1);
         Rule("Пинг серверов", "LOG", 1, 2, {servers, dmz}, {office}, {ping}, {}, false, 2);
         Rule("Почта", "DROP", 2, 1, {}, {servers}, {mail, web}, {}, true, 0);
+        Rule("Туннели", "ACCEPT", 0, 2, {office}, {}, {other}, {}, true, 4);
         Rule("Скрыть порт", "DROP", 1, 2, {1}, {0}, {ping}, {}, true, 3);
         c.files.Exec(
             "UPDATE rules SET action = 'ACCEPT' WHERE fwtype = 4 AND fwmode = 0;"
@@ -214,7 +230,7 @@ TEST_F(Transfer, ARichConfigurationComesBackAsItWas) {
     EXPECT_EQ(c.db.GetRuleAction(lastRule).first, "Скрыть порт(удален)");
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM referencebook WHERE name = 'Лишний'"), "0");
 
-    EXPECT_EQ(Audit(mark), "16 16 16 16 16 16 16 19 ");
+    EXPECT_EQ(Audit(mark), "16 16 16 16 16 16 16 16 19 ");
     EXPECT_EQ(fs.markers, QStringList{st::Settings::rulesMarkerPath_});
 
     // The same file again gives the same configuration.
