@@ -10,14 +10,14 @@ import sqlite3
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_codes, execute,
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_codes, audit_rows, execute,
                          private_tmpfs, query, require_sandbox, run_as, start_server, wait_for,
                          writable_overlay)
 from wire_client import WireClient, request_frame
 
 HOME = "/home/console"
 RULES_MARKER = "/opt/ve_zorid/db/upd_iptables.lock"
-EXPORTED, IMPORTED = 25, 19
+EXPORTED, IMPORTED, LOGIN, LOGOUT = 25, 19, 7, 47
 WRONG_PATH, NOT_READ, NOT_WRITTEN = "Wrong file path.", "File not read", "File not written"
 
 
@@ -166,7 +166,10 @@ class ConfigExchange(unittest.TestCase):
         self.assertEqual(as_console_user("admin", "download", export), {"success": True})
         self.assertEqual(configuration(), before)
         self.assertTrue(os.path.exists(RULES_MARKER))
-        self.assertIn(IMPORTED, audit_codes()[since:])
+        # Besides the console user's login and logout, one audit row for the whole import, with its counts
+        # (the reserved books are among the seven).
+        self.assertEqual([row[3:] for row in audit_rows()[since:] if row[4] not in (LOGIN, LOGOUT)],
+                         [("Правил: 4, справочников: 7", IMPORTED)])
         # The reserved books keep their ids, the rules get new ones: old journal rows keep their names.
         self.assertEqual(query("SELECT id, name FROM referencebook WHERE id < 2 ORDER BY id"),
                          [(0, "Мой компьютер"), (1, "Другие компьютеры")])

@@ -230,7 +230,8 @@ TEST_F(Transfer, ARichConfigurationComesBackAsItWas) {
     EXPECT_EQ(c.db.GetRuleAction(lastRule).first, "Скрыть порт(удален)");
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM referencebook WHERE name = 'Лишний'"), "0");
 
-    EXPECT_EQ(Audit(mark), "16 16 16 16 16 16 16 16 19 ");
+    EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"19 " + std::to_string(admin.id) +
+                                                         " Система Правил: 5, справочников: 10"});
     EXPECT_EQ(fs.markers, QStringList{st::Settings::rulesMarkerPath_});
 
     // The same file again gives the same configuration.
@@ -238,26 +239,32 @@ TEST_F(Transfer, ARichConfigurationComesBackAsItWas) {
     EXPECT_EQ(snapshot.Take(), before);
 }
 
-TEST_F(Transfer, TheMarkerAndTheEventsFollowTheCommit) {
-    const QByteArray file = R"({"Rules": [{"Name": "Новое", "FilterType": 2, "Action": 2}], "Mode": 1})";
+// However many rules a file holds, its import is one audit row with its counts: a row per rule
+// would push every earlier record out of a journal kept to its size.
+TEST_F(Transfer, TheMarkerAndOneEventWithTheCountsFollowTheCommit) {
+    QJsonArray rules;
+    for (int i = 1; i <= 1000; ++i) {
+        rules.append(QJsonObject{{"Name", "Новое " + QString::number(i)}, {"FilterType", 2}, {"Action", 2}});
+    }
+    const QJsonObject book{{"Id", 5}, {"Name", "Офис"}, {"Value", "10.0.0.0/8"}, {"Visible", true}};
+    const QByteArray file =
+        QJsonDocument(QJsonObject{{"Addresses", QJsonArray{book}}, {"Rules", rules}, {"Mode", 1}}).toJson();
     std::string seen;
-    fs.onMarker = [&] { seen = c.files.Scalar("SELECT group_concat(name) FROM rules WHERE fwtype = 2"); };
+    fs.onMarker = [&] { seen = c.files.Scalar("SELECT count(*) FROM rules WHERE fwtype = 2"); };
     const int mark = AuditMark();
     QString error;
     ASSERT_TRUE(transfer.Import(admin, file, error));
-    EXPECT_EQ(seen, "Новое");
-    const std::vector<std::string> events = AuditSince(mark);
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events.front(), "16 " + std::to_string(admin.id) + " Новое ");
-    EXPECT_EQ(events.back(), "19 " + std::to_string(admin.id) + " Система ");
+    EXPECT_EQ(seen, "1000");
+    EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"19 " + std::to_string(admin.id) +
+                                                         " Система Правил: 1000, справочников: 1"});
     EXPECT_EQ(Setting("net_mode"), "1");
 
-    // The system imports too: its events carry user -1. A marker that cannot be made is reported.
+    // The system imports too: its event carries user -1. A marker that cannot be made is reported.
     fs.succeed = false;
     const int second = AuditMark();
     EXPECT_FALSE(transfer.Import(net_protocol::UserValue(), file, error));
     EXPECT_EQ(error, "File not created");
-    EXPECT_EQ(AuditSince(second).back(), "19 -1 Система ");
+    EXPECT_EQ(AuditSince(second), std::vector<std::string>{"19 -1 Система Правил: 1000, справочников: 1"});
 }
 
 TEST_F(Transfer, AFileThatFailsAnywhereLeavesTheOldConfigurationAndNoTrace) {
@@ -349,15 +356,12 @@ TEST_F(Transfer, TwoImportsAtOnceNeverInterleave) {
     a.join();
     b.join();
     EXPECT_TRUE(first && second);
-    // Each import's events stand together: its rules, then its own event 19.
-    std::string objects;
-    for (const std::string& row : AuditSince(mark)) {
-        const std::string object = row.substr(row.find(' ', row.find(' ') + 1) + 1);
-        objects += object.rfind("Действие", 0) == 0 ? 'D' : object.rfind("Система", 0) == 0 ? 'S' : object[0];
-    }
-    EXPECT_TRUE(objects == std::string(30, 'a') + "DDDS" + std::string(30, 'b') + "DDDS" ||
-                objects == std::string(30, 'b') + "DDDS" + std::string(30, 'a') + "DDDS")
-        << objects;
+    // The later import replaced the earlier one whole, and each registered its own event.
+    const std::string names =
+        c.files.Scalar("SELECT group_concat(substr(name, 1, 1), '') FROM rules WHERE fwtype = 2");
+    EXPECT_TRUE(names == std::string(30, 'a') || names == std::string(30, 'b')) << names;
+    const std::string event = "19 " + std::to_string(admin.id) + " Система Правил: 30, справочников: 0";
+    EXPECT_EQ(AuditSince(mark), (std::vector<std::string>{event, event}));
 }
 
 }  // namespace
