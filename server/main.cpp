@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
     SessionTable sessions;
     RequestRouter router(*db, dispatcher, lockout, sessions);
     const auto server = std::make_shared<TcpServer>(router);
+    if (server->IsListening()) {
+        startup::RemoveAtSigterm({QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName,
+                                  server->SocketPath()});
+    }
     qDebug() << "tcp started";
 
     cleaner.thread->start();

@@ -83,8 +83,9 @@ class BrokerStartup(DaemonTestCase):
         server.terminate()
         self.assertEqual(server.wait_exit(10), 15)
         self.assertIn("Handling SIGTERM signal (15)", server.log())
-        # The socket and the path file of the killed server are still there: the next one replaces them.
-        self.assertTrue(os.path.exists(SOCKET_PATH_FILE))
+        # A console finds no path file naming a socket that nobody serves.
+        self.assertFalse(os.path.exists(SOCKET_PATH_FILE))
+        self.assertFalse(os.path.exists(SOCKET_DIR + "/fw_socket-unix"))
         self.start()
         self.assertTrue(self.login_works())
         self.assertEqual(broken_audit_hashes(), [])
