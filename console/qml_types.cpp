@@ -3,6 +3,8 @@
 #include <QtQml>
 
 #include "interface_updater.h"
+#include "login_verify_object.h"
+#include "user_info.h"
 
 namespace qml_types {
 
@@ -21,6 +23,8 @@ const std::vector<type_t>& Types() {
     // BookRefTimetableModel, SelfTestPage, ApplicationsModel, FilterCreator, InterfaceUpdater; each type
     // takes its place here when it is built.
     static const std::vector<type_t> types = {
+        Type<LoginVerifyObject>("LoginVerifyObject"),
+        Type<UserInfo>("UserInfo"),
         Type<InterfaceUpdater>("InterfaceUpdater"),
     };
     return types;

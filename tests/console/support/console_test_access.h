@@ -16,7 +16,8 @@ class ConsoleTestAccess {
   public:
     static std::unique_ptr<TcpClient> MakeTcpClient(const server_endpoint_t& endpoint);
 
-    // Replaces the one server client (without connecting it) and returns it.
+    // Replaces the one server client (without connecting it), announces it as a first login would, and
+    // returns it.
     static std::shared_ptr<WrapTcpClient> UseServer(const server_endpoint_t& endpoint);
     // Drops the one server client: GetInstance with an empty name then returns null again.
     static void ForgetClient();
