@@ -2,8 +2,11 @@
 
 #include <QtQml>
 
+#include "check_password_complexity.h"
 #include "interface_updater.h"
 #include "login_verify_object.h"
+#include "self_test_page.h"
+#include "settings_info.h"
 #include "user_info.h"
 
 namespace qml_types {
@@ -25,6 +28,9 @@ const std::vector<type_t>& Types() {
     static const std::vector<type_t> types = {
         Type<LoginVerifyObject>("LoginVerifyObject"),
         Type<UserInfo>("UserInfo"),
+        Type<SettingsInfo>("SettingsInfo"),
+        Type<CheckPasswordComplexity>("CheckPasswordComplexity"),
+        Type<SelfTestPage>("SelfTestPage"),
         Type<InterfaceUpdater>("InterfaceUpdater"),
     };
     return types;

@@ -39,6 +39,9 @@ TEST_F(QmlTypesTest, TheModuleCarriesItsTypesInOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "LoginVerifyObject",
                          "UserInfo",
+                         "SettingsInfo",
+                         "CheckPasswordComplexity",
+                         "SelfTestPage",
                          "InterfaceUpdater",
                      }));
 }
