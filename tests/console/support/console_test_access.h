@@ -7,6 +7,7 @@
 #include "server_endpoint.h"
 
 class CheckUpdateSettings;
+class DataBase;
 class TcpClient;
 class WrapTcpClient;
 
@@ -25,4 +26,8 @@ class ConsoleTestAccess {
     // Replaces the one change watcher (not started) with one that watches `folder` every `period`.
     static CheckUpdateSettings* UseWatcher(const QString& folder, std::chrono::milliseconds period);
     static void ForgetWatcher();
+
+    // The dormant HTTP client and local database (defined beside their tests, which alone link them).
+    static void ForgetHttpClient();
+    static std::unique_ptr<DataBase> MakeDataBase(const QString& path);
 };
