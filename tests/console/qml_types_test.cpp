@@ -65,4 +65,36 @@ TEST_F(QmlTypesTest, TheFirstScreenLoadsFromTheResources) {
     EXPECT_EQ(engine.rootObjects().first()->property("title").toString(), "Norvel Wardline");
 }
 
+TEST_F(QmlTypesTest, TheFirstScreenLogsInAndShowsWhoIsLoggedIn) {
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    QObject* window = engine.rootObjects().first();
+    const auto item = [window](const char* name) {
+        QObject* found = window->findChild<QObject*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    EXPECT_EQ(item("main.user")->property("text").toString(), "Неизвестный пользователь");
+
+    server.Answer("login", "", {{"success", false}, {"error", "Проверьте входные данные"}});
+    item("login.user")->setProperty("text", "admin");
+    item("login.password")->setProperty("text", "wrong");
+    ASSERT_TRUE(QMetaObject::invokeMethod(window, "logIn"));
+    EXPECT_EQ(item("login.error")->property("text").toString(), "Проверьте входные данные");
+
+    server.OnRequest([](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
+        if (request.page != "login") return std::nullopt;
+        return FakeServer::Reply({{"success", true}, {"sessionId", FakeServer::kSessionId}});
+    });
+    server.SetUser(1, "admin", "Администратор Иванов", 1);
+    item("login.password")->setProperty("text", "pw-admin");
+    ASSERT_TRUE(QMetaObject::invokeMethod(window, "logIn"));
+    EXPECT_EQ(item("login.error")->property("text").toString(), "");
+    EXPECT_EQ(item("login.password")->property("text").toString(), "")
+        << "the password is not kept on screen";
+    EXPECT_EQ(item("main.user")->property("text").toString(), "Администратор Иванов (Администратор)");
+    EXPECT_EQ(server.Requests().back().page, "userinfo");
+}
+
 }  // namespace
