@@ -2,7 +2,12 @@
 
 #include <QtQml>
 
+#include "check_password_complexity.h"
 #include "interface_updater.h"
+#include "login_verify_object.h"
+#include "self_test_page.h"
+#include "settings_info.h"
+#include "user_info.h"
 
 namespace qml_types {
 
@@ -21,6 +26,11 @@ const std::vector<type_t>& Types() {
     // BookRefTimetableModel, SelfTestPage, ApplicationsModel, FilterCreator, InterfaceUpdater; each type
     // takes its place here when it is built.
     static const std::vector<type_t> types = {
+        Type<LoginVerifyObject>("LoginVerifyObject"),
+        Type<UserInfo>("UserInfo"),
+        Type<SettingsInfo>("SettingsInfo"),
+        Type<CheckPasswordComplexity>("CheckPasswordComplexity"),
+        Type<SelfTestPage>("SelfTestPage"),
         Type<InterfaceUpdater>("InterfaceUpdater"),
     };
     return types;

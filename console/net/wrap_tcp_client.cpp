@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "client_notifier.h"
+
 namespace {
 
 const QString kDenied = QStringLiteral("Permission denied");
@@ -24,6 +26,7 @@ std::shared_ptr<WrapTcpClient> WrapTcpClient::GetInstance(const QString& name, q
     if (instance_ || name.isEmpty()) return instance_;
     instance_.reset(new WrapTcpClient(name, port, server_endpoint_t()));
     instance_->tcp_.ConnectToServer();
+    emit ClientNotifier::GetInstance()->clientCreated();
     return instance_;
 }
 

@@ -17,8 +17,8 @@
 class WrapTcpClient : public QObject {
     Q_OBJECT
   public:
-    // The instance; it is made by the first call with a non-empty `name` (then it connects). Before that,
-    // a call with an empty name returns null and makes nothing.
+    // The instance; it is made by the first call with a non-empty `name` (then it connects, and
+    // ClientNotifier announces it). Before that, a call with an empty name returns null and makes nothing.
     static std::shared_ptr<WrapTcpClient> GetInstance(const QString& name, quint16 port);
 
     // Empty on success, else the message to show. The previous session and identity are forgotten first.

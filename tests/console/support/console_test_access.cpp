@@ -1,6 +1,7 @@
 #include "console_test_access.h"
 
 #include "check_update_settings.h"
+#include "client_notifier.h"
 #include "tcp_client.h"
 #include "wrap_tcp_client.h"
 
@@ -10,6 +11,7 @@ std::unique_ptr<TcpClient> ConsoleTestAccess::MakeTcpClient(const server_endpoin
 
 std::shared_ptr<WrapTcpClient> ConsoleTestAccess::UseServer(const server_endpoint_t& endpoint) {
     WrapTcpClient::instance_.reset(new WrapTcpClient(QStringLiteral("127.0.0.1"), 65000, endpoint));
+    emit ClientNotifier::GetInstance()->clientCreated();
     return WrapTcpClient::instance_;
 }
 

@@ -7,6 +7,7 @@
 #include "server_endpoint.h"
 
 class CheckUpdateSettings;
+class DataBase;
 class TcpClient;
 class WrapTcpClient;
 
@@ -16,7 +17,8 @@ class ConsoleTestAccess {
   public:
     static std::unique_ptr<TcpClient> MakeTcpClient(const server_endpoint_t& endpoint);
 
-    // Replaces the one server client (without connecting it) and returns it.
+    // Replaces the one server client (without connecting it), announces it as a first login would, and
+    // returns it.
     static std::shared_ptr<WrapTcpClient> UseServer(const server_endpoint_t& endpoint);
     // Drops the one server client: GetInstance with an empty name then returns null again.
     static void ForgetClient();
@@ -24,4 +26,8 @@ class ConsoleTestAccess {
     // Replaces the one change watcher (not started) with one that watches `folder` every `period`.
     static CheckUpdateSettings* UseWatcher(const QString& folder, std::chrono::milliseconds period);
     static void ForgetWatcher();
+
+    // The dormant HTTP client and local database (defined beside their tests, which alone link them).
+    static void ForgetHttpClient();
+    static std::unique_ptr<DataBase> MakeDataBase(const QString& path);
 };

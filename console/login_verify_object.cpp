@@ -1,0 +1,36 @@
+#include "login_verify_object.h"
+
+#include <QDebug>
+
+#include "credentials_file.h"
+#include "remembered_credentials.h"
+#include "wrap_tcp_client.h"
+
+LoginVerifyObject::LoginVerifyObject(QObject* parent) : QObject(parent) {}
+
+QString LoginVerifyObject::verifyLoginPwd(const QString& login, const QString& pwd) {
+    const std::shared_ptr<WrapTcpClient> client =
+        WrapTcpClient::GetInstance(QStringLiteral("127.0.0.1"), 65000);
+    if (!client) {
+        qWarning() << "Null http client";
+        return QStringLiteral("Not connected to server");
+    }
+    const QString result = client->Login(login, pwd);
+    if (result.isEmpty()) qDebug().noquote() << "Login success: " + login;
+    return result;
+}
+
+bool LoginVerifyObject::cacheData(const QString& login, const QString& pwd, bool saveFlag) {
+    const std::optional<QByteArray> content = remembered_credentials::Encode({login, pwd, saveFlag});
+    if (!content) {
+        qWarning() << "Credentials not enciphered";
+        return false;
+    }
+    return CredentialsFile::InHome().Write(*content);
+}
+
+QString LoginVerifyObject::getCahchedData() {
+    const std::optional<QByteArray> content = CredentialsFile::InHome().Read();
+    if (!content) return QString();
+    return remembered_credentials::ToJson(remembered_credentials::Decode(*content));
+}

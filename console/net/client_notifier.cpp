@@ -1,0 +1,6 @@
+#include "client_notifier.h"
+
+ClientNotifier* ClientNotifier::GetInstance() {
+    static ClientNotifier instance;
+    return &instance;
+}

@@ -1,0 +1,138 @@
+#include "settings_info.h"
+
+#include <QDebug>
+#include <optional>
+
+#include "server_query.h"
+#include "time_units.h"
+
+namespace {
+
+const QString kSettings = QStringLiteral("settings");
+constexpr int kLowestMode = 0;
+constexpr int kHighestMode = 4;
+
+QString OutOfRange(const char* key) {
+    return QStringLiteral("Value out of range: ") + QLatin1String(key);
+}
+
+}  // namespace
+
+SettingsInfo::SettingsInfo(QObject* parent) : QObject(parent) {
+    ReadMainSettings();
+    ReadServerSettings();
+}
+
+bool SettingsInfo::Ask(const char* operation, const QString& page, const QString& action,
+                       const QJsonObject& data, QJsonObject* answer) {
+    const server_query::result_t result = server_query::Run(operation, page, action, data);
+    SetLastError(result.error);
+    if (answer) *answer = result.answer;
+    return result.ok;
+}
+
+void SettingsInfo::Refuse(const QString& error) {
+    qWarning().noquote() << "Error: " + error;
+    SetLastError(error);
+}
+
+void SettingsInfo::SetLastError(const QString& error) {
+    if (error == lastError_) return;
+    lastError_ = error;
+    emit lastErrorChanged();
+}
+
+void SettingsInfo::ReadMainSettings() {
+    QJsonObject answer;
+    if (!Ask("main_get", kSettings, QStringLiteral("main_get"), QJsonObject(), &answer)) return;
+    const auto number = [&answer](const char* key) { return answer.value(QLatin1String(key)).toInt(); };
+    selftestPeriod_ = time_units::SecondsToDays(number("selftest_period"));
+    journalAudSize_ = number("journal_aud_size");
+    journalEventAgg_ = number("journal_event_agg");
+    journalEventSize_ = number("journal_event_size");
+    audLiveMinutes_ = time_units::SecondsToMinutes(number("aud_sec_live"));
+    journalTrafSize_ = number("journal_traffic_size");
+    journalTrafDelSize_ = number("journal_traffic_del_size");
+    trafLiveMinutes_ = time_units::SecondsToMinutes(number("sec_live_traf"));
+    keslWatch_ = number("kesl_watch") != 0;
+    ravloWatch_ = number("ravlo_watch") != 0;
+    registerSuccessfulSelftests_ = number("register_successful_selftests") != 0;
+}
+
+void SettingsInfo::ReadServerSettings() {
+    QJsonObject answer;
+    if (!Ask("server_get", kSettings, QStringLiteral("server_get"), QJsonObject(), &answer)) return;
+    server_.address = answer.value("address").toString();
+    server_.period = time_units::SecondsToMinutes(answer.value("period").toInt());
+    server_.localPriority = answer.value("local_priority").toInt();
+}
+
+bool SettingsInfo::saveBackup(const QString& filePath) {
+    Q_UNUSED(filePath);
+    Refuse(QStringLiteral("The server keeps no backups"));
+    return false;
+}
+
+void SettingsInfo::setServerSettings(const QString& address, int period) {
+    const std::optional<int> seconds = time_units::MinutesToSeconds(period);
+    if (!seconds) return Refuse(OutOfRange("period"));
+    // The server reads all three as texts.
+    const QJsonObject data{
+        {"address", address}, {"period", QString::number(*seconds)}, {"local_priority", QStringLiteral("0")}};
+    if (Ask("server_set", kSettings, QStringLiteral("server_set"), data)) ReadServerSettings();
+}
+
+void SettingsInfo::setMainSettings(int selftestPeriod, int journalAudSize, int journalEventSize,
+                                   int aud_sec_live, int journalTrafSize, int journalTrafDel,
+                                   int journalTrafLiveSec, bool keslWatch, bool ravloWatch,
+                                   bool register_successful_selftests) {
+    const std::optional<int> selftestSeconds = time_units::DaysToSeconds(selftestPeriod);
+    const std::optional<int> audSeconds = time_units::MinutesToSeconds(aud_sec_live);
+    const std::optional<int> trafSeconds = time_units::MinutesToSeconds(journalTrafLiveSec);
+    if (!selftestSeconds) return Refuse(OutOfRange("selftest_period"));
+    if (!audSeconds) return Refuse(OutOfRange("aud_sec_live"));
+    if (!trafSeconds) return Refuse(OutOfRange("sec_live_traf"));
+    const QJsonObject data{{"selftest_period", *selftestSeconds},
+                           {"journal_aud_size", journalAudSize},
+                           {"journal_event_agg", 0},
+                           {"journal_event_size", journalEventSize},
+                           {"aud_sec_live", *audSeconds},
+                           {"journal_traffic_size", journalTrafSize},
+                           {"journal_traffic_del_size", journalTrafDel},
+                           {"sec_live_traf", *trafSeconds},
+                           {"kesl_watch", keslWatch ? 1 : 0},
+                           {"ravlo_watch", ravloWatch ? 1 : 0},
+                           {"register_successful_selftests", register_successful_selftests ? 1 : 0}};
+    if (Ask("main_set", kSettings, QStringLiteral("main_set"), data)) ReadMainSettings();
+}
+
+int SettingsInfo::getNetMode() {
+    QJsonObject answer;
+    if (!Ask("get_net_mode", kSettings, QStringLiteral("get_net_mode"), QJsonObject(), &answer)) return -1;
+    const QJsonValue value = answer.value("net_mode");
+    const int mode = value.toInt(-1);
+    if (!value.isDouble() || value.toDouble() != mode || mode < kLowestMode || mode > kHighestMode) {
+        Refuse(QStringLiteral("Wrong response from server"));
+        return -1;
+    }
+    return mode;
+}
+
+bool SettingsInfo::setNetMode(int mode) {
+    if (mode < kLowestMode || mode > kHighestMode) {
+        Refuse(QStringLiteral("Wrong network mode: ") + QString::number(mode));
+        return false;
+    }
+    if (!Ask("set_net_mode", kSettings, QStringLiteral("set_net_mode"), {{"net_mode", mode}})) return false;
+    // The server stores the mode only; the engine loads its rules when they are applied.
+    return Ask("applyRules", QStringLiteral("rules"), QStringLiteral("apply"), QJsonObject());
+}
+
+bool SettingsInfo::uploadGlobalSettings(const QString& filePath) {
+    return Ask("upload", QStringLiteral("global_settings"), QStringLiteral("upload"), {{"file", filePath}});
+}
+
+bool SettingsInfo::downloadGlobalSettings(const QString& filePath) {
+    return Ask("download", QStringLiteral("global_settings"), QStringLiteral("download"),
+               {{"file", filePath}});
+}

@@ -1,0 +1,94 @@
+#include "user_info.h"
+
+#include <QDebug>
+#include <QJsonObject>
+
+#include "client_notifier.h"
+#include "server_query.h"
+#include "wrap_tcp_client.h"
+
+namespace {
+
+const QString kUndefined = QStringLiteral("Undefined");
+
+std::shared_ptr<WrapTcpClient> Client(const char* operation) {
+    std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
+    if (!client) qDebug().noquote() << QString::fromLatin1(operation) + ": Null tcp client";
+    return client;
+}
+
+QString RoleText(int role) {
+    switch (role) {
+        case 1:
+            return QStringLiteral("Администратор");
+        case 2:
+            return QStringLiteral("Пользователь");
+        case 4:
+            return QStringLiteral("Аудитор");
+        default:
+            return QString();
+    }
+}
+
+}  // namespace
+
+UserInfo::UserInfo(QObject* parent) : QObject(parent) {
+    connect(ClientNotifier::GetInstance(), &ClientNotifier::clientCreated, this, &UserInfo::followClient);
+    if (Client("UserInfo")) followClient();
+    name_ = userName();
+}
+
+void UserInfo::followClient() {
+    const std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
+    if (!client) return;
+    connect(client.get(), &WrapTcpClient::userInfoUpdated, this, &UserInfo::onUserInfoUpdated,
+            Qt::UniqueConnection);
+    onUserInfoUpdated();
+}
+
+void UserInfo::onUserInfoUpdated() {
+    name_ = userName();
+    emit userInfoUpdated();
+}
+
+QString UserInfo::userName() const {
+    const auto client = Client("userName()");
+    return client ? client->GetName() : kUndefined;
+}
+
+QString UserInfo::userLogin() const {
+    const auto client = Client("userLogin()");
+    return client ? client->GetLogin() : kUndefined;
+}
+
+int UserInfo::userRole() const {
+    const auto client = Client("userRole()");
+    return client ? client->GetRole() : 0;
+}
+
+int UserInfo::userId() const {
+    const auto client = Client("userId()");
+    return client ? client->GetUserId() : 0;
+}
+
+bool UserInfo::existLogin(const QString& login, int id) {
+    const server_query::result_t result = server_query::Run(
+        "existLogin()", QStringLiteral("users"), QStringLiteral("exist"), {{"login", login}, {"id", id}});
+    if (!result.ok) return true;
+    if (!result.answer.contains("exist")) {
+        qWarning() << "is exist login: not contains field 'exist'";
+        return true;
+    }
+    return result.answer.value("exist").toBool(true);
+}
+
+void UserInfo::logout() {
+    if (const auto client = Client("logout()")) client->Logout();
+}
+
+QString UserInfo::userNameAndOpportunities() const {
+    const QString role = RoleText(userRole());
+    const QString name = userName();
+    if (role.isEmpty() || name == kUndefined) return QStringLiteral("Неизвестный пользователь");
+    return name + " (" + role + ")";
+}

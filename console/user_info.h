@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Who is logged in, for the screens; and the two requests about accounts that any screen may make. It
+// follows the server client from the moment the client exists, also when the screen made it before the
+// first login.
+class UserInfo : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name NOTIFY userInfoUpdated)
+  public:
+    explicit UserInfo(QObject* parent = nullptr);
+
+    QString name() const { return name_; }
+
+    // Before the first login: "Undefined", "Undefined", 0 and 0.
+    Q_INVOKABLE QString userName() const;
+    Q_INVOKABLE QString userLogin() const;
+    Q_INVOKABLE int userRole() const;
+    Q_INVOKABLE int userId() const;
+    // Whether another account than `id` has `login`; every doubt (no answer, a refusal) counts as taken.
+    Q_INVOKABLE bool existLogin(const QString& login, int id);
+    // Ends the session; the client forgets it and the user first, whatever the server answers.
+    Q_INVOKABLE void logout();
+    // "NAME (ROLE)", or "Неизвестный пользователь" while nobody is logged in.
+    Q_INVOKABLE QString userNameAndOpportunities() const;
+
+  public slots:
+    void onUserInfoUpdated();
+
+  signals:
+    void userInfoUpdated();
+
+  private slots:
+    void followClient();
+
+  private:
+    QString name_;
+};

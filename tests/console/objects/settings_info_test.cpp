@@ -1,0 +1,233 @@
+#include "settings_info.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_test.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const QJsonObject kMainSettings{{"success", true},
+                                {"selftest_period", 90000},  // a day and an hour
+                                {"journal_aud_size", 100000},
+                                {"journal_event_agg", 7},
+                                {"journal_event_size", 100},
+                                {"aud_sec_live", 59},
+                                {"journal_traffic_size", 200000},
+                                {"journal_traffic_del_size", 2000},
+                                {"sec_live_traf", 604800},
+                                {"kesl_watch", 0},
+                                {"register_successful_selftests", 1},
+                                {"ravlo_watch", 1}};
+const QJsonObject kServerSettings{{"success", true},
+                                  {"address", "/var/lib/central/settings.json"},
+                                  {"period", 3600},
+                                  {"local_priority", 0},
+                                  {"lastLoad", ""}};
+const QJsonObject kOk{{"success", true}};
+
+QJsonObject Refusal(const char* error) {
+    return {{"success", false}, {"error", error}};
+}
+
+class SettingsInfoTest : public ConsoleTest {
+  protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        LogIn(1);
+        server.Answer("settings", "main_get", kMainSettings);
+        server.Answer("settings", "server_get", kServerSettings);
+        server.Answer("settings", "main_set", kOk);
+        server.Answer("settings", "server_set", kOk);
+    }
+};
+
+TEST_F(SettingsInfoTest, SecondsAreReadAsDaysAndMinutes) {
+    SettingsInfo settings;
+    EXPECT_EQ(server.Calls(), (Calls{"settings/main_get", "settings/server_get"}));
+    EXPECT_EQ(settings.getSelftestPeriod(), 1);
+    EXPECT_EQ(settings.getJournalAuditSize(), 100000);
+    EXPECT_EQ(settings.getJournalEventAgg(), 7);
+    EXPECT_EQ(settings.getJournalEventSize(), 100);
+    EXPECT_EQ(settings.getAuditLiveSec(), 0);
+    EXPECT_EQ(settings.getJournalTrafficSize(), 200000);
+    EXPECT_EQ(settings.getJournalTrafficDelSize(), 2000);
+    EXPECT_EQ(settings.getTrafficLiveSec(), 10080);
+    EXPECT_FALSE(settings.isKeslWatch());
+    EXPECT_TRUE(settings.isRavloWatch());
+    EXPECT_TRUE(settings.is_register_successful_selftests());
+    EXPECT_EQ(settings.getAddress(), "/var/lib/central/settings.json");
+    EXPECT_EQ(settings.getPeriod(), 60);
+    EXPECT_EQ(settings.getPriority(), 0);
+    EXPECT_EQ(settings.lastError(), "");
+}
+
+TEST_F(SettingsInfoTest, AChangeIsSentInSecondsAndReadBack) {
+    SettingsInfo settings;
+    server.ClearRequests();
+    settings.setMainSettings(settings.getSelftestPeriod(), 1, 2, 3, 4, 5, 6, true, false, true);
+    ASSERT_EQ(server.Calls(), (Calls{"settings/main_set", "settings/main_get"}));
+    const QJsonObject sent = server.Requests()[0].data;
+    EXPECT_EQ(sent.value("selftest_period"), 86400) << "one whole day";
+    EXPECT_EQ(sent.value("aud_sec_live"), 180);
+    EXPECT_EQ(sent.value("sec_live_traf"), 360);
+    EXPECT_EQ(sent.value("journal_event_agg"), 0) << "not the 7 that was read";
+
+    server.ClearRequests();
+    settings.setServerSettings("/srv/central.json", 15);
+    ASSERT_EQ(server.Calls(), (Calls{"settings/server_set", "settings/server_get"}));
+    EXPECT_EQ(server.Requests()[0].data.value("period"), "900");
+}
+
+// Days and minutes that make no number of seconds the server can hold are refused before anything is
+// sent, with a text the screen can show.
+TEST_F(SettingsInfoTest, PeriodsTheServerCannotHoldAreRefusedUnsent) {
+    SettingsInfo settings;
+    struct case_t {
+        int days, audMinutes, trafMinutes;
+        const char* error;
+    };
+    const std::vector<case_t> cases = {
+        {24856, 0, 0, "Value out of range: selftest_period"},
+        {-1, 0, 0, "Value out of range: selftest_period"},
+        {1, 35791395, 0, "Value out of range: aud_sec_live"},
+        {1, 0, -5, "Value out of range: sec_live_traf"},
+        {1, 0, 2147483647, "Value out of range: sec_live_traf"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.error);
+        server.ClearRequests();
+        settings.setMainSettings(c.days, 1, 1, c.audMinutes, 1, 1, c.trafMinutes, false, false, false);
+        EXPECT_EQ(server.Calls(), Calls{});
+        EXPECT_EQ(settings.lastError(), c.error);
+        EXPECT_EQ(settings.getSelftestPeriod(), 1) << "the fields stay";
+    }
+    for (int minutes : {-1, 35791395}) {
+        server.ClearRequests();
+        settings.setServerSettings("/srv/central.json", minutes);
+        EXPECT_EQ(server.Calls(), Calls{});
+        EXPECT_EQ(settings.lastError(), "Value out of range: period");
+    }
+
+    // The largest that fit go through.
+    server.ClearRequests();
+    settings.setMainSettings(24855, 1, 1, 35791394, 1, 1, 35791394, false, false, false);
+    ASSERT_EQ(server.Calls(), (Calls{"settings/main_set", "settings/main_get"}));
+    EXPECT_EQ(server.Requests()[0].data.value("selftest_period"), 2147472000);
+    EXPECT_EQ(server.Requests()[0].data.value("sec_live_traf"), 2147483640);
+    EXPECT_EQ(settings.lastError(), "");
+}
+
+TEST_F(SettingsInfoTest, ARefusalKeepsTheFieldsAndShowsTheServersText) {
+    SettingsInfo settings;
+    QSignalSpy changed(&settings, &SettingsInfo::lastErrorChanged);
+    server.Answer("settings", "main_set", Refusal("Permission denied"));
+    server.ClearRequests();
+    settings.setMainSettings(3, 1, 1, 1, 1, 1, 1, true, true, true);
+    // Nothing is read back; the client only asks whether the session still holds.
+    EXPECT_EQ(server.Calls(), (Calls{"settings/main_set", "userinfo/"}));
+    EXPECT_EQ(settings.lastError(), "Permission denied");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(settings.getSelftestPeriod(), 1);
+
+    server.Answer("global_settings", "download", Refusal("Rules: not a list"));
+    EXPECT_FALSE(settings.downloadGlobalSettings("/tmp/broken.json"));
+    EXPECT_EQ(settings.lastError(), "Rules: not a list");
+    server.Answer("global_settings", "upload", kOk);
+    EXPECT_TRUE(settings.uploadGlobalSettings("/tmp/configuration.json"));
+    EXPECT_EQ(settings.lastError(), "");
+
+    server.ClearRequests();
+    EXPECT_FALSE(settings.saveBackup("/tmp/backup"));
+    EXPECT_EQ(server.Calls(), Calls{}) << "the server has no such request";
+    EXPECT_NE(settings.lastError(), "");
+}
+
+TEST_F(SettingsInfoTest, TheModeIsReadOnlyAsOneOfTheFive) {
+    SettingsInfo settings;
+    struct case_t {
+        const char* what;
+        QJsonObject answer;
+        int mode;
+    };
+    const std::vector<case_t> cases = {
+        {"public", {{"success", true}, {"net_mode", 0}}, 0},
+        {"full blocking", {{"success", true}, {"net_mode", 4}}, 4},
+        {"refused", Refusal("Permission denied"), -1},
+        {"no mode", kOk, -1},
+        {"not a mode", {{"success", true}, {"net_mode", 7}}, -1},
+        {"a text", {{"success", true}, {"net_mode", "2"}}, -1},
+        {"a fraction", {{"success", true}, {"net_mode", 1.5}}, -1},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.Answer("settings", "get_net_mode", c.answer);
+        EXPECT_EQ(settings.getNetMode(), c.mode);
+        EXPECT_EQ(settings.lastError().isEmpty(), c.mode != -1);
+    }
+
+    ConsoleTestAccess::ForgetClient();
+    EXPECT_EQ(settings.getNetMode(), -1) << "no client";
+    EXPECT_EQ(settings.lastError(), "Not connected to server");
+}
+
+TEST_F(SettingsInfoTest, ASwitchOfModeIsTrueOnlyWhenTheRulesWereApplied) {
+    SettingsInfo settings;
+    struct case_t {
+        const char* what;
+        int mode;
+        QJsonObject setAnswer;
+        QJsonObject applyAnswer;
+        Calls calls;
+        bool result;
+        const char* error;
+    };
+    const std::vector<case_t> cases = {
+        {"both accepted", 4, kOk, kOk, {"settings/set_net_mode", "rules/apply"}, true, ""},
+        {"mode refused",
+         4,
+         Refusal("Wrong json params."),
+         kOk,
+         {"settings/set_net_mode"},
+         false,
+         "Wrong json params."},
+        {"apply refused",
+         2,
+         kOk,
+         Refusal("File not created"),
+         {"settings/set_net_mode", "rules/apply"},
+         false,
+         "File not created"},
+        {"below the modes", -1, kOk, kOk, {}, false, "Wrong network mode: -1"},
+        {"above the modes", 5, kOk, kOk, {}, false, "Wrong network mode: 5"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.Answer("settings", "set_net_mode", c.setAnswer);
+        server.Answer("rules", "apply", c.applyAnswer);
+        server.ClearRequests();
+        EXPECT_EQ(settings.setNetMode(c.mode), c.result);
+        EXPECT_EQ(server.Calls(), c.calls);
+        EXPECT_EQ(settings.lastError(), c.error);
+    }
+}
+
+TEST_F(SettingsInfoTest, WithoutAClientNothingIsSentAndTheFieldsStayZero) {
+    ConsoleTestAccess::ForgetClient();
+    SettingsInfo settings;
+    EXPECT_EQ(settings.getSelftestPeriod(), 0);
+    EXPECT_EQ(settings.getAddress(), "");
+    EXPECT_EQ(settings.lastError(), "Not connected to server");
+    EXPECT_FALSE(settings.setNetMode(1));
+    EXPECT_FALSE(settings.uploadGlobalSettings("/tmp/x.json"));
+    EXPECT_EQ(server.Calls(), Calls{});
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "user_info.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_test.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+const QString kUnknown = QStringLiteral("Неизвестный пользователь");
+
+using UserInfoTest = ConsoleTest;
+
+TEST_F(UserInfoTest, BeforeTheFirstLoginNobodyIsKnownAndNothingIsSent) {
+    ConsoleTestAccess::ForgetClient();
+    UserInfo info;
+    EXPECT_EQ(info.name(), "Undefined");
+    EXPECT_EQ(info.userName(), "Undefined");
+    EXPECT_EQ(info.userLogin(), "Undefined");
+    EXPECT_EQ(info.userRole(), 0);
+    EXPECT_EQ(info.userId(), 0);
+    EXPECT_EQ(info.userNameAndOpportunities(), kUnknown);
+    EXPECT_TRUE(info.existLogin("admin", 1)) << "a doubt counts as taken";
+    info.logout();
+    EXPECT_EQ(server.Calls(), Calls{});
+}
+
+// The screens make their user bar before anybody has logged in, and so before the client exists.
+TEST_F(UserInfoTest, AnInstanceMadeBeforeTheClientFollowsItsLogins) {
+    ConsoleTestAccess::ForgetClient();
+    UserInfo info;
+    QSignalSpy updated(&info, &UserInfo::userInfoUpdated);
+
+    client = ConsoleTestAccess::UseServer(server.Endpoint());
+    server.SetUser(5, "petr", "Пётр Петров", 4);
+    ASSERT_EQ(client->Login("petr", "pw"), QString());
+    EXPECT_GE(updated.count(), 1);
+    EXPECT_EQ(info.name(), "Пётр Петров");
+    EXPECT_EQ(info.userLogin(), "petr");
+    EXPECT_EQ(info.userId(), 5);
+    EXPECT_EQ(info.userNameAndOpportunities(), "Пётр Петров (Аудитор)");
+
+    // The logout forgets the user at once; the screens hear of it from the event loop.
+    updated.clear();
+    info.logout();
+    EXPECT_EQ(server.Calls().back(), "logout/");
+    EXPECT_EQ(info.userRole(), -1);
+    EXPECT_EQ(info.userNameAndOpportunities(), kUnknown);
+    ASSERT_TRUE(updated.wait(5000));
+    EXPECT_EQ(info.name(), "");
+}
+
+TEST_F(UserInfoTest, TheRoleNamesTheUser) {
+    UserInfo info;
+    struct case_t {
+        int role;
+        QString shown;
+    };
+    const std::vector<case_t> cases = {{1, "Администратор (Администратор)"},
+                                       {2, "Администратор (Пользователь)"},
+                                       {4, "Администратор (Аудитор)"},
+                                       {3, kUnknown}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.role);
+        LogIn(c.role);
+        EXPECT_EQ(info.name(), "Администратор");
+        EXPECT_EQ(info.userNameAndOpportunities(), c.shown);
+    }
+}
+
+TEST_F(UserInfoTest, ALoginIsFreeOnlyWhenTheServerSaysSo) {
+    LogIn(1);
+    UserInfo info;
+    struct case_t {
+        const char* what;
+        std::optional<QJsonObject> answer;  // none: the server closes the connection
+        bool taken;
+    };
+    const std::vector<case_t> cases = {
+        {"free", QJsonObject{{"success", true}, {"exist", false}}, false},
+        {"taken", QJsonObject{{"success", true}, {"exist", true}}, true},
+        {"no exist key", QJsonObject{{"success", true}}, true},
+        {"refused", QJsonObject{{"success", false}, {"error", "Internal error."}}, true},
+        {"server gone", std::nullopt, true},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogIn(1);
+        server.OnRequest([&c](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
+            if (request.page != "users") return std::nullopt;
+            if (!c.answer) return FakeServer::reply_t{{}, true};
+            return FakeServer::Reply(*c.answer);
+        });
+        EXPECT_EQ(info.existLogin("Пётр", 7), c.taken);
+        const FakeServer::request_t request = server.Requests().front();
+        EXPECT_EQ(request.page + "/" + request.action, "users/exist");
+        EXPECT_EQ(request.data, (QJsonObject{{"login", "Пётр"}, {"id", 7}}));
+    }
+}
+
+}  // namespace
