@@ -2,7 +2,11 @@
 
 #include <QtQml>
 
+#include "applications_model.h"
 #include "interface_updater.h"
+#include "journal_audit_model.h"
+#include "journal_model.h"
+#include "users_model.h"
 
 namespace qml_types {
 
@@ -21,6 +25,8 @@ const std::vector<type_t>& Types() {
     // BookRefTimetableModel, SelfTestPage, ApplicationsModel, FilterCreator, InterfaceUpdater; each type
     // takes its place here when it is built.
     static const std::vector<type_t> types = {
+        Type<JournalModel>("JournalModel"),           Type<UsersModel>("UsersModel"),
+        Type<JournalAuditModel>("JournalAuditModel"), Type<ApplicationsModel>("ApplicationsModel"),
         Type<InterfaceUpdater>("InterfaceUpdater"),
     };
     return types;
