@@ -6,80 +6,20 @@
 // Prints one line: clients, requests, requests per second, p50/p90/p99/max latency in microseconds,
 // and the size of the last answer.
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "socket_connection.h"
 #include "wire_format.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Connection {
-  public:
-    explicit Connection(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            std::perror("connect");
-            std::exit(1);
-        }
-    }
-    ~Connection() { close(fd_); }
-
-    // Sends one request and returns the answer's JSON text.
-    std::string Request(const std::string& frame) {
-        for (size_t sent = 0; sent < frame.size();) {
-            const ssize_t n = send(fd_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) Fail("send");
-            sent += size_t(n);
-        }
-        unsigned char header[net_protocol::kAnswerHeaderSize];
-        ReadExactly(reinterpret_cast<char*>(header), sizeof header);
-        uint32_t magic = 0;
-        uint32_t length = 0;
-        net_protocol::ReadAnswerHeader(header, sizeof header, magic, length);
-        if (magic != net_protocol::signOutDef) Fail("answer magic");
-        std::string json(length, '\0');
-        ReadExactly(json.data(), json.size());
-        return json;
-    }
-
-  private:
-    [[noreturn]] static void Fail(const char* what) {
-        std::fprintf(stderr, "broker_socket_bench: %s failed\n", what);
-        std::exit(1);
-    }
-    void ReadExactly(char* out, size_t count) {
-        while (count > 0) {
-            const ssize_t n = recv(fd_, out, count, 0);
-            if (n <= 0) Fail("recv");
-            out += n;
-            count -= size_t(n);
-        }
-    }
-
-    int fd_;
-};
-
-// The value of "sessionId" in a login answer.
-std::string SessionOf(const std::string& json) {
-    const std::string key = "\"sessionId\": \"";
-    const size_t start = json.find(key);
-    if (start == std::string::npos) return "";
-    return json.substr(start + key.size(), 36);
-}
 
 long Percentile(const std::vector<long>& sorted, double fraction) {
     return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(fraction * double(sorted.size())))];
@@ -89,8 +29,9 @@ long Percentile(const std::vector<long>& sorted, double fraction) {
 
 int main(int argc, char** argv) {
     if (argc != 6 && argc != 9) {
-        std::fprintf(stderr,
-                     "usage: broker_socket_bench SOCKET_PATH LOGIN PASSWORD CLIENTS SECONDS [PAGE ACTION DATA]\n");
+        std::fprintf(
+            stderr,
+            "usage: broker_socket_bench SOCKET_PATH LOGIN PASSWORD CLIENTS SECONDS [PAGE ACTION DATA]\n");
         return 2;
     }
     const std::string page = argc == 9 ? argv[6] : "userinfo";
@@ -110,9 +51,8 @@ int main(int argc, char** argv) {
     Clock::time_point start;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&, i] {
-            Connection connection(path);
-            const std::string session = SessionOf(connection.Request(net_protocol::EncodeRequestFrame(
-                "", "login", "", R"({"user": ")" + login + R"(", "pwd": ")" + password + R"("})")));
+            SocketConnection connection(path);
+            const std::string session = connection.Login(login, password);
             if (session.empty()) {
                 std::fprintf(stderr, "broker_socket_bench: login refused\n");
                 std::exit(1);

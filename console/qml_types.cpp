@@ -2,12 +2,16 @@
 
 #include <QtQml>
 
+#include "applications_model.h"
 #include "check_password_complexity.h"
 #include "interface_updater.h"
+#include "journal_audit_model.h"
+#include "journal_model.h"
 #include "login_verify_object.h"
 #include "self_test_page.h"
 #include "settings_info.h"
 #include "user_info.h"
+#include "users_model.h"
 
 namespace qml_types {
 
@@ -27,10 +31,14 @@ const std::vector<type_t>& Types() {
     // takes its place here when it is built.
     static const std::vector<type_t> types = {
         Type<LoginVerifyObject>("LoginVerifyObject"),
+        Type<JournalModel>("JournalModel"),
+        Type<UsersModel>("UsersModel"),
         Type<UserInfo>("UserInfo"),
         Type<SettingsInfo>("SettingsInfo"),
+        Type<JournalAuditModel>("JournalAuditModel"),
         Type<CheckPasswordComplexity>("CheckPasswordComplexity"),
         Type<SelfTestPage>("SelfTestPage"),
+        Type<ApplicationsModel>("ApplicationsModel"),
         Type<InterfaceUpdater>("InterfaceUpdater"),
     };
     return types;

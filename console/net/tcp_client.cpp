@@ -4,7 +4,8 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <algorithm>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <string_view>
 #include <utility>
 
@@ -15,9 +16,10 @@ namespace {
 
 const QString kNotResponded = QStringLiteral("Server not responded");
 const QString kWrongSize = QStringLiteral("Wrong response. Json size not correct");
+const QString kNoConnection = QStringLiteral("No connection with server");
+const QString kSessionEnded = QStringLiteral("Session ended");
 constexpr qint64 kFieldLimit = 0xFFFF;
-// What a body buffer starts with: a lying header must not make us allocate its length up front.
-constexpr int kInitialBodyReserve = 1 << 20;
+constexpr qint64 kHeaderSize = qint64(net_protocol::kAnswerHeaderSize);
 
 std::string_view View(const QByteArray& bytes) {
     return std::string_view(bytes.constData(), size_t(bytes.size()));
@@ -29,9 +31,17 @@ TcpClient::TcpClient(const QString& host, quint16 port, QObject* parent)
     : TcpClient(host, port, server_endpoint_t(), parent) {}
 
 TcpClient::TcpClient(const QString& host, quint16 port, const server_endpoint_t& endpoint, QObject* parent)
-    : QObject(parent), host_(host), port_(port), endpoint_(endpoint), socket_(new QLocalSocket(this)) {
+    : QObject(parent),
+      host_(host),
+      port_(port),
+      endpoint_(endpoint),
+      socket_(new QLocalSocket(this)),
+      answerTimer_(new QTimer(this)) {
     connect(socket_, &QLocalSocket::disconnected, this, &TcpClient::onSockDisconnected);
     connect(socket_, &QLocalSocket::errorOccurred, this, &TcpClient::onSockDisplayError);
+    connect(socket_, &QLocalSocket::readyRead, this, &TcpClient::onReadyRead);
+    answerTimer_->setSingleShot(true);
+    connect(answerTimer_, &QTimer::timeout, this, &TcpClient::onAnswerTimeout);
 }
 
 void TcpClient::ConnectToServer() {
@@ -70,6 +80,7 @@ void TcpClient::ConnectToServer() {
 }
 
 bool TcpClient::EnsureConnected() {
+    SettleInFlight();
     if (connected_) {
         // A connection the server closed, or bytes it sent meanwhile, are taken in here, not by the request.
         pollfd waiting{int(socket_->socketDescriptor()), POLLIN, 0};
@@ -121,8 +132,14 @@ QJsonObject TcpClient::ExecuteRequest(const QString& page, const QString& action
 QJsonObject TcpClient::Exchange(const QString& session, const QString& page, const QString& action,
                                 const QJsonObject& data) {
     if (page.isEmpty()) return CreateResponse(QJsonObject(), false, "Invalid data reguest. Page not found.");
-    if (!connected_) return CreateResponse(QJsonObject(), false, "No connection with server");
+    SettleInFlight();
+    if (!connected_) return CreateResponse(QJsonObject(), false, kNoConnection);
+    if (std::optional<QJsonObject> failure = Send(session, page, action, data)) return *failure;
+    return ReadResponse();
+}
 
+std::optional<QJsonObject> TcpClient::Send(const QString& session, const QString& page, const QString& action,
+                                           const QJsonObject& data) {
     // The server reads every field as UTF-8.
     const QByteArray sessionBytes = session.toUtf8();
     const QByteArray pageBytes = page.toUtf8();
@@ -139,13 +156,21 @@ QJsonObject TcpClient::Exchange(const QString& session, const QString& page, con
     while (socket_->bytesToWrite() > 0) {
         if (!socket_->waitForBytesWritten(endpoint_.answerWaitMs)) return Drop(kNotResponded);
     }
-    return ReadResponse();
+    return std::nullopt;
 }
 
 QJsonObject TcpClient::ReadResponse() {
-    if (!WaitForBytes(qint64(net_protocol::kAnswerHeaderSize))) return Drop(kNotResponded);
+    const QScopedValueRollback<bool> waiting(waiting_, true);
+    for (;;) {
+        if (std::optional<QJsonObject> answer = TakeAnswer()) return *answer;
+        if (!socket_->waitForReadyRead(endpoint_.answerWaitMs)) return Drop(kNotResponded);
+    }
+}
+
+std::optional<QJsonObject> TcpClient::TakeAnswer() {
+    if (socket_->bytesAvailable() < kHeaderSize) return std::nullopt;
     unsigned char header[net_protocol::kAnswerHeaderSize];
-    socket_->read(reinterpret_cast<char*>(header), qint64(sizeof header));
+    socket_->peek(reinterpret_cast<char*>(header), kHeaderSize);
     uint32_t magic = 0;
     uint32_t length = 0;
     net_protocol::ReadAnswerHeader(header, sizeof header, magic, length);
@@ -155,30 +180,91 @@ QJsonObject TcpClient::ReadResponse() {
         return Drop(QStringLiteral("Server sign is not correct."));
     }
     if (length == 0 || length > kMaxAnswerLength) return Drop(kWrongSize);
-
-    QByteArray body;
-    body.reserve(int(std::min<qint64>(length, kInitialBodyReserve)));
-    while (body.size() < qint64(length)) {
-        if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(endpoint_.answerWaitMs)) {
-            return Drop(kNotResponded);
-        }
-        body.append(socket_->read(qint64(length) - body.size()));
-    }
+    // Taken only whole: what the socket holds is what the server sent, never what a header promises.
+    if (socket_->bytesAvailable() < kHeaderSize + qint64(length)) return std::nullopt;
+    socket_->skip(kHeaderSize);
     // A body that is not an object gives an empty object, which every caller takes for a failure.
-    return QJsonDocument::fromJson(body).object();
-}
-
-bool TcpClient::WaitForBytes(qint64 count) {
-    while (socket_->bytesAvailable() < count) {
-        if (!socket_->waitForReadyRead(endpoint_.answerWaitMs)) return false;
-    }
-    return true;
+    return QJsonDocument::fromJson(socket_->read(qint64(length))).object();
 }
 
 QJsonObject TcpClient::Drop(const QString& error) {
+    const QJsonObject failure = CreateResponse(QJsonObject(), false, error);
+    // When this read was the posted request's, it gets the reason.
+    AnswerInFlight(failure);
     socket_->abort();
     Disconnected();
-    return CreateResponse(QJsonObject(), false, error);
+    return failure;
+}
+
+void TcpClient::PostRequest(const QString& page, const QString& action, const QJsonObject& data,
+                            answer_handler_t done) {
+    posted_.push_back({sessionId_, page, action, data, std::move(done)});
+    QMetaObject::invokeMethod(this, &TcpClient::SendPosted, Qt::QueuedConnection);
+}
+
+void TcpClient::SendPosted() {
+    if (inFlight_ || posted_.empty()) return;
+    posted_t next = std::move(posted_.front());
+    posted_.pop_front();
+    // Each request leaves only in the session that asked for it.
+    if (next.session != sessionId_) {
+        Deliver(std::move(next.done), QJsonObject(), kSessionEnded);
+    } else if (!EnsureConnected()) {
+        Deliver(std::move(next.done), QJsonObject(), kNoConnection);
+    } else {
+        inFlight_ = std::move(next);
+        std::optional<QJsonObject> failure;
+        {
+            const QScopedValueRollback<bool> waiting(waiting_, true);
+            failure = Send(inFlight_->session, inFlight_->page, inFlight_->action, inFlight_->data);
+        }
+        if (failure) {
+            AnswerInFlight(*failure);
+            return;
+        }
+        answerTimer_->start(endpoint_.answerWaitMs);
+        // A quick answer may have come in while the request was written.
+        onReadyRead();
+        return;
+    }
+    QMetaObject::invokeMethod(this, &TcpClient::SendPosted, Qt::QueuedConnection);
+}
+
+void TcpClient::onReadyRead() {
+    if (!inFlight_ || waiting_) return;
+    // Every wait for more of the answer has the whole limit, as a blocking read has.
+    answerTimer_->start(endpoint_.answerWaitMs);
+    if (std::optional<QJsonObject> answer = TakeAnswer()) AnswerInFlight(*answer);
+}
+
+void TcpClient::onAnswerTimeout() {
+    if (inFlight_) Drop(kNotResponded);
+}
+
+void TcpClient::SettleInFlight() {
+    if (!inFlight_) return;
+    // A failed read has already handed its failure on.
+    const QJsonObject answer = ReadResponse();
+    AnswerInFlight(answer);
+}
+
+void TcpClient::AnswerInFlight(const QJsonObject& answer) {
+    if (!inFlight_) return;
+    posted_t done = std::move(*inFlight_);
+    inFlight_.reset();
+    answerTimer_->stop();
+    if (done.session == sessionId_) {
+        Deliver(std::move(done.done), answer, QString());
+    } else {
+        // Another user's answer, or one the user logged out of, is nobody's now.
+        Deliver(std::move(done.done), QJsonObject(), kSessionEnded);
+    }
+    QMetaObject::invokeMethod(this, &TcpClient::SendPosted, Qt::QueuedConnection);
+}
+
+void TcpClient::Deliver(answer_handler_t done, const QJsonObject& answer, const QString& error) {
+    QMetaObject::invokeMethod(
+        this, [done = std::move(done), answer, error] { done(answer, error); }, Qt::QueuedConnection);
 }
 
 QJsonObject TcpClient::CreateResponse(const QJsonObject& object, bool success, const QString& error) {
@@ -192,6 +278,11 @@ QJsonObject TcpClient::CreateResponse(const QJsonObject& object, bool success, c
 }
 
 void TcpClient::onSockDisconnected() {
+    // A blocking read going on takes what is left itself.
+    if (inFlight_ && !waiting_) {
+        const std::optional<QJsonObject> answer = TakeAnswer();
+        AnswerInFlight(answer ? *answer : CreateResponse(QJsonObject(), false, kNotResponded));
+    }
     Disconnected();
 }
 

@@ -1,6 +1,7 @@
 #include "wrap_tcp_client.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include "client_notifier.h"
 
@@ -74,6 +75,16 @@ QJsonObject WrapTcpClient::ExecuteQuery(const QString& page, const QString& acti
     const QJsonObject answer = tcp_.ExecuteRequest(page, action, data);
     ConfirmSession(page, answer);
     return answer;
+}
+
+void WrapTcpClient::PostQuery(const QString& page, const QString& action, const QJsonObject& data,
+                              QObject* context, TcpClient::answer_handler_t done) {
+    tcp_.PostRequest(page, action, data,
+                     [this, page, context = QPointer<QObject>(context), done = std::move(done)](
+                         const QJsonObject& answer, const QString& error) {
+                         if (error.isEmpty()) ConfirmSession(page, answer);
+                         if (context) done(answer, error);
+                     });
 }
 
 void WrapTcpClient::ConfirmSession(const QString& page, const QJsonObject& answer) {

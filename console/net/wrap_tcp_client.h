@@ -34,6 +34,10 @@ class WrapTcpClient : public QObject {
     // and `error` says "No connection with server"; otherwise `error` is left untouched.
     QJsonObject ExecuteQuery(const QString& page, const QString& action, const QJsonObject& data,
                              QString& error);
+    // The same without waiting, for the requests that may keep the server long: `done` gets the answer
+    // and the error text from the event loop, unless `context` is gone by then (TcpClient::PostRequest).
+    void PostQuery(const QString& page, const QString& action, const QJsonObject& data, QObject* context,
+                   TcpClient::answer_handler_t done);
 
     int GetUserId() const { return userId_; }
     int GetRole() const { return role_; }

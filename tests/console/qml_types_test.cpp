@@ -38,10 +38,14 @@ TEST_F(QmlTypesTest, TheModuleCarriesItsTypesInOrder) {
     for (const qml_types::type_t& type : qml_types::Types()) names.push_back(type.name);
     EXPECT_EQ(names, (std::vector<std::string>{
                          "LoginVerifyObject",
+                         "JournalModel",
+                         "UsersModel",
                          "UserInfo",
                          "SettingsInfo",
+                         "JournalAuditModel",
                          "CheckPasswordComplexity",
                          "SelfTestPage",
+                         "ApplicationsModel",
                          "InterfaceUpdater",
                      }));
 }

@@ -16,10 +16,11 @@ LOST_WAIT_MS = 10000
 
 
 class Probe:
-    """The console's client in a process of its own, one command at a time."""
+    """The console's client in a process of its own, one command at a time; `program` is the probe's path in
+    the build."""
 
-    def __init__(self):
-        self.process = subprocess.Popen([os.environ["PW_BUILD_DIR"] + "/tests/console/net/console_client_probe"],
+    def __init__(self, program="tests/console/net/console_client_probe"):
+        self.process = subprocess.Popen([os.path.join(os.environ["PW_BUILD_DIR"], program)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def run(self, *command):

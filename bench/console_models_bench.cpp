@@ -1,0 +1,180 @@
+// The console's traffic- and audit-journal models through the real server inside tests/sandbox/run: the
+// time from an operation of the screen (a new model, a filter) to its rows, beside the server's own answer
+// time for the same request (a raw request on a connection of its own, read whole but not parsed), and the
+// longest time the console's event loop stood still meanwhile: what the window would freeze for.
+// Each round measures the model, then the reference, so that both meet the same load of the machine.
+//   console_models_bench SOCKET_PATH LOGIN PASSWORD ROUNDS TRAFFIC_FILTER AUDIT_FILTER
+// TRAFFIC_FILTER: a JSON array [rule name, action, from, to]; AUDIT_FILTER: [initiator, event, from, to].
+// Prints one line per case (see Report).
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "journal_audit_model.h"
+#include "journal_model.h"
+#include "socket_connection.h"
+#include "wire_format.h"
+#include "wrap_tcp_client.h"
+
+namespace {
+
+struct sample_t {
+    double modelMs = 0;
+    double serverMs = 0;
+    double freezeMs = 0;
+    int rows = 0;
+    size_t answerBytes = 0;
+};
+
+// The longest time between two turns of the event loop, from Start() to Stop().
+class FreezeMeter {
+  public:
+    FreezeMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Turn(); });
+    }
+    void Start() {
+        longestNs_ = 0;
+        since_.start();
+        timer_.start();
+    }
+    double Stop() {
+        Turn();
+        timer_.stop();
+        return double(longestNs_) / 1e6;
+    }
+
+  private:
+    void Turn() { longestNs_ = std::max(longestNs_, since_.nsecsElapsed()), since_.restart(); }
+
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longestNs_ = 0;
+};
+
+template <typename Model>
+void WaitLoaded(const Model& model) {
+    QEventLoop loop;
+    QObject::connect(&model, &Model::busyChanged, &loop, [&] {
+        if (!model.busy()) loop.quit();
+    });
+    if (model.busy()) loop.exec();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void Report(const char* name, const std::vector<sample_t>& samples) {
+    std::vector<double> model, server, onTop;
+    double freeze = 0;
+    for (const sample_t& sample : samples) {
+        model.push_back(sample.modelMs);
+        server.push_back(sample.serverMs);
+        onTop.push_back(sample.modelMs - sample.serverMs);
+        freeze = std::max(freeze, sample.freezeMs);
+    }
+    std::printf(
+        "case %s: rows %d, answer %zu bytes, model p50 %.1f ms, server p50 %.1f ms, "
+        "console on top p50 %.1f ms, longest freeze %.1f ms\n",
+        name, samples.back().rows, samples.back().answerBytes, Median(model), Median(server), Median(onTop),
+        freeze);
+    std::fflush(stdout);
+}
+
+class Bench {
+  public:
+    Bench(const std::string& path, const std::string& login, const std::string& password, int rounds)
+        : raw_(path), rounds_(rounds) {
+        session_ = raw_.Login(login, password);
+        if (session_.empty() || !WrapTcpClient::GetInstance("127.0.0.1", 65000)
+                                     ->Login(QString::fromStdString(login), QString::fromStdString(password))
+                                     .isEmpty()) {
+            std::fprintf(stderr, "console_models_bench: login refused\n");
+            std::exit(1);
+        }
+    }
+
+    // `operate` starts a load of `model` and returns it; the reference sends what the model sent.
+    template <typename Model>
+    std::vector<sample_t> Measure(const std::string& page, const std::function<Model&()>& operate) {
+        std::vector<sample_t> samples;
+        for (int round = 0; round < rounds_; ++round) {
+            sample_t sample;
+            QElapsedTimer elapsed;
+            meter_.Start();
+            elapsed.start();
+            Model& model = operate();
+            WaitLoaded(model);
+            sample.modelMs = double(elapsed.nsecsElapsed()) / 1e6;
+            sample.freezeMs = meter_.Stop();
+            sample.rows = model.rowCount();
+
+            const QByteArray data = QJsonDocument(model.Filter()).toJson(QJsonDocument::Indented);
+            const std::string frame = net_protocol::EncodeRequestFrame(
+                session_, page, "list", std::string_view(data.data(), size_t(data.size())));
+            elapsed.start();
+            sample.answerBytes = raw_.Request(frame).size();
+            sample.serverMs = double(elapsed.nsecsElapsed()) / 1e6;
+            samples.push_back(sample);
+        }
+        return samples;
+    }
+
+  private:
+    SocketConnection raw_;
+    std::string session_;
+    int rounds_;
+    FreezeMeter meter_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc != 7) {
+        std::fprintf(stderr,
+                     "usage: console_models_bench SOCKET_PATH LOGIN PASSWORD ROUNDS TRAFFIC_FILTER "
+                     "AUDIT_FILTER\n");
+        return 2;
+    }
+    Bench bench(argv[1], argv[2], argv[3], std::stoi(argv[4]));
+    const QJsonArray traffic = QJsonDocument::fromJson(argv[5]).array();
+    const QJsonArray audit = QJsonDocument::fromJson(argv[6]).array();
+
+    std::unique_ptr<JournalModel> journal;
+    Report("traffic journal, first load", bench.Measure<JournalModel>("journal", [&]() -> JournalModel& {
+        journal = std::make_unique<JournalModel>();
+        return *journal;
+    }));
+    Report("traffic journal, filter", bench.Measure<JournalModel>("journal", [&]() -> JournalModel& {
+        journal->setFilterEvents(traffic.at(0).toString(), traffic.at(1).toString(), traffic.at(2).toString(),
+                                 traffic.at(3).toString());
+        return *journal;
+    }));
+    std::unique_ptr<JournalAuditModel> auditModel;
+    Report("audit journal, first load",
+           bench.Measure<JournalAuditModel>("journal_audit", [&]() -> JournalAuditModel& {
+               auditModel = std::make_unique<JournalAuditModel>();
+               return *auditModel;
+           }));
+    Report("audit journal, filter",
+           bench.Measure<JournalAuditModel>("journal_audit", [&]() -> JournalAuditModel& {
+               auditModel->setFilterAudit(audit.at(0).toString(), audit.at(1).toInt(), audit.at(2).toString(),
+                                          audit.at(3).toString());
+               return *auditModel;
+           }));
+    return 0;
+}

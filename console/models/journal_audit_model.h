@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "audit_event_value.h"
+
+class ListLoader;
+
+// The audit journal's rows for the audit-journal screen, loaded through the server's "journal_audit"
+// page with one filter object: the search, the filter by initiator, event and time window, and the sort
+// order each change only their own keys. A load asks for the newest kLimit rows that match (the journal
+// may hold ten times as many), so a filter or a search reaches older rows through the server. Each change
+// reloads without blocking the window: `busy` holds while a load is under way, and the rows shown stay
+// until the new ones replace them (a failed load leaves none).
+class JournalAuditModel : public QAbstractTableModel {
+    Q_OBJECT
+    Q_PROPERTY(int mask READ getMask WRITE setMask)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  public:
+    enum Roles {
+        IdRole = Qt::UserRole,
+        DateRole,
+        SubjRole,
+        ObjRole,
+        CidRole,
+        CsidRole,
+        CdescRole,
+        TidRole,
+        TsidRole,
+        TdescRole,
+        ResRole,
+        ArgRole,
+    };
+    static constexpr int kLimit = 10000;
+
+    explicit JournalAuditModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Reloads with the filter as it is.
+    Q_INVOKABLE void updateData();
+    // Rows whose user name, object, argument or event description contains `value` ("": all).
+    Q_INVOKABLE void searchEvents(const QString& value);
+    // Rows of the initiator named `src` ("Все" or "": anyone; "Система": the system), of the event code
+    // `event` (0: any) with dates strictly between `from` and `to` ("yyyy-MM-dd HH:mm:ss").
+    Q_INVOKABLE void setFilterAudit(const QString& src, int event, const QString& from, const QString& to);
+    // Clears the initiator, event and time window; the search and the sort stay.
+    Q_INVOKABLE void resetFilter();
+    // 0/1 date, 2/3 event, 4/5 initiator, 6/7 object, each descending/ascending.
+    Q_INVOKABLE void setSortDirection(int dir);
+    // The initiators to filter by, as the JSON text of an array; empty when they could not be read.
+    Q_INVOKABLE QString getSrcNames();
+    Q_INVOKABLE int getAuditMask() const { return 0; }
+    // Whether `timeStr` is a time of day written [[h]h:][m]m:][s]s.
+    Q_INVOKABLE bool validateTime(const QString& timeStr) const;
+
+    int getMask() const { return mask_; }
+    // Stores the value and reloads; the filter does not use it.
+    void setMask(int mask);
+    bool busy() const;
+
+    // The filter sent with every load.
+    const QJsonObject& Filter() const { return filter_; }
+
+  signals:
+    void busyChanged();
+
+  private:
+    void Load();
+    void Loaded(const QJsonArray& rows);
+
+    QList<AuditEventValue> rows_;
+    int mask_ = 0;
+    QJsonObject filter_;
+    ListLoader* loader_;
+};

@@ -1,0 +1,145 @@
+#include "journal_model.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include "list_loader.h"
+#include "server_query.h"
+
+namespace {
+
+const QString kPage = QStringLiteral("journal");
+constexpr int kColumns = 8;
+
+}  // namespace
+
+JournalModel::JournalModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      filter_{{"limit", kLimit}},
+      loader_(new ListLoader(kPage, QStringLiteral("journal"), this)) {
+    connect(loader_, &ListLoader::busyChanged, this, &JournalModel::busyChanged);
+    connect(loader_, &ListLoader::loaded, this, &JournalModel::Loaded);
+    Load();
+}
+
+int JournalModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_.size();
+}
+
+int JournalModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant JournalModel::data(const QModelIndex& index, int role) const {
+    if (role < Qt::UserRole) return QVariant();
+    if (index.column() < 0 || index.column() >= kColumns || index.row() < 0 || index.row() >= rows_.size()) {
+        qWarning().noquote() << "Warning: " + QString::number(index.row()) + ", " +
+                                    QString::number(index.column());
+        return QVariant();
+    }
+    const JournalEvent& row = rows_.at(index.row());
+    switch (role) {
+        case DateRole:
+            return row.date;
+        case SrcRole:
+            return row.src;
+        case DstRole:
+            return row.dst;
+        case RidRole:
+            return row.rid;
+        case RnameRole:
+            return row.rname;
+        case CountRole:
+            return row.count;
+        case ActionRole:
+            return row.action;
+        case ProtocolRole:
+            return row.protocol;
+        default:
+            qWarning() << "Not supposed to happen";
+            return QVariant();
+    }
+}
+
+QHash<int, QByteArray> JournalModel::roleNames() const {
+    return {{DateRole, "date"},   {SrcRole, "src"},     {DstRole, "dst"},        {RidRole, "rid"},
+            {RnameRole, "rname"}, {CountRole, "count"}, {ActionRole, "raction"}, {ProtocolRole, "protocol"}};
+}
+
+void JournalModel::updateData() {
+    Load();
+}
+
+void JournalModel::searchEvents(const QString& value) {
+    filter_ = {{"limit", kLimit}, {"search", value}};
+    Load();
+}
+
+void JournalModel::setFilterEvents(const QString& nameFilter, const QString& action, const QString& from,
+                                   const QString& to) {
+    filter_ = {
+        {"limit", kLimit}, {"name", nameFilter}, {"action", action}, {"time_from", from}, {"time_to", to}};
+    Load();
+}
+
+void JournalModel::resetFilter() {
+    filter_ = {{"limit", kLimit}};
+    Load();
+}
+
+void JournalModel::setSortDirection(int dir) {
+    filter_.insert("dir", dir);
+    Load();
+}
+
+QString JournalModel::listFilters() {
+    const server_query::result_t listed =
+        server_query::Run("listFilters", kPage, QStringLiteral("filters"), {});
+    if (!listed.ok) return QString();
+    return QString::fromUtf8(
+        QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented));
+}
+
+QVariant JournalModel::listTimes(int ruleid, const QString& src, const QString& dst) {
+    const server_query::result_t listed = server_query::Run("listTimes", kPage, QStringLiteral("times"),
+                                                            {{"ruleid", ruleid}, {"src", src}, {"dst", dst}});
+    if (!listed.ok) return QVariant();
+    QStringList times;
+    for (const QJsonValue& time : listed.answer.value("times").toArray()) times.append(time.toString());
+    return times;
+}
+
+void JournalModel::setCounter(int counter) {
+    counter_ = counter;
+    emit counterChanged(QString::number(counter));
+}
+
+bool JournalModel::busy() const {
+    return loader_->IsBusy();
+}
+
+void JournalModel::updateCounter() {
+    if (lastSeen_.isEmpty()) return;
+    const server_query::result_t counted =
+        server_query::Run("updateCounter", kPage, QStringLiteral("count"), {{"timestamp", lastSeen_}});
+    if (counted.ok) setCounter(counted.answer.value("count").toInt());
+}
+
+void JournalModel::Load() {
+    loader_->Load(filter_);
+}
+
+void JournalModel::Loaded(const QJsonArray& groups) {
+    QList<JournalEvent> rows;
+    rows.reserve(groups.size());
+    for (const QJsonValue& group : groups) {
+        rows.append(JournalEvent::FromJson(group.toObject()));
+        // Times are texts of one fixed format: the greatest is the newest.
+        if (rows.last().date > lastSeen_) lastSeen_ = rows.last().date;
+    }
+    beginResetModel();
+    rows_.swap(rows);
+    endResetModel();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "journal_event.h"
+
+class ListLoader;
+
+// The traffic journal's groups for the traffic-journal screen, loaded through the server's "journal"
+// page with one filter object that the screen's search, filter and sort operations change. Each change
+// reloads without blocking the window: `busy` holds while a load is under way, and the rows shown stay
+// until the new ones replace them (a failed load leaves none).
+class JournalModel : public QAbstractTableModel {
+    Q_OBJECT
+    Q_PROPERTY(int counter READ counter WRITE setCounter NOTIFY counterChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  public:
+    enum Roles {
+        DateRole = Qt::UserRole,
+        SrcRole,
+        DstRole,
+        RidRole,
+        RnameRole,
+        CountRole,
+        ActionRole,
+        ProtocolRole,
+    };
+    // The groups one load asks for, whatever the filter: the newest first unless sorted otherwise.
+    static constexpr int kLimit = 1000;
+
+    explicit JournalModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Reloads with the filter as it is.
+    Q_INVOKABLE void updateData();
+    // Groups whose source or destination contains `value`; drops the other filters and the sort.
+    Q_INVOKABLE void searchEvents(const QString& value);
+    // Groups of the rule named `nameFilter` ("Любой": any), of the action named `action` ("Любое": any;
+    // "Блокирует", "Уведомляет", "Разрешает") with packets strictly between `from` and `to`
+    // ("yyyy-MM-dd HH:mm:ss"); drops the search and the sort.
+    Q_INVOKABLE void setFilterEvents(const QString& nameFilter, const QString& action, const QString& from,
+                                     const QString& to);
+    Q_INVOKABLE void resetFilter();
+    // 0/1 protocol, 2/3 date, 4/5 action, each descending/ascending; the rest of the filter stays.
+    Q_INVOKABLE void setSortDirection(int dir);
+    // The rule names to filter by, as the JSON text of an array; empty when they could not be read.
+    Q_INVOKABLE QString listFilters();
+    // The times of one group's packets (a list of texts, the newest first); nothing when not read.
+    Q_INVOKABLE QVariant listTimes(int ruleid, const QString& src, const QString& dst);
+
+    int counter() const { return counter_; }
+    void setCounter(int counter);
+    bool busy() const;
+
+    // The filter sent with every load.
+    const QJsonObject& Filter() const { return filter_; }
+
+  public slots:
+    // Counts the journal's packets newer than the newest group loaded so far.
+    void updateCounter();
+
+  signals:
+    void counterChanged(const QString& counter);
+    void busyChanged();
+
+  private:
+    void Load();
+    void Loaded(const QJsonArray& groups);
+
+    QList<JournalEvent> rows_;
+    QJsonObject filter_;
+    QString lastSeen_;
+    int counter_ = 0;
+    ListLoader* loader_;
+};

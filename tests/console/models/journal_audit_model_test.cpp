@@ -1,0 +1,168 @@
+#include "journal_audit_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console_test.h"
+#include "model_test_support.h"
+
+namespace {
+
+QJsonObject Row(int id, int tid, const char* tdesc, const char* arg) {
+    return {{"id", id},
+            {"date", "2026-03-01 10:00:00"},
+            {"subj", "Пётр Петров (Пользователь)"},
+            {"obj", "Система"},
+            {"cid", 3},
+            {"csid", "configuration"},
+            {"cdesc", "Изменение конфигурации"},
+            {"tid", tid},
+            {"tsid", "event"},
+            {"tdesc", tdesc},
+            {"res", id % 2 == 0},
+            {"arg", arg}};
+}
+
+QJsonObject Journal(const std::vector<QJsonObject>& rows) {
+    QJsonArray journal;
+    for (const QJsonObject& row : rows) journal.append(row);
+    return {{"success", true}, {"journal", journal}};
+}
+
+QJsonObject With(QJsonObject object, const QJsonObject& keys) {
+    for (auto key = keys.begin(); key != keys.end(); ++key) object.insert(key.key(), key.value());
+    return object;
+}
+
+class JournalAuditModelTest : public ConsoleTest {
+  protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        LogIn(4);
+        server.Answer("journal_audit", "list",
+                      Journal({Row(12, 9, "Изменён сетевой режим", "Публичная сеть"),
+                               Row(11, 32, "Данные пользователя изменены", "")}));
+    }
+};
+
+// The filter accumulates: each operation changes only its own keys, and every load asks for the newest
+// rows within the limit.
+TEST_F(JournalAuditModelTest, EachOperationChangesOnlyItsOwnKeysOfTheFilter) {
+    JournalAuditModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
+    const QJsonObject fresh{{"mask", 0}, {"limit", 10000}};
+    const QJsonObject anyone = With(fresh, {{"src", ""}, {"time_from", ""}, {"time_to", ""}});
+    const QJsonObject petr = With(fresh, {{"mask", 28},
+                                          {"src", "Пётр Петров"},
+                                          {"time_from", "2026-03-01 00:00:00"},
+                                          {"time_to", "2026-03-02 00:00:00"}});
+    struct step_t {
+        const char* name;
+        std::function<void()> operation;
+        QJsonObject sent;
+    };
+    const std::vector<step_t> steps = {
+        {"\"Все\" is anyone, event 0 any event", [&] { model.setFilterAudit("Все", 0, "", ""); }, anyone},
+        {"an initiator, an event and a window",
+         [&] { model.setFilterAudit("Пётр Петров", 28, "2026-03-01 00:00:00", "2026-03-02 00:00:00"); },
+         petr},
+        {"a search keeps the filter", [&] { model.searchEvents("Оператор"); },
+         With(petr, {{"search", "Оператор"}})},
+        {"a sort keeps both", [&] { model.setSortDirection(5); },
+         With(petr, {{"search", "Оператор"}, {"dir", 5}})},
+        {"the system as initiator", [&] { model.setFilterAudit("Система", 9, "", ""); },
+         With(fresh, {{"mask", 9},
+                      {"src", "Система"},
+                      {"time_from", ""},
+                      {"time_to", ""},
+                      {"search", "Оператор"},
+                      {"dir", 5}})},
+        {"a reset keeps the search and the sort", [&] { model.resetFilter(); },
+         With(anyone, {{"search", "Оператор"}, {"dir", 5}})},
+        {"the mask property reloads with the same filter", [&] { model.setMask(7); },
+         With(anyone, {{"search", "Оператор"}, {"dir", 5}})},
+    };
+    EXPECT_EQ(SentData(server, "journal_audit", "list"), std::vector<QJsonObject>{fresh}) << "a new model";
+    for (const step_t& step : steps) {
+        SCOPED_TRACE(step.name);
+        server.ClearRequests();
+        step.operation();
+        ASSERT_TRUE(WaitLoaded(model));
+        EXPECT_EQ(SentData(server, "journal_audit", "list"), std::vector<QJsonObject>{step.sent});
+    }
+    EXPECT_EQ(model.getMask(), 7);
+    EXPECT_EQ(model.getAuditMask(), 0);
+}
+
+TEST_F(JournalAuditModelTest, RowsCarryTheEventsAndAModeChangeNamesTheMode) {
+    JournalAuditModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.columnCount(), 7);
+    EXPECT_EQ(Value(model, 0, "tdesc"), "Изменён сетевой режим - Публичная сеть");
+    EXPECT_EQ(Value(model, 1, "tdesc"), "Данные пользователя изменены");
+    EXPECT_EQ(Value(model, 0, "id"), 12);
+    EXPECT_EQ(Value(model, 0, "date"), "2026-03-01 10:00:00");
+    EXPECT_EQ(Value(model, 0, "subj"), "Пётр Петров (Пользователь)");
+    EXPECT_EQ(Value(model, 0, "obj"), "Система");
+    EXPECT_EQ(Value(model, 0, "cid"), 3);
+    EXPECT_EQ(Value(model, 0, "csid"), "configuration");
+    EXPECT_EQ(Value(model, 0, "cdesc"), "Изменение конфигурации");
+    EXPECT_EQ(Value(model, 0, "tid"), 9);
+    EXPECT_EQ(Value(model, 0, "tsid"), "event");
+    EXPECT_EQ(Value(model, 0, "arg"), "Публичная сеть");
+    const QVariant result = Value(model, 0, "res");
+    EXPECT_EQ(result.userType(), QMetaType::Bool);
+    EXPECT_EQ(result, true);
+    EXPECT_FALSE(model.data(model.index(0, 7), JournalAuditModel::IdRole).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 0), JournalAuditModel::ArgRole + 1).isValid());
+}
+
+TEST_F(JournalAuditModelTest, AFailedLoadShowsAnEmptyList) {
+    JournalAuditModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
+    ASSERT_EQ(model.rowCount(), 2);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    server.Answer("journal_audit", "list", {{"success", false}, {"error", "Permission denied"}});
+    server.Answer("userinfo", "",
+                  {{"success", true}, {"uid", 1}, {"login", "admin"}, {"name", "A"}, {"role", 4}});
+    model.updateData();
+    ASSERT_TRUE(WaitLoaded(model));
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(reset.count(), 1);
+}
+
+TEST_F(JournalAuditModelTest, InitiatorNamesAreReadOrEmptyOnFailure) {
+    JournalAuditModel model;
+    ASSERT_TRUE(WaitLoaded(model));
+    server.Answer("journal_audit", "src_names",
+                  {{"success", true}, {"names", QJsonArray{"Система", "Пётр"}}});
+    EXPECT_EQ(model.getSrcNames(), "[\n    \"Система\",\n    \"Пётр\"\n]\n");
+    EXPECT_EQ(SentData(server, "journal_audit", "src_names"), std::vector<QJsonObject>{QJsonObject()});
+    server.Answer("journal_audit", "src_names", {{"success", false}, {"error", "Permission denied"}});
+    EXPECT_EQ(model.getSrcNames(), QString());
+}
+
+TEST(JournalAuditModelTimeTest, ATimeOfDayIsValidatedWholeText) {
+    JournalAuditModel model;
+    const std::vector<std::pair<QString, bool>> cases = {
+        {"23:59:59", true},    {"00:00:00", true},  {"9:05:07", true},     {"05:07", true},     {"7", true},
+        {"24:00:00", false},   {"12:60:00", false}, {"12:00:60", false},   {"12:00", true},     {"", false},
+        {"12:00:00\n", false}, {"ab:cd:ef", false}, {"/12:00:00/", false}, {"١٢:٠٠:٠٠", false},
+    };
+    for (const auto& [text, valid] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(model.validateTime(text), valid);
+    }
+}
+
+}  // namespace
