@@ -2,7 +2,13 @@
 
 #include <QtQml>
 
+#include "book_ref_address_model.h"
+#include "book_ref_protocol_model.h"
+#include "book_ref_timetable_model.h"
+#include "filter_creator.h"
 #include "interface_updater.h"
+#include "protocols_model.h"
+#include "rules_model.h"
 
 namespace qml_types {
 
@@ -21,6 +27,12 @@ const std::vector<type_t>& Types() {
     // BookRefTimetableModel, SelfTestPage, ApplicationsModel, FilterCreator, InterfaceUpdater; each type
     // takes its place here when it is built.
     static const std::vector<type_t> types = {
+        Type<RulesModel>("RulesModel"),
+        Type<ProtocolsModel>("ProtocolsModel"),
+        Type<BookRefAddressModel>("BookRefAddressModel"),
+        Type<BookRefProtocolModel>("BookRefProtocolModel"),
+        Type<BookRefTimetableModel>("BookRefTimetableModel"),
+        Type<FilterCreator>("FilterCreator"),
         Type<InterfaceUpdater>("InterfaceUpdater"),
     };
     return types;

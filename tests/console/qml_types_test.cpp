@@ -19,7 +19,15 @@ class QmlTypesTest : public ::testing::Test {
 TEST_F(QmlTypesTest, TheModuleCarriesItsTypesInOrder) {
     std::vector<std::string> names;
     for (const qml_types::type_t& type : qml_types::Types()) names.push_back(type.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"InterfaceUpdater"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "RulesModel",
+                         "ProtocolsModel",
+                         "BookRefAddressModel",
+                         "BookRefProtocolModel",
+                         "BookRefTimetableModel",
+                         "FilterCreator",
+                         "InterfaceUpdater",
+                     }));
 }
 
 TEST_F(QmlTypesTest, EveryTypeIsMadeByAScreen) {
