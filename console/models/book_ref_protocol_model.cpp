@@ -59,15 +59,14 @@ QString BookRefProtocolModel::hideProtocolPart(const QString& json) {
     book.insert("content", QJsonArray{PortItem(tcp, tcp, false), PortItem(udp, udp, false)});
     book.insert("exceptions", QJsonArray());
     const server_answer_t added = server_call::Send(operation, "refbooks", "add", book);
-    if (!added.Done()) {
-        Finish(added.error);
+    const int id = added.answer.value("id").toInt(-1);
+    if (!added.Done() || id < 0) {
+        Finish(added.Done() ? Refusal(operation, QStringLiteral("Unreadable answer of the server"))
+                            : added.error);
         return QString();
     }
     Finish(QString());
-    const QJsonObject protocol{{"id", added.answer.value("id").toInt()},
-                               {"name", name},
-                               {"type", item_values::kProtocols},
-                               {"value", tcp}};
+    const QJsonObject protocol{{"id", id}, {"name", name}, {"type", item_values::kProtocols}, {"value", tcp}};
     return QString::fromUtf8(QJsonDocument(protocol).toJson(QJsonDocument::Indented));
 }
 
