@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "filter_requests.h"
 #include "item_values.h"
 #include "server_call.h"
 
@@ -23,6 +24,11 @@ const QString kAll = QStringLiteral("Все");
 
 bool IsReservedName(const QString& name) {
     return name == QStringLiteral("Мой компьютер") || name == QStringLiteral("Другие компьютеры");
+}
+
+// The books that the engine and the port hiding know by id and name: the server renames and deletes neither.
+bool IsReserved(const ReferenceBookValue& book) {
+    return book.id == filter_requests::kThisComputer || book.id == filter_requests::kOtherComputers;
 }
 
 // The listed items of one list of a book.
@@ -59,7 +65,9 @@ QString ListedValue(const ReferenceBookValue& book) {
 
 // The composition of a book as staged: "Все" for a book that includes nothing.
 QString StagedValue(const ReferenceBookValue& book) {
-    QString value = book.content.isEmpty() ? kAll : WithoutLastSemicolon(ItemsText(book.content));
+    QString value = IsReservedName(book.name) ? book.name
+                    : book.content.isEmpty()  ? kAll
+                                              : WithoutLastSemicolon(ItemsText(book.content));
     if (!book.exceptions.isEmpty()) value += kExceptions + WithoutLastSemicolon(ItemsText(book.exceptions));
     return value;
 }
@@ -253,6 +261,10 @@ bool BaseBookReferenceModel::editRef(int index, const QString& name, const QStri
     }
     const row_t row = rows_[size_t(index)];
     const ReferenceBookValue* listed = ListedBook(row);
+    if (listed && IsReserved(*listed) && name != listed->name) {
+        Finish(QStringLiteral("Справочник «%1» не переименовывается").arg(listed->name));
+        return false;
+    }
     std::optional<ReferenceBookValue> book = ReadBook(name, sel, exc, listed);
     if (!book) return false;
     if (listed) {
@@ -273,6 +285,10 @@ bool BaseBookReferenceModel::removeRef(int index) {
     }
     const row_t row = rows_[size_t(index)];
     if (const ReferenceBookValue* listed = ListedBook(row)) {
+        if (IsReserved(*listed)) {
+            Finish(QStringLiteral("Справочник «%1» не удаляется").arg(listed->name));
+            return false;
+        }
         const server_answer_t answer =
             server_call::Send("removeRef", "refbooks", "exists", {{"id", listed->id}});
         if (!answer.Done()) {

@@ -82,11 +82,10 @@ class BookReferenceModelTest : public ConsoleTest {
         server.Answer("refbooks", "add", {{"success", true}, {"id", 40}});
         server.Answer("refbooks", "edit", kDone);
         server.Answer("refbooks", "del", kDone);
-        // Books 5 and 6 are used by rules.
+        // The office is used by a rule.
         server.OnRequest([](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
             if (request.action != "exists") return std::nullopt;
-            const int id = request.data.value("id").toInt();
-            return FakeServer::Reply({{"success", true}, {"exists", id == 5 || id == 6}});
+            return FakeServer::Reply({{"success", true}, {"exists", request.data.value("id") == 5}});
         });
     }
 
@@ -129,7 +128,7 @@ TEST_F(BookReferenceModelTest, EachScenarioSendsExactlyItsRequests) {
         {"edits, then additions, then deletions",
          [](BaseBookReferenceModel& model) {
              model.addRef("Новый", Items({New("10.1.1.1")}), "[]");
-             model.removeRef(1);
+             model.removeRef(3);
              model.editRef(0, "Мой компьютер", "[]", "[]");
              model.applyChanges();
          },
@@ -158,6 +157,13 @@ TEST_F(BookReferenceModelTest, EachScenarioSendsExactlyItsRequests) {
              model.addRef("10.0 сеть", Items({New("10.0.0.0/8")}), "");
              model.editRef(0, "Серверы 2", "", "");
              model.cancelChanges();
+         },
+         {}},
+        {"the reserved books renamed or removed",
+         [](BaseBookReferenceModel& model) {
+             EXPECT_FALSE(model.editRef(0, "Мой ноутбук", "", ""));
+             EXPECT_FALSE(model.removeRef(1));
+             EXPECT_FALSE(model.lastError().isEmpty());
          },
          {}},
         {"rows outside the table",
@@ -214,6 +220,18 @@ TEST_F(BookReferenceModelTest, StagedBooksAreShownAndSentWithTheNamesTheirItemsW
     EXPECT_EQ(added[0].value("name"), "Новый");
     EXPECT_EQ(added[1].value("content").toArray().size(), 0);
     EXPECT_FALSE(model.isModify());
+}
+
+TEST_F(BookReferenceModelTest, TheReservedBooksKeepTheirNamesAndTheirMembersMayChange) {
+    BookRefAddressModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(model.editRef(1, "Другие компьютеры", "", Items({New("10.0.0.7")})));
+    EXPECT_EQ(model.index(1, 0).data(BaseBookReferenceModel::kValueRole),
+              "Другие компьютеры Исключения: 10.0.0.7");
+    server.ClearRequests();
+    model.applyChanges();
+    EXPECT_EQ(Sent("edit").at(0).value("name"), "Другие компьютеры");
+    EXPECT_EQ(Sent("edit").at(0).value("exceptions").toArray().size(), 1);
 }
 
 TEST_F(BookReferenceModelTest, ItemValuesTheEngineCannotReadAreNotStaged) {
@@ -294,7 +312,7 @@ TEST_F(BookReferenceModelTest, ABookInUseIsNotDeletedAndTheScreenIsToldWhy) {
         if (request.action == "exists") return FakeServer::Reply(Refused("Permission denied"));
         return std::nullopt;
     });
-    EXPECT_FALSE(model.removeRef(0));
+    EXPECT_FALSE(model.removeRef(3));
     EXPECT_EQ(model.lastError(), "Permission denied");
 }
 
