@@ -12,6 +12,8 @@
 
 #include "alert_record_parser.h"
 #include "journal_queue.h"
+#include "trace_switch.h"
+#include "traffic_log_summary.h"
 
 namespace {
 
@@ -99,16 +101,20 @@ bool AlertReader::TakeRecords(std::string_view window, int& queued) {
 }
 
 int AlertReader::ParseAndProcessNetLogLine(std::string_view record) {
-    printf("[fuzz][ParseAndProcessNetLogLine] %.*s\n", static_cast<int>(record.size()), record.data());
+    if (TraceSwitch::Enabled()) {
+        printf("[fuzz][ParseAndProcessNetLogLine] %.*s\n", static_cast<int>(record.size()), record.data());
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     alert_record::ParseResult result = alert_record::Parse(record, local);
     if (!result.record) {
+        net_logger::Summary().CountUnreadable();
         fprintf(stderr, "Alert record skipped: %s\n", result.error);
         return -1;
     }
     queue_.Add(std::move(*result.record));
+    net_logger::Summary().CountAlert();
     return 0;
 }
 

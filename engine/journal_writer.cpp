@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "journal_queue.h"
@@ -15,8 +17,9 @@ constexpr const char* kInsert =
     "insert into journal(timestamp,src,dst,rule_id,protocol,action) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 }  // namespace
 
-JournalWriter::JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs)
-    : dbPath_(std::move(dbPath)), queue_(queue), busyTimeoutMs_(busyTimeoutMs) {}
+JournalWriter::JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs,
+                             TrafficLogSummary& summary)
+    : dbPath_(std::move(dbPath)), queue_(queue), busyTimeoutMs_(busyTimeoutMs), summary_(summary) {}
 
 int JournalWriter::WriteBatch() {
     std::lock_guard<std::mutex> pass(passMutex_);
@@ -37,6 +40,7 @@ int JournalWriter::WriteBatch() {
         queue_.PutBack(std::move(batch));
         return -1;
     }
+    summary_.CountJournaled(batch.size());
     return static_cast<int>(batch.size());
 }
 
@@ -80,6 +84,7 @@ void JournalWriter::LogDrops() {
     if (dropped == dropsLogged_) return;
     fprintf(stderr, "Traffic journal queue full: %llu records dropped (%llu in all)\n",
             static_cast<unsigned long long>(dropped - dropsLogged_), static_cast<unsigned long long>(dropped));
+    summary_.CountQueueFull(dropped - dropsLogged_);
     dropsLogged_ = dropped;
 }
 
@@ -95,11 +100,19 @@ void JournalWriter::Run(std::chrono::milliseconds period) {
             fprintf(stderr, "Traffic journal: pass failed: %s\n", e.what());
         }
         const auto now = std::chrono::steady_clock::now();
+        if (const std::optional<std::string> line = summary_.Due(now)) fputs(line->c_str(), stderr);
         if (now < next) {
             std::this_thread::sleep_until(next);
         } else {
             next = now;
         }
+    }
+}
+
+void JournalWriter::Finish() {
+    WriteBatch();
+    if (const std::optional<std::string> line = summary_.Flush(std::chrono::steady_clock::now())) {
+        fputs(line->c_str(), stderr);
     }
 }
 

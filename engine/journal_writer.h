@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net_record.h"
+#include "traffic_log_summary.h"
 
 class JournalQueue;
 class sqlite_connection_t;
@@ -19,15 +20,20 @@ public:
     // Long enough for the server's trim of the journal, short enough to flush at shutdown.
     static constexpr int kBusyTimeoutMs = 5000;
 
-    JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs = kBusyTimeoutMs);
+    // What is written and dropped is counted in `summary`, whose line the writer's thread logs.
+    JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs = kBusyTimeoutMs,
+                  TrafficLogSummary& summary = net_logger::Summary());
 
     // One pass. Returns the number of rows written (0 for an empty queue, which opens no
     // connection), or -1 when the batch was put back. Passes never overlap: a second caller
     // (the shutdown flush) waits for the running one and then writes what is left.
     int WriteBatch();
 
-    // Thread body: a pass every `period` (start to start), forever.
+    // Thread body: a pass every `period` (start to start), forever, and the summary when it is due.
     [[noreturn]] void Run(std::chrono::milliseconds period);
+
+    // The last pass at the engine's stop, then the summary of the time since the last one.
+    void Finish();
 
 private:
     bool Insert(sqlite_connection_t& connection, const std::deque<NetRecord>& batch);
@@ -36,6 +42,7 @@ private:
     const std::string dbPath_;
     JournalQueue& queue_;
     const int busyTimeoutMs_;
+    TrafficLogSummary& summary_;
     std::mutex passMutex_;
     uint64_t dropsLogged_ = 0;
 };

@@ -26,6 +26,7 @@
 #include "self_test.h"
 #include "sigterm_watcher.h"
 #include "sqlite_connection.h"
+#include "trace_switch.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void SetLocale() {
     if (TrySetLocale("ru_RU.utf8")) return;
     fprintf(stderr, "Not exist local: ru_RU.utf8\n");
     if (TrySetLocale("en_US.utf8")) return;
-    fprintf(stderr, "Not exist local: en_US.utf8");
+    fprintf(stderr, "Not exist local: en_US.utf8\n");
     setlocale(LC_ALL, "C.utf8");
 }
 
@@ -117,6 +118,10 @@ int main(int, char**) {
 
     SetLocale();
     fprintf(stderr, "MD5 value: %s\n", MD5::HexDigest("QWS;2017-5-17 16:35:35;Русские символы*****").c_str());
+    if (TraceSwitch::Enabled()) {
+        fprintf(stderr, "%s=1: a diagnostic line for every logged packet and sensor alert\n",
+                TraceSwitch::kVariable);
+    }
 
     switch (PassDatabaseGate()) {
         case DatabaseGate::kUnavailable:
@@ -134,7 +139,7 @@ int main(int, char**) {
     std::thread(net_logger::DBWriteEvents).detach();
     SigtermWatcher::AddExitHook([] {
         net_logger::Reader().Halt();
-        net_logger::Writer().WriteBatch();
+        net_logger::Writer().Finish();
     });
 
     RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
@@ -150,7 +155,7 @@ int main(int, char**) {
     SigtermWatcher::AddExitHook([rules] { rules->try_to_turn_off_snort(); });
     if (!rules->Init()) {
         RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemObject, kEngineArgument);
-        fprintf(stderr, "Not init iptables!");
+        fprintf(stderr, "Not init iptables!\n");
         SigtermWatcher::ExitNow(-1);
     }
     std::thread(ipt_init::IptInit::UpdateIpTables).detach();

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "packet_log_parser.h"
 #include "sigterm_watcher.h"
+#include "traffic_log_summary.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void NflogListener::Run() {
         } else if (received < 0 && errno == ENOBUFS) {
             // The kernel had to drop messages: the socket was full. Count every overrun.
             ++overruns_;
+            net_logger::Summary().CountOverrun();
             fprintf(stderr, "NFLOG socket overrun: logged packets were lost (%llu overruns so far)\n",
                     static_cast<unsigned long long>(overruns_));
         } else if (!(received < 0 && errno == EINTR)) {

@@ -13,6 +13,8 @@ extern "C" {
 
 #include "journal_queue.h"
 #include "packet_log_parser.h"
+#include "trace_switch.h"
+#include "traffic_log_summary.h"
 
 namespace {
 
@@ -43,14 +45,18 @@ int print_pkt(nflog_data* data, bool ipv6) {
         const auto* payload = reinterpret_cast<const uint8_t*>(payloadBytes);
         const size_t size = length > 0 && payload ? static_cast<size_t>(length) : 0;
 
-        fputs(packet_log::DiagnosticLine(ipv6, prefix, payload, size).c_str(), stderr);
+        // One line per packet is a flood at the rates logged here: only when asked for.
+        if (TraceSwitch::Enabled())
+            fputs(packet_log::DiagnosticLine(ipv6, prefix, payload, size).c_str(), stderr);
         packet_log::ParseResult result = packet_log::parse(prefix, payload, size, Now());
         if (!result.record) {
+            net_logger::Summary().CountUnreadable();
             fprintf(stderr, "Logged packet skipped: %s (prefix \"%.64s\", %zu bytes)\n", result.error,
                     prefixText ? prefixText : "", size);
             return 0;
         }
         net_logger::Queue().Add(std::move(*result.record));
+        net_logger::Summary().CountPacket();
     } catch (const std::exception& e) {
         fprintf(stderr, "Exception: %s\n", e.what());
     }

@@ -3,6 +3,7 @@
 
 import json
 import os
+import signal
 import sys
 import time
 
@@ -16,6 +17,9 @@ from wire_client import WireClient, socket_path  # noqa: E402
 
 PEER = os.environ.get("PW_PEER_IPV4")
 LOCAL = os.environ.get("PW_LOCAL_IPV4")
+PASSWORD = "Demo-pass-1"
+# Every daemon the demo started, so that an interruption stops each one the way the system would.
+started = []
 
 
 def say(text):
@@ -39,6 +43,13 @@ def show_audit():
               f"object {obj!r} argument {argument!r}")
     broken = broken_audit_hashes()
     print("   every record hash of the journal verifies" if not broken else f"   BROKEN record hashes: {broken}")
+
+
+def skip_audit():
+    """The next show_audit() shows only the rows written from now on."""
+    global _audit_shown
+    rows = audit_rows()
+    _audit_shown = rows[-1][0] if rows else 0
 
 
 def show_kernel_rules(only=None):
@@ -82,7 +93,7 @@ def show_rule_application(engine):
 
     say("Through the server, as the console does: a protocol book for ICMP, a rule that accepts it, apply")
     with WireClient() as client:
-        client.login("admin", "Demo-pass-1")
+        client.login("admin", PASSWORD)
         book = {"name": "ICMP", "value": "ICMP.any:any", "type": 1, "visible": True, "exceptions": [],
                 "content": [{"id": -1, "name": "ICMP.any:any", "value": "ICMP.any:any", "type": 1, "visible": False}]}
         answer = client.request("refbooks", "add", book)
@@ -126,7 +137,7 @@ def console_request(page, action, data, uid=0):
     """One request of the administrator's console, run by a process of the local user uid."""
     def send():
         with WireClient() as client:
-            client.login("admin", "Demo-pass-1")
+            client.login("admin", PASSWORD)
             return client.request(page, action, data)
     return run_as(uid, uid, send) if uid else send()
 
@@ -139,10 +150,13 @@ def show_network_modes(engine):
         print(f"   the kernel holds {len(kernel_rules())} IPv4 filter rules")
         from_peer(f"in mode {mode}")
     print(f"   set_net_mode 7 -> {console_request('settings', 'set_net_mode', {'net_mode': 7})}")
+    mode = query("SELECT value FROM settings WHERE name = 'net_mode'")[0][0]
+    print(f"   refused: the server refuses modes outside 0-4 (the engine knows no other), so mode {mode} stays")
 
 
 def show_self_test():
     say("A self-test asked for through the server (page \"global_settings\", action \"selftest\")")
+    skip_audit()
     print(f"   selftest -> {console_request('global_settings', 'selftest', {})}")
     started = len([code for code in audit_codes() if code == 12])
     wait_for(lambda: len([code for code in audit_codes() if code == 12]) > started, 30,
@@ -184,10 +198,8 @@ def show_configuration_exchange(engine):
     from_peer("after the import")
 
 
-def main():
-    require_sandbox()
-    once = "--once" in sys.argv[1:]
-
+def walk_through():
+    """From the shipped database to a self-test through the server; returns the running engine and server."""
     say(f"The shipped configuration database {CONFIG_DB}")
     mode = query("SELECT value FROM settings WHERE name = 'net_mode'")[0][0]
     print(f"   network mode {mode}; roles: {[r[0] for r in query('SELECT description FROM roles ORDER BY id')]}")
@@ -200,14 +212,15 @@ def main():
             for line in listing.read().splitlines():
                 print(f"   {name}: {line}")
 
-    say("A console account: the administrator 'admin' with the password 'Demo-pass-1'")
+    say(f"A console account: the administrator 'admin' with the password '{PASSWORD}'")
     print("   (stored as a salted PBKDF2 hash; a real installation asks for the first administrator's password)")
-    add_user("admin", "Demo-pass-1", ADMINISTRATOR, "Администратор")
+    add_user("admin", PASSWORD, ADMINISTRATOR, "Администратор")
     for user in query("SELECT id, login, name, role, substr(pwd, 1, 24) FROM users"):
         print(f"   user {user[0]}: {user[1]!r} {user[2]!r} role {user[3]}, stored password {user[4]}...")
 
     say("Starting the management server RequestBroker as the system would (/opt/ve_zorid/RequestBroker)")
     server = start_server()
+    started.append(server)
     for line in server.log().splitlines():
         if any(word in line for word in ("LOCALE", "Integrity journal", "Сервер запущен", "started")):
             print(f"   | {line}")
@@ -215,6 +228,7 @@ def main():
 
     say("Starting the engine pktwarden beside it (/opt/ve_zorid/pktwarden)")
     engine = Daemon("pktwarden")
+    started.append(engine)
     engine.wait_for_log("going into main loop", 60)
     print("   its log, without the per-rule diagnostics:")
     for line in engine.log().splitlines():
@@ -228,7 +242,7 @@ def main():
     say("Logging in through the socket, as the console would")
     with WireClient() as client:
         print(f"   wrong password -> {client.login('admin', 'wrong')}")
-        answer = client.login("admin", "Demo-pass-1")
+        answer = client.login("admin", PASSWORD)
         print(f"   right password -> success {answer['success']}, a session id of {len(answer['sessionId'])} characters")
         print(f"   userinfo       -> {client.request('userinfo')}")
         print(f"   logout         -> {client.request('logout')}")
@@ -239,20 +253,46 @@ def main():
     show_network_modes(engine)
     show_configuration_exchange(engine)
     show_self_test()
+    return engine, server
 
-    if not once:
-        say(f"The sandbox keeps running (engine pid {engine.process.pid}, server pid {server.process.pid}).")
-        print("   Enter it from another terminal (as root):  nsenter -t $(pgrep -of demo_walkthrough) -a")
-        print("   Press Ctrl-C to stop.")
-        try:
-            while engine.process.poll() is None and server.process.poll() is None:
-                time.sleep(1)
-        except KeyboardInterrupt:
-            pass
 
-    say("Stopping the engine with SIGTERM")
+def keep_running(engine, server):
+    """Until Ctrl-C, "scripts/demo --stop" or the end of a daemon."""
+    demo = os.path.join(os.environ["PW_SOURCE_DIR"], "scripts", "demo")
+    say(f"The sandbox keeps running: the engine (pid {engine.process.pid}) and the server (pid {server.process.pid})"
+        " serve until the demo is stopped")
+    print(f"""   From another terminal, as root:
+     {demo} --enter
+         a shell inside the sandbox: its processes (ps), files, network and kernel rules (iptables-save)
+     FWCTL_PASSWORD={PASSWORD} {demo} --enter scripts/fwctl settings get_net_mode
+         one request to the server as admin; scripts/fwctl --help tells how (page, action, JSON data)
+     {demo} --enter tail -f {engine.log_path}
+         the engine's log; the server's is {server.log_path}
+     {demo} --stop
+         stops the demo as Ctrl-C here does
+   The server listens on {socket_path()} (named in /tmp/ve_zorid/fw_path_socket); its framed JSON requests,
+   pages and actions are described in docs/protocol.md, and tests/e2e/wire_client.py speaks them too.
+   The engine sums up the logged packets once a minute in its log; VE_ZORID_TRACE=1 in a daemon's environment
+   adds a line for every packet (engine) or every answer (server).
+   Press Ctrl-C to stop: the demo then stops both daemons with SIGTERM.""", flush=True)
+    try:
+        while engine.process.poll() is None and server.process.poll() is None:
+            time.sleep(1)
+    except KeyboardInterrupt:
+        return
+    for daemon in (engine, server):
+        if daemon.process.poll() is not None:
+            print(f"   {daemon.name} ended by itself with exit status {daemon.process.returncode}")
+
+
+def stop_and_tamper(engine, server):
+    say("Stopping the engine with SIGTERM, as the system stops it")
     engine.terminate()
-    print(f"   exit status {engine.wait_exit(10)}")
+    status = engine.wait_exit(20)
+    print(f"   exit status {status}{' (a clean stop)' if status == 15 else ''}; its last lines:")
+    for line in engine.log().splitlines():
+        if line.startswith(("Handle SIGTERM", "Packet log, last")):
+            print(f"   | {line}")
     show_audit()
     engine.stop()
 
@@ -263,6 +303,7 @@ def main():
         program.seek(-1, os.SEEK_END)
         program.write(bytes([last ^ 1]))
     tampered = Daemon("pktwarden")
+    started.append(tampered)
     print(f"   exit status {tampered.wait_exit(60)}")
     for line in tampered.log().splitlines():
         if "Integrity" in line:
@@ -277,5 +318,36 @@ def main():
     server.stop()
 
 
+def stop_what_runs():
+    """After an interruption: every daemon still running ends with SIGTERM, as the system would stop it."""
+    say("Interrupted: stopping what still runs with SIGTERM")
+    for daemon in started:
+        if daemon.process.poll() is None:
+            daemon.terminate()
+            print(f"   {daemon.name} exit status {daemon.wait_exit(20)}")
+        daemon.stop()
+
+
+def main():
+    require_sandbox()
+    once = "--once" in sys.argv[1:]
+    # "scripts/demo --stop" may send either; both stop the demo as Ctrl-C does.
+    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    try:
+        engine, server = walk_through()
+        if not once:
+            keep_running(engine, server)
+        stop_and_tamper(engine, server)
+    except KeyboardInterrupt:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        stop_what_runs()
+        status = 130
+    else:
+        status = 0
+    say("The demo is over: the daemons have stopped and the sandbox ends with it; the host's own firewall was never "
+        "touched")
+    return status
+
+
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

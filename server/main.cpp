@@ -27,6 +27,7 @@
 #include "st_settings.h"
 #include "startup_steps.h"
 #include "tcp_server.h"
+#include "trace_switch.h"
 #include "worker_thread.h"
 
 namespace {
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     startup::SetLocale();
     startup::SetPluginPaths();
+    if (TraceSwitch::Enabled())
+        qDebug().noquote() << QString::fromLatin1(TraceSwitch::kVariable) + "=1: every answer is logged";
 
     const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
     try {
@@ -90,6 +93,10 @@ int main(int argc, char** argv) {
     SessionTable sessions;
     RequestRouter router(*db, dispatcher, lockout, sessions);
     const auto server = std::make_shared<TcpServer>(router);
+    if (server->IsListening()) {
+        startup::RemoveAtSigterm({QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName,
+                                  server->SocketPath()});
+    }
     qDebug() << "tcp started";
 
     cleaner.thread->start();

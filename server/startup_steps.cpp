@@ -1,11 +1,14 @@
 #include "startup_steps.h"
 
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QLibraryInfo>
+#include <atomic>
 #include <clocale>
 #include <cstring>
 
@@ -19,6 +22,12 @@ const char* const kLocales[] = {"ru_RU.utf8", "en_US.utf8"};
 const char* const kLastLocale = "C.utf8";
 const char* const kProductDirectory = "/opt/ve_zorid";
 
+// The files to remove at SIGTERM, filled before `removalCount` says how many there are: the handler
+// reads them without a lock.
+constexpr int kMaxRemovals = 2;
+char removals[kMaxRemovals][PATH_MAX];
+std::atomic<int> removalCount{0};
+
 extern "C" void signalHandler(int signal) {
     // Only async-signal-safe calls: the signal may arrive inside malloc, a lock or the logger.
     static constexpr char kPrefix[] = "Handling SIGTERM signal (";
@@ -26,6 +35,8 @@ extern "C" void signalHandler(int signal) {
     line[sizeof kPrefix - 1] = char('0' + signal / 10 % 10);
     line[sizeof kPrefix] = char('0' + signal % 10);
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    const int count = removalCount.load();
+    for (int i = 0; i < count; ++i) unlink(removals[i]);
     _exit(signal);
 }
 
@@ -46,6 +57,21 @@ bool InstallSigtermHandler() {
     }
     qDebug() << "signaled handler updated";
     return true;
+}
+
+void RemoveAtSigterm(const QStringList& paths) {
+    static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler");
+    int count = 0;
+    for (const QString& path : paths) {
+        const QByteArray name = QFile::encodeName(path);
+        if (count == kMaxRemovals || name.size() >= PATH_MAX) {
+            qWarning().noquote() << "Not removed at SIGTERM: " + path;
+            continue;
+        }
+        std::memcpy(removals[count], name.constData(), size_t(name.size()) + 1);
+        ++count;
+    }
+    removalCount.store(count);
 }
 
 bool CheckForAnotherinstance(InstanceLock& lock) {

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <QStringList>
+
 class InstanceLock;
 
 // The small steps of the server's start-up, each logging what it found.
 namespace startup {
 
-// Installs the SIGTERM handler: it writes one line with write(2) and ends the process with _exit,
-// the only things a handler may do at any point the signal can arrive. False when it cannot be set.
+// Installs the SIGTERM handler: it writes one line with write(2), removes the files named by
+// RemoveAtSigterm and ends the process with _exit, the only things a handler may do at any point the
+// signal can arrive. False when it cannot be set.
 bool InstallSigtermHandler();
+
+// The files that the SIGTERM handler removes from now on: the socket and its path file, so that a
+// console never finds a path naming a socket that nobody serves. Called once; paths longer than
+// PATH_MAX are left alone (logged).
+void RemoveAtSigterm(const QStringList& paths);
 
 // True only when another server holds the lock (a lock that cannot be taken for another reason is
 // logged and ignored).

@@ -166,11 +166,14 @@ class DbConnection {
     net_protocol::UserValue GetUserById(qint64 id);
     // Appends every user whose role exists.
     bool GetUsers(QList<net_protocol::UserValue>& users);
+    // Whether a user other than `exceptId` has a login that is the same for a reader
+    // (net_protocol::IsSameLogin). False when the users cannot be read.
+    bool IsLoginTaken(const QString& login, qint64 exceptId, bool& taken);
     // The new user's id; -1 when the login is taken, the password empty or the insert fails.
     int AddUser(const QString& login, const QString& pwd, const QString& name, int role);
     // Changes the given fields: a null login or name, a null or empty password and a negative role
-    // keep what is stored. Refuses a login that another user has, and taking role 1 from the last
-    // administrator. True also when no user has the id.
+    // keep what is stored. Refuses an id that no user has, a login that another user has, and taking
+    // role 1 from the last administrator.
     bool EditUser(int id, const QString& login, const QString& pwd, const QString& name, int role);
     // Refuses to delete the last administrator and an id that does not exist.
     bool DeleteUser(int id);

@@ -34,15 +34,28 @@ net_protocol::UserValue ReadUser(const QSqlQuery& query) {
     return user;
 }
 
-// Whether another user than `id` has this login. False with a log line when the query fails.
+// Whether another user than `id` has a login that a person would read as this one. SQL compares
+// only ASCII letters without case, so the logins are compared here; there are few. False with a log
+// line when the query fails.
 bool FindLoginClash(QSqlDatabase& db, const QString& login, qint64 id, bool& taken) {
     QSqlQuery query = sql::NewQuery(db);
-    if (!sql::Prepare(query, "SELECT id FROM users WHERE login = ? AND id <> ?;")) return false;
-    query.addBindValue(login);
+    if (!sql::Prepare(query, "SELECT login FROM users WHERE id <> ?;")) return false;
     query.addBindValue(id);
     if (!sql::Exec(query)) return false;
-    taken = query.next();
+    taken = false;
+    while (!taken && query.next()) taken = net_protocol::IsSameLogin(query.value(0).toString(), login);
     if (taken) qDebug().noquote() << "Login already exists: " + login;
+    return true;
+}
+
+// Whether a user has this id, logged when none has. False when the query fails.
+bool FindUserRow(QSqlDatabase& db, qint64 id, bool& found) {
+    QSqlQuery query = sql::NewQuery(db);
+    if (!sql::Prepare(query, "SELECT id FROM users WHERE id = ?;")) return false;
+    query.addBindValue(id);
+    if (!sql::Exec(query)) return false;
+    found = query.next();
+    if (!found) qDebug() << "No user with id" << id;
     return true;
 }
 
@@ -148,6 +161,14 @@ bool DbConnection::GetUsers(QList<net_protocol::UserValue>& users) {
     });
 }
 
+bool DbConnection::IsLoginTaken(const QString& login, qint64 exceptId, bool& taken) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        if (!FindLoginClash(db, login, exceptId, taken)) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
 int DbConnection::AddUser(const QString& login, const QString& pwd, const QString& name, int role) {
     if (pwd.isEmpty()) {
         qDebug().noquote() << "Empty password refused for user: " + login;
@@ -173,6 +194,8 @@ bool DbConnection::EditUser(int id, const QString& login, const QString& pwd, co
     // An empty password field means "keep the password", as the console sends it for an unchanged one.
     const QVariant hashed = pwd.isEmpty() ? QVariant() : QVariant(password_hash::Make(pwd));
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        bool found = false;
+        if (!FindUserRow(db, id, found) || !found) return false;
         bool refused = false;
         if (!login.isNull() && (!FindLoginClash(db, login, id, refused) || refused)) return false;
         if (role >= 0 && role != kAdministratorRole && (!FindLastAdministrator(db, id, refused) || refused)) {
@@ -199,15 +222,8 @@ bool DbConnection::EditUser(int id, const QString& login, const QString& pwd, co
 
 bool DbConnection::DeleteUser(int id) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery exists = sql::NewQuery(db);
-        if (!sql::Prepare(exists, "SELECT role FROM users WHERE id = ?;")) return false;
-        exists.addBindValue(id);
-        if (!sql::Exec(exists)) return false;
-        if (!exists.next()) {
-            qDebug() << "No user with id" << id;
-            return false;
-        }
-        exists.finish();
+        bool found = false;
+        if (!FindUserRow(db, id, found) || !found) return false;
         bool last = false;
         if (!FindLastAdministrator(db, id, last) || last) return false;
         QSqlQuery query = sql::NewQuery(db);

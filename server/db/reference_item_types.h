@@ -7,6 +7,22 @@ enum ReferenceItemTypes : int {
     kItemTimetables = 2,
 };
 
+// The reserved address books, shipped with the database: the engine knows them by these names (this
+// computer's own addresses, every other address), the console's port-hiding rules by these ids.
+struct reserved_book_t {
+    int id;
+    const char* name;
+};
+inline constexpr reserved_book_t kReservedBooks[] = {{0, "Мой компьютер"}, {1, "Другие компьютеры"}};
+
+// The name of the reserved book with this id, or nullptr for any other id.
+inline constexpr const char* ReservedBookName(int id) {
+    for (const reserved_book_t& reserved : kReservedBooks) {
+        if (reserved.id == id) return reserved.name;
+    }
+    return nullptr;
+}
+
 // Link types (links.linktype). Rule ids and book ids are separate counters whose values overlap, so
 // links.src names a book only for the book link types and a rule only for the rule link types.
 enum ReferenceItemLinkTypes : int {

@@ -13,4 +13,8 @@ int GetRoleById(int id) {
     }
 }
 
+bool IsSameLogin(const QString& first, const QString& second) {
+    return first.trimmed().toCaseFolded() == second.trimmed().toCaseFolded();
+}
+
 }  // namespace net_protocol

@@ -19,4 +19,8 @@ struct UserValue {
 // The role numbers the system knows (1 administrator, 2 user, 4 auditor) stay; anything else is -1.
 int GetRoleById(int id);
 
+// Whether two logins name the same account for a person reading them: blanks around them and the
+// case of letters (in any script) make no difference.
+bool IsSameLogin(const QString& first, const QString& second);
+
 }  // namespace net_protocol

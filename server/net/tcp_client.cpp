@@ -7,6 +7,7 @@
 
 #include "command_data.h"
 #include "secret_redaction.h"
+#include "trace_switch.h"
 #include "wire_format.h"
 
 TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer,
@@ -58,8 +59,12 @@ void TcpClient::ServeFrames() {
 bool TcpClient::SendResponse(const QJsonObject& answer) {
     if (closing_) return false;
     const QByteArray json = QJsonDocument(answer).toJson(QJsonDocument::Indented);
-    qDebug().noquote() << "[server output] Send json: " +
-                              QString::fromUtf8(QJsonDocument(net_protocol::RedactSecrets(answer)).toJson());
+    // Every answer in full (a journal listing is megabytes) only when asked for; secrets never.
+    if (TraceSwitch::Enabled()) {
+        qDebug().noquote() << "[server output] Send json: " +
+                                  QString::fromUtf8(
+                                      QJsonDocument(net_protocol::RedactSecrets(answer)).toJson());
+    }
     const auto header = net_protocol::EncodeAnswerHeader(uint32_t(json.size()));
     QByteArray frame(reinterpret_cast<const char*>(header.data()), int(header.size()));
     frame.append(json);

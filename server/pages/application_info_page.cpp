@@ -13,16 +13,19 @@ ApplicationInfoPage::ApplicationInfoPage(std::shared_ptr<process_wrapper_t> proc
 
 QJsonObject ApplicationInfoPage::exec(const net_protocol::UserValue&, const QString& action,
                                       const QJsonObject&) {
-    if (action.isEmpty())
-        return CreateResponse(QJsonObject(), false, QStringLiteral("Wrong request. Not exists 'action'."));
-    if (action != QLatin1String("list"))
-        return CreateResponse(QJsonObject(), false, "Query is wrong: " + action);
+    if (action != QLatin1String("list")) return UnknownAction(action);
     try {
         return ApplicationInfo();
     } catch (const std::exception& e) {
         qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
         return CreateResponse(QJsonObject(), false, QStringLiteral("Internal error."));
     }
+}
+
+QJsonObject ApplicationInfoPage::UnknownAction(const QString& action) const {
+    if (action.isEmpty())
+        return CreateResponse(QJsonObject(), false, QStringLiteral("Wrong request. Not exists 'action'."));
+    return CreateResponse(QJsonObject(), false, "Query is wrong: " + action);
 }
 
 QJsonObject ApplicationInfoPage::ApplicationInfo() {

@@ -19,6 +19,7 @@ class ApplicationInfoPage : public RequestBroker {
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
+    QJsonObject UnknownAction(const QString& action) const override;
 
   private:
     QJsonObject ApplicationInfo();

@@ -62,6 +62,27 @@ QString ProtocolDisplayText(const QString& value) {
     return text;
 }
 
+// The exact stored value, written beside "Value" for every protocol item (read from its display text
+// alone, an item gets another protocol, ports or name) and whenever "Value" shows a name for an empty
+// value. Older readers do not know the key and read "Value" as before; this reader takes the stored
+// value when "Value" is still what it shows.
+const char* const kStoredValueKey = "StoredValue";
+
+// What "Value" shows of a book or item: protocol items (not named books) as display text, an empty
+// value as the name.
+QString ShownValue(const ReferenceBookValue& book, bool protocols) {
+    if (book.value.isEmpty()) return book.name;
+    return protocols && !book.visible ? ProtocolDisplayText(book.value) : book.value;
+}
+
+void InsertValue(const ReferenceBookValue& book, bool protocols, QJsonObject& object) {
+    const QString shown = ShownValue(book, protocols);
+    object.insert("Value", shown);
+    if (shown != book.value || (protocols && !book.visible)) {
+        object.insert(QLatin1String(kStoredValueKey), book.value);
+    }
+}
+
 QJsonObject BookHeader(const ReferenceBookValue& book) {
     return {{"Id", book.id + 1},
             {"Name", book.name},
@@ -164,6 +185,7 @@ class configuration_reader_t {
         const QJsonValue name = object.value("Name");
         if (name.isString()) book.name = name.toString();
         const QString value = json_values::ToText(object.value("Value"));
+        const std::optional<QString> stored = StoredValue(object, book, value);
         if (depth > 0 && book.visible) {
             // A named book inside another one: only a reference, its members are its own.
             read.append(book);
@@ -182,8 +204,15 @@ class configuration_reader_t {
                 }
             }
         }
-        if (!input_checks::IsSingleLineText(book.name) || !input_checks::IsSingleLineText(value)) {
+        if (!input_checks::IsSingleLineText(book.name) || !input_checks::IsSingleLineText(value) ||
+            (stored && !input_checks::IsSingleLineText(*stored))) {
             return Fail(where, QStringLiteral("a name or value of more than one line"));
+        }
+        if (stored) {
+            book.value = *stored;
+            if (!name.isString()) book.name = *stored;
+            read.append(book);
+            return true;
         }
         const QStringList values =
             itemtype == kItemProtocols && !book.visible ? US::GetProtocolValue(value) : QStringList{value};
@@ -194,6 +223,18 @@ class configuration_reader_t {
             read.append(copy);
         }
         return true;
+    }
+
+    // The stored value written beside `shown`, when "Value" still shows it; nothing otherwise (an older
+    // file, or one whose display text was changed since), and the display text is read as it always was.
+    static std::optional<QString> StoredValue(const QJsonObject& object, const ReferenceBookValue& book,
+                                              const QString& shown) {
+        const QJsonValue carried = object.value(QLatin1String(kStoredValueKey));
+        if (!carried.isString()) return std::nullopt;
+        ReferenceBookValue exported = book;
+        exported.value = carried.toString();
+        if (ShownValue(exported, book.itemtype == kItemProtocols) != shown) return std::nullopt;
+        return exported.value;
     }
 
     // Every named book inside `book` must be one that the file defines.
@@ -281,7 +322,7 @@ namespace US {
 
 QJsonObject SerializeRef(const ReferenceBookValue& book) {
     QJsonObject object = BookHeader(book);
-    object.insert("Value", book.value.isEmpty() ? book.name : book.value);
+    InsertValue(book, false, object);
     SerializeMembers(book, object, &SerializeRef);
     return object;
 }
@@ -289,9 +330,7 @@ QJsonObject SerializeRef(const ReferenceBookValue& book) {
 QJsonObject SerializeProtocolRef(const ReferenceBookValue& book) {
     QJsonObject object = BookHeader(book);
     // A named book's value is its own text, written as it is; an item's value becomes display text.
-    const bool plain = book.visible || book.value.isEmpty();
-    object.insert("Value",
-                  plain ? (book.value.isEmpty() ? book.name : book.value) : ProtocolDisplayText(book.value));
+    InsertValue(book, true, object);
     SerializeMembers(book, object, &SerializeProtocolRef);
     return object;
 }

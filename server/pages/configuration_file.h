@@ -13,7 +13,9 @@
 
 // The configuration exchange file: one JSON object with the keys "Addresses", "Protocols" and
 // "TimeTables" (the named reference books of each item type with their members), "Rules" and "Mode".
-// Central management points produce it too, so its shape stays as it is. Pure: no database, no files.
+// Central management points produce it too, so its shape stays as it is; the one addition, a book's
+// "StoredValue" beside its "Value", is ignored by older readers and absent from older files. Pure: no
+// database, no files.
 
 // A configuration read from an exchange file and checked as a whole, ready to be stored.
 struct configuration_t {

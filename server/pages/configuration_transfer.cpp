@@ -24,13 +24,6 @@ const QString kDefaultRuleName = QStringLiteral("Действие по умол�
 // Members of members are loaded this deep at most; no console builds deeper books.
 constexpr int kMaxDepth = 32;
 
-// The address books that the console's port-hiding rules name by id.
-struct reserved_book_t {
-    int id;
-    const char* name;
-};
-const reserved_book_t kReservedBooks[] = {{0, "Мой компьютер"}, {1, "Другие компьютеры"}};
-
 std::mutex& TransferLock() {
     static std::mutex lock;
     return lock;
@@ -93,7 +86,7 @@ class configuration_store_t {
   public:
     explicit configuration_store_t(configuration_writer_t& writer) : writer_(writer) {}
 
-    bool Store(const configuration_t& configuration, QStringList& storedRules) {
+    bool Store(const configuration_t& configuration) {
         for (int itemtype = kItemAddresses; itemtype <= kItemTimetables; ++itemtype) {
             if (!StoreBooks(configuration.books[itemtype], itemtype)) return false;
         }
@@ -107,7 +100,6 @@ class configuration_store_t {
                 // A new id: the traffic journal's rows of earlier rules must not take this one's name.
                 rule.id = -1;
                 if (writer_.AddRule(rule) < 0) return false;
-                storedRules.append(rule.name);
             }
         }
         return !configuration.mode || writer_.SetNetMode(*configuration.mode);
@@ -236,21 +228,21 @@ bool ConfigurationTransfer::Import(const net_protocol::UserValue& actor, const Q
         qWarning().noquote() << "Configuration file refused: " + error;
         return false;
     }
-    QStringList storedRules;
-    const bool replaced = db_.ReplaceConfiguration([&](configuration_writer_t& writer) {
-        storedRules.clear();
-        return configuration_store_t(writer).Store(configuration, storedRules);
-    });
+    const bool replaced = db_.ReplaceConfiguration(
+        [&](configuration_writer_t& writer) { return configuration_store_t(writer).Store(configuration); });
     if (!replaced) {
         error = kInternalError;
         return false;
     }
-    qInfo() << "Configuration imported:" << storedRules.size() << "rules";
+    int books = 0;
+    for (const QList<ReferenceBookValue>& named : configuration.books) books += named.size();
+    qInfo() << "Configuration imported:" << configuration.rules.size() << "rules," << books << "books";
     const bool told = RulesPage::RequestRuleUpdate(fs_);
-    for (const QString& name : storedRules) {
-        RegisterAuditEvent::RegEvent(db_, kEventRuleAdded, int(actor.id), name, "");
-    }
-    RegisterAuditEvent::RegEvent(db_, kEventConfigImported, int(actor.id), kSystemName, "");
+    // One row, whatever the file holds: a row per rule would push every earlier record out of an audit
+    // journal kept to its size.
+    RegisterAuditEvent::RegEvent(
+        db_, kEventConfigImported, int(actor.id), kSystemName,
+        QStringLiteral("Правил: %1, справочников: %2").arg(configuration.rules.size()).arg(books));
     if (!told) {
         error = QStringLiteral("File not created");
         return false;

@@ -25,8 +25,8 @@ class ConfigurationTransfer {
 
     // Replaces the configuration with the one in an exchange file's text, all or nothing. The whole
     // file is read and checked first, then the old configuration is replaced in one transaction;
-    // only after the commit the engine is told to re-apply the rules and events 16 (one per rule
-    // stored) and 19 are registered for `actor` (id -1: the system). Imported rules get new ids, so
+    // only after the commit the engine is told to re-apply the rules and one event 19 is registered
+    // for `actor` (id -1: the system), its argument the counts of the file's rules and named books. Imported rules get new ids, so
     // that old traffic-journal rows keep naming the rules they were logged for; the two reserved
     // address books "Мой компьютер" and "Другие компьютеры" keep their ids 0 and 1. False, with
     // `error` ("Empty json", what is wrong with the file, "Internal error.") and the configuration

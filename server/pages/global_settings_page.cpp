@@ -30,13 +30,17 @@ GlobalSettingsPage::GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, DbConne
 
 QJsonObject GlobalSettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                      const QJsonObject& data) {
-    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     if (action == QLatin1String("upload")) return Upload(user, data);
     if (action == QLatin1String("download")) return Download(user, data);
     if (action == QLatin1String("selftest")) {
         RegisterAuditEvent::RegEvent(db_, kEventSelfTestStarted, int(user.id), user.login, "");
         return Selftest(data);
     }
+    return UnknownAction(action);
+}
+
+QJsonObject GlobalSettingsPage::UnknownAction(const QString& action) const {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     return Failure("Query is wrong: " + action);
 }
 

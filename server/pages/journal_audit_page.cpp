@@ -37,12 +37,16 @@ JournalAuditPage::JournalAuditPage(std::shared_ptr<process_wrapper_t> process, D
 
 QJsonObject JournalAuditPage::exec(const net_protocol::UserValue& user, const QString& action,
                                    const QJsonObject& data) {
-    if (action.isEmpty()) {
-        return CreateResponse(QJsonObject(), false, QStringLiteral("Wrong request. Not exists 'action'."));
-    }
     if (action == QLatin1String("list")) return List(user, data);
     if (action == QLatin1String("last_selftest")) return LastSelftest();
     if (action == QLatin1String("src_names")) return SourceNames();
+    return UnknownAction(action);
+}
+
+QJsonObject JournalAuditPage::UnknownAction(const QString& action) const {
+    if (action.isEmpty()) {
+        return CreateResponse(QJsonObject(), false, QStringLiteral("Wrong request. Not exists 'action'."));
+    }
     return CreateResponse(QJsonObject(), false, "Query is wrong: " + action);
 }
 

@@ -28,11 +28,15 @@ QJsonObject GroupObject(const TrafficJournalValue& group) {
 
 QJsonObject JournalTrafficEventsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                            const QJsonObject& data) {
-    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     if (action == QLatin1String("list")) return List(user, data);
     if (action == QLatin1String("times")) return Times(data);
     if (action == QLatin1String("count")) return Count(data);
     if (action == QLatin1String("filters")) return Filters();
+    return UnknownAction(action);
+}
+
+QJsonObject JournalTrafficEventsPage::UnknownAction(const QString& action) const {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     return Failure("Query is wrong: " + action);
 }
 

@@ -1,5 +1,6 @@
 #include "json_values.h"
 
+#include <QRegularExpression>
 #include <climits>
 #include <cmath>
 
@@ -20,6 +21,18 @@ std::optional<int> StrictInt(const QJsonValue& value) {
         return std::nullopt;
     }
     return int(number);
+}
+
+std::optional<int> StrictIntText(const QJsonValue& value) {
+    if (!value.isString()) return std::nullopt;
+    // QString::toInt alone would also take blanks around the digits and a "+".
+    static const QRegularExpression kDecimal(QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]+")));
+    const QString text = value.toString();
+    if (!kDecimal.match(text).hasMatch()) return std::nullopt;
+    bool fits = false;
+    const int number = text.toInt(&fits);
+    if (!fits) return std::nullopt;
+    return number;
 }
 
 }  // namespace json_values

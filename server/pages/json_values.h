@@ -18,4 +18,8 @@ QString ToText(const QJsonValue& value);
 // A JSON number with an integral value that fits an int, or nothing.
 std::optional<int> StrictInt(const QJsonValue& value);
 
+// A JSON string holding a whole number in decimal digits, with an optional "-", that fits an int
+// ("3600", "-1", "007"), or nothing: no blanks, no sign "+", no other text.
+std::optional<int> StrictIntText(const QJsonValue& value);
+
 }  // namespace json_values

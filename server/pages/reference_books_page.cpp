@@ -49,18 +49,35 @@ bool IsSingleLine(const ReferenceBookValue& item) {
     return input_checks::IsSingleLineText(item.name) && input_checks::IsSingleLineText(item.value);
 }
 
-// One member of "content" or "exceptions": an object, whose "id" is absent (a new item) or a whole
-// number (an existing one). Anything else could only be stored as some other item, or as an empty
-// value, which the engine reads as this computer.
-bool ReadMember(const QJsonValue& value, ReferenceBookValue& item) {
+// One member of "content" or "exceptions" as sent.
+struct member_t {
+    ReferenceBookValue item;
+    // Whether the request gave the texts: an existing item named by its id alone keeps its own.
+    bool nameSent = false;
+    bool valueSent = false;
+};
+
+// A book's members as sent.
+struct members_t {
+    QList<member_t> content;
+    QList<member_t> exceptions;
+};
+
+// One member: an object, whose "id" is absent (a new item) or a whole number (an existing one).
+// Anything else could only be stored as some other item, or as an empty value, which the engine reads
+// as this computer.
+bool ReadMember(const QJsonValue& value, member_t& member) {
     if (!value.isObject()) return false;
     const QJsonObject object = value.toObject();
+    ReferenceBookValue& item = member.item;
     item.id = -1;
     if (object.contains("id")) {
         const std::optional<int> id = json_values::StrictInt(object.value("id"));
         if (!id) return false;
         item.id = *id;
     }
+    member.nameSent = object.contains("name");
+    member.valueSent = object.contains("value");
     item.name = json_values::ToText(object.value("name"));
     item.value = json_values::ToText(object.value("value"));
     item.itemtype = object.contains("type") ? json_values::ToInt(object.value("type")) : kBooksType;
@@ -69,23 +86,23 @@ bool ReadMember(const QJsonValue& value, ReferenceBookValue& item) {
 }
 
 // The members under `key` into `members`; none when the key is absent.
-bool ReadMembers(const QJsonObject& data, const QString& key, QList<ReferenceBookValue>& members) {
+bool ReadMembers(const QJsonObject& data, const QString& key, QList<member_t>& members) {
     if (!data.contains(key)) return true;
     if (!data.value(key).isArray()) return false;
     for (const QJsonValue& value : data.value(key).toArray()) {
-        ReferenceBookValue item;
-        if (!ReadMember(value, item)) return false;
-        members.append(item);
+        member_t member;
+        if (!ReadMember(value, member)) return false;
+        members.append(member);
     }
     return true;
 }
 
 // The book's name and value, and its members as sent in its content and exceptions.
-bool ReadBook(const QJsonObject& data, ReferenceBookValue& book) {
+bool ReadBook(const QJsonObject& data, ReferenceBookValue& book, members_t& members) {
     book.name = json_values::ToText(data.value("name"));
     book.value = json_values::ToText(data.value("value"));
-    return IsSingleLine(book) && ReadMembers(data, "content", book.content) &&
-           ReadMembers(data, "exceptions", book.exceptions);
+    return IsSingleLine(book) && ReadMembers(data, "content", members.content) &&
+           ReadMembers(data, "exceptions", members.exceptions);
 }
 
 // Links `members` to the stored `book` as included or excluded ones. A new member is stored first;
@@ -93,10 +110,10 @@ bool ReadBook(const QJsonObject& data, ReferenceBookValue& book) {
 // takes the name and value sent. False when a statement failed, or when a member is refused
 // (`refusal` then says so).
 bool LinkMembers(configuration_writer_t& writer, const ReferenceBookValue& book,
-                 const QList<ReferenceBookValue>& members, bool included, const QSet<int>& own,
-                 refusal_t& refusal) {
+                 const QList<member_t>& members, bool included, const QSet<int>& own, refusal_t& refusal) {
     const int linktype = included ? IncludedLinkType(book.itemtype) : ExcludedLinkType(book.itemtype);
-    for (ReferenceBookValue member : members) {
+    for (const member_t& sent : members) {
+        ReferenceBookValue member = sent.item;
         if (member.itemtype == kBooksType) member.itemtype = book.itemtype;
         if (member.itemtype != book.itemtype) {
             qWarning() << "A member of item type" << member.itemtype << "in book" << book.id << "of type"
@@ -117,7 +134,11 @@ bool LinkMembers(configuration_writer_t& writer, const ReferenceBookValue& book,
                 refusal = refusal_t::kInput;
                 return false;
             }
-            if (!stored.visible && own.contains(member.id) && !writer.EditRefBook(member)) return false;
+            if (!stored.visible && own.contains(member.id)) {
+                if (!sent.nameSent) member.name = stored.name;
+                if (!sent.valueSent) member.value = stored.value;
+                if (!writer.EditRefBook(member)) return false;
+            }
         }
         if (!writer.AddLink(book.id, member.id, linktype)) return false;
     }
@@ -151,12 +172,16 @@ bool DropUnlinked(configuration_writer_t& writer, const QSet<int>& items) {
 
 QJsonObject ReferenceBooksPage::exec(const net_protocol::UserValue& user, const QString& action,
                                      const QJsonObject& data) {
-    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     if (action == QLatin1String("list")) return ListReferenceBooks(data);
     if (action == QLatin1String("add")) return AddReferenceBook(user, data);
     if (action == QLatin1String("del")) return DeleteReferenceBook(user, data);
     if (action == QLatin1String("edit")) return EditReferenceBook(user, data);
     if (action == QLatin1String("exists")) return CheckExists(data);
+    return UnknownAction(action);
+}
+
+QJsonObject ReferenceBooksPage::UnknownAction(const QString& action) const {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     return Failure(QStringLiteral("Wrong request. Action not supported."));
 }
 
@@ -191,12 +216,13 @@ QJsonObject ReferenceBooksPage::AddReferenceBook(const net_protocol::UserValue& 
     ReferenceBookValue book;
     book.itemtype = json_values::ToInt(data.value("type"));
     book.visible = data.value("visible").toBool();
-    if (IncludedLinkType(book.itemtype) < 0 || !ReadBook(data, book)) return Failure(kInputError);
+    members_t members;
+    if (IncludedLinkType(book.itemtype) < 0 || !ReadBook(data, book, members)) return Failure(kInputError);
     refusal_t refusal = refusal_t::kNone;
     const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
         book.id = writer.AddRefBook(book, true);
-        return book.id >= 0 && LinkMembers(writer, book, book.content, true, {}, refusal) &&
-               LinkMembers(writer, book, book.exceptions, false, {}, refusal);
+        return book.id >= 0 && LinkMembers(writer, book, members.content, true, {}, refusal) &&
+               LinkMembers(writer, book, members.exceptions, false, {}, refusal);
     });
     if (!stored) return Failure(refusal);
     RegisterAuditEvent::RegEvent(kEventRefBookAdded, int(user.id), book.name, QString());
@@ -209,7 +235,13 @@ QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue&
         return Failure(kInputError);
     ReferenceBookValue book;
     book.id = json_values::ToInt(data.value("id"));
-    if (!ReadBook(data, book)) return Failure(kInputError);
+    members_t members;
+    if (!ReadBook(data, book, members)) return Failure(kInputError);
+    const char* const reserved = ReservedBookName(book.id);
+    if (reserved && book.name != QString::fromUtf8(reserved)) {
+        qWarning() << "The reserved book" << book.id << "keeps its name";
+        return Failure(kInputError);
+    }
     const bool typeGiven = data.contains("type");
     const int itemtype = json_values::ToInt(data.value("type"));
     refusal_t refusal = refusal_t::kNone;
@@ -224,10 +256,13 @@ QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue&
             return false;
         }
         book.itemtype = old.itemtype;
+        // The console sends its display text as the value; the engine reads the reserved book's own.
+        if (reserved) book.value = old.value;
         QSet<int> own;
         return HiddenMembers(writer, old, own) && writer.DeleteMemberLinks(book.id, book.itemtype) &&
-               writer.EditRefBook(book) && LinkMembers(writer, book, book.content, true, own, refusal) &&
-               LinkMembers(writer, book, book.exceptions, false, own, refusal) && DropUnlinked(writer, own);
+               writer.EditRefBook(book) && LinkMembers(writer, book, members.content, true, own, refusal) &&
+               LinkMembers(writer, book, members.exceptions, false, own, refusal) &&
+               DropUnlinked(writer, own);
     });
     if (!stored) return Failure(refusal);
     RegisterAuditEvent::RegEvent(kEventRefBookEdited, int(user.id), book.name, QString());
@@ -241,6 +276,10 @@ QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValu
     if (id < 0) {
         qWarning() << "link not initialized";
         return Failure(kDbError);
+    }
+    if (ReservedBookName(id)) {
+        qWarning() << "The reserved book" << id << "is never deleted";
+        return Failure(kInputError);
     }
     QString name;
     refusal_t refusal = refusal_t::kNone;

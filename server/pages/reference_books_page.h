@@ -13,6 +13,7 @@ class ReferenceBooksPage : public RequestBroker {
   public:
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
+    QJsonObject UnknownAction(const QString& action) const override;
 
     // The JSON object of a book or an item: "id", "name", "type", "value", and its "content" and
     // "exceptions" built the same way.

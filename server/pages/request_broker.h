@@ -24,6 +24,11 @@ class RequestBroker {
     virtual QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                              const QJsonObject& data) = 0;
 
+    // The page's answer to an action that it does not serve (an empty one included); it runs nothing.
+    // exec answers such actions with it, and the dispatcher asks for it directly when the role table
+    // does not know the action, so a mistyped action gets the page's own answer and never reaches exec.
+    virtual QJsonObject UnknownAction(const QString& action) const = 0;
+
     // A new handler of the page, or none when no handler serves that page. The wrappers are the
     // process's shared ones; a page keeps what it needs for its one request.
     static std::shared_ptr<RequestBroker> GetHandler(const QString& page,

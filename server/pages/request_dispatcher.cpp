@@ -36,9 +36,20 @@ QJsonObject RequestDispatcher::Serve(const net_protocol::UserValue& user,
     if (!role_table::HasPage(request.pageName)) {
         return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Page not found"));
     }
-    if (std::optional<QJsonObject> refusal = Refusal(user, request.pageName, request.action)) return *refusal;
+    // An action that no role may do, on a page that the user may use, is the client's mistake, not an
+    // attempt to pass a check: the page answers it with its own text and runs nothing for it.
+    const bool unknownAction = !role_table::Find(request.pageName, request.action);
+    if (!(unknownAction && role_table::AllowsPage(request.pageName, user.role))) {
+        if (std::optional<QJsonObject> refusal = Refusal(user, request.pageName, request.action))
+            return *refusal;
+    }
     const std::shared_ptr<RequestBroker> handler = factory_(request.pageName, fs_, process_);
     if (!handler)
         return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Page not found"));
+    if (unknownAction) {
+        qDebug().noquote() << "Unknown action of page " + request.pageName + ": " +
+                                  net_protocol::Clipped(request.action);
+        return handler->UnknownAction(request.action);
+    }
     return handler->handle(user, request);
 }

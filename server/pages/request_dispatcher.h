@@ -35,7 +35,8 @@ class RequestDispatcher {
                                        const QString& action);
 
     // The answer to a request of `user`, judged by the user's role: "Page not found" for a page
-    // that the server does not know or that has no handler yet.
+    // that the server does not know or that has no handler yet; the page's own answer to an action
+    // that the role table does not know, when the user may use the page.
     QJsonObject Serve(const net_protocol::UserValue& user, const net_protocol::CommandData& request);
 
   private:

@@ -104,4 +104,12 @@ bool Allows(const QString& page, const QString& action, int role) {
     return entry && IsRole(role) && (entry->roles & role) != 0;
 }
 
+bool AllowsPage(const QString& page, int role) {
+    if (!IsRole(role)) return false;
+    for (const entry_t& entry : kEntries) {
+        if (page == QLatin1String(entry.page) && (entry.roles & role) != 0) return true;
+    }
+    return false;
+}
+
 }  // namespace role_table

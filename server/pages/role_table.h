@@ -33,4 +33,7 @@ const entry_t* Find(const QString& page, const QString& action);
 // Whether a user with `role` (1, 2 or 4; anything else is no role) may do the action.
 bool Allows(const QString& page, const QString& action, int role);
 
+// Whether a user with `role` may do at least one action of the page.
+bool AllowsPage(const QString& page, int role);
+
 }  // namespace role_table

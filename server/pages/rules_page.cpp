@@ -122,6 +122,10 @@ QJsonObject RulesPage::exec(const net_protocol::UserValue& user, const QString& 
     if (action == QLatin1String("edit")) return EditRule(user, data);
     if (action == QLatin1String("del")) return DeleteRule(user, data);
     if (action == QLatin1String("apply")) return ApplyRules();
+    return UnknownAction(action);
+}
+
+QJsonObject RulesPage::UnknownAction(const QString& action) const {
     return Failure("Action is wrong: " + action);
 }
 

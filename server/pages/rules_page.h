@@ -19,6 +19,7 @@ class RulesPage : public RequestBroker {
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
+    QJsonObject UnknownAction(const QString& action) const override;
 
     // The JSON object of a rule with its four lists of items.
     static QJsonObject SerializeRule(const AdvancedRuleValue& rule);

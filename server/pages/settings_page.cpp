@@ -1,6 +1,8 @@
 #include "settings_page.h"
 
 #include <QDebug>
+#include <limits>
+#include <optional>
 
 #include "json_values.h"
 #include "register_audit_event.h"
@@ -15,27 +17,48 @@ QJsonObject Failure(const QString& error) {
     return RequestBroker::CreateResponse(QJsonObject(), false, error);
 }
 
-// The main settings as the console names them, in the order "main_set" checks them.
+// The main settings as the console names them, in the order "main_set" checks them, with the values
+// their readers can use: the engine takes a self-test period below a day as a day, the journal cleaner
+// reads 0 as "no limit" or "none", and the three switches are on or off.
 struct main_key_t {
     const char* json;
     int MainSettings::*field;  // nullptr: the antivirus watch, a setting of its own
+    int lowest;
+    int highest;
 };
 
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
 const main_key_t kMainKeys[] = {
-    {"selftest_period", &MainSettings::selftest_period},
-    {"journal_aud_size", &MainSettings::size_journal_aud},
-    {"journal_event_agg", &MainSettings::journal_event_agg},
-    {"journal_event_size", &MainSettings::journal_event_size},
-    {"aud_sec_live", &MainSettings::aud_sec_live},
-    {"journal_traffic_size", &MainSettings::journal_traffic_size},
-    {"journal_traffic_del_size", &MainSettings::journal_traffic_del_size},
-    {"sec_live_traf", &MainSettings::sec_live_traf},
-    {"kesl_watch", nullptr},
-    {"register_successful_selftests", &MainSettings::register_successful_selftests},
-    {"ravlo_watch", &MainSettings::ravlo_watch},
+    {"selftest_period", &MainSettings::selftest_period, 0, kIntMax},
+    {"journal_aud_size", &MainSettings::size_journal_aud, 0, kIntMax},
+    {"journal_event_agg", &MainSettings::journal_event_agg, 0, kIntMax},
+    {"journal_event_size", &MainSettings::journal_event_size, 0, kIntMax},
+    {"aud_sec_live", &MainSettings::aud_sec_live, 0, kIntMax},
+    {"journal_traffic_size", &MainSettings::journal_traffic_size, 0, kIntMax},
+    {"journal_traffic_del_size", &MainSettings::journal_traffic_del_size, 0, kIntMax},
+    {"sec_live_traf", &MainSettings::sec_live_traf, 0, kIntMax},
+    {"kesl_watch", nullptr, 0, 1},
+    {"register_successful_selftests", &MainSettings::register_successful_selftests, 0, 1},
+    {"ravlo_watch", &MainSettings::ravlo_watch, 0, 1},
 };
 
 const char* const kServerKeys[] = {"address", "period", "local_priority"};
+
+// The server settings as stored: the address as sent, the numbers as their decimal text. The period
+// comes as text (below 1: the central file is never read); the priority, which is only stored, as
+// text or as the number that the console sends.
+bool ReadServerSettings(const QJsonObject& data, QString& address, QString& period, QString& priority) {
+    const QJsonValue sentAddress = data.value("address");
+    const std::optional<int> sentPeriod = json_values::StrictIntText(data.value("period"));
+    std::optional<int> sentPriority = json_values::StrictIntText(data.value("local_priority"));
+    if (!sentPriority) sentPriority = json_values::StrictInt(data.value("local_priority"));
+    if (!sentAddress.isString() || !sentPeriod || *sentPeriod < 0 || !sentPriority) return false;
+    address = sentAddress.toString();
+    period = QString::number(*sentPeriod);
+    priority = QString::number(*sentPriority);
+    return true;
+}
 
 }  // namespace
 
@@ -43,19 +66,21 @@ SettingsPage::SettingsPage(DbConnection& db) : db_(db) {}
 
 QJsonObject SettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                const QJsonObject& data) {
-    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
     if (action == QLatin1String("server_get")) return GetServerSettings();
     if (action == QLatin1String("main_get")) return GetMainSettings();
     if (action == QLatin1String("get_net_mode")) return GetNetMode();
     if (action == QLatin1String("set_net_mode")) return SetNetMode(user, data);
     const bool serverSet = action == QLatin1String("server_set");
-    if (!serverSet && action != QLatin1String("main_set")) {
-        return Failure(QStringLiteral("Wrong request. Action value not found."));
-    }
+    if (!serverSet && action != QLatin1String("main_set")) return UnknownAction(action);
     if (!role_table::Allows(QStringLiteral("settings"), action, user.role)) {
         return RefuseChange(user, QStringLiteral("Permission denied."));
     }
     return serverSet ? ChangeServerSettings(user, data) : SetMainSettings(user, data);
+}
+
+QJsonObject SettingsPage::UnknownAction(const QString& action) const {
+    if (action.isEmpty()) return Failure(QStringLiteral("Wrong request. Not exists 'action'."));
+    return Failure(QStringLiteral("Wrong request. Action value not found."));
 }
 
 QJsonObject SettingsPage::RefuseChange(const net_protocol::UserValue& user, const QString& error) {
@@ -77,11 +102,14 @@ QJsonObject SettingsPage::ChangeServerSettings(const net_protocol::UserValue& us
     for (const char* key : kServerKeys) {
         if (!data.contains(QLatin1String(key))) return RefuseChange(user, kWrongParams);
     }
-    if (!db_.UpdateServerSettings(json_values::ToText(data.value("address")),
-                                  json_values::ToText(data.value("period")),
-                                  json_values::ToText(data.value("local_priority")))) {
-        return RefuseChange(user, kInternalError);
+    // Nothing is stored that would read back as something else: a period of 900 sent as a number,
+    // stored as the empty text, would turn the central file off.
+    QString address, period, priority;
+    if (!ReadServerSettings(data, address, period, priority)) {
+        qDebug() << "Server settings refused:" << data;
+        return RefuseChange(user, kWrongParams);
     }
+    if (!db_.UpdateServerSettings(address, period, priority)) return RefuseChange(user, kInternalError);
     RegisterAuditEvent::RegEvent(db_, kEventSettingsChanged, int(user.id), kSystemName, "");
     return GetServerSettings();
 }
@@ -106,7 +134,12 @@ QJsonObject SettingsPage::SetMainSettings(const net_protocol::UserValue& user, c
     MainSettings settings;
     bool antivirusWatch = false;
     for (const main_key_t& key : kMainKeys) {
-        const int value = json_values::ToInt(data.value(QLatin1String(key.json)));
+        const std::optional<int> sent = json_values::StrictInt(data.value(QLatin1String(key.json)));
+        if (!sent || *sent < key.lowest || *sent > key.highest) {
+            qDebug() << "Main setting refused:" << key.json << data.value(QLatin1String(key.json));
+            return RefuseChange(user, kWrongParams);
+        }
+        const int value = *sent;
         if (key.field) {
             settings.*key.field = value;
         } else {

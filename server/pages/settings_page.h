@@ -14,6 +14,7 @@ class SettingsPage : public RequestBroker {
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
+    QJsonObject UnknownAction(const QString& action) const override;
 
   private:
     QJsonObject GetServerSettings();

@@ -45,6 +45,10 @@ QJsonObject UsersPage::exec(const net_protocol::UserValue& user, const QString& 
     if (action == QLatin1String("edit")) return Edit(user, data);
     if (action == QLatin1String("del")) return Delete(user, data);
     if (action == QLatin1String("exist")) return Exist(user, data);
+    return UnknownAction(action);
+}
+
+QJsonObject UsersPage::UnknownAction(const QString& action) const {
     return CreateResponse(QJsonObject(), false, "Action is wrong: " + action);
 }
 
@@ -71,11 +75,12 @@ QJsonObject UsersPage::Add(const net_protocol::UserValue& user, const QJsonObjec
     if (!IsAdministrator(user)) return Refuse(user, kEventUserAddFailed, kForbidden);
     if (!HasAll(data, {"login", "name", "pwd", "role"}))
         return Refuse(user, kEventUserAddFailed, kInputError);
-    const QString login = json_values::ToText(data.value("login"));
+    // Blanks around a login are never meant: " admin" would be a second "admin" to the eye.
+    const QString login = json_values::ToText(data.value("login")).trimmed();
     if (login.isEmpty()) return Refuse(user, kEventUserAddFailed, kInputError);
     const int role = net_protocol::GetRoleById(json_values::ToInt(data.value("role")));
     if (role == -1) return Refuse(user, kEventUserAddFailed, QStringLiteral("Role '%1' not exist").arg(role));
-    // The data layer refuses a login that another account has, and an empty password.
+    // The data layer refuses a login that another account has (in any case), and an empty password.
     const int id = db_.AddUser(login, json_values::ToText(data.value("pwd")),
                                json_values::ToText(data.value("name")), role);
     if (id < 0) return Refuse(user, kEventUserAddFailed, QStringLiteral("Failed create user"));
@@ -87,16 +92,16 @@ QJsonObject UsersPage::Edit(const net_protocol::UserValue& user, const QJsonObje
     if (!data.contains(QLatin1String("id"))) return Refuse(user, kEventUserEditFailed, kInputError);
     const int id = json_values::ToInt(data.value("id"));
     // Absent keys are null texts and a negative role: the data layer keeps what is stored for them.
-    const QString login =
-        data.contains(QLatin1String("login")) ? json_values::ToText(data.value("login")) : QString();
+    const bool loginSent = data.contains(QLatin1String("login"));
+    QString login = loginSent ? json_values::ToText(data.value("login")).trimmed() : QString();
     const int role = data.contains(QLatin1String("role"))
                          ? net_protocol::GetRoleById(json_values::ToInt(data.value("role")))
                          : -1;
-    if (!login.isNull() && login.isEmpty()) return Refuse(user, kEventUserEditFailed, kInputError);
+    if (loginSent && login.isEmpty()) return Refuse(user, kEventUserEditFailed, kInputError);
     if (!IsAdministrator(user)) {
         // The console sends a non-administrator's own login and role unchanged; anything else is an
-        // attempt to take another account's name or rights.
-        const bool changesLogin = !login.isNull() && login != user.login;
+        // attempt to take another account's name or rights. Its own login stays as it is stored.
+        const bool changesLogin = loginSent && login != user.login.trimmed();
         const bool changesRole = role != -1 && role != user.role;
         if (id != user.id || changesLogin || changesRole) {
             qWarning().noquote() << "User " + QString::number(user.id) +
@@ -104,9 +109,10 @@ QJsonObject UsersPage::Edit(const net_protocol::UserValue& user, const QJsonObje
                                         "without its login and role";
             return Refuse(user, kEventUserEditFailed, kForbidden);
         }
+        login = QString();
     }
-    // The data layer refuses a login that another account has and the demotion of the last
-    // administrator; an empty password keeps the stored one.
+    // The data layer refuses an unknown id, a login that another account has and the demotion of the
+    // last administrator; an empty password keeps the stored one.
     if (!db_.EditUser(
             id, login, json_values::ToText(data.value("pwd")),
             data.contains(QLatin1String("name")) ? json_values::ToText(data.value("name")) : QString(),
@@ -132,8 +138,8 @@ QJsonObject UsersPage::Exist(const net_protocol::UserValue& user, const QJsonObj
     bool exists = true;
     if (data.contains(QLatin1String("login"))) {
         const int id = data.contains(QLatin1String("id")) ? json_values::ToInt(data.value("id")) : -1;
-        const net_protocol::UserValue found = db_.GetUserInfo(json_values::ToText(data.value("login")));
-        exists = found.id != -1 && found.id != id;
+        // As "add" and "edit" see it; a login that cannot be looked up counts as taken.
+        if (!db_.IsLoginTaken(json_values::ToText(data.value("login")).trimmed(), id, exists)) exists = true;
     }
     Register(db_, user, kEventUserListRead);
     return CreateResponse({{"exist", exists}}, true, QString());

@@ -15,6 +15,7 @@ class UsersPage : public RequestBroker {
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
+    QJsonObject UnknownAction(const QString& action) const override;
 
   private:
     QJsonObject List(const net_protocol::UserValue& user);

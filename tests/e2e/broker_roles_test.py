@@ -8,6 +8,13 @@ from wire_client import WireClient
 
 A, U, D = ADMINISTRATOR, USER, AUDITOR
 DENIED = "Permission denied"
+# Each page's own answer to an action that it does not serve ("no such action").
+UNKNOWN_ACTION = {
+    "rules": "Action is wrong: no such action", "refbooks": "Wrong request. Action not supported.",
+    "users": "Action is wrong: no such action", "settings": "Wrong request. Action value not found.",
+    "journal": "Query is wrong: no such action", "journal_audit": "Query is wrong: no such action",
+    "global_settings": "Query is wrong: no such action", "applications": "Query is wrong: no such action",
+}
 
 # The simple console (every role) switches modes, which also applies the rules, and reads the settings;
 # the expert console (administrators and auditors) does the rest, some of it for administrators only.
@@ -51,7 +58,13 @@ class BrokerRoles(unittest.TestCase):
                                 self.assertTrue(any(row[2] == login and row[3] == f"{DENIED}: {page} {action}"
                                                     for row in rows), rows)
                     with self.subTest(login=login, page=page, action="unlisted"):
-                        self.assertEqual(client.request(page, "no_such_action", {}).get("error"), DENIED)
+                        # A mistyped action is answered by the page, when the role may use it, and audited
+                        # as nothing; on any other page it is refused like the page's own actions.
+                        before = len(audit_rows())
+                        error = client.request(page, "no such action", {}).get("error")
+                        usable = any(role in roles for roles in actions.values())
+                        self.assertEqual(error, UNKNOWN_ACTION[page] if usable else DENIED)
+                        self.assertEqual(len(audit_rows()) == before, usable)
                 self.assertEqual(client.request("logout"), {"success": True})
 
 

@@ -35,8 +35,8 @@ while True:
 
 
 class BrokerStartup(DaemonTestCase):
-    def start(self):
-        server = start_server()
+    def start(self, env=None):
+        server = start_server(env=env)
         self.daemons.append(server)
         return server
 
@@ -55,6 +55,27 @@ class BrokerStartup(DaemonTestCase):
         self.assertIsNone(first.process.poll())
         self.assertTrue(self.login_works())
 
+    def test_answers_are_logged_in_full_only_when_traced_and_never_with_secrets(self):
+        add_user("admin", "pw-admin", ADMINISTRATOR)
+        for traced in (False, True):
+            with self.subTest(traced=traced):
+                server = self.start(dict(os.environ, VE_ZORID_TRACE="1") if traced else None)
+                with WireClient(timeout=10) as client:
+                    session = client.login("admin", "pw-admin")["sessionId"]
+                    self.assertEqual(client.request("users", "list")["users"][0]["login"], "admin")
+                    client.request("userinfo")
+                log = server.log()
+                self.assertEqual("VE_ZORID_TRACE=1: every answer is logged" in log, traced)
+                self.assertEqual(log.count("[server output] Send json: "), 3 if traced else 0)
+                if traced:
+                    self.assertIn('"sessionId": "<hidden>"', log)
+                    self.assertIn('"login": "admin"', log)
+                self.assertNotIn(session, log)
+                self.assertNotIn("pw-admin", log)
+                self.assertNotIn("pbkdf2", log)
+                server.terminate()
+                self.assertEqual(server.wait_exit(10), 15)
+
     def test_sigterm_ends_the_server_and_a_restart_serves_again(self):
         add_user("admin", "pw-admin", ADMINISTRATOR)
         server = self.start()
@@ -62,8 +83,9 @@ class BrokerStartup(DaemonTestCase):
         server.terminate()
         self.assertEqual(server.wait_exit(10), 15)
         self.assertIn("Handling SIGTERM signal (15)", server.log())
-        # The socket and the path file of the killed server are still there: the next one replaces them.
-        self.assertTrue(os.path.exists(SOCKET_PATH_FILE))
+        # A console finds no path file naming a socket that nobody serves.
+        self.assertFalse(os.path.exists(SOCKET_PATH_FILE))
+        self.assertFalse(os.path.exists(SOCKET_DIR + "/fw_socket-unix"))
         self.start()
         self.assertTrue(self.login_works())
         self.assertEqual(broken_audit_hashes(), [])

@@ -209,7 +209,7 @@ class BrokerWorkers(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(victim).st_mode), 0o600)
         with open(victim, encoding="utf-8") as target:
             self.assertEqual(target.read(), "root's own")
-        self.assertEqual(events_after(0, (CONFIG_IMPORTED,)), [(CONFIG_IMPORTED, "")])
+        self.assertEqual(events_after(0, (CONFIG_IMPORTED,)), [(CONFIG_IMPORTED, "Правил: 1, справочников: 0")])
         self.assertEqual(query("SELECT name FROM rules WHERE fwtype = 2"), [("Центральное",)])
         self.assertEqual((setting("net_mode"), setting("settings_file_hash")), ("1", digest))
 

@@ -10,14 +10,14 @@ import sqlite3
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_codes, execute,
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_codes, audit_rows, execute,
                          private_tmpfs, query, require_sandbox, run_as, start_server, wait_for,
                          writable_overlay)
 from wire_client import WireClient, request_frame
 
 HOME = "/home/console"
 RULES_MARKER = "/opt/ve_zorid/db/upd_iptables.lock"
-EXPORTED, IMPORTED = 25, 19
+EXPORTED, IMPORTED, LOGIN, LOGOUT = 25, 19, 7, 47
 WRONG_PATH, NOT_READ, NOT_WRITTEN = "Wrong file path.", "File not read", "File not written"
 
 
@@ -54,7 +54,7 @@ def configuration():
         if depth and visible:
             return "@" + name
         inner = sorted(f"{linktype}:{describe(dst, depth + 1)}" for linktype, dst in members[item])
-        return f"{value}({' '.join(inner)})"
+        return f"{name}={value}({' '.join(inner)})"
 
     lines = [f"book {itemtype} {name} {describe(item)}" for item, (name, _, itemtype, visible) in books.items()
              if visible]
@@ -67,19 +67,24 @@ def configuration():
 
 def build_rich_configuration():
     """Nested books (in a circle too), items with members, exclusions, command masks, timetables, rules of
-    every mode and kind, the reserved books in use, mode 2."""
+    every mode and kind, the reserved books in use, mode 2; items of every kind, also protocols that the
+    file's display text does not name (GRE, ANY, lower case) and empty values shown as their names."""
     execute("INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES "
             "(10, 'Офис', '10.0.0.0/8', 0, 1), (11, '', '10.0.0.0/8', 0, 0), (12, '', '10.1.1.1', 0, 0),"
             "(13, 'Серверы', '192.168.1.0/24', 0, 1), (14, '', '192.168.1.0/24', 0, 0),"
             "(15, '', '', 0, 0), (16, '', 'fd00::1', 0, 0), (17, '', 'host.example', 0, 0),"
+            "(18, 'шлюз', '', 0, 0),"
             "(20, 'Веб', 'Web', 1, 1), (21, '', 'TCP.any:80[2]', 1, 0), (22, '', 'TCP.any:443', 1, 0),"
             "(23, '', 'UDP.53:53', 1, 0), (24, 'Пинг', 'ICMP', 1, 1), (25, '', 'ICMP', 1, 0),"
+            "(26, 'GRE', 'GRE.any:any', 1, 0), (27, '', 'ANY.any:80', 1, 0), (28, 'эхо', 'icmp.any:any', 1, 0),"
+            "(29, 'почта', 'tcp.1024-65535:25[8]', 1, 0),"
             "(30, 'Днём', '1,2,3,4,5 09:00-18:00', 2, 1), (31, '', '1,2,3,4,5 09:00-18:00', 2, 0),"
-            "(32, '', '3 12:00-13:00', 2, 0)")
+            "(32, '', '3 12:00-13:00', 2, 0), (33, 'обед', '', 2, 0)")
     execute("INSERT INTO links (linktype, src, dst) VALUES "
             "(1, 10, 11), (2, 10, 12), (1, 10, 13), (1, 13, 14), (1, 13, 15), (1, 15, 16), (2, 15, 17),"
-            "(2, 13, 10), (1, 13, 0), (4, 20, 21), (4, 20, 22), (8, 20, 23), (4, 24, 25), (4, 24, 20),"
-            "(16, 30, 31), (32, 30, 32)")
+            "(2, 10, 18), (2, 13, 10), (1, 13, 0), (4, 20, 21), (4, 20, 22), (8, 20, 23), (4, 24, 25),"
+            "(4, 24, 20), (4, 20, 26), (4, 20, 27), (8, 24, 28), (4, 20, 29), (16, 30, 31), (32, 30, 32),"
+            "(32, 30, 33)")
     execute("INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) VALUES "
             "(10, '', 'ACCEPT', 'Офис в веб', 1, 0, 2, 1, 0), (11, '', 'LOG', 'Пинг серверов', 0, 1, 2, 2, 0),"
             "(12, '', 'DROP', 'Политика', 1, 2, 1, 0, 0), (13, '', 'DROP', 'Скрыть порт', 1, 1, 2, 3, 0)")
@@ -161,7 +166,10 @@ class ConfigExchange(unittest.TestCase):
         self.assertEqual(as_console_user("admin", "download", export), {"success": True})
         self.assertEqual(configuration(), before)
         self.assertTrue(os.path.exists(RULES_MARKER))
-        self.assertIn(IMPORTED, audit_codes()[since:])
+        # Besides the console user's login and logout, one audit row for the whole import, with its counts
+        # (the reserved books are among the seven).
+        self.assertEqual([row[3:] for row in audit_rows()[since:] if row[4] not in (LOGIN, LOGOUT)],
+                         [("Правил: 4, справочников: 7", IMPORTED)])
         # The reserved books keep their ids, the rules get new ones: old journal rows keep their names.
         self.assertEqual(query("SELECT id, name FROM referencebook WHERE id < 2 ORDER BY id"),
                          [(0, "Мой компьютер"), (1, "Другие компьютеры")])

@@ -6,7 +6,8 @@ import subprocess
 import time
 import unittest
 
-from sandbox_lib import CONFIG_DB, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes, Daemon, DaemonTestCase
+from sandbox_lib import (CONFIG_DB, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes, Daemon, DaemonTestCase,
+                         journal_rows, wait_for)
 
 STARTED = "going into main loop"
 EVENT_STARTED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 3, 20, 49
@@ -105,7 +106,8 @@ class EngineStartup(DaemonTestCase):
                         "--nflog-group", "0", "--nflog-prefix", "7.4"], check=True)
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
             sender.sendto(b"x" * 100, ("127.0.0.1", 9))
-        engine.wait_for_log("prefix: 7.4", 10)
+        rows = wait_for(lambda: [row for row in journal_rows() if row[0] == 7], 10, what="the packet's journal row")
+        self.assertEqual([row[1:3] + row[4:] for row in rows], [(4, 17, "127.0.0.1:9")])
         self.assertIsNone(engine.process.poll())
 
 

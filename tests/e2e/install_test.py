@@ -28,7 +28,8 @@ INTEGRITY_OK, INTEGRITY_FAILED = 10, 11
 PASSWORD = "Пароль-Администратора-1"
 SQLITE = "libsqlite3.so.0.8.6"
 DELIVERABLES = {"pktwarden": "engine/pktwarden", "RequestBroker": "server/RequestBroker",
-                "deskpanel": "console/deskpanel", SQLITE: f"engine/{SQLITE}"}
+                "deskpanel": "console/deskpanel", SQLITE: f"engine/{SQLITE}",
+                "WDL_Logo_blue.png": "console/images/WDL_Logo_blue.png"}
 
 
 # As on the computer's own console, whatever session runs the tests.

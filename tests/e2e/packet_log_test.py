@@ -3,6 +3,7 @@ from the peer namespace (tests/sandbox/run --peer). The engine runs with the fir
 the NFLOG rules that a test adds are the only rules in the kernel."""
 
 import os
+import re
 import sqlite3
 import subprocess
 import threading
@@ -15,12 +16,21 @@ STARTED = "going into main loop"
 LOCAL4, PEER4 = os.environ.get("PW_LOCAL_IPV4"), os.environ.get("PW_PEER_IPV4")
 LOCAL6, PEER6 = os.environ.get("PW_LOCAL_IPV6"), os.environ.get("PW_PEER_IPV6")
 ALERT_FILE = "/var/ravlo/logs/net/alert.full"
+TRACE_LINE = "[fuzz][net record parse]"
+SUMMARY = re.compile(r"^Packet log, last \d+ s: (\d+) logged packets and (\d+) sensor alerts queued, (\d+) rows "
+                     r"journaled; dropped: (\d+) unreadable, (\d+) over the queue limit; NFLOG socket overruns: (\d+)$",
+                     re.MULTILINE)
 
 
 def log_first(tool, *match, prefix):
     """Puts an NFLOG rule for `match` ahead of every other rule of INPUT."""
     subprocess.run([tool, "-I", "INPUT", "1", *match, "-j", "NFLOG", "--nflog-group", "0", "--nflog-prefix", prefix],
                    check=True)
+
+
+def summed_summaries(log):
+    """The engine's summary lines added up: (packets, alerts, journaled, unreadable, queue full, overruns)."""
+    return tuple(map(sum, zip((0,) * 6, *(map(int, match) for match in SUMMARY.findall(log)))))
 
 
 def send_udp(count, port, size=16, address=None, family="AF_INET"):
@@ -77,6 +87,35 @@ class PacketLog(unittest.TestCase):
         self.assertEqual([r[1:] for r in rows if r[0] == 24], [(4, 58, PEER6, LOCAL6)])
         self.assertEqual(len(rows), 6)
 
+    def test_a_flood_writes_no_line_per_packet_only_the_summary(self):
+        log_first("iptables", "-s", PEER4, "-p", "udp", "--dport", "9999", prefix="61.4")
+        flood = subprocess.run(["ip", "netns", "exec", os.environ["PW_PEER_NS"],
+                                os.path.join(os.environ["PW_BUILD_DIR"], "bench", "udp_flood"), LOCAL4, "9999",
+                                "10000", "2"], check=True, capture_output=True, text=True)
+        sent = int(flood.stdout)
+        self.assertGreater(sent, 15000)
+        count = lambda: len([row for row in journal_rows() if row[0] == 61])  # noqa: E731
+        wait_for(lambda: count() >= sent * 0.99, 30, what="the flood's journal rows")
+        self.engine.terminate()
+        self.assertEqual(self.engine.wait_exit(20), 15)
+        log = self.engine.log()
+        self.assertNotIn(TRACE_LINE, log)
+        self.assertLess(len(log.splitlines()), 100, "the log does not grow with the packets")
+        packets, alerts, journaled, unreadable, queue_full, _ = summed_summaries(log)
+        self.assertEqual((packets, alerts, unreadable, queue_full), (count(), 0, 0, 0))
+        self.assertEqual(journaled, count())
+
+    def test_the_switch_writes_a_line_per_packet(self):
+        self.engine.stop()
+        self.engine = Daemon("pktwarden", env=dict(os.environ, VE_ZORID_TRACE="1"))
+        self.engine.wait_for_log(STARTED, 60)
+        log_first("iptables", "-s", PEER4, "-p", "udp", "--dport", "5005", prefix="62.1")
+        send_udp(30, 5005)
+        self.wait_rows(30)
+        self.assertIn("VE_ZORID_TRACE=1: a diagnostic line for every logged packet and sensor alert", self.engine.log())
+        wait_for(lambda: self.engine.log().count(f"{TRACE_LINE} ipv6: 0 prefix: 62.1 data: ") == 30, 10,
+                 what="30 diagnostic lines")
+
     def test_large_datagram_loses_no_other_record(self):
         log_first("iptables", "-s", PEER4, "-p", "udp", "--dport", "5002", prefix="31.1")
         log_first("iptables", "-s", PEER4, "-p", "udp", "--dport", "5003", prefix="32.1")
@@ -121,6 +160,7 @@ class PacketLog(unittest.TestCase):
         self.wait_rows(2)
         self.engine.terminate()
         self.assertEqual(self.engine.wait_exit(10), 15)
+        self.assertEqual(summed_summaries(self.engine.log()), (0, 2, 2, 0, 0, 0))
         with open(ALERT_FILE, "a", encoding="utf-8") as alerts:
             alerts.write(alert(53, 2, 3, "10.0.0.3:5", "10.0.0.4:53", "UDP"))
         self.engine = Daemon("pktwarden")

@@ -93,14 +93,15 @@ def stand_in_calls():
 
 
 class Daemon:
-    """A product daemon started from its installed place, its output captured in a file."""
+    """A product daemon started from its installed place as a service manager starts it, in a session of its
+    own (a Ctrl-C on the terminal does not reach it), its output captured in a file."""
 
     def __init__(self, name, env=None):
         self.name = name
         self.log_path = f"/run/sandbox/{name}-{time.monotonic_ns()}.log"
         self._log = open(self.log_path, "wb")
         self.process = subprocess.Popen([f"{PRODUCT_DIR}/{name}"], stdout=self._log, stderr=subprocess.STDOUT,
-                                        env=env)
+                                        env=env, start_new_session=True)
 
     def log(self):
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
@@ -138,13 +139,13 @@ class DaemonTestCase(unittest.TestCase):
         self.daemons = []
 
 
-def start_server(timeout=60):
+def start_server(timeout=60, env=None):
     """Starts RequestBroker and waits until it has written its socket-path file (it then listens)."""
     try:
         os.remove(SOCKET_PATH_FILE)
     except FileNotFoundError:
         pass
-    server = Daemon("RequestBroker")
+    server = Daemon("RequestBroker", env)
     wait_for(lambda: os.path.exists(SOCKET_PATH_FILE) or server.process.poll() is not None, timeout,
              what="the server's socket-path file")
     if server.process.poll() is not None:
@@ -226,9 +227,11 @@ def run_as(uid, gid, function):
 
 
 def private_tmpfs(path):
-    """A fresh empty tmpfs over path, seen only inside this sandbox."""
+    """A fresh empty tmpfs over path, seen only inside this sandbox; the checkout and the build stay visible
+    at their paths if they lie below it."""
     os.makedirs(path, exist_ok=True)
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=0755", "tmpfs", path], check=True)
+    subprocess.run([os.path.join(os.environ["PW_SOURCE_DIR"], "tests", "sandbox", "cover"), path,
+                    "-t", "tmpfs", "-o", "mode=0755", "tmpfs"], check=True)
 
 
 def writable_overlay(path):

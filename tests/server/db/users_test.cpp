@@ -127,6 +127,7 @@ TEST_F(Users, LookupByLoginAndList) {
 TEST_F(Users, AddRefusesTakenLoginsAndEmptyPasswords) {
     ASSERT_GT(c.db.AddUser("ivan", "pw-1", "Иван", 1), 0);
     EXPECT_EQ(c.db.AddUser("ivan", "pw-2", "Другой", 2), -1);
+    EXPECT_EQ(c.db.AddUser("Ivan ", "pw-2", "Другой", 2), -1);
     EXPECT_EQ(c.db.AddUser("petr", "", "Пётр", 2), -1);
     EXPECT_EQ(c.db.AddUser("petr", QString(), "Пётр", 2), -1);
     EXPECT_EQ(Count(), "1");
@@ -154,6 +155,7 @@ TEST_F(Users, EditChangesOnlyWhatIsGiven) {
         {"empty name is a name", QString(), QString(), "", -1, true, "petr||2"},
         {"own login again", "petr", QString(), QString(), -1, true, "petr||2"},
         {"login taken by another user", "ivan", QString(), "Захват", 1, false, "petr||2"},
+        {"the same login for a reader", " IVAN", QString(), "Захват", 1, false, "petr||2"},
         {"login and role", "pyotr", QString(), QString(), 4, true, "pyotr||4"},
     };
     for (const auto& e : cases) {
@@ -161,7 +163,7 @@ TEST_F(Users, EditChangesOnlyWhatIsGiven) {
         EXPECT_EQ(c.db.EditUser(petr, e.login, e.pwd, e.userName, e.role), e.result);
         EXPECT_EQ(c.files.Scalar(row), e.after);
     }
-    EXPECT_TRUE(c.db.EditUser(999, "ghost", "pw", "x", 2));  // no such id: nothing to change
+    EXPECT_FALSE(c.db.EditUser(999, "ghost", "pw", "x", 2));  // no such id: nothing to change
     EXPECT_EQ(Count(), "2");
 
     // An empty or absent password keeps the stored one; a new one replaces it.

@@ -135,7 +135,8 @@ TEST_F(ApplicationsPageTest, NothingUsableIsAnEmptyListAndAFailureIsAnInternalEr
 }
 
 TEST_F(ApplicationsPageTest, OnlyListIsServed) {
-    EXPECT_EQ(Serve("applications", "LIST", {}), Failure("Permission denied"));
+    EXPECT_EQ(Serve("applications", "LIST", {}), Failure("Query is wrong: LIST"));
+    EXPECT_EQ(Serve("applications", "LIST", {}, 2), Failure("Permission denied"));
     ApplicationInfoPage page(process);
     EXPECT_EQ(page.exec({}, "", {}), Failure("Wrong request. Not exists 'action'."));
     EXPECT_EQ(page.exec({}, "LIST", {}), Failure("Query is wrong: LIST"));

@@ -84,6 +84,78 @@ TEST(ConfigurationFile, ProtocolItemsComeBackFromTheirDisplayText) {
     EXPECT_EQ(US::GetProtocolValue("TCP: GET"), QStringList{"TCP.any:any[2]"});
 }
 
+// Every kind of item comes back from the file exactly as it was stored: the display text that older
+// readers take stays as it was, and the stored value travels beside it.
+TEST(ConfigurationFile, EveryItemComesBackFromItsFileAsItWasStored) {
+    struct Case {
+        int itemtype;
+        QString name;
+        QString value;
+        QString shown;  // "Value" in the file, as older readers see it
+    };
+    const std::vector<Case> cases = {
+        {1, "GRE", "GRE.any:any", "GRE"},
+        {1, "", "gre", "GRE"},
+        {1, "Любой на 80", "ANY.any:80", "ANY на 80"},
+        {1, "tcp", "tcp.any:80", "TCP на 80"},
+        {1, "ICMP", "ICMP.any:any", "ICMP"},
+        {1, "ICMP", "ICMP", "ICMP"},
+        {1, "", "ICMP", "ICMP"},
+        {1, "Почта", "TCP.1024-65535:25[24]", "TCP с 1024-65535 на 25 Запрещенные команды: POST,PUT"},
+        {1, "DNS", "UDP.53:any", "UDP с 53"},
+        {1, "", "UDP.any:53", "UDP на 53"},
+        {1, "без значения", "", "без значения"},
+        {0, "сеть", "10.0.0.0/8", "10.0.0.0/8"},
+        {0, "хост", "", "хост"},
+        {0, "", "host.example", "host.example"},
+        {2, "днём", "Ежедневно 09:00-18:00", "Ежедневно 09:00-18:00"},
+        {2, "пусто", "", "пусто"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.itemtype) + " " + k.value.toStdString());
+        ReferenceBookValue book = Book(7, "Книга", "Книга", true, k.itemtype);
+        book.exceptions = {Book(8, k.name, k.value, false, k.itemtype)};
+        const QJsonObject shown = k.itemtype == 1 ? US::SerializeProtocolRef(book) : US::SerializeRef(book);
+        EXPECT_EQ(shown.value("Exceptions").toArray()[0].toObject().value("Value").toString(), k.shown);
+
+        const char* key = k.itemtype == 0 ? "Addresses" : k.itemtype == 1 ? "Protocols" : "TimeTables";
+        configuration_t configuration;
+        QString error;
+        ASSERT_TRUE(US::ReadConfiguration(Json({{key, QJsonArray{shown}}}), configuration, error))
+            << error.toStdString();
+        ASSERT_EQ(configuration.books[k.itemtype].size(), 1);
+        const QList<ReferenceBookValue>& items = configuration.books[k.itemtype][0].exceptions;
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items[0].value, k.value);
+        EXPECT_EQ(items[0].name, k.name);
+        EXPECT_FALSE(items[0].visible);
+    }
+}
+
+// A stored value that no longer fits the display text beside it (the text edited by hand or by a
+// central point) is not trusted: the text is read as older files are. One of more than one line refuses
+// the file, as every such text does.
+TEST(ConfigurationFile, ADisplayTextEditedSinceTheExportIsReadAsText) {
+    QJsonObject edited = Item("UDP на 53");
+    edited.insert("StoredValue", "GRE.any:any");
+    QJsonObject notText = Item("ICMP");
+    notText.insert("StoredValue", QJsonValue(5));
+    configuration_t configuration;
+    QString error;
+    ASSERT_TRUE(US::ReadConfiguration(
+        Json({{"Protocols", QJsonArray{FileBook(1, "Книга", "", {edited, notText})}}}), configuration, error))
+        << error.toStdString();
+    QStringList values;
+    for (const ReferenceBookValue& read : configuration.books[1][0].content) values << read.value;
+    EXPECT_EQ(values, (QStringList{"UDP.any:53", "ICMP"}));
+
+    QJsonObject multiline = Item("TCP на 80 Запрещенные команды: GET");
+    multiline.insert("StoredValue", "TCP.any:80[2]\n-A INPUT -j ACCEPT");
+    EXPECT_FALSE(US::ReadConfiguration(
+        Json({{"Protocols", QJsonArray{FileBook(1, "Книга", "", {multiline})}}}), configuration, error));
+    EXPECT_EQ(error, "Protocols[0].Content[0]: a name or value of more than one line");
+}
+
 TEST(ConfigurationFile, EachProtocolItemShowsOnlyItsOwnCommands) {
     ReferenceBookValue book = Book(1, "Веб", "Web[3]", true);
     book.content = {Book(2, "a", "TCP.any:80[2]", false), Book(3, "b", "TCP.any:443", false)};
@@ -97,18 +169,21 @@ TEST(ConfigurationFile, EachProtocolItemShowsOnlyItsOwnCommands) {
                            {"Content", QJsonArray{QJsonObject{{"Id", 3},
                                                               {"Name", "a"},
                                                               {"Value", "TCP на 80 Запрещенные команды: GET"},
+                                                              {"StoredValue", "TCP.any:80[2]"},
                                                               {"Visible", false},
                                                               {"Content", QJsonValue::Null},
                                                               {"Exceptions", QJsonValue::Null}},
                                                   QJsonObject{{"Id", 4},
                                                               {"Name", "b"},
                                                               {"Value", "TCP на 443"},
+                                                              {"StoredValue", "TCP.any:443"},
                                                               {"Visible", false},
                                                               {"Content", QJsonValue::Null},
                                                               {"Exceptions", QJsonValue::Null}}}},
                            {"Exceptions", QJsonArray{QJsonObject{{"Id", 5},
                                                                  {"Name", "c"},
                                                                  {"Value", "UDP на 53"},
+                                                                 {"StoredValue", "UDP.any:53"},
                                                                  {"Visible", false},
                                                                  {"Content", QJsonValue::Null},
                                                                  {"Exceptions", QJsonValue::Null}}}}}));

@@ -68,7 +68,8 @@ class Snapshot {
             for (const ReferenceBookValue& member : *members) {
                 items.push_back(member.visible || depth > 4
                                     ? std::string("@") + member.name.toStdString()
-                                    : member.value.toStdString() + Members(member.id, depth + 1));
+                                    : member.name.toStdString() + "=" + member.value.toStdString() +
+                                          Members(member.id, depth + 1));
             }
             std::sort(items.begin(), items.end());
             for (const std::string& item : items) text += std::string(" ") + sign + item;
@@ -94,7 +95,10 @@ class Transfer : public PageTest {
         return id;
     }
     int Item(int book, const QString& value, int itemtype, bool excluded = false) {
-        const int id = Book(value, value, itemtype, false);
+        return NamedItem(book, value, value, itemtype, excluded);
+    }
+    int NamedItem(int book, const QString& name, const QString& value, int itemtype, bool excluded = false) {
+        const int id = Book(name, value, itemtype, false);
         EXPECT_TRUE(
             c.db.AddLink(book, id, excluded ? ExcludedLinkType(itemtype) : IncludedLinkType(itemtype)));
         return id;
@@ -127,7 +131,8 @@ class Transfer : public PageTest {
     }
 
     // Nested books (also in a circle), inline items with members of their own, exclusions, command
-    // masks, timetables, rules of every mode, action and kind, and the reserved books in use.
+    // masks, timetables, rules of every mode, action and kind, and the reserved books in use; items of
+    // every kind, also protocols that the display text does not name and values that it shows otherwise.
     void BuildRichConfiguration() {
         // Named books carry the text the console shows for them.
         const int office = Book("Офис", "10.0.0.0/8 Исключения: 10.1.1.1", kItemAddresses);
@@ -157,10 +162,21 @@ class Transfer : public PageTest {
         const int day = Book("Днём", "1,2,3,4,5 09:00-18:00", kItemTimetables);
         Item(day, "1,2,3,4,5 09:00-18:00", kItemTimetables);
         Item(day, "3 12:00-13:00", kItemTimetables, true);
+        NamedItem(day, "обед", "", kItemTimetables, true);
+
+        const int other = Book("Прочее", "", kItemProtocols);
+        NamedItem(other, "GRE", "GRE.any:any", kItemProtocols);
+        NamedItem(other, "", "ANY.any:80", kItemProtocols);
+        NamedItem(other, "почта", "tcp.any:25[8]", kItemProtocols);
+        NamedItem(other, "эхо", "ICMP.any:any", kItemProtocols, true);
+        NamedItem(other, "пусто", "", kItemProtocols, true);
+        NamedItem(office, "шлюз", "", kItemAddresses, true);
+        NamedItem(office, "", "fd00::/8", kItemAddresses);
 
         Rule("Офис в веб", "ACCEPT", 0, 2, {office}, {1}, {web}, {day}, true, 1);
         Rule("Пинг серверов", "LOG", 1, 2, {servers, dmz}, {office}, {ping}, {}, false, 2);
         Rule("Почта", "DROP", 2, 1, {}, {servers}, {mail, web}, {}, true, 0);
+        Rule("Туннели", "ACCEPT", 0, 2, {office}, {}, {other}, {}, true, 4);
         Rule("Скрыть порт", "DROP", 1, 2, {1}, {0}, {ping}, {}, true, 3);
         c.files.Exec(
             "UPDATE rules SET action = 'ACCEPT' WHERE fwtype = 4 AND fwmode = 0;"
@@ -214,7 +230,8 @@ TEST_F(Transfer, ARichConfigurationComesBackAsItWas) {
     EXPECT_EQ(c.db.GetRuleAction(lastRule).first, "Скрыть порт(удален)");
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM referencebook WHERE name = 'Лишний'"), "0");
 
-    EXPECT_EQ(Audit(mark), "16 16 16 16 16 16 16 19 ");
+    EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"19 " + std::to_string(admin.id) +
+                                                         " Система Правил: 5, справочников: 10"});
     EXPECT_EQ(fs.markers, QStringList{st::Settings::rulesMarkerPath_});
 
     // The same file again gives the same configuration.
@@ -222,26 +239,32 @@ TEST_F(Transfer, ARichConfigurationComesBackAsItWas) {
     EXPECT_EQ(snapshot.Take(), before);
 }
 
-TEST_F(Transfer, TheMarkerAndTheEventsFollowTheCommit) {
-    const QByteArray file = R"({"Rules": [{"Name": "Новое", "FilterType": 2, "Action": 2}], "Mode": 1})";
+// However many rules a file holds, its import is one audit row with its counts: a row per rule
+// would push every earlier record out of a journal kept to its size.
+TEST_F(Transfer, TheMarkerAndOneEventWithTheCountsFollowTheCommit) {
+    QJsonArray rules;
+    for (int i = 1; i <= 1000; ++i) {
+        rules.append(QJsonObject{{"Name", "Новое " + QString::number(i)}, {"FilterType", 2}, {"Action", 2}});
+    }
+    const QJsonObject book{{"Id", 5}, {"Name", "Офис"}, {"Value", "10.0.0.0/8"}, {"Visible", true}};
+    const QByteArray file =
+        QJsonDocument(QJsonObject{{"Addresses", QJsonArray{book}}, {"Rules", rules}, {"Mode", 1}}).toJson();
     std::string seen;
-    fs.onMarker = [&] { seen = c.files.Scalar("SELECT group_concat(name) FROM rules WHERE fwtype = 2"); };
+    fs.onMarker = [&] { seen = c.files.Scalar("SELECT count(*) FROM rules WHERE fwtype = 2"); };
     const int mark = AuditMark();
     QString error;
     ASSERT_TRUE(transfer.Import(admin, file, error));
-    EXPECT_EQ(seen, "Новое");
-    const std::vector<std::string> events = AuditSince(mark);
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events.front(), "16 " + std::to_string(admin.id) + " Новое ");
-    EXPECT_EQ(events.back(), "19 " + std::to_string(admin.id) + " Система ");
+    EXPECT_EQ(seen, "1000");
+    EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"19 " + std::to_string(admin.id) +
+                                                         " Система Правил: 1000, справочников: 1"});
     EXPECT_EQ(Setting("net_mode"), "1");
 
-    // The system imports too: its events carry user -1. A marker that cannot be made is reported.
+    // The system imports too: its event carries user -1. A marker that cannot be made is reported.
     fs.succeed = false;
     const int second = AuditMark();
     EXPECT_FALSE(transfer.Import(net_protocol::UserValue(), file, error));
     EXPECT_EQ(error, "File not created");
-    EXPECT_EQ(AuditSince(second).back(), "19 -1 Система ");
+    EXPECT_EQ(AuditSince(second), std::vector<std::string>{"19 -1 Система Правил: 1000, справочников: 1"});
 }
 
 TEST_F(Transfer, AFileThatFailsAnywhereLeavesTheOldConfigurationAndNoTrace) {
@@ -333,15 +356,12 @@ TEST_F(Transfer, TwoImportsAtOnceNeverInterleave) {
     a.join();
     b.join();
     EXPECT_TRUE(first && second);
-    // Each import's events stand together: its rules, then its own event 19.
-    std::string objects;
-    for (const std::string& row : AuditSince(mark)) {
-        const std::string object = row.substr(row.find(' ', row.find(' ') + 1) + 1);
-        objects += object.rfind("Действие", 0) == 0 ? 'D' : object.rfind("Система", 0) == 0 ? 'S' : object[0];
-    }
-    EXPECT_TRUE(objects == std::string(30, 'a') + "DDDS" + std::string(30, 'b') + "DDDS" ||
-                objects == std::string(30, 'b') + "DDDS" + std::string(30, 'a') + "DDDS")
-        << objects;
+    // The later import replaced the earlier one whole, and each registered its own event.
+    const std::string names =
+        c.files.Scalar("SELECT group_concat(substr(name, 1, 1), '') FROM rules WHERE fwtype = 2");
+    EXPECT_TRUE(names == std::string(30, 'a') || names == std::string(30, 'b')) << names;
+    const std::string event = "19 " + std::to_string(admin.id) + " Система Правил: 30, справочников: 0";
+    EXPECT_EQ(AuditSince(mark), (std::vector<std::string>{event, event}));
 }
 
 }  // namespace

@@ -140,10 +140,9 @@ TEST_F(GlobalSettings, AnExportedFileImportsBack) {
     c.files.Exec("UPDATE settings SET value = '3' WHERE name = 'net_mode'");
     ASSERT_EQ(Handle(admin, "download", {{"file", Path("export.json")}}), Success());
     EXPECT_EQ(Setting("net_mode"), "1");
-    const std::vector<std::string> events = AuditSince(mark);
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events.front(), "25 " + std::to_string(admin.id) + " Система ");
-    EXPECT_EQ(events.back(), "19 " + std::to_string(admin.id) + " Система ");
+    EXPECT_EQ(AuditSince(mark), (std::vector<std::string>{"25 " + std::to_string(admin.id) + " Система ",
+                                                          "19 " + std::to_string(admin.id) +
+                                                              " Система Правил: 0, справочников: 2"}));
     EXPECT_EQ(fs->markers, QStringList{st::Settings::rulesMarkerPath_});
 
     // A file that is not a configuration changes nothing.

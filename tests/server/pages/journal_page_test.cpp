@@ -182,7 +182,8 @@ TEST_F(JournalPageTest, AFailedReadIsAnsweredAndTheFailedListIsAudited) {
 }
 
 TEST_F(JournalPageTest, OnlyTheFourActionsAreServed) {
-    EXPECT_EQ(Serve("journal", "LIST", {}), Failure("Permission denied"));
+    EXPECT_EQ(Serve("journal", "LIST", {}), Failure("Query is wrong: LIST"));
+    EXPECT_TRUE(AuditRows().empty());
     JournalTrafficEventsPage page;
     EXPECT_EQ(page.exec({}, "", {}), Failure("Wrong request. Not exists 'action'."));
     EXPECT_EQ(page.exec({}, "LIST", {}), Failure("Query is wrong: LIST"));

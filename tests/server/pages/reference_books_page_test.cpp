@@ -292,6 +292,70 @@ TEST_F(RefBooksPageTest, EditUpdatesItsOwnItemsInPlaceAndDropsTheOnesLeftOut) {
     EXPECT_EQ(AuditRows(), std::vector<std::string>({"45|41|Офис 2|"}));
 }
 
+// A member named by its id alone is linked as it is: the edit keeps each text that it does not send.
+TEST_F(RefBooksPageTest, EditKeepsTheTextsOfAnOwnItemThatTheRequestLeavesOut) {
+    const QJsonArray content{QJsonObject{{"id", 20}}, QJsonObject{{"id", 21}, {"value", "10.0.0.12"}}};
+    const QJsonArray exceptions{QJsonObject{{"id", 22}, {"name", "склад"}}};
+    EXPECT_EQ(Serve("refbooks", "edit",
+                    {{"id", 7},
+                     {"name", "Офис"},
+                     {"value", "офис"},
+                     {"content", content},
+                     {"exceptions", exceptions}}),
+              QJsonObject({{"success", true}}));
+    EXPECT_EQ(Item(20), "|10.0.0.1|0|0");
+    EXPECT_EQ(Item(21), "|10.0.0.12|0|0");
+    EXPECT_EQ(Item(22), "склад|10.0.0.3|0|0");
+    EXPECT_EQ(Links(7), "1:20 1:21 128:21 2:22 64:23");
+}
+
+// The engine knows the two reserved address books by their names, and the console's port-hiding rules
+// name them by id: they keep both and are never deleted. Their members may change.
+TEST_F(RefBooksPageTest, TheReservedBooksKeepTheirNamesTypesAndPlaces) {
+    const std::string before = State();
+    struct Case {
+        const char* name;
+        const char* action;
+        QJsonObject data;
+    };
+    const std::vector<Case> refusals = {
+        {"renaming book 0", "edit", {{"id", 0}, {"name", "Мой ноутбук"}, {"value", "Мой компьютер"}}},
+        {"renaming book 1", "edit", {{"id", 1}, {"name", "Мой компьютер"}, {"value", "Мой компьютер"}}},
+        {"re-typing book 0", "edit", {{"id", 0}, {"name", "Мой компьютер"}, {"value", ""}, {"type", 1}}},
+        {"re-typing book 1", "edit", {{"id", 1}, {"name", "Другие компьютеры"}, {"value", ""}, {"type", 2}}},
+        {"deleting book 0", "del", {{"id", 0}}},
+        {"deleting book 1", "del", {{"id", 1}}},
+    };
+    for (const Case& k : refusals) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(Serve("refbooks", k.action, k.data), Failure("Input data not correct."));
+        EXPECT_EQ(State(), before);
+    }
+
+    // The console sends its own display text as the value; the stored value stays what the engine reads.
+    const QJsonArray exceptions{QJsonObject{{"value", "10.0.0.3"}, {"visible", false}}};
+    EXPECT_EQ(Serve("refbooks", "edit",
+                    {{"id", 0},
+                     {"name", "Мой компьютер"},
+                     {"value", "Мой компьютер Исключения: 10.0.0.3"},
+                     {"type", 0},
+                     {"content", QJsonArray()},
+                     {"exceptions", exceptions}}),
+              QJsonObject({{"success", true}}));
+    EXPECT_EQ(Item(0), "Мой компьютер|Мой компьютер|0|1");
+    const QJsonArray listed = Listed(0).value("exceptions").toArray();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].toObject().value("value").toString(), "10.0.0.3");
+    EXPECT_EQ(Serve("refbooks", "edit",
+                    {{"id", 1},
+                     {"name", "Другие компьютеры"},
+                     {"value", "Другие компьютеры"},
+                     {"content", QJsonArray{QJsonObject{{"id", 16}}}}}),
+              QJsonObject({{"success", true}}));
+    EXPECT_EQ(Links(1), "1:16");
+    EXPECT_EQ(AuditRows(), std::vector<std::string>({"45|41|Мой компьютер|", "45|41|Другие компьютеры|"}));
+}
+
 TEST_F(RefBooksPageTest, EditKeepsTheBooksOwnTypeWhenTheRequestGivesNone) {
     const QJsonArray content{QJsonObject{{"value", "TCP.any:443"}}};
     EXPECT_EQ(Serve("refbooks", "edit", {{"id", 8}, {"name", "Web"}, {"value", ""}, {"content", content}}),
@@ -364,7 +428,9 @@ TEST_F(RefBooksPageTest, ExistsTellsWhetherAnythingLinksToTheItem) {
 }
 
 TEST_F(RefBooksPageTest, OnlyTheFiveActionsAreServed) {
-    EXPECT_EQ(Serve("refbooks", "", {}), Failure("Permission denied"));
+    EXPECT_EQ(Serve("refbooks", "", {}), Failure("Wrong request. Not exists 'action'."));
+    EXPECT_EQ(Serve("refbooks", "delete", {{"id", 1}}), Failure("Wrong request. Action not supported."));
+    EXPECT_TRUE(AuditRows().empty());
     ReferenceBooksPage page;
     EXPECT_EQ(page.exec({}, "", {}), Failure("Wrong request. Not exists 'action'."));
     EXPECT_EQ(page.exec({}, "List", {}), Failure("Wrong request. Action not supported."));

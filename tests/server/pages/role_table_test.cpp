@@ -111,13 +111,39 @@ TEST_F(RoleTable, EachPageAndActionIsListedOnce) {
     EXPECT_EQ(listed, pages);
 }
 
-TEST_F(RoleTable, UnlistedActionsAreRefusedToEveryoneAndUnknownPagesAreNotFound) {
+// An action that the table does not know is a mistake, not an attempt: on a page that the role may use
+// for something, the page's own answer, unaudited, and never the page's exec (the stand-in pages would
+// answer with success); on any other page the refusal of every action that a role may not do.
+TEST_F(RoleTable, UnlistedActionsGetThePagesAnswerOnlyOnPagesTheRoleMayUse) {
+    struct Case {
+        const char* page;
+        std::set<int> usedBy;
+    };
+    const std::vector<Case> cases = {{"settings", {1, 2, 4}}, {"rules", {1, 2, 4}},     {"users", {1, 4}},
+                                     {"journal", {1, 4}},     {"global_settings", {1}}, {"refbooks", {1, 4}}};
+    for (const Case& test : cases) {
+        for (int role : {1, 2, 4, -1, 0, 3}) {
+            for (const char* action : {"", "List", "get net mode", "is_block"}) {
+                SCOPED_TRACE(std::string(test.page) + " '" + action + "' role " + std::to_string(role));
+                const int before = AuditCount();
+                const QJsonObject answer = Serve(role, test.page, action);
+                if (test.usedBy.count(role)) {
+                    EXPECT_EQ(answer, QJsonObject({{"success", false},
+                                                   {"error", QString("Unknown action: ") + action}}));
+                    EXPECT_EQ(AuditCount(), before);
+                } else {
+                    EXPECT_EQ(answer, QJsonObject({{"success", false}, {"error", "Permission denied"}}));
+                    EXPECT_EQ(LastAudit(), "8 " + std::to_string(40 + role) + " user" + std::to_string(role) +
+                                               " Permission denied: " + test.page + " " + action);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RoleTable, UnknownPagesAreNotFound) {
     for (int role : kRoles) {
         SCOPED_TRACE(role);
-        for (const char* action : {"", "List", "backup", "is_block"}) {
-            EXPECT_EQ(Serve(role, "settings", action).value("error").toString(), "Permission denied")
-                << action;
-        }
         const int before = AuditCount();
         for (const char* page : {"protocols", "Rules", "", "login"}) {
             EXPECT_EQ(Serve(role, page, "list"),
@@ -126,7 +152,6 @@ TEST_F(RoleTable, UnlistedActionsAreRefusedToEveryoneAndUnknownPagesAreNotFound)
         }
         EXPECT_EQ(AuditCount(), before);
     }
-    EXPECT_EQ(LastAudit(), "8 44 user4 Permission denied: settings is_block");
 }
 
 TEST_F(RoleTable, ActionNamesInAuditRowsAreClipped) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <functional>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST_F(Settings, ReadsAnswerWhatIsStoredForEveryRole) {
     EXPECT_TRUE(AuditSince(mark).empty());
 }
 
-TEST_F(Settings, ServerSettingsAreStoredAsSentTextByAnAdministratorOnly) {
+TEST_F(Settings, ServerSettingsAreStoredAsWholeNumbersByAnAdministratorOnly) {
     struct Case {
         const char* name;
         net_protocol::UserValue who;
@@ -73,47 +74,145 @@ TEST_F(Settings, ServerSettingsAreStoredAsSentTextByAnAdministratorOnly) {
         std::string address, period, priority;
         std::string event;
     };
+    // What a refusal leaves: the last stored values.
+    const std::string a = "/srv/b.json", p = "60", lp = "1";
     const std::vector<Case> cases = {
-        {"the console's request",
+        {"the console's request, its priority a number",
          admin,
          {{"address", "/srv/a.json"}, {"period", "300"}, {"local_priority", 0}},
          {},
          "/srv/a.json",
          "300",
-         "",
+         "0",
          "42"},
-        {"a number period stores the empty text",
+        {"every value as text, leading zeros dropped",
          admin,
-         {{"address", "/srv/b.json"}, {"period", 60}, {"local_priority", "1"}},
+         {{"address", a.c_str()}, {"period", "0060"}, {"local_priority", "1"}},
          {},
-         "/srv/b.json",
-         "",
-         "1",
+         a,
+         p,
+         lp,
          "42"},
+        {"a period as a number",
+         admin,
+         {{"address", "/x"}, {"period", 900}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"a negative period",
+         admin,
+         {{"address", "/x"}, {"period", "-1"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"an empty period",
+         admin,
+         {{"address", "/x"}, {"period", ""}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"a period with blanks",
+         admin,
+         {{"address", "/x"}, {"period", " 300"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"a period beyond 32 bits",
+         admin,
+         {{"address", "/x"}, {"period", "2147483648"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"a period in words",
+         admin,
+         {{"address", "/x"}, {"period", "час"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"an address as a number",
+         admin,
+         {{"address", 5}, {"period", "300"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"an address of null",
+         admin,
+         {{"address", QJsonValue()}, {"period", "300"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"a priority as a fraction",
+         admin,
+         {{"address", "/x"}, {"period", "300"}, {"local_priority", 0.5}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"a priority as a boolean",
+         admin,
+         {{"address", "/x"}, {"period", "300"}, {"local_priority", true}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"a priority in words",
+         admin,
+         {{"address", "/x"}, {"period", "300"}, {"local_priority", "да"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
         {"a missing key",
          admin,
          {{"address", "/srv/c.json"}, {"period", "5"}},
          Failure(kWrongParams),
-         "/srv/b.json",
-         "",
-         "1",
+         a,
+         p,
+         lp,
          "43"},
         {"a user",
          user,
          {{"address", "/x"}, {"period", "1"}, {"local_priority", "1"}},
          Failure("Permission denied."),
-         "/srv/b.json",
-         "",
-         "1",
+         a,
+         p,
+         lp,
          "43"},
         {"an auditor",
          auditor,
          {{"address", "/x"}, {"period", "1"}, {"local_priority", "1"}},
          Failure("Permission denied."),
-         "/srv/b.json",
-         "",
-         "1",
+         a,
+         p,
+         lp,
          "43"},
+        {"a period of 0 turns the central file off",
+         admin,
+         {{"address", ""}, {"period", "0"}, {"local_priority", "-3"}},
+         {},
+         "",
+         "0",
+         "-3",
+         "42"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -143,16 +242,6 @@ TEST_F(Settings, MainSettingsNeedEveryKeyAndAnAdministrator) {
     EXPECT_EQ(Setting("ravlo_watch"), "0");
     EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"42 " + Id(admin) + " Система "});
 
-    // Wrong types read as 0, as the console has always been served: a boolean switches the watch off.
-    QJsonObject lenient = kMainSettings;
-    lenient.insert("kesl_watch", true);
-    lenient.insert("journal_event_agg", "7");
-    lenient.insert("journal_event_size", 2.5);
-    EXPECT_TRUE(Exec(admin, "main_set", lenient).value("success").toBool());
-    EXPECT_EQ(Setting("antivirus_watch"), "0");
-    EXPECT_EQ(Setting("journal_event_agg"), "0");
-    EXPECT_EQ(Setting("journal_event_size"), "0");
-
     struct Refusal {
         const char* name;
         net_protocol::UserValue who;
@@ -176,6 +265,86 @@ TEST_F(Settings, MainSettingsNeedEveryKeyAndAnAdministrator) {
         EXPECT_EQ(Setting("selftest_period"), "172800");
         EXPECT_EQ(AuditSince(before), std::vector<std::string>{"43 " + Id(k.who) + " Система "});
     }
+}
+
+TEST_F(Settings, MainSettingsOfAWrongTypeOrOutOfRangeStoreNothing) {
+    ASSERT_TRUE(Exec(admin, "main_set", kMainSettings).value("success").toBool());
+    const std::vector<std::string> keys = {"selftest_period",
+                                           "size_journal_aud",
+                                           "journal_event_agg",
+                                           "journal_event_size",
+                                           "aud_sec_live",
+                                           "journal_traffic_size",
+                                           "journal_traffic_del_size",
+                                           "sec_live_traf",
+                                           "antivirus_watch",
+                                           "register_successful_selftests",
+                                           "ravlo_watch"};
+    auto stored = [&] {
+        std::string values;
+        for (const std::string& key : keys) values += Setting(key) + " ";
+        return values;
+    };
+    const std::string before = stored();
+    struct Case {
+        const char* key;
+        QJsonValue value;
+    };
+    const std::vector<Case> refusals = {
+        {"selftest_period", "86400"},
+        {"selftest_period", -1},
+        {"selftest_period", 2147483648.0},
+        {"journal_aud_size", -5},
+        {"journal_aud_size", 2.5},
+        {"journal_event_agg", "0"},
+        {"journal_event_agg", -1},
+        {"journal_event_size", QJsonValue()},
+        {"aud_sec_live", -60},
+        {"journal_traffic_size", QJsonArray{1}},
+        {"journal_traffic_del_size", -1},
+        {"sec_live_traf", "86400"},
+        {"kesl_watch", true},
+        {"kesl_watch", 2},
+        {"kesl_watch", -1},
+        {"register_successful_selftests", 5},
+        {"ravlo_watch", "1"},
+        {"ravlo_watch", QJsonObject{}},
+    };
+    for (const Case& k : refusals) {
+        SCOPED_TRACE(std::string(k.key) + " " + QJsonDocument(QJsonArray{k.value}).toJson().toStdString());
+        QJsonObject data = kMainSettings;
+        data.insert(k.key, k.value);
+        const int mark = AuditMark();
+        EXPECT_EQ(Exec(admin, "main_set", data), Failure(kWrongParams));
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"43 " + Id(admin) + " Система "});
+    }
+
+    // The ends of each range are taken, 0 meaning "no limit" or "off" where it does.
+    const QJsonObject lowest = {{"selftest_period", 0},
+                                {"journal_aud_size", 0},
+                                {"journal_event_agg", 0},
+                                {"journal_event_size", 0},
+                                {"aud_sec_live", 0},
+                                {"journal_traffic_size", 0},
+                                {"journal_traffic_del_size", 0},
+                                {"sec_live_traf", 0},
+                                {"kesl_watch", 0},
+                                {"register_successful_selftests", 0},
+                                {"ravlo_watch", 0}};
+    QJsonObject highest = {{"kesl_watch", 1}, {"register_successful_selftests", 1}, {"ravlo_watch", 1}};
+    for (const char* key :
+         {"selftest_period", "journal_aud_size", "journal_event_agg", "journal_event_size", "aud_sec_live",
+          "journal_traffic_size", "journal_traffic_del_size", "sec_live_traf"}) {
+        highest.insert(key, 2147483647);
+    }
+    for (const QJsonObject& data : {lowest, highest}) {
+        QJsonObject expected = data;
+        expected.insert("success", true);
+        EXPECT_EQ(Exec(admin, "main_set", data), expected);
+    }
+    EXPECT_EQ(Setting("sec_live_traf"), "2147483647");
+    EXPECT_EQ(Setting("antivirus_watch"), "1");
 }
 
 TEST_F(Settings, OnlyTheFiveNetworkModesAreStored) {

@@ -18,6 +18,9 @@ class EchoPage : public RequestBroker {
         return CreateResponse({{"uid", user.id}, {"role", user.role}, {"action", action}, {"data", data}},
                               true, QString());
     }
+    QJsonObject UnknownAction(const QString& action) const override {
+        return CreateResponse(QJsonObject(), false, "Unknown action: " + action);
+    }
 };
 
 class ThrowingPage : public RequestBroker {
@@ -25,6 +28,9 @@ class ThrowingPage : public RequestBroker {
     QJsonObject exec(const net_protocol::UserValue&, const QString& action, const QJsonObject&) override {
         if (action == QLatin1String("edit")) throw 42;
         throw std::runtime_error("the data layer broke");
+    }
+    QJsonObject UnknownAction(const QString& action) const override {
+        return CreateResponse(QJsonObject(), false, "Unknown action: " + action);
     }
 };
 

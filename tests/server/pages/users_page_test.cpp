@@ -173,7 +173,7 @@ TEST_F(Users, AnAdministratorEditsAnyAccountButNeverDemotesTheLastAdministrator)
         {"role 3 keeps the stored role", {{"id", admin.id}, {"role", 3}}, ""},
         {"promoting the user", {{"id", user.id}, {"role", 1}}, ""},
         {"now the first administrator may step down", {{"id", admin.id}, {"role", 4}}, ""},
-        {"an id that no account has", {{"id", 999}, {"name", "x"}}, ""},
+        {"an id that no account has", {{"id", 999}, {"name", "x"}}, "Failed edit user"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -212,6 +212,49 @@ TEST_F(Users, TheLastAdministratorIsNeverDeleted) {
     EXPECT_EQ(c.files.Scalar("SELECT group_concat(login) FROM users"), "admin,audit");
 }
 
+// Logins that a person reads as the same name one account: add, edit and exist agree, in any script.
+TEST_F(Users, LoginsThatReadTheSameAreOneAccount) {
+    const net_protocol::UserValue petr = Account("Пётр", 2);
+    struct Case {
+        const char* name;
+        const char* action;
+        QJsonObject data;
+        QString error;  // empty: done
+    };
+    const QJsonObject account = {{"name", "Новый"}, {"pwd", "Секрет-1"}, {"role", 2}};
+    auto adding = [&](const QString& login) {
+        QJsonObject data = account;
+        data.insert("login", login);
+        return data;
+    };
+    const std::vector<Case> cases = {
+        {"a login of blanks", "add", adding(" \t "), kInputError},
+        {"another case", "add", adding("AUDIT"), "Failed create user"},
+        {"another case in Cyrillic", "add", adding("пЁТР"), "Failed create user"},
+        {"blanks around", "add", adding("  admin "), "Failed create user"},
+        {"blanks around a new login are dropped", "add", adding(" ivan "), ""},
+        {"renaming to another case of a taken login",
+         "edit",
+         {{"id", user.id}, {"login", "Ivan"}},
+         "Failed edit user"},
+        {"renaming to blanks", "edit", {{"id", user.id}, {"login", "   "}}, kInputError},
+        {"an account's own login in another case", "edit", {{"id", petr.id}, {"login", "ПЁТР"}}, ""},
+        {"blanks around a new login are dropped when renaming",
+         "edit",
+         {{"id", user.id}, {"login", " user2 "}},
+         ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(Exec(admin, k.action, k.data).value("error").toString(), k.error);
+    }
+    EXPECT_EQ(c.files.Scalar("SELECT group_concat(login, ',') FROM (SELECT login FROM users ORDER BY id)"),
+              "admin,user2,audit,ПЁТР,ivan");
+    EXPECT_EQ(Exec(auditor, "exist", {{"login", "пётр"}}), Success({{"exist", true}}));
+    EXPECT_EQ(Exec(auditor, "exist", {{"login", "IVAN "}}), Success({{"exist", true}}));
+    EXPECT_EQ(Exec(auditor, "exist", {{"login", "ivan2"}}), Success({{"exist", false}}));
+}
+
 TEST_F(Users, ExistTellsWhetherAnotherAccountHasTheLogin) {
     struct Case {
         const char* name;
@@ -224,7 +267,9 @@ TEST_F(Users, ExistTellsWhetherAnotherAccountHasTheLogin) {
         {"a taken login", {{"login", "admin"}}, true},
         {"the account's own login", {{"login", "admin"}, {"id", admin.id}}, false},
         {"another account's login", {{"login", "admin"}, {"id", user.id}}, true},
-        {"logins compare exactly", {{"login", "Admin"}}, false},
+        {"logins compare without case", {{"login", "Admin"}}, true},
+        {"logins compare without blanks around them", {{"login", " admin\t"}}, true},
+        {"the account's own login in another case", {{"login", "ADMIN"}, {"id", admin.id}}, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

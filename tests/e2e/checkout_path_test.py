@@ -1,0 +1,89 @@
+"""The sandbox works from a checkout and a build that lie under a folder it covers with a file system of its
+own (/tmp, /run, /opt, /var/ravlo): both stay visible inside at their own paths.
+
+CheckoutPath runs outside any sandbox, in a mount namespace of its own (unshare --mount): there it lays a
+fresh tmpfs over each such folder, so that the host's folder stays untouched, and binds this run's checkout
+and build below it; nothing is copied or built again. From there it runs the sandbox twice: once as CTest's
+test discovery does, once with InsideTheSandbox, which starts the server and logs in."""
+
+import os
+import subprocess
+import unittest
+
+COVERED = ("/tmp", "/run", "/opt", "/var/ravlo")
+MARKER = "left-by-the-host"
+
+
+def checkout_under(folder):
+    """This run's checkout and build, bound under a fresh tmpfs over folder in this mount namespace; the
+    originals stay visible where they are, also when they lie below folder (tests/sandbox/cover)."""
+    source, build = os.environ["PW_TEST_SOURCE_DIR"], os.environ["PW_TEST_BUILD_DIR"]
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([f"{source}/tests/sandbox/cover", folder, "-t", "tmpfs", "-o", "mode=0755", "tmpfs"], check=True,
+                   env=dict(os.environ, PW_SOURCE_DIR=source, PW_BUILD_DIR=build))
+    bound = f"{folder}/checkout/source", f"{folder}/checkout/build"
+    for path, original in zip(bound, (source, build)):
+        os.makedirs(path)
+        subprocess.run(["mount", "--bind", original, path], check=True)
+    return bound
+
+
+class CheckoutPath(unittest.TestCase):
+    def setUp(self):
+        if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
+            self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
+
+    def test_the_sandbox_runs_from_a_checkout_under_each_folder_it_covers(self):
+        for folder in COVERED:
+            with self.subTest(folder=folder):
+                source, build = checkout_under(folder)
+                with open(f"{folder}/{MARKER}", "w", encoding="utf-8"):
+                    pass
+                sandbox = f"{source}/tests/sandbox/run"
+                # What CTest's discovery of the sandboxed GoogleTest cases runs.
+                listing = subprocess.run([sandbox, "--build", build, "--no-db", "--",
+                                          f"{build}/tests/engine/engine_sandbox_tests", "--gtest_list_tests"],
+                                         capture_output=True, text=True, timeout=120)
+                self.assertEqual(listing.returncode, 0, listing.stderr)
+                self.assertIn("IptInitTest.", listing.stdout)
+                inside = subprocess.run([sandbox, "--build", build, "--", "python3", "-m", "unittest", "-v",
+                                         "checkout_path_test.InsideTheSandbox"], cwd=f"{source}/tests/e2e",
+                                        env=dict(os.environ, PW_COVERED_FOLDER=folder), capture_output=True,
+                                        text=True, timeout=120)
+                self.assertEqual(inside.returncode, 0, inside.stdout + inside.stderr)
+                self.assertIn("Ran 1 test", inside.stderr)
+
+
+class InsideTheSandbox(unittest.TestCase):
+    def setUp(self):
+        if "PW_COVERED_FOLDER" not in os.environ:
+            self.skipTest("run by CheckoutPath")
+
+    def test_the_checkout_and_the_build_are_visible_and_the_folder_is_the_sandboxs_own(self):
+        # Imported here: outside the sandbox this module needs nothing of it.
+        from sandbox_lib import ADMINISTRATOR, CONFIG_DB, PRODUCT_DIR, add_user, private_tmpfs, start_server
+        from wire_client import WireClient
+
+        folder, source, build = (os.environ[name] for name in ("PW_COVERED_FOLDER", "PW_SOURCE_DIR", "PW_BUILD_DIR"))
+        self.assertTrue(source.startswith(folder + "/"), source)
+        # /opt is the host's, seen through an overlay that adds the antivirus stand-ins; the others are fresh.
+        self.assertEqual(os.path.exists(f"{folder}/{MARKER}"), folder == "/opt")
+        for path in (CONFIG_DB, f"{PRODUCT_DIR}/RequestBroker", f"{PRODUCT_DIR}/List"):
+            self.assertTrue(os.path.exists(path), path)
+
+        add_user("admin", "pw-admin", ADMINISTRATOR)
+        server = start_server()
+        try:
+            with WireClient(timeout=30) as client:
+                self.assertTrue(client.login("admin", "pw-admin")["success"])
+        finally:
+            server.stop()
+
+        # A folder that a test covers keeps them visible too.
+        private_tmpfs(os.path.dirname(source))
+        self.assertTrue(os.path.isfile(f"{source}/scripts/lib/make-databases"))
+        self.assertTrue(os.access(f"{build}/crg_list/crglist", os.X_OK))
+
+
+if __name__ == "__main__":
+    unittest.main()

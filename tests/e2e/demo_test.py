@@ -1,0 +1,91 @@
+"""The keep-running demo as its banner tells a person to use it: entered with "scripts/demo --enter", talked to
+with scripts/fwctl, stopped with "scripts/demo --stop".
+
+Runs outside any sandbox, in a mount namespace of its own (unshare --mount), where this run's checkout and build
+are bound under /tmp: the demo then runs from a checkout under /tmp, and "scripts/demo" of that path finds this
+demo and no other. The walk-through is started as scripts/demo starts it, without building again."""
+
+import os
+import re
+import subprocess
+import unittest
+
+from checkout_path_test import checkout_under
+from sandbox_lib import wait_for
+
+BANNER_END = "Press Ctrl-C to stop"
+LAST_LINE = "== The demo is over"
+
+
+class KeepRunningDemo(unittest.TestCase):
+    def setUp(self):
+        if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
+            self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
+        self.source, build = checkout_under("/tmp")
+        self.output_path = "/tmp/demo.out"
+        with open(self.output_path, "wb") as output:
+            self.demo = subprocess.Popen([f"{self.source}/tests/sandbox/run", "--build", build, "--peer", "--",
+                                          "python3", f"{self.source}/scripts/demo_walkthrough.py"],
+                                         stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def tearDown(self):
+        if hasattr(self, "demo") and self.demo.poll() is None:
+            self.demo.kill()  # the sandbox and everything inside end with it
+            self.demo.wait()
+
+    def output(self):
+        with open(self.output_path, encoding="utf-8", errors="replace") as output:
+            return output.read()
+
+    def demo_command(self, *arguments, env=None):
+        return subprocess.run([f"{self.source}/scripts/demo", *arguments], capture_output=True, text=True,
+                              timeout=180, env=env)
+
+    def test_it_is_entered_talked_to_and_stopped_as_its_banner_says(self):
+        wait_for(lambda: BANNER_END in self.output() or self.demo.poll() is not None, 240, what="the demo's banner")
+        banner = self.output()
+        self.assertIn(BANNER_END, banner)
+        self.assertIn(f"{self.source}/scripts/demo --enter", banner)
+        self.assertIn("docs/protocol.md", banner)
+        self.assertNotIn("pgrep", banner)
+        engine, server = re.search(r"the engine \(pid (\d+)\) and the server \(pid (\d+)\)", banner).groups()
+
+        # The sandbox's own processes, with the pids that the banner printed; each daemon in a session of its own,
+        # so that a Ctrl-C on the demo's terminal reaches the demo alone.
+        ps = self.demo_command("--enter", "ps", "-e", "-o", "pid=,sid=,comm=")
+        self.assertEqual(ps.returncode, 0, ps.stderr)
+        processes = {pid: (sid, name) for pid, sid, name in (line.split() for line in ps.stdout.splitlines())}
+        self.assertEqual(processes[engine], (engine, "pktwarden"))
+        self.assertEqual(processes[server], (server, "RequestBroker"))
+        walkthrough = [pid for pid, (_, name) in processes.items() if name.startswith("python")]
+        self.assertEqual(len(walkthrough), 1, processes)
+        self.assertNotIn(processes[walkthrough[0]][0], (engine, server))
+        self.assertLess(len(processes), 20, "the sandbox's processes only")
+
+        # One request through scripts/fwctl as the banner shows it, and a mistyped action.
+        env = dict(os.environ, FWCTL_PASSWORD="Demo-pass-1")
+        mode = self.demo_command("--enter", "scripts/fwctl", "settings", "get_net_mode", env=env)
+        self.assertEqual(mode.returncode, 0, mode.stdout + mode.stderr)
+        self.assertIn('"net_mode": 0', mode.stdout)
+        typo = self.demo_command("--enter", "scripts/fwctl", "settings", "get", env=env)
+        self.assertEqual(typo.returncode, 1, typo.stdout + typo.stderr)
+        self.assertIn('"error": "Wrong request. Action value not found."', typo.stdout)
+        wrong = self.demo_command("--enter", "scripts/fwctl", "userinfo", env=dict(os.environ, FWCTL_PASSWORD="no"))
+        self.assertEqual(wrong.returncode, 1)
+        self.assertIn("Проверьте входные данные", wrong.stdout)
+
+        stop = self.demo_command("--stop")
+        self.assertEqual((stop.returncode, stop.stdout.strip()), (0, "demo: stopped"), stop.stderr)
+        self.assertEqual(self.demo.wait(timeout=60), 0)
+        stopped = self.output()[len(banner):]
+        self.assertIn("exit status 15 (a clean stop)", stopped)
+        self.assertRegex(stopped, r"event  3 'Служба остановлена' +the system object 'Система' argument 'netfilter'")
+        self.assertTrue(stopped.rstrip().splitlines()[-1].startswith(LAST_LINE), stopped)
+
+        gone = self.demo_command("--enter", "true")
+        self.assertEqual(gone.returncode, 1)
+        self.assertIn("no demo of", gone.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
