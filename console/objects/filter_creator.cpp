@@ -117,10 +117,11 @@ QString FilterCreator::createBlockedFilter(const QString& json, bool app) {
 }
 
 QString FilterCreator::Create(const QJsonObject& input, bool app) {
-    const QString name = input.value("name").toString() + (app ? kAppMark : QString());
+    const QString given = input.value("name").toString();
+    // The mark makes an application's rule only after a name of its own.
+    const QString name = given + (app ? kAppMark : QString());
     const QJsonValue fwmode = input.value("fwmode");
-    if (!item_values::IsName(name) || !fwmode.isDouble() || fwmode.toInt(-1) < 0 || fwmode.toInt(-1) > 2 ||
-        fwmode.toDouble() != fwmode.toInt(-1))
+    if (!item_values::IsName(given) || !fwmode.isDouble() || fwmode.toInt(-1) < 0 || fwmode.toInt(-1) > 2)
         return Refusal(QStringLiteral("Неверные данные фильтра"));
     const QJsonArray picked = input.value("conn").toArray();
     // With no connection the rule's lists would all be empty, which means every address and protocol.

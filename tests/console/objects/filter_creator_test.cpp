@@ -21,12 +21,12 @@ QJsonObject Connection(const QString& prt, const QString& src, const QString& ds
     return {{"prt", prt}, {"src", src}, {"dst", dst}};
 }
 
-QString Input(const QJsonArray& connections, bool blocked = true, int fwmode = 1) {
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{"name", "Блокировка"},
-                                                       {"conn", connections},
-                                                       {"blocked", blocked},
-                                                       {"fwmode", fwmode}})
-                                 .toJson());
+QString Input(const QJsonArray& connections, bool blocked = true, int fwmode = 1,
+              const QString& name = "Блокировка") {
+    return QString::fromUtf8(
+        QJsonDocument(
+            QJsonObject{{"name", name}, {"conn", connections}, {"blocked", blocked}, {"fwmode", fwmode}})
+            .toJson());
 }
 
 QJsonObject Refs(std::initializer_list<int> ids, int itemtype) {
@@ -172,6 +172,12 @@ TEST_F(FilterCreatorTest, EachInputMakesItsItemsAndOneRuleOrNothingAtAll) {
          {},
          std::nullopt},
         {"not JSON", "{\"name\":", false, {}, {}, std::nullopt},
+        {"no name of its own for an application",
+         Input({Connection("TCP", "10.0.0.7:80", "10.0.0.8:81")}, true, 1, ""),
+         true,
+         {},
+         {},
+         std::nullopt},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
