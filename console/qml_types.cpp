@@ -3,11 +3,17 @@
 #include <QtQml>
 
 #include "applications_model.h"
+#include "book_ref_address_model.h"
+#include "book_ref_protocol_model.h"
+#include "book_ref_timetable_model.h"
 #include "check_password_complexity.h"
+#include "filter_creator.h"
 #include "interface_updater.h"
 #include "journal_audit_model.h"
 #include "journal_model.h"
 #include "login_verify_object.h"
+#include "protocols_model.h"
+#include "rules_model.h"
 #include "self_test_page.h"
 #include "settings_info.h"
 #include "user_info.h"
@@ -32,13 +38,19 @@ const std::vector<type_t>& Types() {
     static const std::vector<type_t> types = {
         Type<LoginVerifyObject>("LoginVerifyObject"),
         Type<JournalModel>("JournalModel"),
+        Type<RulesModel>("RulesModel"),
         Type<UsersModel>("UsersModel"),
         Type<UserInfo>("UserInfo"),
         Type<SettingsInfo>("SettingsInfo"),
         Type<JournalAuditModel>("JournalAuditModel"),
         Type<CheckPasswordComplexity>("CheckPasswordComplexity"),
+        Type<ProtocolsModel>("ProtocolsModel"),
+        Type<BookRefAddressModel>("BookRefAddressModel"),
+        Type<BookRefProtocolModel>("BookRefProtocolModel"),
+        Type<BookRefTimetableModel>("BookRefTimetableModel"),
         Type<SelfTestPage>("SelfTestPage"),
         Type<ApplicationsModel>("ApplicationsModel"),
+        Type<FilterCreator>("FilterCreator"),
         Type<InterfaceUpdater>("InterfaceUpdater"),
     };
     return types;

@@ -39,13 +39,19 @@ TEST_F(QmlTypesTest, TheModuleCarriesItsTypesInOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{
                          "LoginVerifyObject",
                          "JournalModel",
+                         "RulesModel",
                          "UsersModel",
                          "UserInfo",
                          "SettingsInfo",
                          "JournalAuditModel",
                          "CheckPasswordComplexity",
+                         "ProtocolsModel",
+                         "BookRefAddressModel",
+                         "BookRefProtocolModel",
+                         "BookRefTimetableModel",
                          "SelfTestPage",
                          "ApplicationsModel",
+                         "FilterCreator",
                          "InterfaceUpdater",
                      }));
 }

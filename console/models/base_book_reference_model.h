@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "base_model.h"
+#include "reference_book_value.h"
+
+// The reference books of one kind (addresses, protocols or timetables), one row each, as the book screens
+// and the filter dialogs' pick lists show them. Additions, edits and deletions stay staged here until
+// applyChanges() sends them; cancelChanges() drops them; a search narrows the rows.
+//
+// The rows are one vector of descriptors holding copies, rebuilt after every change (the search's subset
+// too). Item values are checked before they are staged: the engine skips a value it cannot read, and a
+// rule whose items of one kind it skips entirely is not loaded. Every answer of the server is examined:
+// a refused change is reported (result and lastError) and stays staged after the reload that follows.
+class BaseBookReferenceModel : public BaseModel {
+    Q_OBJECT
+    // What the last operation reported: empty after a success, else why it failed.
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+  public:
+    enum Role {
+        kIdRole = Qt::UserRole,  // 256
+        kNameRole,
+        kValueRole,
+        kContentRole,
+        kExceptionsRole,  // 260
+    };
+
+    QString lastError() const { return lastError_; }
+
+    // sel and exc: JSON texts of arrays of {"id": stored item id, or -1 (or none) for a new item, "value",
+    // "visible", "mask" (protocol items)}. Stages a new book. False (with lastError) when a name or an item
+    // cannot be stored.
+    Q_INVOKABLE bool addRef(const QString& name, const QString& sel, const QString& exc);
+    // Stages the deletion of the book of `row`; a book that something links to is not deleted (false).
+    Q_INVOKABLE bool removeRef(int row);
+    // Stages a new name and new items for the book of `index` (a row).
+    Q_INVOKABLE bool editRef(int index, const QString& name, const QString& sel, const QString& exc);
+    // Sends the staged edits, additions and deletions, then reloads. Empty on success, else why not.
+    Q_INVOKABLE QString applyChanges();
+    Q_INVOKABLE void cancelChanges();
+    // Whether no other book (staged ones included) has exactly that name; `index` is the row being renamed.
+    Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int index = -1) const;
+    Q_INVOKABLE void searchValue(const QString& value);
+    Q_INVOKABLE void resetSearch();
+    Q_INVOKABLE bool isModify() const { return !edited_.empty() || !added_.empty() || !removed_.empty(); }
+    // Tells the views to read every row again; nothing is reloaded.
+    Q_INVOKABLE void pokeModel();
+    Q_INVOKABLE void updateData();
+    // Whether the engine reads `value` as an item value of this book's kind.
+    Q_INVOKABLE bool checkValue(const QString& value) const;
+    Q_INVOKABLE int getReferenceType() const { return referenceType_; }
+
+    // The validators of the address and protocol books; false here.
+    Q_INVOKABLE virtual bool checkPort(const QString& text) const;
+    Q_INVOKABLE virtual bool checkIpAddress(const QString& text) const;
+    Q_INVOKABLE virtual bool checkIpV6Address(const QString& text) const;
+    Q_INVOKABLE virtual bool checkIpV6Prefix(const QString& text) const;
+    // The port hiding of the protocol book; nothing here.
+    Q_INVOKABLE virtual QString hideProtocol(const QString& json);
+    Q_INVOKABLE virtual QString hideProtocolPart(const QString& json);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    void FillData() override;
+
+  signals:
+    // After every change of the rows or of what is staged.
+    void contentChanged();
+    void lastErrorChanged();
+
+  protected:
+    BaseBookReferenceModel(int referenceType, QObject* parent);
+
+    // Sets lastError; returns `error`.
+    QString Finish(const QString& error);
+    // Lists the books again, keeping what is staged; the list's error, empty on success.
+    QString Refresh() { return Reload(true); }
+
+  private:
+    // One row as shown: its key (a listed book's index, above them a staged book's number) and a copy of
+    // the book as it will be stored.
+    struct row_t {
+        int key = 0;
+        ReferenceBookValue book;
+    };
+
+    // Lists the books; with `keepStaged` the staged changes survive (those of books still listed). The
+    // error of the list, empty on success.
+    QString Reload(bool keepStaged);
+    // The rows of the books that `search` finds (all for an empty one).
+    std::vector<row_t> BuildRows(const QString& search) const;
+    // Rebuilds the rows as a layout change and tells the screens.
+    void Relayout();
+    // The book of `row` with its listed members, when the row exists.
+    const ReferenceBookValue* ListedBook(const row_t& row) const;
+    // The book built from a name and the items of sel and exc, as a screen sends them.
+    std::optional<ReferenceBookValue> ReadBook(const QString& name, const QString& sel, const QString& exc,
+                                               const ReferenceBookValue* listed);
+    std::optional<QList<ReferenceBookValue>> ReadItems(const QString& text, const ReferenceBookValue* listed,
+                                                       QString& error) const;
+    QJsonObject BookObject(const ReferenceBookValue& book, int id) const;
+
+    const int referenceType_;
+    std::vector<ReferenceBookValue> books_;
+    std::map<int, ReferenceBookValue> added_;   // by row key, in the order made
+    std::map<int, ReferenceBookValue> edited_;  // by book id
+    std::vector<int> removed_;                  // book ids, in the order staged
+    int nextKey_ = -1;
+    QString searchText_;
+    std::vector<row_t> rows_;
+    QString lastError_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base_book_reference_model.h"
+
+// The protocol books (reference type 1), with the port validator and the two steps of hiding a port: the
+// port becomes a protocol book of its own, then a user filter drops what other computers send to it.
+class BookRefProtocolModel : public BaseBookReferenceModel {
+    Q_OBJECT
+  public:
+    explicit BookRefProtocolModel(QObject* parent = nullptr);
+
+    // A port or a range of ports to hide: 1-65535 each, the first not above the last.
+    bool checkPort(const QString& text) const override;
+    // json: {"port"}. Stores the book "Порт P" holding TCP.any:P and UDP.any:P; returns the JSON text of
+    // {"id", "name", "type": 1, "value"} to pass on as the filter's "protocol", or an empty text (lastError
+    // says why).
+    QString hideProtocolPart(const QString& json) override;
+    // json: {"action", "name", "fwmode", "protocol", "timetables"}. Adds the user filter from the other
+    // computers to this one for that protocol, applies the rule set and reloads. Empty on success, else why
+    // not.
+    QString hideProtocol(const QString& json) override;
+
+  private:
+    QString HideProtocol(const QString& json);
+};

@@ -1,0 +1,8 @@
+#include "book_ref_timetable_model.h"
+
+#include "item_values.h"
+
+BookRefTimetableModel::BookRefTimetableModel(QObject* parent)
+    : BaseBookReferenceModel(item_values::kTimetables, parent) {
+    FillData();
+}

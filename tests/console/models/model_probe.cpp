@@ -1,0 +1,153 @@
+// Drives the console's models and objects as the screens do, for end-to-end tests with the real server:
+// reads one command a line on standard input as a JSON array and prints one JSON object a line in return.
+//
+//   ["login", user, pwd]              {"result": message}       (empty on success)
+//   ["query", page, action, data]     {"answer": object}        a request of the server client itself
+//   ["new", name, type]               {}                        one of the types below, kept under `name`
+//   ["set", name, property, value]    {}
+//   ["get", name, property]           {"value": value}
+//   ["call", name, method, args...]   {"result": value}         an invokable operation, arguments as JSON
+//   ["rows", name]                    {"rows": [{role: value}]}
+//
+// Types: RulesModel, BookRefAddressModel, BookRefProtocolModel, BookRefTimetableModel, FilterCreator.
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QVariant>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "book_ref_address_model.h"
+#include "book_ref_protocol_model.h"
+#include "book_ref_timetable_model.h"
+#include "filter_creator.h"
+#include "rules_model.h"
+#include "wrap_tcp_client.h"
+
+namespace {
+
+std::unique_ptr<QObject> Make(const QString& type) {
+    static const std::map<QString, std::function<QObject*()>> makers = {
+        {"RulesModel", [] { return new RulesModel; }},
+        {"BookRefAddressModel", [] { return new BookRefAddressModel; }},
+        {"BookRefProtocolModel", [] { return new BookRefProtocolModel; }},
+        {"BookRefTimetableModel", [] { return new BookRefTimetableModel; }},
+        {"FilterCreator", [] { return new FilterCreator; }},
+    };
+    const auto maker = makers.find(type);
+    return std::unique_ptr<QObject>(maker == makers.end() ? nullptr : maker->second());
+}
+
+// A JSON argument as the parameter type of the operation wants it.
+QVariant Argument(const QJsonValue& value, int type) {
+    if (type == qMetaTypeId<QList<qint32>>()) {
+        QList<qint32> list;
+        for (const QJsonValue& item : value.toArray()) list.append(item.toInt());
+        return QVariant::fromValue(list);
+    }
+    // JSON texts may be given as the JSON itself.
+    if (type == QMetaType::QString && (value.isObject() || value.isArray())) {
+        const QJsonDocument document =
+            value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
+        return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+    }
+    QVariant argument = value.toVariant();
+    argument.convert(type);
+    return argument;
+}
+
+QJsonObject Call(QObject& object, const QString& name, const QJsonArray& args) {
+    const QMetaObject* meta = object.metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.name() != name.toUtf8() || method.parameterCount() != args.size()) continue;
+        QVariant arguments[10];
+        QGenericArgument generic[10];
+        for (int p = 0; p < method.parameterCount(); ++p) {
+            arguments[p] = Argument(args.at(p), method.parameterType(p));
+            generic[p] =
+                QGenericArgument(method.parameterTypes().at(p).constData(), arguments[p].constData());
+        }
+        QVariant result;
+        QGenericReturnArgument returned;
+        if (method.returnType() != QMetaType::Void) {
+            result = QVariant(method.returnType(), nullptr);
+            returned = QGenericReturnArgument(method.typeName(), result.data());
+        }
+        const bool invoked =
+            method.invoke(&object, Qt::DirectConnection, returned, generic[0], generic[1], generic[2],
+                          generic[3], generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]);
+        if (!invoked) return {{"error", "not invoked: " + name}};
+        return {{"result", QJsonValue::fromVariant(result)}};
+    }
+    return {{"error", "no such operation: " + name}};
+}
+
+QJsonArray Rows(const QAbstractItemModel& model) {
+    QJsonArray rows;
+    const QHash<int, QByteArray> roles = model.roleNames();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QJsonObject values;
+        for (auto role = roles.begin(); role != roles.end(); ++role)
+            values.insert(QString::fromUtf8(role.value()),
+                          QJsonValue::fromVariant(model.index(row, 0).data(role.key())));
+        rows.append(values);
+    }
+    return rows;
+}
+
+QJsonObject Run(WrapTcpClient& client, std::map<QString, std::unique_ptr<QObject>>& objects,
+                const QJsonArray& command) {
+    const QString verb = command.at(0).toString();
+    if (verb == "login")
+        return {{"result", client.Login(command.at(1).toString(), command.at(2).toString())}};
+    if (verb == "query") {
+        QString error;
+        return {{"answer", client.ExecuteQuery(command.at(1).toString(), command.at(2).toString(),
+                                               command.at(3).toObject(), error)}};
+    }
+    if (verb == "new") {
+        objects[command.at(1).toString()] = Make(command.at(2).toString());
+        return objects[command.at(1).toString()] ? QJsonObject() : QJsonObject{{"error", "no such type"}};
+    }
+    const auto found = objects.find(command.at(1).toString());
+    if (found == objects.end() || !found->second) return {{"error", "no such object"}};
+    QObject& object = *found->second;
+    if (verb == "set") {
+        object.setProperty(command.at(2).toString().toUtf8().constData(), command.at(3).toVariant());
+        return {};
+    }
+    if (verb == "get")
+        return {{"value",
+                 QJsonValue::fromVariant(object.property(command.at(2).toString().toUtf8().constData()))}};
+    if (verb == "call")
+        return Call(object, command.at(2).toString(),
+                    QJsonArray::fromVariantList(command.toVariantList().mid(3)));
+    if (verb == "rows") {
+        const auto* model = qobject_cast<const QAbstractItemModel*>(&object);
+        return model ? QJsonObject{{"rows", Rows(*model)}} : QJsonObject{{"error", "not a model"}};
+    }
+    return {{"error", "unknown command: " + verb}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance("127.0.0.1", 65000);
+    std::map<QString, std::unique_ptr<QObject>> objects;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QJsonArray command = QJsonDocument::fromJson(QByteArray::fromStdString(line)).array();
+        const QJsonObject result = Run(*client, objects, command);
+        std::cout << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+    }
+    objects.clear();
+    return 0;
+}
