@@ -31,15 +31,22 @@ IptInit::~IptInit() {
 }
 
 bool IptInit::Init() {
+    std::string failure;
+    if (TryInit(&failure)) return true;
+    if (!failure.empty()) fprintf(stderr, "%s\n", failure.c_str());
+    return false;
+}
+
+bool IptInit::TryInit(std::string* lastingFailure) {
     try {
-        return InitRuleSet();
+        return InitRuleSet(lastingFailure);
     } catch (const std::exception& e) {
         fprintf(stderr, "Rule set not applied: %s\n", e.what());
         return false;
     }
 }
 
-bool IptInit::InitRuleSet() {
+bool IptInit::InitRuleSet(std::string* lastingFailure) {
     sqlite_connection_t connection(settings_.dbFile);
     if (!connection.IsOpen()) {
         fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
@@ -62,35 +69,42 @@ bool IptInit::InitRuleSet() {
         if (flushed) printf("Firewall off: filter tables flushed\n");
         return flushed;
     }
-    return Apply(netMode, *sensorWatch, connection.Handle());
+    return Apply(netMode, *sensorWatch, connection.Handle(), lastingFailure);
 }
 
-bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db) {
-    const std::optional<CompiledRuleSet> ruleSet = compiler_.compile(db, netMode);
+bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db, std::string* lastingFailure) {
+    std::optional<CompiledRuleSet> ruleSet = compiler_.compile(db, netMode);
     if (!ruleSet) {
         fprintf(stderr, "Rule set of network mode %d not compiled, the loaded rules stay\n", netMode);
         return false;
     }
-    if (!loader_.Load(ruleSet->ipv4Restore, ruleSet->ipv6Restore)) return false;
-    if (!WriteSensorFiles(*ruleSet)) return false;
+    // The loader keeps the texts it loaded; the sensor's rules are all that is needed after it.
+    if (!loader_.Load(std::move(ruleSet->ipv4Restore), std::move(ruleSet->ipv6Restore), lastingFailure) ||
+        !WriteSensorFiles(*ruleSet, lastingFailure)) {
+        return false;
+    }
     RefreshSensor(sensorWatch);
     printf("Rule set of network mode %d loaded\n", netMode);
     return true;
 }
 
-bool IptInit::WriteSensorFiles(const CompiledRuleSet& ruleSet) {
+bool IptInit::WriteSensorFiles(const CompiledRuleSet& ruleSet, std::string* failure) {
     std::string error;
-    mode_t configMode = 0;
-    const auto config = ReadSmallFile(settings_.sensorConfigFile, kMaxSensorConfigBytes, &error, nullptr, &configMode);
+    struct stat configStatus {};
+    const auto config =
+        ReadSmallFile(settings_.sensorConfigFile, kMaxSensorConfigBytes, &error, nullptr, &configStatus);
     if (!config) {
         // No sensor installed here: its rules have no reader.
         fprintf(stderr, "File snort not exist (%s)\n", error.c_str());
         return true;
     }
     const std::string required = compiler_.withRequiredSensorConfig(*config);
-    if ((required != *config && !exclusive_file_t::Replace(settings_.sensorConfigFile, required, configMode, &error)) ||
-        !exclusive_file_t::Replace(settings_.sensorRulesFile, ruleSet.sensorRules, kSensorRulesMode, &error)) {
-        fprintf(stderr, "Sensor rules not written: %s\n", error.c_str());
+    const mode_t configMode = configStatus.st_mode & 07777;
+    if ((required != *config &&
+         !exclusive_file_t::Replace(settings_.sensorConfigFile, required, configMode, &error)) ||
+        !exclusive_file_t::Replace(settings_.sensorRulesFile, ruleSet.sensorRules, kSensorRulesMode,
+                                   &error)) {
+        *failure = "Sensor rules not written: " + error;
         return false;
     }
     return true;

@@ -68,9 +68,13 @@ public:
     void try_to_turn_off_snort();
 
 private:
-    bool InitRuleSet();
-    bool Apply(int netMode, int sensorWatch, sqlite3* db);
-    bool WriteSensorFiles(const CompiledRuleSet& ruleSet);
+    // One application. A failure that trying again at once would not mend (the rule set or the
+    // files of the sensor could not be loaded or written) leaves *lastingFailure saying why, not
+    // yet logged; any other failure is logged here.
+    bool TryInit(std::string* lastingFailure);
+    bool InitRuleSet(std::string* lastingFailure);
+    bool Apply(int netMode, int sensorWatch, sqlite3* db, std::string* lastingFailure);
+    bool WriteSensorFiles(const CompiledRuleSet& ruleSet, std::string* failure);
     void RefreshSensor(int sensorWatch);
 
     static std::shared_ptr<IptInit> instance_;
