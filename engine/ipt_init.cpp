@@ -23,7 +23,8 @@ IptInit::IptInit(Settings settings, RuleCompiler compiler, CommandRunner run)
     : settings_(std::move(settings)),
       compiler_(std::move(compiler)),
       run_(std::move(run)),
-      loader_(settings_.kernel, run_) {}
+      loader_(settings_.kernel, run_),
+      retry_(settings_.retryFirstPause, settings_.retryLongestPause) {}
 
 IptInit::~IptInit() {
     working_ = false;
@@ -123,14 +124,43 @@ void IptInit::RefreshSensor(int sensorWatch) {
 void IptInit::try_to_turn_off_snort() { sensor_.Stop(settings_.sensorStopGrace); }
 
 bool IptInit::PollOnce() {
+    if (!marker_file::Exists(settings_.markerFile)) return false;
+    if (!retry_.Due(settings_.now())) {
+        if (!RuleDataChanged()) return false;
+        retry_.Changed();
+    }
     if (!marker_file::Take(settings_.markerFile)) return false;
     printf("File exists\n");
-    if (!Init()) {
-        marker_file::Restore(settings_.markerFile);
-        return false;
+    std::string failure;
+    if (TryInit(&failure)) {
+        retry_.Succeeded();
+        failedRuleData_.reset();
+        printf("Iptables rules updated!\n");
+        return true;
     }
-    printf("Iptables rules updated!\n");
-    return true;
+    if (!failure.empty()) {
+        if (retry_.Failed(settings_.now(), failure)) {
+            fprintf(stderr, "%s; the request stays pending, next try in %lld s\n", failure.c_str(),
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::seconds>(retry_.Pause()).count()));
+        }
+        failedRuleData_ = RuleDataDigest();
+    }
+    // A request made while this one ran may carry the mend: it is tried at the next pass.
+    if (marker_file::Restore(settings_.markerFile)) retry_.Changed();
+    return false;
+}
+
+bool IptInit::RuleDataChanged() const {
+    if (!failedRuleData_) return false;
+    const std::optional<std::string> digest = RuleDataDigest();
+    return digest && *digest != *failedRuleData_;
+}
+
+std::optional<std::string> IptInit::RuleDataDigest() const {
+    sqlite_connection_t connection(settings_.dbFile);
+    if (!connection.IsOpen()) return std::nullopt;
+    return engine_db::RuleDataDigest(connection.Handle());
 }
 
 void IptInit::RunPoller() {

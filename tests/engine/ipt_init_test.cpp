@@ -84,6 +84,7 @@ protected:
         settings_.sensorName = "fake-sensor";
         settings_.sensorStopGrace = milliseconds(500);
         settings_.kernel.loadedRuleSetsFile = Path("loaded_rules");
+        settings_.now = [this] { return now_; };
         std::ofstream(settings_.sensorProgram) << kSensorScript;
         chmod(settings_.sensorProgram.c_str(), 0755);
         SetSettings(0, 0);
@@ -161,6 +162,7 @@ protected:
     std::function<void()> onCompile_;
     std::vector<int> compiledModes_;
     std::string refusedCommand_;
+    RetryPacer::Clock::time_point now_{};
     std::unique_ptr<IptInit> ipt_;
 
 private:
@@ -358,6 +360,56 @@ TEST_F(IptInitTest, AChangedSetOfThousandsOfLinesReplacesTheLoadedOneExactly) {
     EXPECT_EQ(RuleLines(compiled_->ipv4Restore).size(), 2500u);
     // The roll-back copy is what the engine loaded: nothing is read back from the kernel.
     EXPECT_EQ(TakeCommands(), Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
+}
+
+TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedOnce) {
+    settings_.retryFirstPause = std::chrono::seconds(5);
+    settings_.retryLongestPause = std::chrono::seconds(60);
+    IptInit& ipt = Make();
+    LoadInitialRules(ipt);
+    CompiledRuleSet rejected = RuleSet(1);
+    rejected.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
+    compiled_ = rejected;
+    const auto raiseMarker = [this] { std::ofstream(settings_.markerFile).close(); };
+    struct Step {
+        std::string name;
+        int at;  // seconds
+        std::function<void()> before;
+        bool tried;
+    };
+    const std::vector<Step> steps = {
+        {"the request", 0, raiseMarker, true},
+        {"within the first pause", 4, nullptr, false},
+        {"after it", 5, nullptr, true},
+        {"within the doubled pause", 14, nullptr, false},
+        {"the rules changed", 14,
+         [this] { database_.Exec("UPDATE rules SET name = 'changed' WHERE id = 1;"); }, true},
+        {"no change since", 33, nullptr, false},
+        {"a new request while it runs", 34, [&] { onCompile_ = raiseMarker; }, true},
+        {"is tried at the next pass", 34, [this] { onCompile_ = nullptr; }, true},
+    };
+    testing::internal::CaptureStderr();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        now_ = RetryPacer::Clock::time_point{} + std::chrono::seconds(step.at);
+        if (step.before) step.before();
+        compiledModes_.clear();
+        EXPECT_FALSE(ipt.PollOnce());
+        EXPECT_EQ(!compiledModes_.empty(), step.tried);
+        EXPECT_TRUE(Exists(settings_.markerFile)) << "the request stays pending";
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string failure = "ip6tables-restore --test rejected " + settings_.kernel.ipv6RestoreFile;
+    EXPECT_EQ(log.find(failure), log.rfind(failure)) << log;
+    EXPECT_NE(log.find(failure + " (exit status 2: "), std::string::npos) << log;
+    EXPECT_EQ(Ipv4Rules().back(), Tagged(0));
+
+    // A mended rule set goes in with the next change, and the request is done.
+    compiled_ = RuleSet(7);
+    database_.Exec("UPDATE rules SET name = 'mended' WHERE id = 1;");
+    EXPECT_TRUE(ipt.PollOnce());
+    EXPECT_FALSE(Exists(settings_.markerFile));
+    EXPECT_EQ(Ipv4Rules().back(), Tagged(7));
 }
 
 TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {
