@@ -69,6 +69,7 @@ ipt_init::IptInit::Settings ApplySettings(const TestDatabase& files) {
     settings.agentConfigFile = files.Folder() + "/no-sensor/ravlo_agent.conf";
     settings.kernel.ipv4RestoreFile = files.Folder() + "/fw_iptables.pck";
     settings.kernel.ipv6RestoreFile = files.Folder() + "/fw_ip6tables.pck";
+    settings.kernel.loadedRuleSetsFile = files.Folder() + "/loaded_rules";
     return settings;
 }
 
