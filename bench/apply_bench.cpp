@@ -1,7 +1,7 @@
-// Rule application as the engine does it, from the configuration database to the kernel (compile, write the
-// restore files, save the loaded IPv4 rules for a roll-back, load both families), beside the restore tools
-// alone loading the same rule sets: the reference for the application and for the compiler
-// (rule_compiler_benchmark). It changes the kernel's filter tables, so it runs only inside
+// Rule application as the engine does it, from the configuration database to the kernel: into empty filter
+// tables, and again over the loaded rule set after an administrator's change (the rule-update marker's
+// case). Beside them the restore tools alone load the same rule sets: the reference for the application and
+// for the compiler (rule_compiler_benchmark). It changes the kernel's filter tables, so it runs only inside
 // tests/sandbox/run, where bench/run starts it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "bench_scale.h"
 #include "ipt_init.h"
@@ -59,8 +60,7 @@ size_t Lines(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-void BM_Apply(benchmark::State& state) {
-    const TestDatabase& files = Rules(static_cast<int>(state.range(0))).files;
+ipt_init::IptInit::Settings ApplySettings(const TestDatabase& files) {
     ipt_init::IptInit::Settings settings;
     settings.dbFile = files.ConfigPath();
     settings.markerFile = files.Folder() + "/upd_iptables.lock";
@@ -69,16 +69,51 @@ void BM_Apply(benchmark::State& state) {
     settings.agentConfigFile = files.Folder() + "/no-sensor/ravlo_agent.conf";
     settings.kernel.ipv4RestoreFile = files.Folder() + "/fw_iptables.pck";
     settings.kernel.ipv6RestoreFile = files.Folder() + "/fw_ip6tables.pck";
-    ipt_init::IptInit apply(settings, {rule_tools::CompileRuleSet, rule_tools::WithRequiredSensorConfig},
-                            [](const std::vector<std::string>& argv, const child_process_t::Options& io) {
-                                return child_process_t::Run(argv, io, kLoadTimeout);
-                            });
+    settings.kernel.loadedRuleSetsFile = files.Folder() + "/loaded_rules";
+    return settings;
+}
+
+std::unique_ptr<ipt_init::IptInit> MakeApplication(const TestDatabase& files) {
+    return std::make_unique<ipt_init::IptInit>(
+        ApplySettings(files),
+        ipt_init::RuleCompiler{rule_tools::CompileRuleSet, rule_tools::WithRequiredSensorConfig},
+        [](const std::vector<std::string>& argv, const child_process_t::Options& io) {
+            return child_process_t::Run(argv, io, kLoadTimeout);
+        });
+}
+
+void BM_Apply(benchmark::State& state) {
+    const TestDatabase& files = Rules(static_cast<int>(state.range(0))).files;
+    const std::unique_ptr<ipt_init::IptInit> apply = MakeApplication(files);
     for (auto _ : state) {
         state.PauseTiming();
         if (!EmptyFilterTables(files.Folder())) state.SkipWithError("the filter tables were not emptied");
         state.ResumeTiming();
-        if (!apply.Init()) state.SkipWithError("the rule set was not applied");
+        if (!apply->Init()) state.SkipWithError("the rule set was not applied");
     }
+}
+
+// An administrator's change (one rule's action) applied over the loaded rule set of the same size.
+void BM_Reapply(benchmark::State& state) {
+    const TestDatabase& files = Rules(static_cast<int>(state.range(0))).files;
+    const std::unique_ptr<ipt_init::IptInit> apply = MakeApplication(files);
+    if (!EmptyFilterTables(files.Folder()) || !apply->Init()) {
+        state.SkipWithError("the rule set was not loaded");
+        return;
+    }
+    const std::string toggle =
+        "UPDATE rules SET action = CASE action WHEN 'ACCEPT' THEN 'DROP' ELSE 'ACCEPT' END "
+        "WHERE id = (SELECT min(id) FROM rules WHERE fwtype = 2);";
+    int changes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        files.Exec(toggle);
+        ++changes;
+        state.ResumeTiming();
+        if (!apply->Init()) state.SkipWithError("the changed rule set was not applied");
+    }
+    // The other benchmarks use the rules as they were made.
+    if (changes % 2 != 0) files.Exec(toggle);
 }
 
 // The restore tools alone, each given its compiled rule set on standard input.
@@ -126,17 +161,32 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(BenchSize(3, 1));
-    // The same sizes as the compiler's benchmark; the larger set is loaded once.
+    // Over the loaded set at 1,000 and 5,000 rules, and 10,000 in the full run; the larger sets once.
+    benchmark::RegisterBenchmark("BM_Reapply", BM_Reapply)
+        ->Arg(1000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(BenchSize(3, 1));
+    for (const int rules : QuickBench() ? std::vector<int>{5000} : std::vector<int>{5000, 10000}) {
+        benchmark::RegisterBenchmark("BM_Reapply", BM_Reapply)
+            ->Arg(rules)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
+    // The sizes of the compiler's benchmark and of the re-application; the larger sets are loaded once.
     benchmark::RegisterBenchmark("BM_RestoreTools", BM_RestoreTools)
         ->Arg(BenchSize(1000, 200))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(BenchSize(3, 1));
-    benchmark::RegisterBenchmark("BM_RestoreTools", BM_RestoreTools)
-        ->Arg(BenchSize(10000, 1000))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1);
+    for (const int rules : QuickBench() ? std::vector<int>{1000, 5000} : std::vector<int>{5000, 10000}) {
+        benchmark::RegisterBenchmark("BM_RestoreTools", BM_RestoreTools)
+            ->Arg(rules)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -31,6 +31,7 @@ child_process_t::~child_process_t() {
 bool child_process_t::Start(const std::vector<std::string>& argv, const Options& options) {
     if (argv.empty()) return false;
     program_ = argv.front();
+    reportsOutcome_ = options.stderrFd < 0;
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -48,6 +49,7 @@ bool child_process_t::Spawn(std::vector<char*>& args, const Options& options) {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
     if (options.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, STDOUT_FILENO);
+    if (options.stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stderrFd, STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -95,6 +97,7 @@ bool child_process_t::ForkTied(std::vector<char*>& args, const Options& options)
         const int input = options.stdinFd >= 0 ? options.stdinFd : devNull;
         if (input < 0 || dup2(input, STDIN_FILENO) < 0) _exit(127);
         if (options.stdoutFd >= 0 && dup2(options.stdoutFd, STDOUT_FILENO) < 0) _exit(127);
+        if (options.stderrFd >= 0 && dup2(options.stderrFd, STDERR_FILENO) < 0) _exit(127);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -121,8 +124,10 @@ int child_process_t::Wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!Reap()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            fprintf(stderr, "Error: %s did not end within %lld ms, killing it\n", program_.c_str(),
-                    static_cast<long long>(timeout.count()));
+            if (reportsOutcome_) {
+                fprintf(stderr, "Error: %s did not end within %lld ms, killing it\n", program_.c_str(),
+                        static_cast<long long>(timeout.count()));
+            }
             Stop(std::chrono::milliseconds(0));
             return kFailed;
         }
@@ -155,6 +160,8 @@ int child_process_t::Run(const std::vector<std::string>& argv, const Options& op
     child_process_t child;
     if (!child.Start(argv, options)) return kFailed;
     const int status = child.Wait(timeout);
-    if (status != 0) fprintf(stderr, "%s: exit status %d\n", argv.front().c_str(), status);
+    if (status != 0 && options.stderrFd < 0) {
+        fprintf(stderr, "%s: exit status %d\n", argv.front().c_str(), status);
+    }
     return status;
 }

@@ -8,8 +8,8 @@
 
 // A child program started from an argument vector (never through a shell), with default signal
 // handling and an empty signal mask, in a process group of its own, standard input from a given
-// descriptor or /dev/null, standard output to a given descriptor or the engine's own, and the
-// engine's own standard error.
+// descriptor or /dev/null, standard output and standard error to given descriptors or the
+// engine's own.
 class child_process_t {
 public:
     static constexpr int kFailed = -1;
@@ -22,6 +22,9 @@ public:
         // the engine means the engine itself: a long-running helper never outlives it. The
         // program must then be named by its full path.
         bool endWithParent = false;
+        // -1: the engine's own standard error. Otherwise the child's complaints go there and the
+        // caller, who reads them, reports the outcome: Run and Wait then log nothing themselves.
+        int stderrFd = -1;
     };
 
     child_process_t() = default;
@@ -45,7 +48,8 @@ public:
     // or was not running.
     bool Stop(std::chrono::milliseconds grace);
 
-    // Start and Wait in one; logs "<program>: exit status N" when the status is not 0.
+    // Start and Wait in one; logs "<program>: exit status N" when the status is not 0 (unless the
+    // caller takes the child's standard error).
     static int Run(const std::vector<std::string>& argv, const Options& options,
                    std::chrono::milliseconds timeout = kDefaultTimeout);
     static int Run(const std::vector<std::string>& argv, int stdinFd = -1,
@@ -62,4 +66,5 @@ private:
     pid_t pid_ = -1;
     int status_ = kFailed;
     std::string program_;
+    bool reportsOutcome_ = true;
 };

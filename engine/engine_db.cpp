@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "md5.h"
 #include "sqlite_statement.h"
 
 namespace engine_db {
@@ -171,6 +172,33 @@ std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
         return std::nullopt;
     }
     return rules;
+}
+
+std::optional<std::string> RuleDataDigest(sqlite3* db) {
+    MD5 digest;
+    for (const char* sql :
+         {"SELECT * FROM rules ORDER BY rowid", "SELECT * FROM links ORDER BY rowid",
+          "SELECT * FROM referencebook ORDER BY rowid",
+          "SELECT name, value FROM settings WHERE name IN ('net_mode', 'ravlo_watch') ORDER BY name"}) {
+        sqlite_statement_t query(db, sql);
+        while (query.Next()) {
+            std::string row;
+            for (int column = 0; column < query.ColumnCount(); ++column) {
+                // Each value with its length, so that no two different rows read alike.
+                const std::optional<std::string> text = query.Text(column);
+                row += text ? std::to_string(text->size()) + ":" + *text : "-";
+            }
+            row += '\n';
+            digest.Update(reinterpret_cast<const unsigned char*>(row.data()),
+                          static_cast<unsigned>(row.size()));
+        }
+        if (query.Failed()) {
+            fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
+            return std::nullopt;
+        }
+    }
+    digest.Final();
+    return digest.Hex();
 }
 
 std::optional<bool> HasJournalAuditCorruption(sqlite3* db) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ref_book_value.h"
@@ -27,6 +28,10 @@ std::optional<std::vector<int>> GetRootsRefBooks(sqlite3* db, int src, int linkt
 
 // Enabled, live rules of one network mode, by fwtype, then [order], then id.
 std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode);
+
+// A digest of everything that a compilation reads from the database (rules, links, reference-book
+// items, the network mode and the sensor-watch setting): it differs whenever they changed.
+std::optional<std::string> RuleDataDigest(sqlite3* db);
 
 // Whether the audit journal records a "journal_audit_corrupted" event.
 std::optional<bool> HasJournalAuditCorruption(sqlite3* db);

@@ -60,11 +60,14 @@ bool exclusive_file_t::Rewind() {
     return false;
 }
 
-bool exclusive_file_t::Replace(const std::string& path, std::string_view text, mode_t mode, std::string* error) {
+bool exclusive_file_t::Replace(const std::string& path, std::initializer_list<std::string_view> pieces,
+                               mode_t mode, std::string* error) {
     const std::string temporary = path + ".tmp";
     {
         exclusive_file_t file(temporary, mode);
-        if (!file.IsOpen() || !file.Write(text)) {
+        bool written = file.IsOpen();
+        for (std::string_view piece : pieces) written = written && file.Write(piece);
+        if (!written) {
             *error = file.Error();
             unlink(temporary.c_str());
             return false;

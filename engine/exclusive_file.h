@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,12 @@ public:
 
     // Writes `text` into a fresh "<path>.tmp" and renames it over `path`, so that readers see
     // either the old or the new whole file. False with *error set on failure.
-    static bool Replace(const std::string& path, std::string_view text, mode_t mode, std::string* error);
+    static bool Replace(const std::string& path, std::string_view text, mode_t mode, std::string* error) {
+        return Replace(path, {text}, mode, error);
+    }
+    // The same with the file's text given in pieces, one after the other.
+    static bool Replace(const std::string& path, std::initializer_list<std::string_view> pieces, mode_t mode,
+                        std::string* error);
 
 private:
     std::string path_;

@@ -23,7 +23,8 @@ IptInit::IptInit(Settings settings, RuleCompiler compiler, CommandRunner run)
     : settings_(std::move(settings)),
       compiler_(std::move(compiler)),
       run_(std::move(run)),
-      loader_(settings_.kernel, run_) {}
+      loader_(settings_.kernel, run_),
+      retry_(settings_.retryFirstPause, settings_.retryLongestPause) {}
 
 IptInit::~IptInit() {
     working_ = false;
@@ -31,15 +32,22 @@ IptInit::~IptInit() {
 }
 
 bool IptInit::Init() {
+    std::string failure;
+    if (TryInit(&failure)) return true;
+    if (!failure.empty()) fprintf(stderr, "%s\n", failure.c_str());
+    return false;
+}
+
+bool IptInit::TryInit(std::string* lastingFailure) {
     try {
-        return InitRuleSet();
+        return InitRuleSet(lastingFailure);
     } catch (const std::exception& e) {
         fprintf(stderr, "Rule set not applied: %s\n", e.what());
         return false;
     }
 }
 
-bool IptInit::InitRuleSet() {
+bool IptInit::InitRuleSet(std::string* lastingFailure) {
     sqlite_connection_t connection(settings_.dbFile);
     if (!connection.IsOpen()) {
         fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
@@ -62,35 +70,42 @@ bool IptInit::InitRuleSet() {
         if (flushed) printf("Firewall off: filter tables flushed\n");
         return flushed;
     }
-    return Apply(netMode, *sensorWatch, connection.Handle());
+    return Apply(netMode, *sensorWatch, connection.Handle(), lastingFailure);
 }
 
-bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db) {
-    const std::optional<CompiledRuleSet> ruleSet = compiler_.compile(db, netMode);
+bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db, std::string* lastingFailure) {
+    std::optional<CompiledRuleSet> ruleSet = compiler_.compile(db, netMode);
     if (!ruleSet) {
         fprintf(stderr, "Rule set of network mode %d not compiled, the loaded rules stay\n", netMode);
         return false;
     }
-    if (!loader_.Load(ruleSet->ipv4Restore, ruleSet->ipv6Restore)) return false;
-    if (!WriteSensorFiles(*ruleSet)) return false;
+    // The loader keeps the texts it loaded; the sensor's rules are all that is needed after it.
+    if (!loader_.Load(std::move(ruleSet->ipv4Restore), std::move(ruleSet->ipv6Restore), lastingFailure) ||
+        !WriteSensorFiles(*ruleSet, lastingFailure)) {
+        return false;
+    }
     RefreshSensor(sensorWatch);
     printf("Rule set of network mode %d loaded\n", netMode);
     return true;
 }
 
-bool IptInit::WriteSensorFiles(const CompiledRuleSet& ruleSet) {
+bool IptInit::WriteSensorFiles(const CompiledRuleSet& ruleSet, std::string* failure) {
     std::string error;
-    mode_t configMode = 0;
-    const auto config = ReadSmallFile(settings_.sensorConfigFile, kMaxSensorConfigBytes, &error, nullptr, &configMode);
+    struct stat configStatus {};
+    const auto config =
+        ReadSmallFile(settings_.sensorConfigFile, kMaxSensorConfigBytes, &error, nullptr, &configStatus);
     if (!config) {
         // No sensor installed here: its rules have no reader.
         fprintf(stderr, "File snort not exist (%s)\n", error.c_str());
         return true;
     }
     const std::string required = compiler_.withRequiredSensorConfig(*config);
-    if ((required != *config && !exclusive_file_t::Replace(settings_.sensorConfigFile, required, configMode, &error)) ||
-        !exclusive_file_t::Replace(settings_.sensorRulesFile, ruleSet.sensorRules, kSensorRulesMode, &error)) {
-        fprintf(stderr, "Sensor rules not written: %s\n", error.c_str());
+    const mode_t configMode = configStatus.st_mode & 07777;
+    if ((required != *config &&
+         !exclusive_file_t::Replace(settings_.sensorConfigFile, required, configMode, &error)) ||
+        !exclusive_file_t::Replace(settings_.sensorRulesFile, ruleSet.sensorRules, kSensorRulesMode,
+                                   &error)) {
+        *failure = "Sensor rules not written: " + error;
         return false;
     }
     return true;
@@ -109,14 +124,43 @@ void IptInit::RefreshSensor(int sensorWatch) {
 void IptInit::try_to_turn_off_snort() { sensor_.Stop(settings_.sensorStopGrace); }
 
 bool IptInit::PollOnce() {
+    if (!marker_file::Exists(settings_.markerFile)) return false;
+    if (!retry_.Due(settings_.now())) {
+        if (!RuleDataChanged()) return false;
+        retry_.Changed();
+    }
     if (!marker_file::Take(settings_.markerFile)) return false;
     printf("File exists\n");
-    if (!Init()) {
-        marker_file::Restore(settings_.markerFile);
-        return false;
+    std::string failure;
+    if (TryInit(&failure)) {
+        retry_.Succeeded();
+        failedRuleData_.reset();
+        printf("Iptables rules updated!\n");
+        return true;
     }
-    printf("Iptables rules updated!\n");
-    return true;
+    if (!failure.empty()) {
+        if (retry_.Failed(settings_.now(), failure)) {
+            fprintf(stderr, "%s; the request stays pending, next try in %lld s\n", failure.c_str(),
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::seconds>(retry_.Pause()).count()));
+        }
+        failedRuleData_ = RuleDataDigest();
+    }
+    // A request made while this one ran may carry the mend: it is tried at the next pass.
+    if (marker_file::Restore(settings_.markerFile)) retry_.Changed();
+    return false;
+}
+
+bool IptInit::RuleDataChanged() const {
+    if (!failedRuleData_) return false;
+    const std::optional<std::string> digest = RuleDataDigest();
+    return digest && *digest != *failedRuleData_;
+}
+
+std::optional<std::string> IptInit::RuleDataDigest() const {
+    sqlite_connection_t connection(settings_.dbFile);
+    if (!connection.IsOpen()) return std::nullopt;
+    return engine_db::RuleDataDigest(connection.Handle());
 }
 
 void IptInit::RunPoller() {

@@ -10,6 +10,7 @@
 #include "command_runner.h"
 #include "compiled_rule_set.h"
 #include "global_settings.h"
+#include "retry_pacer.h"
 #include "rule_set_loader.h"
 #include "sensor_process.h"
 
@@ -40,6 +41,12 @@ public:
         RuleSetLoader::Paths kernel;
         std::chrono::milliseconds sensorStopGrace{1000};
         std::chrono::milliseconds pollPeriod{5000};
+        // A request whose rule set was rejected waits this long before it is tried again, twice as
+        // long after each further failure, up to the longest pause; a change of the rules or a new
+        // request is tried at the next pass.
+        std::chrono::milliseconds retryFirstPause{5000};
+        std::chrono::milliseconds retryLongestPause{600000};
+        std::function<RetryPacer::Clock::time_point()> now = RetryPacer::Clock::now;
     };
 
     static constexpr int kFirewallOff = 3;
@@ -60,7 +67,9 @@ public:
     // set could not be compiled or loaded, or the sensor's files could not be written.
     bool Init();
     // One pass of the poller: when the marker asks for it, takes the request and applies the
-    // rule set; a failure makes the request pending again. True when a rule set was applied.
+    // rule set; a failure makes the request pending again. A request whose rule set could not be
+    // loaded waits for its next try (see Settings), and its failure is logged once, however often
+    // it repeats. True when a rule set was applied.
     bool PollOnce();
     // Passes every `pollPeriod` while the object lives.
     void RunPoller();
@@ -68,10 +77,17 @@ public:
     void try_to_turn_off_snort();
 
 private:
-    bool InitRuleSet();
-    bool Apply(int netMode, int sensorWatch, sqlite3* db);
-    bool WriteSensorFiles(const CompiledRuleSet& ruleSet);
+    // One application. A failure that trying again at once would not mend (the rule set or the
+    // files of the sensor could not be loaded or written) leaves *lastingFailure saying why, not
+    // yet logged; any other failure is logged here.
+    bool TryInit(std::string* lastingFailure);
+    bool InitRuleSet(std::string* lastingFailure);
+    bool Apply(int netMode, int sensorWatch, sqlite3* db, std::string* lastingFailure);
+    bool WriteSensorFiles(const CompiledRuleSet& ruleSet, std::string* failure);
     void RefreshSensor(int sensorWatch);
+    // Whether the rules in the database changed since the pending request last failed.
+    bool RuleDataChanged() const;
+    std::optional<std::string> RuleDataDigest() const;
 
     static std::shared_ptr<IptInit> instance_;
 
@@ -80,6 +96,8 @@ private:
     const CommandRunner run_;
     RuleSetLoader loader_;
     SensorProcess sensor_;
+    RetryPacer retry_;
+    std::optional<std::string> failedRuleData_;
     std::atomic<bool> working_{true};
 };
 

@@ -7,9 +7,12 @@
 // leaves a new marker and is not lost.
 namespace marker_file {
 
+// True when a marker is there (the request is pending).
+bool Exists(const std::string& path);
 // True when a marker was there and is now removed (the request is ours).
 bool Take(const std::string& path);
-// Makes the request pending again (the work failed); an existing marker is left as it is.
-void Restore(const std::string& path);
+// Makes the request pending again (the work failed). True when a newer request had already raised
+// the marker again meanwhile, which is then left as it is.
+bool Restore(const std::string& path);
 
 }  // namespace marker_file

@@ -101,8 +101,14 @@ const char* MD5::digestString(const char* text) {
     Init();
     Update(reinterpret_cast<const unsigned char*>(text), static_cast<unsigned>(std::strlen(text)));
     Final();
-    for (int i = 0; i < 16; ++i) std::snprintf(digestText_ + i * 2, 3, "%02X", digest_[i]);
+    std::snprintf(digestText_, sizeof digestText_, "%s", Hex().c_str());
     return digestText_;
+}
+
+std::string MD5::Hex() const {
+    char text[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(text + i * 2, 3, "%02X", digest_[i]);
+    return text;
 }
 
 std::string MD5::HexDigest(const std::string& text) { return MD5().digestString(text.c_str()); }

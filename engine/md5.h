@@ -15,6 +15,9 @@ public:
     // valid until the next use of this object.
     const char* digestString(const char* text);
 
+    // After Final(): the 32 upper-case hexadecimal digits of what Update() was given.
+    std::string Hex() const;
+
     // Convenience for callers that hold the text in a string.
     static std::string HexDigest(const std::string& text);
 

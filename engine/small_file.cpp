@@ -4,16 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-// Up to maxBytes + 1 bytes, so that a file that grew after fstat is still caught as too large.
-bool ReadAll(int fd, size_t maxBytes, std::string& text, std::string& reason) {
-    text.assign(maxBytes + 1, '\0');
+// Up to maxBytes + 1 bytes, so that a file that grew after fstat is still caught as too large;
+// the buffer starts at the size fstat gave, so a generous limit costs nothing.
+bool ReadAll(int fd, size_t expected, size_t maxBytes, std::string& text, std::string& reason) {
+    text.assign(std::min(expected, maxBytes) + 1, '\0');
     size_t filled = 0;
-    while (filled < text.size()) {
+    for (;;) {
+        if (filled == text.size()) {
+            if (filled > maxBytes) break;
+            text.resize(std::min(2 * filled, maxBytes + 1));
+        }
         const ssize_t got = read(fd, &text[filled], text.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -33,8 +39,8 @@ bool ReadAll(int fd, size_t maxBytes, std::string& text, std::string& reason) {
 
 }  // namespace
 
-std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxBytes, std::string* error, int* errorCode,
-                                         mode_t* mode) {
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxBytes, std::string* error,
+                                         int* errorCode, struct stat* status) {
     if (errorCode) *errorCode = 0;
     // O_NONBLOCK: a FIFO planted at the name must not hang us before fstat rejects it.
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -45,13 +51,13 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxByte
     }
     std::string reason;
     std::string text;
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
+    struct stat file {};
+    if (fstat(fd, &file) != 0) {
         reason = strerror(errno);
-    } else if (!S_ISREG(status.st_mode)) {
+    } else if (!S_ISREG(file.st_mode)) {
         reason = "not a regular file";
-    } else if (ReadAll(fd, maxBytes, text, reason) && mode) {
-        *mode = status.st_mode & 07777;
+    } else if (ReadAll(fd, static_cast<size_t>(file.st_size), maxBytes, text, reason) && status) {
+        *status = file;
     }
     close(fd);
     if (!reason.empty()) {

@@ -75,17 +75,24 @@ def request_application():
         pass
 
 
-def reject_ip6tables_restore():
+def reject_ip6tables_restore(tests_too=True):
     """From now on ip6tables-restore rejects every rule set: a tool of that name that fails, laid over
-    /usr/sbin in this sandbox's mount namespace only."""
+    /usr/sbin in this sandbox's mount namespace only. Unless tests_too, its test mode (--test) still
+    passes every set, as the real tool's does for a set that only the kernel refuses."""
     folder = "/run/sandbox/rejecting-tools"
     os.makedirs(folder, exist_ok=True)
     tool = f"{folder}/ip6tables-restore"
+    real = os.path.realpath("/usr/sbin/ip6tables-restore")
+    test_mode = "" if tests_too else f'case " $* " in *" --test "*) exec {real} ip6tables-restore "$@";; esac\n'
     with open(tool, "w", encoding="utf-8") as script:
-        script.write("#!/bin/sh\necho 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
+        script.write(f"#!/bin/sh\n{test_mode}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
     os.chmod(tool, 0o755)
     subprocess.run(["mount", "-t", "overlay", "overlay", "-o", f"lowerdir={folder}:/usr/sbin", "/usr/sbin"],
                    check=True)
+
+
+def accept_ip6tables_restore():
+    subprocess.run(["umount", "/usr/sbin"], check=True)
 
 
 def last_rule_of_each_chain(tool="iptables-save"):
@@ -168,32 +175,49 @@ class RuleApplication(unittest.TestCase):
         tcp_from_peer(5001, timeout=0.5)
         self.assertEqual({r[1:3] for r in self.rows_of(11, 1)}, {(1, 6)})
 
-    def test_rejected_rule_set_keeps_the_previous_rules_and_the_request(self):
+    def rejected_request_keeps_the_previous_rules_and_stays_pending(self, tests_too, logged):
         self.start()
         ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
-        reject_ip6tables_restore()
+        reject_ip6tables_restore(tests_too)
         execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
         request_application()
-        self.engine.wait_for_log("putting the previous IPv4 rules back", 10)
+        self.engine.wait_for_log(logged, 10)
         time.sleep(1)
         self.assertEqual(kernel_rules(), ipv4)
         self.assertEqual(kernel_rules("ip6tables-save"), ipv6)
         self.assertTrue(os.path.exists(MARKER), "the request must stay pending")
         self.assertNotIn("Iptables rules updated!", self.engine.log())
         # Once the tool accepts again, the pending request is carried out.
-        subprocess.run(["umount", "/usr/sbin"], check=True)
+        accept_ip6tables_restore()
         self.engine.wait_for_log("Iptables rules updated!", 12)
         self.assertFalse(os.path.exists(MARKER))
         self.assertTrue(any('--nflog-prefix "11.1"' in line for line in kernel_rules()))
 
+    def test_rejected_rule_set_keeps_the_previous_rules_and_the_request(self):
+        # Rejected by the test mode: neither set is loaded.
+        self.rejected_request_keeps_the_previous_rules_and_stays_pending(
+            True, "ip6tables-restore --test rejected /tmp/fw_ip6tables.pck")
+
+    def test_ipv6_refused_after_ipv4_was_loaded_puts_ipv4_back_and_keeps_the_request(self):
+        # Passed by the test mode, refused at the load: IPv4 went in first and is put back.
+        self.rejected_request_keeps_the_previous_rules_and_stays_pending(
+            False, "putting the previous IPv4 rules back")
+
     def test_start_up_fails_when_the_rule_set_is_rejected(self):
-        reject_ip6tables_restore()
-        engine = self.start(wait=False)
-        self.assertEqual(engine.wait_exit(30), 255)
-        self.assertIn("Not init iptables!", engine.log())
-        self.assertEqual(kernel_rules(), [], "the IPv4 set loaded before the failure is taken back")
-        self.assertIn(EVENT_START_FAILED, audit_codes())
-        self.assertNotIn(EVENT_STARTED, audit_codes())
+        # Refused by the test mode, or at the load after IPv4 went in: then the IPv4 set that the kernel held
+        # at start (read back, as nothing of ours is known to be loaded after a boot) is put back.
+        for tests_too in (True, False):
+            with self.subTest(tests_too=tests_too):
+                reject_ip6tables_restore(tests_too)
+                engine = self.start(wait=False)
+                self.assertEqual(engine.wait_exit(30), 255)
+                self.assertIn("Not init iptables!", engine.log())
+                self.assertIn("--test rejected" if tests_too else "putting the previous IPv4 rules back", engine.log())
+                self.assertEqual(kernel_rules(), [], "the IPv4 set loaded before the failure is taken back")
+                self.assertIn(EVENT_START_FAILED, audit_codes())
+                self.assertNotIn(EVENT_STARTED, audit_codes())
+                accept_ip6tables_restore()
+                engine.stop()
 
     def test_firewall_off_flushes_and_stops_the_sensor(self):
         self.start()

@@ -151,6 +151,40 @@ TEST(EngineDb, ReadersOnFixtureDatabases) {
     }
 }
 
+TEST(EngineDb, RuleDataDigestChangesWithWhatACompilationReadsOnly) {
+    struct Case {
+        std::string name;
+        std::string sql;
+        bool changes;
+    };
+    const std::vector<Case> cases = {
+        {"a rule's action", "UPDATE rules SET action = 'ACCEPT' WHERE id = 1;", true},
+        {"a rule's order", "UPDATE rules SET [order] = 7 WHERE id = 1;", true},
+        {"a reference-book item", "INSERT INTO referencebook (name, value, itemtype) VALUES ('x', '10.0.0.1', 0);",
+         true},
+        {"a link", "INSERT INTO links (linktype, src, dst) VALUES (64, 1, 0);", true},
+        {"the network mode", "UPDATE settings SET value = '4' WHERE name = 'net_mode';", true},
+        {"sensor watching", "UPDATE settings SET value = '0' WHERE name = 'ravlo_watch';", true},
+        // Written all the time by both daemons, and never compiled: a failed application's own audit row
+        // must not count as a change of the request.
+        {"an audit row", "INSERT INTO audit (user_id, object, argument, action) VALUES (-1, 'x', '', 2);", false},
+        {"another setting", "UPDATE settings SET value = '172800' WHERE name = 'selftest_period';", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase database;
+        const auto digest = [&] {
+            sqlite_connection_t connection(database.ConfigPath());
+            return engine_db::RuleDataDigest(connection.Handle()).value_or("failed");
+        };
+        const std::string before = digest();
+        ASSERT_NE(before, "failed");
+        EXPECT_EQ(digest(), before);
+        database.Exec(c.sql);
+        EXPECT_EQ(digest() != before, c.changes);
+    }
+}
+
 TEST(EngineDb, MissingDatabaseIsNeverCreated) {
     TestDatabase database;
     const std::string missing = database.Folder() + "/absent";

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,6 +83,8 @@ protected:
         settings_.sensorProgram = Path("fake-sensor");
         settings_.sensorName = "fake-sensor";
         settings_.sensorStopGrace = milliseconds(500);
+        settings_.kernel.loadedRuleSetsFile = Path("loaded_rules");
+        settings_.now = [this] { return now_; };
         std::ofstream(settings_.sensorProgram) << kSensorScript;
         chmod(settings_.sensorProgram.c_str(), 0755);
         SetSettings(0, 0);
@@ -108,10 +113,24 @@ protected:
             [this](const std::vector<std::string>& argv, const child_process_t::Options& io) {
                 std::string command;
                 for (const auto& arg : argv) command += (command.empty() ? "" : " ") + arg;
-                commands_.push_back(command);
+                {
+                    // The restore tools run side by side.
+                    std::lock_guard<std::mutex> lock(commandsMutex_);
+                    commands_.push_back(command);
+                }
+                if (command == refusedCommand_) return 1;
                 return RunCommand(argv, io);
             });
         return *ipt_;
+    }
+
+    // The commands run since the last call, in the order of their names (the tools run side by side).
+    Lines TakeCommands() {
+        std::lock_guard<std::mutex> lock(commandsMutex_);
+        Lines commands = std::move(commands_);
+        commands_.clear();
+        std::sort(commands.begin(), commands.end());
+        return commands;
     }
 
     Lines SensorLog() const {
@@ -133,7 +152,7 @@ protected:
     void LoadInitialRules(IptInit& ipt) {
         compiled_ = RuleSet(0);
         ASSERT_TRUE(ipt.Init());
-        commands_.clear();
+        TakeCommands();
         compiledModes_.clear();
     }
 
@@ -142,14 +161,24 @@ protected:
     std::optional<CompiledRuleSet> compiled_ = RuleSet(0);
     std::function<void()> onCompile_;
     std::vector<int> compiledModes_;
-    Lines commands_;
+    std::string refusedCommand_;
+    RetryPacer::Clock::time_point now_{};
     std::unique_ptr<IptInit> ipt_;
+
+private:
+    std::mutex commandsMutex_;
+    Lines commands_;
 };
 
-const Lines kLoad = {"/sbin/iptables-save -t filter", "/sbin/iptables-restore", "/sbin/ip6tables-restore"};
+// Both texts tested, and loaded by runs held before their COMMIT until both tests passed.
+const Lines kLoad = {"/sbin/ip6tables-restore", "/sbin/ip6tables-restore --test", "/sbin/iptables-restore",
+                     "/sbin/iptables-restore --test"};
+// Where nothing of ours is known to be loaded, the kernel's IPv4 set is read back first.
+const std::string kSave = "/sbin/iptables-save -t filter";
 
 Lines Plus(Lines lines, const std::string& more) {
     lines.push_back(more);
+    std::sort(lines.begin(), lines.end());
     return lines;
 }
 
@@ -168,12 +197,13 @@ TEST_F(IptInitTest, EachNetworkModeLoadsItsCompiledRuleSet) {
         SCOPED_TRACE("stored mode " + std::to_string(c.stored));
         SetSettings(c.stored, 0);
         compiled_ = RuleSet(c.stored + 10);
-        commands_.clear();
         compiledModes_.clear();
+        const bool first = &c == &cases.front();
 
         ASSERT_TRUE(ipt.Init());
         EXPECT_EQ(compiledModes_, std::vector<int>{c.compiled});
-        EXPECT_EQ(commands_, Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
+        const Lines load = first ? Plus(kLoad, kSave) : kLoad;
+        EXPECT_EQ(TakeCommands(), Plus(load, "pkill -SIGHUP -n fake-sensor"));
         for (const char* file : {"/tmp/fw_iptables.pck", "/tmp/fw_ip6tables.pck"}) {
             struct stat status {};
             ASSERT_EQ(lstat(file, &status), 0);
@@ -194,7 +224,7 @@ TEST_F(IptInitTest, FirewallOffFlushesBothTablesAndIsTheOnlyModeThatDoes) {
     SetSettings(3, 1);
     SetAgentAddress("127.0.0.1");
     ASSERT_TRUE(ipt.Init());
-    EXPECT_EQ(commands_, (Lines{"/sbin/iptables -F", "/sbin/ip6tables -F"}));
+    EXPECT_EQ(TakeCommands(), (Lines{"/sbin/ip6tables -F", "/sbin/iptables -F"}));
     EXPECT_TRUE(compiledModes_.empty());
     EXPECT_EQ(Ipv4Rules(), (Lines{":INPUT ACCEPT [0:0]", ":FORWARD ACCEPT [0:0]", ":OUTPUT ACCEPT [0:0]"}));
     EXPECT_EQ(Ipv6Rules(), (Lines{":INPUT ACCEPT [0:0]", ":FORWARD ACCEPT [0:0]", ":OUTPUT ACCEPT [0:0]"}));
@@ -202,38 +232,50 @@ TEST_F(IptInitTest, FirewallOffFlushesBothTablesAndIsTheOnlyModeThatDoes) {
 }
 
 TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
+    enum class Engine { kSame, kRestarted, kRestartedAfterBoot };
     struct FailureCase {
         std::string name;
         std::optional<CompiledRuleSet> compiled;
+        std::string refused;  // a command that fails as a tool would
+        Engine engine;
         Lines commands;
     };
     CompiledRuleSet badIpv4 = RuleSet(1);
     badIpv4.ipv4Restore = Table("-A INPUT -j NO_SUCH_CHAIN");
     CompiledRuleSet badIpv6 = RuleSet(2);
     badIpv6.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
+    const std::string ip6Load = "/sbin/ip6tables-restore";
+    const Lines putBack = Plus(kLoad, "/sbin/iptables-restore");
     const std::vector<FailureCase> cases = {
-        {"database not compiled", std::nullopt, {}},
-        {"IPv4 rejected", badIpv4, {"/sbin/iptables-save -t filter", "/sbin/iptables-restore"}},
-        {"IPv6 rejected after IPv4 was loaded", badIpv6, Plus(kLoad, "/sbin/iptables-restore")},
+        {"database not compiled", std::nullopt, "", Engine::kSame, {}},
+        // A jump to a missing chain passes the test and is refused by the kernel at the commit; a bad port
+        // fails the test, and the loads held before their COMMIT are let go. Either way no table changes.
+        {"IPv4 rejected", badIpv4, "", Engine::kSame, kLoad},
+        {"IPv6 rejected by its test", badIpv6, "", Engine::kSame, kLoad},
+        // IPv4 is put back from what was loaded last: in memory, then from the file after a restart; after a
+        // boot nothing of ours is known to be loaded, so the kernel's set is read back first.
+        {"IPv6 refused after IPv4 was loaded", RuleSet(3), ip6Load, Engine::kSame, putBack},
+        {"the same after a restart", RuleSet(3), ip6Load, Engine::kRestarted, putBack},
+        {"the same after a boot", RuleSet(3), ip6Load, Engine::kRestartedAfterBoot, Plus(putBack, kSave)},
     };
-    IptInit& ipt = Make();
-    LoadInitialRules(ipt);
+    LoadInitialRules(Make());
     const Lines ipv4Before = Ipv4Rules(), ipv6Before = Ipv6Rules();
     ASSERT_EQ(ipv4Before.back(), Tagged(0));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.engine == Engine::kRestartedAfterBoot) unlink(settings_.kernel.loadedRuleSetsFile.c_str());
+        IptInit& ipt = c.engine == Engine::kSame ? *ipt_ : Make();
         compiled_ = c.compiled;
-        commands_.clear();
+        refusedCommand_ = c.refused;
         EXPECT_FALSE(ipt.Init());
-        EXPECT_EQ(commands_, c.commands);
+        EXPECT_EQ(TakeCommands(), c.commands);
         EXPECT_EQ(Ipv4Rules(), ipv4Before);
         EXPECT_EQ(Ipv6Rules(), ipv6Before);
     }
     // A database that cannot be opened changes nothing either.
     settings_.dbFile = Path("absent");
-    commands_.clear();
     EXPECT_FALSE(Make().Init());
-    EXPECT_TRUE(commands_.empty());
+    EXPECT_TRUE(TakeCommands().empty());
     EXPECT_EQ(Ipv4Rules(), ipv4Before);
 }
 
@@ -267,6 +309,109 @@ TEST_F(IptInitTest, MarkerIsTakenBeforeCompilingAndPendingAgainOnFailure) {
     EXPECT_EQ(Ipv4Rules().back(), Tagged(6));
 }
 
+// `count` rules as iptables-save prints them, each from an address and to a port of its own; `variant`
+// changes every address.
+CompiledRuleSet ManyRules(int count, int variant) {
+    std::string ipv4 = "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n";
+    std::string ipv6 = ipv4;
+    char line[160];
+    for (int rule = 0; rule < count; ++rule) {
+        const char* action = (rule + variant) % 3 == 0 ? "ACCEPT" : "DROP";
+        snprintf(line, sizeof line, "-A INPUT -s 10.%d.%d.%d/32 -p tcp -m tcp --dport %d -j %s\n", rule / 256,
+                 rule % 256, variant, 1000 + rule, action);
+        ipv4 += line;
+        if (rule % 4 == 0) {
+            snprintf(line, sizeof line, "-A OUTPUT -d fd00::%x:%x/128 -p udp -m udp --sport %d -j %s\n",
+                     variant, rule, 2000 + rule, action);
+            ipv6 += line;
+        }
+    }
+    return CompiledRuleSet{ipv4 + "COMMIT\n", ipv6 + "COMMIT\n", ""};
+}
+
+Lines RuleLines(const std::string& text) {
+    Lines rules;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("-A ", 0) == 0) rules.push_back(line);
+    }
+    return rules;
+}
+
+Lines KernelRuleLines(Lines kernel) {
+    kernel.erase(
+        std::remove_if(kernel.begin(), kernel.end(), [](const std::string& line) { return line[0] != '-'; }),
+        kernel.end());
+    return kernel;
+}
+
+TEST_F(IptInitTest, AChangedSetOfThousandsOfLinesReplacesTheLoadedOneExactly) {
+    IptInit& ipt = Make();
+    compiled_ = ManyRules(3000, 1);
+    ASSERT_TRUE(ipt.Init());
+    ASSERT_EQ(KernelRuleLines(Ipv4Rules()), RuleLines(compiled_->ipv4Restore));
+    TakeCommands();
+
+    // Fewer rules, every one of them changed: a line left from the old set would show.
+    compiled_ = ManyRules(2500, 2);
+    ASSERT_TRUE(ipt.Init());
+    EXPECT_EQ(KernelRuleLines(Ipv4Rules()), RuleLines(compiled_->ipv4Restore));
+    EXPECT_EQ(KernelRuleLines(Ipv6Rules()), RuleLines(compiled_->ipv6Restore));
+    EXPECT_EQ(RuleLines(compiled_->ipv4Restore).size(), 2500u);
+    // The roll-back copy is what the engine loaded: nothing is read back from the kernel.
+    EXPECT_EQ(TakeCommands(), Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
+}
+
+TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedOnce) {
+    settings_.retryFirstPause = std::chrono::seconds(5);
+    settings_.retryLongestPause = std::chrono::seconds(60);
+    IptInit& ipt = Make();
+    LoadInitialRules(ipt);
+    CompiledRuleSet rejected = RuleSet(1);
+    rejected.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
+    compiled_ = rejected;
+    const auto raiseMarker = [this] { std::ofstream(settings_.markerFile).close(); };
+    struct Step {
+        std::string name;
+        int at;  // seconds
+        std::function<void()> before;
+        bool tried;
+    };
+    const std::vector<Step> steps = {
+        {"the request", 0, raiseMarker, true},
+        {"within the first pause", 4, nullptr, false},
+        {"after it", 5, nullptr, true},
+        {"within the doubled pause", 14, nullptr, false},
+        {"the rules changed", 14,
+         [this] { database_.Exec("UPDATE rules SET name = 'changed' WHERE id = 1;"); }, true},
+        {"no change since", 33, nullptr, false},
+        {"a new request while it runs", 34, [&] { onCompile_ = raiseMarker; }, true},
+        {"is tried at the next pass", 34, [this] { onCompile_ = nullptr; }, true},
+    };
+    testing::internal::CaptureStderr();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        now_ = RetryPacer::Clock::time_point{} + std::chrono::seconds(step.at);
+        if (step.before) step.before();
+        compiledModes_.clear();
+        EXPECT_FALSE(ipt.PollOnce());
+        EXPECT_EQ(!compiledModes_.empty(), step.tried);
+        EXPECT_TRUE(Exists(settings_.markerFile)) << "the request stays pending";
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string failure = "ip6tables-restore --test rejected " + settings_.kernel.ipv6RestoreFile;
+    EXPECT_EQ(log.find(failure), log.rfind(failure)) << log;
+    EXPECT_NE(log.find(failure + " (exit status 2: "), std::string::npos) << log;
+    EXPECT_EQ(Ipv4Rules().back(), Tagged(0));
+
+    // A mended rule set goes in with the next change, and the request is done.
+    compiled_ = RuleSet(7);
+    database_.Exec("UPDATE rules SET name = 'mended' WHERE id = 1;");
+    EXPECT_TRUE(ipt.PollOnce());
+    EXPECT_FALSE(Exists(settings_.markerFile));
+    EXPECT_EQ(Ipv4Rules().back(), Tagged(7));
+}
+
 TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {
     std::ofstream(settings_.sensorConfigFile) << "config x\n";
     IptInit& ipt = Make();
@@ -275,7 +420,7 @@ TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {
     SetSettings(0, 1);
     SetAgentAddress("127.0.0.1");
     ASSERT_TRUE(ipt.Init());
-    EXPECT_EQ(commands_, kLoad);
+    EXPECT_EQ(TakeCommands(), Plus(kLoad, kSave));
     const std::string start = "start -Q -c " + settings_.sensorConfigFile + " -f";
     WaitForSensorLog(1);
     EXPECT_EQ(SensorLog(), Lines{start});
@@ -287,10 +432,10 @@ TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {
     EXPECT_EQ(SensorLog(), (Lines{start, "TERM", start}));
 
     // Another sensor address, or watching off: a sensor run by others is asked to reload.
-    commands_.clear();
+    TakeCommands();
     SetAgentAddress("10.0.0.5");
     ASSERT_TRUE(ipt.Init());
-    EXPECT_EQ(commands_, Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
+    EXPECT_EQ(TakeCommands(), Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
 
     // Firewall off stops the sensor the engine started.
     SetAgentAddress("127.0.0.1");

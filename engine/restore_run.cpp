@@ -1,0 +1,110 @@
+#include "restore_run.h"
+
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text_tools.h"
+
+namespace {
+
+constexpr std::string_view kCommit = "COMMIT";
+
+// Where the last "COMMIT" line starts; the end of the text when it has none (the tool then
+// never commits, whatever it is given).
+size_t LastCommitLine(std::string_view text) {
+    for (size_t at = text.rfind(kCommit); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : text.rfind(kCommit, at - 1)) {
+        const size_t end = at + kCommit.size();
+        if ((at == 0 || text[at - 1] == '\n') && (end == text.size() || text[end] == '\n')) return at;
+    }
+    return text.size();
+}
+
+// False once the tool's end is gone (it ended, or the input was shut down): send() with
+// MSG_NOSIGNAL reports that as EPIPE, where a pipe would have raised SIGPIPE in the engine.
+bool SendAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t sent = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        text.remove_prefix(static_cast<size_t>(sent));
+    }
+    return true;
+}
+
+// The first lines of what the tool wrote to its standard error, on one log line.
+std::string Complaint(int fd) {
+    if (fd < 0) return {};
+    std::string text(restore_run_t::kMaxErrorBytes, '\0');
+    const ssize_t got = pread(fd, &text[0], text.size(), 0);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    std::string complaint;
+    for (const std::string& line : rule_tools::Split(text, "\n")) {
+        const std::string trimmed = rule_tools::TrimAsciiSpace(line);
+        if (trimmed.empty()) continue;
+        complaint += (complaint.empty() ? "" : " | ") + rule_tools::Printable(trimmed);
+    }
+    return complaint;
+}
+
+}  // namespace
+
+restore_run_t::restore_run_t(CommandRunner run, std::vector<std::string> argv, std::string_view text, Input input)
+    : argv_(std::move(argv)) {
+    const size_t held = input == Input::kHoldCommit ? LastCommitLine(text) : text.size();
+    heldBack_ = text.substr(held);
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        setupError_ = std::string("its input could not be made: ") + strerror(errno);
+        return;
+    }
+    inputFd_ = ends[0];
+    const int toolInput = ends[1];
+    // Without a place for its complaints the tool writes them to the engine's own standard error.
+    errorsFd_ = memfd_create("restore-errors", MFD_CLOEXEC);
+    child_process_t::Options io;
+    io.stdinFd = toolInput;
+    io.stderrFd = errorsFd_;
+    tool_ = std::thread([this, run = std::move(run), io, toolInput] {
+        status_ = run(argv_, io);
+        // Our copy of the tool's end goes with the tool, so that a feeder still sending stops.
+        close(toolInput);
+    });
+    feeder_ = std::thread([this, body = text.substr(0, held)] { SendAll(inputFd_, body); });
+}
+
+restore_run_t::~restore_run_t() {
+    Finish(false);
+    if (errorsFd_ >= 0) close(errorsFd_);
+}
+
+bool restore_run_t::Finish(bool commit) {
+    if (finished_) return result_;
+    finished_ = true;
+    if (inputFd_ < 0) return result_ = false;
+    if (commit) {
+        feeder_.join();
+        SendAll(inputFd_, heldBack_);
+    } else {
+        // Wakes a feeder blocked on a full socket; the tool reads to the end of what it got.
+        shutdown(inputFd_, SHUT_WR);
+        feeder_.join();
+    }
+    shutdown(inputFd_, SHUT_WR);
+    tool_.join();
+    close(inputFd_);
+    inputFd_ = -1;
+    return result_ = commit && status_ == 0;
+}
+
+std::string restore_run_t::Failure() const {
+    if (!setupError_.empty()) return setupError_;
+    std::string failure = status_ == child_process_t::kFailed ? "it did not start or did not end in time"
+                                                              : "exit status " + std::to_string(status_);
+    const std::string complaint = Complaint(errorsFd_);
+    return complaint.empty() ? failure : failure + ": " + complaint;
+}
