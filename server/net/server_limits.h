@@ -14,4 +14,6 @@ struct server_limits_t {
     qint64 maxUnreadOutput = 32 << 20;
     // Bytes the socket layer buffers before our frame loop takes them.
     qint64 socketReadBuffer = 1 << 20;
+    // Refused requests one after the other, after which the connection is closed.
+    int maxRefusalsInARow = 10;
 };

@@ -53,6 +53,10 @@ void TcpClient::ServeFrames() {
         request.peer = peer_;
         buffer_.remove(0, int(frame.frameSize));
         if (!SendResponse(router_.Serve(context_, request))) return;
+        if (context_.refusedInARow >= limits_.maxRefusalsInARow) {
+            CutOff(QString::number(context_.refusedInARow) + " refused requests in a row");
+            return;
+        }
     }
 }
 
@@ -83,6 +87,8 @@ void TcpClient::CutOff(const QString& reason) {
     qWarning().noquote() << "Client " + QString::number(id_) + ": " + reason + "; closing the connection";
     closing_ = true;
     buffer_.clear();
+    // The answers written so far go out as far as the socket takes them now, without waiting.
+    socket_->flush();
     // May emit disconnected() at once: the server then deletes this object later, never here.
     socket_->abort();
 }

@@ -133,6 +133,28 @@ TEST(TcpServer, BadFramesCloseThatConnectionOnly) {
     }
 }
 
+TEST(TcpServer, AConnectionThatKeepsSendingRefusedRequestsIsClosed) {
+    server_limits_t limits;
+    limits.maxRefusalsInARow = 3;
+    ServerOnThread server(limits);
+    SocketClient console(server.SocketPath());
+    ASSERT_TRUE(console.Login("admin", "pw"));
+    const std::string refused = net_protocol::EncodeRequestFrame("made-up", "userinfo", "", "");
+    // A request that is served starts the count again.
+    ASSERT_TRUE(console.Send(refused + refused +
+                             net_protocol::EncodeRequestFrame(console.session, "userinfo", "", "") + refused +
+                             refused));
+    for (const char* expected :
+         {"Permission denied", "Permission denied", "", "Permission denied", "Permission denied"})
+        EXPECT_EQ(Error(console.Read()), expected);
+    EXPECT_EQ(console.Request("userinfo").value("success"), QJsonValue(true));
+
+    SocketClient stranger(server.SocketPath());
+    ASSERT_TRUE(stranger.Send(refused + refused + refused + refused));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Error(stranger.Read()), "Permission denied");
+    EXPECT_TRUE(stranger.ClosedByServer());
+}
+
 TEST(TcpServer, AHandlerThatThrowsLeavesTheConnectionServing) {
     ServerOnThread server;
     SocketClient client(server.SocketPath());
