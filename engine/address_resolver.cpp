@@ -86,6 +86,9 @@ std::optional<direction_addresses_t> AddressResolver::Resolve(int ruleId, const 
         if (invalid > 0) {
             fprintf(stderr, "Rule %d: no %s address item is valid, the rule is not compiled\n", ruleId,
                     directionName);
+        } else if (flat.emptyBooks > 0) {
+            fprintf(stderr, "Rule %d: its %s address book is empty, the rule is not compiled\n", ruleId,
+                    directionName);
         } else {
             fprintf(stderr, "Rule %d: its %s addresses exclude every address, the rule is not compiled\n",
                     ruleId, directionName);

@@ -7,6 +7,7 @@ struct BookWalker::walk_t {
     std::set<int> path;  // the named books being walked, to catch a book inside itself
     int items = 0;
     bool exclusionsComplete = true;
+    int emptyBooks = 0;
 };
 
 BookWalker::BookWalker(const NestedBooks& books, BookKind kind, SelfValue selfValue)
@@ -15,7 +16,7 @@ BookWalker::BookWalker(const NestedBooks& books, BookKind kind, SelfValue selfVa
 flat_direction_t BookWalker::Direction(int ruleId, const std::vector<RulesTreeLeaf>& leaves) const {
     flat_direction_t direction;
     direction.linked = !leaves.empty();
-    walk_t walk{ruleId, {}, 0, true};
+    walk_t walk{ruleId, {}, 0, true, 0};
     std::vector<RefBookValue> excluded;
     bool hasIncluded = false;
     for (const RulesTreeLeaf& leaf : leaves) {
@@ -24,13 +25,21 @@ flat_direction_t BookWalker::Direction(int ruleId, const std::vector<RulesTreeLe
     }
     const auto exclusions = WalkExclusions(walk, excluded);
     for (const RulesTreeLeaf& leaf : leaves) {
+        // A book without members adds no value of its own: with exceptions it stands for everything
+        // but them (below), without them for nothing at all.
+        if (leaf.root.visible && !selfValue_(leaf.root) && leaf.include.empty()) {
+            if (leaf.exclude.empty()) ++walk.emptyBooks;
+            continue;
+        }
         const book_children_t children{leaf.include, {}};
         bool complete = true;
         WalkIncluded(walk, leaf.root, &children, exclusions, direction.terms, complete);
         if (!complete) ++direction.skipped;
     }
-    if (direction.linked && !hasIncluded) direction.terms.push_back({std::nullopt, exclusions});
+    // Only exceptions: every value but them. Emptying a book must never widen its rule to every value.
+    if (!hasIncluded && !excluded.empty()) direction.terms.push_back({std::nullopt, exclusions});
     direction.exclusionsComplete = walk.exclusionsComplete;
+    direction.emptyBooks = walk.emptyBooks;
     return direction;
 }
 
@@ -57,6 +66,7 @@ void BookWalker::WalkIncluded(walk_t& walk, const RefBookValue& item, const book
         complete = false;
         return;
     }
+    if (!selfValue_(item) && children->include.empty() && children->exclude.empty()) ++walk.emptyBooks;
     walk.path.insert(item.id);
     std::vector<std::shared_ptr<const flat_exclusion_t>> exclusions = WalkExclusions(walk, children->exclude);
     exclusions.insert(exclusions.end(), outside.begin(), outside.end());
@@ -74,7 +84,9 @@ std::shared_ptr<const flat_exclusion_t> BookWalker::WalkExcluded(walk_t& walk,
     auto exclusion = std::make_shared<flat_exclusion_t>();
     exclusion->item = item;
     bool complete = true;
+    const int emptyIncluded = walk.emptyBooks;  // an empty exception takes nothing away: not counted
     WalkIncluded(walk, item, books_.Find(kind_, item.id), {}, exclusion->terms, complete);
+    walk.emptyBooks = emptyIncluded;
     if (!complete) walk.exclusionsComplete = false;
     return exclusion;
 }

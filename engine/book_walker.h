@@ -31,6 +31,7 @@ struct flat_direction_t {
     std::vector<flat_term_t> terms;
     int skipped = 0;                 // included references that could not be walked (logged)
     bool exclusionsComplete = true;  // false: an excluded reference could not be walked (logged)
+    int emptyBooks = 0;              // included books with neither members nor exceptions: they match nothing
 };
 
 // Walks the books of one kind linked to a rule, through books nested to any depth, into flat

@@ -62,6 +62,8 @@ std::optional<std::vector<Parsed_Protocol>> ProtocolResolver::Resolve(
     if (summaries.empty()) {
         if (invalid > 0) {
             fprintf(stderr, "Rule %d: no protocol item is valid, the rule is not compiled\n", ruleId);
+        } else if (flat.emptyBooks > 0) {
+            fprintf(stderr, "Rule %d: its protocol book is empty, the rule is not compiled\n", ruleId);
         } else {
             fprintf(stderr, "Rule %d: its protocols exclude every protocol, the rule is not compiled\n",
                     ruleId);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "audit_text.h"
 #include "global_settings.h"
 #include "md5.h"
 #include "sqlite_connection.h"
@@ -14,15 +15,18 @@ constexpr int kSystemUserId = -1;
 }
 
 std::string RegisterAuditEvent::Hash(int code, const std::string& object, const std::string& argument) {
-    return MD5::HexDigest(std::to_string(code) + ";" + std::to_string(kSystemUserId) + ";" + object + ";" + argument);
+    return MD5::HexDigest(audit_text::HashText(code, kSystemUserId, object, argument));
 }
 
 void RegisterAuditEvent::RegEvent(EventType code, const std::string& object, const std::string& argument) {
     RegEvent(st::GlobalSettings::dbFile_, code, object, argument);
 }
 
-void RegisterAuditEvent::RegEvent(const std::string& dbFile, EventType code, const std::string& object,
-                                  const std::string& argument) {
+void RegisterAuditEvent::RegEvent(const std::string& dbFile, EventType code, const std::string& rawObject,
+                                  const std::string& rawArgument) {
+    // Stored exactly as hashed: the server recomputes the hash from the stored texts.
+    const std::string object = audit_text::Clean(rawObject);
+    const std::string argument = audit_text::Clean(rawArgument);
     sqlite_connection_t connection(dbFile, kBusyTimeoutMs);
     if (!connection.IsOpen()) {
         fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());

@@ -5,8 +5,9 @@
 #include "event_type.h"
 
 // The engine's audit writer: one connection per event, the audit row and its hash in one transaction.
+// The texts are stored as audit_text::Clean makes them, and hashed as stored.
 class RegisterAuditEvent {
-public:
+  public:
     // The file's busy wait: a writer that holds the database longer than this costs the row.
     static constexpr int kBusyTimeoutMs = 1000;
 

@@ -41,6 +41,8 @@ std::optional<direction_times_t> TimetableResolver::Resolve(int ruleId,
     if (result.windows.empty()) {
         if (invalid > 0) {
             fprintf(stderr, "Rule %d: no timetable item is valid, the rule is not compiled\n", ruleId);
+        } else if (flat.emptyBooks > 0) {
+            fprintf(stderr, "Rule %d: its timetable book is empty, the rule is not compiled\n", ruleId);
         } else {
             fprintf(stderr, "Rule %d: its timetables exclude every time, the rule is not compiled\n", ruleId);
         }

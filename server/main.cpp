@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
     LoginLockout lockout;
     SessionTable sessions;
     RequestRouter router(*db, dispatcher, lockout, sessions);
+    QTimer refusalPeriod;
+    QObject::connect(&refusalPeriod, &QTimer::timeout, [&dispatcher] { dispatcher.Refusals().Flush(); });
+    refusalPeriod.start(RefusalAudit::kPeriod);
     const auto server = std::make_shared<TcpServer>(router);
     if (server->IsListening()) {
         startup::RemoveAtSigterm({QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName,

@@ -2,14 +2,19 @@
 
 #include <QCryptographicHash>
 
+#include "audit_text.h"
+
 namespace audit_hash {
 
 QString RecordHash(int code, int userId, const QString& object, const QString& argument) {
-    // Joined by hand rather than with arg(): arg() would replace a "%1" found inside the object.
-    const QString text =
-        QString::number(code) + ';' + QString::number(userId) + ';' + object + ';' + argument;
+    const std::string text =
+        audit_text::HashText(code, userId, object.toUtf8().toStdString(), argument.toUtf8().toStdString());
     return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+        QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+QString StoredText(const QString& text) {
+    return QString::fromStdString(audit_text::Clean(text.toUtf8().toStdString()));
 }
 
 }  // namespace audit_hash

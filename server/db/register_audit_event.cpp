@@ -11,9 +11,13 @@ void RegisterAuditEvent::RegEvent(EventType type, int user_id, const QString& ob
     RegEvent(*DbConnection::GetInstance(), type, user_id, object, argument);
 }
 
-void RegisterAuditEvent::RegEvent(DbConnection& db, EventType type, int user_id, const QString& object,
-                                  const QString& argument) {
+void RegisterAuditEvent::RegEvent(DbConnection& db, EventType type, int user_id, const QString& rawObject,
+                                  const QString& rawArgument) {
     try {
+        // Valid UTF-8 converts to and from the database's text without a change, so the check at the
+        // next start recomputes this very hash from the stored row.
+        const QString object = audit_hash::StoredText(rawObject);
+        const QString argument = audit_hash::StoredText(rawArgument);
         if (!db.RegEvent(type, user_id, object, argument,
                          audit_hash::RecordHash(type, user_id, object, argument))) {
             qWarning() << "Audit event" << int(type) << "not registered";

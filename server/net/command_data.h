@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -19,6 +21,9 @@ struct CommandData {
     // Who sent it: the identity of the process at the other end of the connection, as the kernel
     // reported it when the connection was made; none when it could not tell.
     std::optional<fs_identity_t> peer = std::nullopt;
+
+    // The local account that sent it (the peer's uid), or uid_t(-1) when the kernel could not tell.
+    uid_t PeerAccount() const { return peer ? peer->uid : uid_t(-1); }
 
     // The request of a complete frame read from `bytes` (the buffer the frame was read from).
     static CommandData FromFrame(const unsigned char* bytes, const request_frame_t& frame);

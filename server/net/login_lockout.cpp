@@ -2,65 +2,62 @@
 
 LoginLockout::LoginLockout(Clock clock) : clock_(std::move(clock)) {}
 
-bool LoginLockout::IsLocked(counter_t& counter, bool& unlocked) const {
-    if (counter.failures < kFailuresToLock) return false;
-    if (clock_() - counter.lockedAt < kLockTime) return true;
-    counter.failures = 0;
+bool LoginLockout::IsLockedNow(const counter_t& counter) const {
+    return counter.failures >= kFailuresToLock && clock_() - counter.lockedAt < kLockTime;
+}
+
+bool LoginLockout::IsLocked(const key_t& key, bool& unlocked) {
+    const auto found = counters_.find(key);
+    if (found == counters_.end() || found->second.failures < kFailuresToLock) return false;
+    if (IsLockedNow(found->second)) return true;
+    counters_.erase(found);
     unlocked = true;
     return false;
 }
 
-bool LoginLockout::Count(counter_t& counter) const {
+bool LoginLockout::Count(const key_t& key) {
+    if (counters_.count(key) == 0 && counters_.size() >= size_t(kMaxTrackedCounters)) ForgetStalest();
+    counter_t& counter = counters_[key];
     counter.lastFailure = clock_();
     if (++counter.failures != kFailuresToLock) return false;
     counter.lockedAt = counter.lastFailure;
     return true;
 }
 
-LoginLockout::admission_t LoginLockout::Admit(const QString& login) {
+LoginLockout::admission_t LoginLockout::Admit(uid_t account, const QString& login) {
     admission_t admission;
-    if (IsLocked(daemon_, admission.daemonUnlocked)) {
-        admission.refused = true;
-        return admission;
-    }
-    const auto found = logins_.find(login);
-    if (found != logins_.end() && IsLocked(found.value(), admission.loginUnlocked)) admission.refused = true;
+    admission.refused = IsLocked({account, std::nullopt}, admission.accountUnlocked);
+    if (!admission.refused) admission.refused = IsLocked({account, login}, admission.loginUnlocked);
     return admission;
 }
 
-LoginLockout::failure_t LoginLockout::RecordFailure(const QString& login) {
+LoginLockout::failure_t LoginLockout::RecordFailure(uid_t account, const QString& login) {
     failure_t failure;
-    failure.daemonLocked = Count(daemon_);
-    if (login.isEmpty()) return failure;
-    if (!logins_.contains(login) && logins_.size() >= kMaxTrackedLogins) ForgetStalestLogin();
-    failure.loginLocked = Count(logins_[login]);
+    failure.accountLocked = Count({account, std::nullopt});
+    if (!login.isEmpty()) failure.loginLocked = Count({account, login});
     return failure;
 }
 
-void LoginLockout::RecordSuccess(const QString& login) {
-    daemon_.failures = 0;
-    logins_.remove(login);
+void LoginLockout::RecordSuccess(uid_t account, const QString& login) {
+    counters_.erase({account, std::nullopt});
+    counters_.erase({account, login});
 }
 
-void LoginLockout::ForgetStalestLogin() {
-    // A login that is locked now is the last to be forgotten: flooding the table with new names
+void LoginLockout::ForgetStalest() {
+    // A counter that is locked now is the last to be forgotten: flooding the table with new names
     // must not lift its lock.
-    const auto now = clock_();
-    const auto isLocked = [&](const counter_t& counter) {
-        return counter.failures >= kFailuresToLock && now - counter.lockedAt < kLockTime;
-    };
-    auto stalest = logins_.end();
-    for (auto it = logins_.begin(); it != logins_.end(); ++it) {
-        if (stalest == logins_.end()) {
+    auto stalest = counters_.end();
+    for (auto it = counters_.begin(); it != counters_.end(); ++it) {
+        if (stalest == counters_.end()) {
             stalest = it;
             continue;
         }
-        const bool itLocked = isLocked(it.value());
-        const bool stalestLocked = isLocked(stalest.value());
+        const bool itLocked = IsLockedNow(it->second);
+        const bool stalestLocked = IsLockedNow(stalest->second);
         if (itLocked != stalestLocked ? stalestLocked
-                                      : it.value().lastFailure < stalest.value().lastFailure) {
+                                      : it->second.lastFailure < stalest->second.lastFailure) {
             stalest = it;
         }
     }
-    if (stalest != logins_.end()) logins_.erase(stalest);
+    if (stalest != counters_.end()) counters_.erase(stalest);
 }

@@ -27,9 +27,18 @@ RequestRouter::RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, Lo
     : db_(db), dispatcher_(dispatcher), lockout_(lockout), sessions_(sessions) {}
 
 QJsonObject RequestRouter::Serve(connection_context_t& connection, const net_protocol::CommandData& request) {
+    // Whatever refused the request, the refusal went through the one RefusalAudit.
+    const quint64 refusedBefore = dispatcher_.Refusals().Total();
+    const QJsonObject answer = Route(connection, request);
+    connection.refusedInARow =
+        dispatcher_.Refusals().Total() == refusedBefore ? 0 : connection.refusedInARow + 1;
+    return answer;
+}
+
+QJsonObject RequestRouter::Route(connection_context_t& connection, const net_protocol::CommandData& request) {
     try {
         if (request.pageName.isEmpty()) return Failure(QStringLiteral("Wrong size of page name"));
-        if (request.pageName == QLatin1String("login")) return Login(connection, request.data);
+        if (request.pageName == QLatin1String("login")) return Login(connection, request);
         return ServeSession(connection, request);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
@@ -39,44 +48,44 @@ QJsonObject RequestRouter::Serve(connection_context_t& connection, const net_pro
     return Failure(QStringLiteral("Internal error"));
 }
 
-QJsonObject RequestRouter::Login(connection_context_t& connection, const QByteArray& data) {
-    const QJsonDocument document = QJsonDocument::fromJson(data);
+QJsonObject RequestRouter::Login(connection_context_t& connection, const net_protocol::CommandData& request) {
+    const QJsonDocument document = QJsonDocument::fromJson(request.data);
     const QJsonObject credentials = document.object();
     const bool wellFormed =
         document.isObject() && credentials.value("user").isString() && credentials.value("pwd").isString();
     const QString login = wellFormed ? credentials.value("user").toString() : QString();
+    const uid_t account = request.PeerAccount();
+    // Lock rows name the account, and the login when the lock is that login's.
+    const QString accountName = RefusalAudit::AccountName(account);
+    const QString loginName = accountName + ": " + net_protocol::Clipped(login);
 
-    const LoginLockout::admission_t admission = lockout_.Admit(login);
-    if (admission.daemonUnlocked)
-        RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, "");
-    if (admission.loginUnlocked) {
-        RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName,
-                                     net_protocol::Clipped(login));
-    }
+    const LoginLockout::admission_t admission = lockout_.Admit(account, login);
+    if (admission.accountUnlocked)
+        RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, accountName);
+    if (admission.loginUnlocked)
+        RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, loginName);
     if (admission.refused) {
-        qDebug().noquote() << "Login refused during the lock-out: " + net_protocol::Clipped(login);
-        RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, "", kLocked);
+        qDebug().noquote() << "Login refused during the lock-out: " + loginName;
+        dispatcher_.Refusals().Record(account, kEventUserLoginFailed, kSystemUserId, "", kLocked);
         return Failure(kLocked);
     }
 
     const net_protocol::UserValue user =
         wellFormed ? FindUser(login, credentials.value("pwd").toString()) : net_protocol::UserValue();
     if (user.id != -1) {
-        lockout_.RecordSuccess(login);
+        lockout_.RecordSuccess(account, login);
         connection.loginUserId = user.id;
         RegisterAuditEvent::RegEvent(db_, kEventUserLoggedIn, int(user.id), user.login, "");
         return RequestBroker::CreateResponse({{"sessionId", sessions_.Open(user.id)}}, true, QString());
     }
 
-    qDebug().noquote() << "Login failed: " + net_protocol::Clipped(login);
+    qDebug().noquote() << "Login failed: " + loginName;
     RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, "", "");
-    const LoginLockout::failure_t failure = lockout_.RecordFailure(login);
-    if (failure.daemonLocked)
-        RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, "");
-    if (failure.loginLocked) {
-        RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName,
-                                     net_protocol::Clipped(login));
-    }
+    const LoginLockout::failure_t failure = lockout_.RecordFailure(account, login);
+    if (failure.accountLocked)
+        RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, accountName);
+    if (failure.loginLocked)
+        RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, loginName);
     return Failure(QStringLiteral("Проверьте входные данные"));
 }
 
@@ -89,8 +98,9 @@ net_protocol::UserValue RequestRouter::FindUser(const QString& login, const QStr
     return net_protocol::UserValue();
 }
 
-QJsonObject RequestRouter::RefuseSession(const QString& object) {
-    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, object, "Permission denied");
+QJsonObject RequestRouter::RefuseSession(const net_protocol::CommandData& request, const QString& object) {
+    dispatcher_.Refusals().Record(request.PeerAccount(), kEventUserLoginFailed, kSystemUserId, object,
+                                  "Permission denied");
     return Failure(QStringLiteral("Permission denied"));
 }
 
@@ -99,27 +109,27 @@ QJsonObject RequestRouter::ServeSession(connection_context_t& connection,
     const qint64 userId = sessions_.UserOf(request.sessionId);
     if (userId == -1) {
         qDebug() << "Unknown session";
-        return RefuseSession(net_protocol::Clipped(request.sessionId));
+        return RefuseSession(request, net_protocol::Clipped(request.sessionId));
     }
     // Read again for every request, by id: a rename keeps the session, a new role counts at once
     // and a deleted user can do nothing more.
     const net_protocol::UserValue user = db_.GetUserById(userId);
     if (user.id == -1) {
         qDebug() << "The user of the session is gone:" << userId;
-        return RefuseSession(QString::number(userId));
+        return RefuseSession(request, QString::number(userId));
     }
     // A session acts only on the connection where its user logged in. It is valid, so its id stays
     // out of the journal: the user's login names it there.
     if (userId != connection.loginUserId) {
         qDebug() << "Session of user" << userId << "used on a connection where that user did not log in";
-        return RefuseSession(user.login);
+        return RefuseSession(request, user.login);
     }
     connection.user = user;
 
     const QString& page = request.pageName;
     if (page != QLatin1String("logout") && page != QLatin1String("userinfo"))
         return dispatcher_.Serve(user, request);
-    if (std::optional<QJsonObject> refusal = dispatcher_.Refusal(user, page, request.action)) return *refusal;
+    if (std::optional<QJsonObject> refusal = dispatcher_.Refusal(user, request)) return *refusal;
     if (page == QLatin1String("logout")) {
         sessions_.Close(request.sessionId);
         RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(user.id), user.login, "");

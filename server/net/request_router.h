@@ -18,11 +18,15 @@ struct connection_context_t {
     qint64 loginUserId = -1;
     // The user of the last request that passed the session check (its end is audited as a logout).
     net_protocol::UserValue user;
+    // Requests refused one after the other (a served request starts again from 0); the connection
+    // closes a connection that keeps sending them.
+    int refusedInARow = 0;
 };
 
 // Serves one decoded request of a connection: the login with its lock-out, the session check, the
 // connection's own pages "logout" and "userinfo", and every other page through the dispatcher.
-// Every answer is an envelope; nothing thrown below leaves it. Main thread only.
+// Refused requests are audited through the dispatcher's RefusalAudit, at a bounded rate for each
+// local account. Every answer is an envelope; nothing thrown below leaves it. Main thread only.
 class RequestRouter {
   public:
     RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
@@ -34,12 +38,13 @@ class RequestRouter {
     void ConnectionClosed(const connection_context_t& connection);
 
   private:
-    QJsonObject Login(connection_context_t& connection, const QByteArray& data);
+    QJsonObject Route(connection_context_t& connection, const net_protocol::CommandData& request);
+    QJsonObject Login(connection_context_t& connection, const net_protocol::CommandData& request);
     QJsonObject ServeSession(connection_context_t& connection, const net_protocol::CommandData& request);
     // The user with these credentials, or the not-found record; a failed look-up finds nobody.
     net_protocol::UserValue FindUser(const QString& login, const QString& pwd);
     // "Permission denied", audited with `object` naming the session.
-    QJsonObject RefuseSession(const QString& object);
+    QJsonObject RefuseSession(const net_protocol::CommandData& request, const QString& object);
 
     DbConnection& db_;
     RequestDispatcher& dispatcher_;

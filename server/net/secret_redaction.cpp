@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include "audit_text.h"
+
 namespace net_protocol {
 
 namespace {
@@ -35,7 +37,7 @@ QJsonObject RedactSecrets(const QJsonObject& object) {
 }
 
 QString Clipped(const QString& text) {
-    return text.left(kClippedLength);
+    return QString::fromStdString(audit_text::Clean(text.toUtf8().toStdString(), kClippedLength));
 }
 
 }  // namespace net_protocol

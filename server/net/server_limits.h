@@ -14,4 +14,9 @@ struct server_limits_t {
     qint64 maxUnreadOutput = 32 << 20;
     // Bytes the socket layer buffers before our frame loop takes them.
     qint64 socketReadBuffer = 1 << 20;
+    // A request frame, header included, on a connection where nobody has logged in yet: a login
+    // needs a few hundred bytes, and anyone may connect.
+    quint64 maxFrameBeforeLogin = 64 << 10;
+    // Refused requests one after the other, after which the connection is closed.
+    int maxRefusalsInARow = 10;
 };

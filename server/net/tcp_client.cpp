@@ -6,9 +6,16 @@
 #include <exception>
 
 #include "command_data.h"
+#include "request_broker.h"
 #include "secret_redaction.h"
 #include "trace_switch.h"
 #include "wire_format.h"
+
+namespace {
+
+const QString kAnswerTooLong = QStringLiteral("Answer too long");
+
+}  // namespace
 
 TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer,
                      RequestRouter& router, const server_limits_t& limits, QObject* parent)
@@ -36,7 +43,10 @@ void TcpClient::ServeFrames() {
     while (!closing_) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.constData());
         net_protocol::request_frame_t frame;
-        switch (net_protocol::ReadRequestFrame(bytes, size_t(buffer_.size()), frame)) {
+        const bool loggedIn = context_.loginUserId != -1;
+        switch (net_protocol::ReadRequestFrame(
+            bytes, size_t(buffer_.size()), frame,
+            loggedIn ? net_protocol::kMaxRequestFrame : limits_.maxFrameBeforeLogin)) {
             case net_protocol::FrameStatus::kIncomplete:
                 return;
             case net_protocol::FrameStatus::kBadMagic:
@@ -44,7 +54,8 @@ void TcpClient::ServeFrames() {
                        " != " + QString::number(net_protocol::signInDef));
                 return;
             case net_protocol::FrameStatus::kTooLarge:
-                CutOff(QStringLiteral("Request data longer than the limit"));
+                CutOff(loggedIn ? QStringLiteral("Request data longer than the limit")
+                                : QStringLiteral("Request frame before a login longer than the limit"));
                 return;
             case net_protocol::FrameStatus::kComplete:
                 break;
@@ -53,17 +64,30 @@ void TcpClient::ServeFrames() {
         request.peer = peer_;
         buffer_.remove(0, int(frame.frameSize));
         if (!SendResponse(router_.Serve(context_, request))) return;
+        if (context_.refusedInARow >= limits_.maxRefusalsInARow) {
+            CutOff(QString::number(context_.refusedInARow) + " refused requests in a row");
+            return;
+        }
     }
 }
 
 bool TcpClient::SendResponse(const QJsonObject& answer) {
     if (closing_) return false;
-    const QByteArray json = QJsonDocument(answer).toJson(QJsonDocument::Indented);
+    QJsonObject sent = answer;
+    QByteArray json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
+    // An answer that could never be written whole gets an error the client can read instead of a
+    // closed connection.
+    if (qint64(net_protocol::kAnswerHeaderSize) + json.size() > limits_.maxUnreadOutput) {
+        qWarning().noquote() << "Client " + QString::number(id_) + ": an answer of " +
+                                    QString::number(json.size()) + " bytes is longer than the limit";
+        sent = RequestBroker::CreateResponse(QJsonObject(), false, kAnswerTooLong);
+        json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
+    }
     // Every answer in full (a journal listing is megabytes) only when asked for; secrets never.
     if (TraceSwitch::Enabled()) {
         qDebug().noquote() << "[server output] Send json: " +
                                   QString::fromUtf8(
-                                      QJsonDocument(net_protocol::RedactSecrets(answer)).toJson());
+                                      QJsonDocument(net_protocol::RedactSecrets(sent)).toJson());
     }
     const auto header = net_protocol::EncodeAnswerHeader(uint32_t(json.size()));
     QByteArray frame(reinterpret_cast<const char*>(header.data()), int(header.size()));
@@ -83,6 +107,8 @@ void TcpClient::CutOff(const QString& reason) {
     qWarning().noquote() << "Client " + QString::number(id_) + ": " + reason + "; closing the connection";
     closing_ = true;
     buffer_.clear();
+    // The answers written so far go out as far as the socket takes them now, without waiting.
+    socket_->flush();
     // May emit disconnected() at once: the server then deletes this object later, never here.
     socket_->abort();
 }

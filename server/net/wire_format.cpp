@@ -26,7 +26,8 @@ field_view_t Text(const unsigned char* bytes, size_t offset, size_t size) {
 
 }  // namespace
 
-FrameStatus ReadRequestFrame(const unsigned char* bytes, size_t size, request_frame_t& frame) {
+FrameStatus ReadRequestFrame(const unsigned char* bytes, size_t size, request_frame_t& frame,
+                             uint64_t maxFrameSize) {
     if (size < 4) return FrameStatus::kIncomplete;
     frame.magic = Read32(bytes);
     // A wrong start is known from the first four bytes, before any length is trusted.
@@ -38,6 +39,7 @@ FrameStatus ReadRequestFrame(const unsigned char* bytes, size_t size, request_fr
     const uint64_t dataSize = Read32(bytes + 10);
     if (dataSize > kMaxRequestData) return FrameStatus::kTooLarge;
     frame.frameSize = kRequestHeaderSize + sessionSize + pageSize + actionSize + dataSize;
+    if (frame.frameSize > maxFrameSize) return FrameStatus::kTooLarge;
     if (size < frame.frameSize) return FrameStatus::kIncomplete;
 
     size_t offset = kRequestHeaderSize;

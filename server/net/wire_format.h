@@ -42,11 +42,13 @@ enum class FrameStatus {
     kIncomplete,  // wait for more bytes
     kComplete,    // `frame` describes the first frame of the buffer
     kBadMagic,    // the buffer does not start with a request; `frame.magic` holds what it has
-    kTooLarge,    // the header announces more data than kMaxRequestData
+    kTooLarge,    // the header announces more data than kMaxRequestData, or a longer frame than allowed
 };
 
-// Reads the frame at the start of `bytes` (all received bytes not yet consumed).
-FrameStatus ReadRequestFrame(const unsigned char* bytes, size_t size, request_frame_t& frame);
+// Reads the frame at the start of `bytes` (all received bytes not yet consumed); a frame longer than
+// `maxFrameSize`, header included, is kTooLarge as soon as its header is there.
+FrameStatus ReadRequestFrame(const unsigned char* bytes, size_t size, request_frame_t& frame,
+                             uint64_t maxFrameSize = kMaxRequestFrame);
 
 // One request frame; the lengths must fit their fields (the caller's concern).
 std::string EncodeRequestFrame(std::string_view session, std::string_view page, std::string_view action,

@@ -1,6 +1,7 @@
 #include "journal_audit_page.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QList>
 
 #include "json_values.h"
@@ -10,6 +11,8 @@
 namespace {
 
 const QString kInternalError = QStringLiteral("Internal error.");
+// What the indented answer adds to a row's compact JSON, at most: a line per key, each indented.
+constexpr int kIndentationPerRow = 256;
 
 int IntOr(const QJsonObject& data, const char* key, int absent) {
     return data.contains(QLatin1String(key)) ? json_values::ToInt(data.value(QLatin1String(key))) : absent;
@@ -52,8 +55,10 @@ QJsonObject JournalAuditPage::UnknownAction(const QString& action) const {
 
 QJsonObject JournalAuditPage::List(const net_protocol::UserValue& user, const QJsonObject& data) {
     QList<AuditEventValue> events;
+    int limit = IntOr(data, "limit", -1);
+    if (limit <= 0 || limit > kMaxRows) limit = kMaxRows;
     // Every filter reaches the database as a bound value, never as part of the statement.
-    if (!db_.GetAuditJournal(events, IntOr(data, "limit", -1), IntOr(data, "from", -1), IntOr(data, "to", -1),
+    if (!db_.GetAuditJournal(events, limit, IntOr(data, "from", -1), IntOr(data, "to", -1),
                              IntOr(data, "mask", 0), json_values::ToText(data.value("search")),
                              json_values::ToText(data.value("src")),
                              json_values::ToText(data.value("time_from")),
@@ -63,7 +68,13 @@ QJsonObject JournalAuditPage::List(const net_protocol::UserValue& user, const QJ
     }
     RegisterAuditEvent::RegEvent(db_, kEventAuditJournalRead, int(user.id), kSystemName, "");
     QJsonArray rows;
-    for (const AuditEventValue& event : events) rows.append(RowObject(event));
+    qint64 size = 0;
+    for (const AuditEventValue& event : events) {
+        const QJsonObject row = RowObject(event);
+        size += QJsonDocument(row).toJson(QJsonDocument::Compact).size() + kIndentationPerRow;
+        if (size > kMaxAnswerBytes) break;
+        rows.append(row);
+    }
     return CreateResponse({{"journal", rows}}, true, QString());
 }
 

@@ -13,6 +13,14 @@ class process_wrapper_t;
 // state of the last self-test.
 class JournalAuditPage : public RequestBroker {
   public:
+    // Rows in one "list" answer at most, also when the request sets no limit: the journal may hold
+    // far more rows than one answer can carry (the shipped size limit is 100,000).
+    static constexpr int kMaxRows = 10000;
+    // The rows of one "list" answer as compact JSON, each counted with room for its indentation: the
+    // rows up to this size are answered, within what a connection sends (32 MiB) however long the
+    // users' names and the rows' texts are. 10,000 rows of the longest texts stored take about 26 MB.
+    static constexpr int kMaxAnswerBytes = 28 << 20;
+
     explicit JournalAuditPage(std::shared_ptr<process_wrapper_t> process,
                               DbConnection& db = *DbConnection::GetInstance());
 

@@ -4,7 +4,6 @@
 
 #include "fs_wrapper.h"
 #include "process_wrapper.h"
-#include "register_audit_event.h"
 #include "request_broker.h"
 #include "role_table.h"
 #include "secret_redaction.h"
@@ -12,7 +11,7 @@
 RequestDispatcher::RequestDispatcher(DbConnection& db) : RequestDispatcher(db, &RequestBroker::GetHandler) {}
 
 RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
-    : db_(db),
+    : refusals_(db),
       factory_(std::move(factory)),
       fs_(std::make_shared<fs_wrapper_t>()),
       process_(std::make_shared<process_wrapper_t>()) {}
@@ -20,14 +19,16 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
 RequestDispatcher::~RequestDispatcher() = default;
 
 std::optional<QJsonObject> RequestDispatcher::Refusal(const net_protocol::UserValue& user,
-                                                      const QString& page, const QString& action) {
+                                                      const net_protocol::CommandData& request) {
+    const QString& page = request.pageName;
+    const QString& action = request.action;
     if (role_table::Allows(page, action, user.role)) return std::nullopt;
     const role_table::entry_t* entry = role_table::Find(page, action);
     const QString what = net_protocol::Clipped(page) + ' ' + net_protocol::Clipped(action);
     qWarning().noquote() << "Permission denied: " + what + " for user " + QString::number(user.id) +
                                 " with role " + QString::number(user.role);
-    RegisterAuditEvent::RegEvent(db_, entry ? entry->refusalEvent : kEventUserLoginFailed, int(user.id),
-                                 user.login, "Permission denied: " + what);
+    refusals_.Record(request.PeerAccount(), entry ? entry->refusalEvent : kEventUserLoginFailed, int(user.id),
+                     user.login, "Permission denied: " + what);
     return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Permission denied"));
 }
 
@@ -40,8 +41,7 @@ QJsonObject RequestDispatcher::Serve(const net_protocol::UserValue& user,
     // attempt to pass a check: the page answers it with its own text and runs nothing for it.
     const bool unknownAction = !role_table::Find(request.pageName, request.action);
     if (!(unknownAction && role_table::AllowsPage(request.pageName, user.role))) {
-        if (std::optional<QJsonObject> refusal = Refusal(user, request.pageName, request.action))
-            return *refusal;
+        if (std::optional<QJsonObject> refusal = Refusal(user, request)) return *refusal;
     }
     const std::shared_ptr<RequestBroker> handler = factory_(request.pageName, fs_, process_);
     if (!handler)

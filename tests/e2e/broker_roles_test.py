@@ -1,9 +1,10 @@
 """Who may do what: every page and action of the server with every role, against the real RequestBroker.
 The expected policy is written out here on its own, from what the console offers each role."""
 
+import itertools
 import unittest
 
-from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, audit_rows, require_sandbox, start_server
+from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, audit_rows, require_sandbox, run_as, start_server
 from wire_client import WireClient
 
 A, U, D = ADMINISTRATOR, USER, AUDITOR
@@ -31,6 +32,16 @@ POLICY = {
 }
 
 
+def request_as(uid, login, page, action):
+    """One request on a connection of its own, logged in as login, from the local account uid: the server
+    audits only a few refusals a minute of one account, and closes a connection after ten in a row."""
+    def request():
+        with WireClient(timeout=60) as client:
+            assert client.login(login, "pw-" + login)["success"]
+            return client.request(page, action, {})
+    return run_as(uid, uid, request)
+
+
 class BrokerRoles(unittest.TestCase):
     def setUp(self):
         require_sandbox()
@@ -42,6 +53,7 @@ class BrokerRoles(unittest.TestCase):
         self.server.stop()
 
     def test_every_page_and_action_with_every_role(self):
+        uids = itertools.count(60000)
         for login, role in (("admin", A), ("user", U), ("audit", D)):
             with WireClient(timeout=60) as client:
                 self.assertTrue(client.login(login, "pw-" + login)["success"])
@@ -50,7 +62,9 @@ class BrokerRoles(unittest.TestCase):
                     for action, roles in actions.items():
                         with self.subTest(login=login, page=page, action=action):
                             before = len(audit_rows())
-                            answer = client.request(page, action, {})
+                            # A request expected to be refused comes from an account of its own.
+                            answer = (client.request(page, action, {}) if role in roles else
+                                      request_as(next(uids), login, page, action))
                             refused = answer.get("error") == DENIED
                             self.assertEqual(refused, role not in roles, answer)
                             if refused:
@@ -61,9 +75,10 @@ class BrokerRoles(unittest.TestCase):
                         # A mistyped action is answered by the page, when the role may use it, and audited
                         # as nothing; on any other page it is refused like the page's own actions.
                         before = len(audit_rows())
-                        error = client.request(page, "no such action", {}).get("error")
                         usable = any(role in roles for roles in actions.values())
-                        self.assertEqual(error, UNKNOWN_ACTION[page] if usable else DENIED)
+                        answer = (client.request(page, "no such action", {}) if usable else
+                                  request_as(next(uids), login, page, "no such action"))
+                        self.assertEqual(answer.get("error"), UNKNOWN_ACTION[page] if usable else DENIED)
                         self.assertEqual(len(audit_rows()) == before, usable)
                 self.assertEqual(client.request("logout"), {"success": True})
 

@@ -151,6 +151,7 @@ class BrokerWire(unittest.TestCase):
             "answer magic": request_frame("userinfo", magic=0xC4A7D1F0),
             "oversize length": REQUEST_HEADER.pack(REQUEST_MAGIC, 0, 8, 0, (16 << 20) + 1) + b"userinfo",
             "largest length": REQUEST_HEADER.pack(REQUEST_MAGIC, 0, 8, 0, 0xFFFFFFFF),
+            "over 64 KiB before a login": REQUEST_HEADER.pack(REQUEST_MAGIC, 0, 5, 0, 64 << 10) + b"login",
         }
         for name, frame in bad_frames.items():
             with self.subTest(name):

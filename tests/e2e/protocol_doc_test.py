@@ -3,6 +3,7 @@ and its answer matched by the document's own rule (its section "Reading the exam
 compared byte for byte, and the role table is checked for every role. The fixture is the one that section
 lists; the accounts are read from its table."""
 
+import itertools
 import json
 import os
 import re
@@ -11,8 +12,8 @@ import time
 import unittest
 from dataclasses import dataclass, field
 
-from sandbox_lib import JOURNAL_DB, add_user, audit_rows, execute, require_sandbox, start_server
-from wire_client import WireClient, request_frame
+from sandbox_lib import JOURNAL_DB, add_user, audit_rows, connect_as, execute, require_sandbox, start_server
+from wire_client import request_frame
 
 DOCUMENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "protocol.md")
 DENIED = "Permission denied"
@@ -175,6 +176,7 @@ class ProtocolDocument(unittest.TestCase):
         self.server = start_server()
         # Every connection stays open to the end: a closed one adds its logout event to whatever runs then.
         self.connections = []
+        self.accounts_of_connections = itertools.count(61000)
         self.standing = {}
 
     def tearDown(self):
@@ -184,7 +186,9 @@ class ProtocolDocument(unittest.TestCase):
         self.server.stop()
 
     def connect(self):
-        connection = WireClient(timeout=60)
+        # Each connection comes from a local account of its own: the server audits only a few refused requests
+        # a minute of one account.
+        connection = connect_as(next(self.accounts_of_connections))
         self.connections.append(connection)
         return connection
 
@@ -277,11 +281,15 @@ class ProtocolDocument(unittest.TestCase):
             connection = self.standing_connection(login)
             for page, action, allowed, refusal in rows:
                 with self.subTest(login=login, page=page, action=action):
-                    since = last_audit_id()
-                    answer = connection.request(page, action, {})
                     if allowed[role]:
+                        answer = connection.request(page, action, {})
                         self.assertNotEqual(answer.get("error"), DENIED, answer)
                         continue
+                    # Each refusal on a connection of its own: a connection is closed after ten in a row.
+                    refused = self.connect()
+                    self.assertTrue(refused.login(login, self.accounts[login][0])["success"])
+                    since = last_audit_id()
+                    answer = refused.request(page, action, {})
                     self.assertEqual(answer, {"success": False, "error": DENIED})
                     added = [row for row in audit_rows() if row[0] > since]
                     self.assertEqual([(row[2], row[3], row[4]) for row in added],

@@ -226,6 +226,17 @@ def run_as(uid, gid, function):
     return result["value"]
 
 
+def connect_as(uid, timeout=60):
+    """A WireClient whose connection the server sees as made by the local account uid (it notes the peer's
+    effective uid when the connection is made); the test itself goes on as root."""
+    from wire_client import WireClient
+    os.seteuid(uid)
+    try:
+        return WireClient(timeout=timeout)
+    finally:
+        os.seteuid(0)
+
+
 def private_tmpfs(path):
     """A fresh empty tmpfs over path, seen only inside this sandbox; the checkout and the build stay visible
     at their paths if they lie below it."""

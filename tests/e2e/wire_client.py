@@ -22,10 +22,12 @@ class ProtocolError(Exception):
 
 
 def request_frame(page, action="", data=b"", session="", magic=REQUEST_MAGIC):
-    """The bytes of one request; data may be a dict (sent as JSON) or raw bytes."""
+    """The bytes of one request; data may be a dict (sent as JSON) or raw bytes, and the session, page and
+    action texts (sent as UTF-8) or raw bytes."""
     if isinstance(data, (dict, list)):
         data = json.dumps(data, ensure_ascii=False).encode("utf-8")
-    session_b, page_b, action_b = (text.encode("utf-8") for text in (session, page, action))
+    session_b, page_b, action_b = (text if isinstance(text, bytes) else text.encode("utf-8")
+                                   for text in (session, page, action))
     header = REQUEST_HEADER.pack(magic, len(session_b), len(page_b), len(action_b), len(data))
     return header + session_b + page_b + action_b + data
 

@@ -267,6 +267,52 @@ const std::vector<emission_case_t> kCases = {
      "-A OUTPUT -m iprange --src-range 10.4.0.1 -j NFLOG --nflog-group 0 --nflog-prefix 16.4\n"
      "-A OUTPUT -m iprange --src-range 10.4.0.1 -j DROP\n",
      "", ""},
+    {"a book with nothing in it matches nothing: its rule is left out, never widened to every address",
+     [](RuleTreeBuilder& b) {
+         RulesTree r = Rule(17, "ACCEPT");
+         r.sf = {b.Values(BookKind::kAddresses, {})};
+         return r;
+     },
+     "", "", ""},
+    {"a book emptied inside another book matches nothing either",
+     [](RuleTreeBuilder& b) {
+         RulesTree r = Rule(18, "ACCEPT");
+         r.df = {
+             b.Leaf(b.Book("outer", BookKind::kAddresses, {b.Book("trusted", BookKind::kAddresses, {})}))};
+         return r;
+     },
+     "", "", ""},
+    {"an empty book beside a book of exceptions only: every address but the exceptions",
+     [](RuleTreeBuilder& b) {
+         RulesTree r = Rule(19, "DROP");
+         r.df = {b.Values(BookKind::kAddresses, {}), b.Values(BookKind::kAddresses, {}, {"10.0.0.0/8"})};
+         return r;
+     },
+     "-A INPUT  ! -d 10.0.0.0/8 -j NFLOG --nflog-group 0 --nflog-prefix 19.4\n"
+     "-A INPUT  ! -d 10.0.0.0/8 -j DROP\n"
+     "-A OUTPUT  ! -d 10.0.0.0/8 -j NFLOG --nflog-group 0 --nflog-prefix 19.4\n"
+     "-A OUTPUT  ! -d 10.0.0.0/8 -j DROP\n",
+     "-A INPUT -j NFLOG --nflog-group 0 --nflog-prefix 19.4\n"
+     "-A INPUT -j DROP\n"
+     "-A OUTPUT -j NFLOG --nflog-group 0 --nflog-prefix 19.4\n"
+     "-A OUTPUT -j DROP\n",
+     ""},
+    {"an empty protocol book leaves the rule out, never widened to every protocol",
+     [](RuleTreeBuilder& b) {
+         RulesTree r = Rule(20, "ACCEPT");
+         r.sf = {b.Values(BookKind::kAddresses, {"10.0.0.1"})};
+         r.pf = {b.Values(BookKind::kProtocols, {})};
+         return r;
+     },
+     "", "", ""},
+    {"an empty timetable book leaves the rule out, never widened to every time",
+     [](RuleTreeBuilder& b) {
+         RulesTree r = Rule(21, "ACCEPT");
+         r.sf = {b.Values(BookKind::kAddresses, {"10.0.0.1"})};
+         r.tt = {b.Values(BookKind::kTimetables, {})};
+         return r;
+     },
+     "", "", ""},
 };
 
 TEST(RuleEmission, WritesTheLinesOfEachRule) {

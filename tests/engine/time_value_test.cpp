@@ -115,7 +115,7 @@ TEST(TimeValue, WindowsAreIncludedTimesMinusExcludedOnes) {
          {"Ежедневно 01:00-02:00"},
          {"Ежедневно 99:00-02:00"},
          "not compiled"},
-        {"an empty book is always", {}, {}, week + " --timestart 00:00:00 --timestop 23:59:59\n"},
+        {"an empty book is never: emptying it never widens the rule", {}, {}, "not compiled"},
     };
     for (const window_case_t& c : cases) {
         SCOPED_TRACE(c.name);

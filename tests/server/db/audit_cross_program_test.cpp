@@ -13,6 +13,7 @@
 
 #include "audit_hash.h"
 #include "connected_database.h"
+#include "register_audit_event.h"
 
 namespace {
 
@@ -40,6 +41,31 @@ TEST(AuditCrossProgram, EngineRowsPassTheCheck) {
     EXPECT_EQ(result.verdict, Verdict::kIntact);
     EXPECT_EQ(result.rows, 40);
     EXPECT_EQ(result.hashes, 40);
+}
+
+TEST(AuditCrossProgram, HostileTextsFromBothWritersAreStoredAsHashedAndPassTheCheck) {
+    ConnectedDatabase c;
+    ASSERT_EQ(RunWriter({Q(c.files.ConfigPath()), "hostile"}), 6);
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const std::vector<QString> texts = {
+        QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y"),  // a lone surrogate
+        QString(63, 'a') + emoji + emoji,                           // a pair across the 64th character
+        QString(64, 'a') + emoji.left(1),                           // a pair split already
+        QString::fromUtf8("a\0b", 3),
+        QString(10000, QChar(0x042F)),
+        QString::fromUtf8("\xFF\xFE"),
+    };
+    for (const QString& text : texts)
+        RegisterAuditEvent::RegEvent(c.db, kEventUserLoginFailed, -1, text, text);
+    const AuditCheckResult result = Check(c.db);
+    EXPECT_EQ(result.verdict, Verdict::kIntact) << result.id;
+    EXPECT_EQ(result.rows, 12);
+
+    // Stored as valid UTF-8 without NUL, cut after whole characters, by both writers alike.
+    const std::string rows = c.files.Scalar(
+        "SELECT group_concat(row, ' ') FROM (SELECT length(object) || ':' || (object = argument) || ':' ||"
+        " instr(object, char(0)) AS row FROM audit ORDER BY id)");
+    EXPECT_EQ(rows, "5:1:0 1:1:0 4:1:0 3:1:0 65:1:0 256:1:0 3:1:0 65:1:0 65:1:0 3:1:0 256:1:0 2:1:0");
 }
 
 TEST(AuditCrossProgram, OneChangedByteInOneRowIsFound) {

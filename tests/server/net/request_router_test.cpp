@@ -41,9 +41,20 @@ class Router : public ::testing::Test {
         return router.Serve(connection, {session, page, action, data});
     }
 
+    // A request sent by the local account `uid`.
+    QJsonObject SendAs(uid_t uid, connection_context_t& connection, const QString& page,
+                       const QString& session = QString(), const QString& action = QString(),
+                       const QByteArray& data = QByteArray()) {
+        const net_protocol::CommandData request{session, page, action, data, fs_identity_t{uid, uid, {}}};
+        return router.Serve(connection, request);
+    }
+
     QJsonObject Login(connection_context_t& connection, const QString& login, const QString& pwd) {
-        const QJsonObject credentials{{"user", login}, {"pwd", pwd}};
-        return Send(connection, "login", QString(), QString(), QJsonDocument(credentials).toJson());
+        return Send(connection, "login", QString(), QString(), Credentials(login, pwd));
+    }
+
+    static QByteArray Credentials(const QString& login, const QString& pwd) {
+        return QJsonDocument(QJsonObject{{"user", login}, {"pwd", pwd}}).toJson();
     }
 
     // Logs in with the right password; the session id.
@@ -115,13 +126,13 @@ TEST_F(Router, LoginAnswersASessionOrOneRefusalForEveryKindOfBadCredentials) {
     }
 }
 
-TEST_F(Router, ThreeFailuresLockEveryConnectionUntilThreeMinutesHavePassed) {
+TEST_F(Router, ThreeFailuresLockEveryConnectionOfTheAccountUntilThreeMinutesHavePassed) {
     const qint64 admin = AddUser("admin", 1);
     for (const char* login : {"x", "y", "admin"}) {
         connection_context_t connection;
         ExpectFailure(Login(connection, login, "wrong"), kWrongInput);
     }
-    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  ", "8 -1  ", "8 -1  ", "38 -1 Система "}));
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  ", "8 -1  ", "8 -1  ", "38 -1 Система uid unknown"}));
     ClearAudit();
 
     connection_context_t connection;
@@ -134,8 +145,24 @@ TEST_F(Router, ThreeFailuresLockEveryConnectionUntilThreeMinutesHavePassed) {
 
     now += seconds(1);
     LogIn(connection, "admin");
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"39 -1 Система uid unknown",
+                                                 "7 " + std::to_string(admin) + " admin "}));
+}
+
+TEST_F(Router, AStrangersBadLoginsLockOnlyTheStrangersAccount) {
+    const qint64 admin = AddUser("admin", 1);
+    connection_context_t stranger, console;
+    for (int attempt = 0; attempt < 4; ++attempt)
+        SendAs(65534, stranger, "login", "", "", Credentials("admin", "x"));
+    ExpectFailure(SendAs(65534, stranger, "login", "", "", Credentials("admin", "pw-admin")), kLocked);
+    const std::string locked = "38 -1 Система uid 65534";
     EXPECT_EQ(Audit(),
-              (std::vector<std::string>{"39 -1 Система ", "7 " + std::to_string(admin) + " admin "}));
+              (std::vector<std::string>{"8 -1  ", "8 -1  ", "8 -1  ", locked, locked + ": admin",
+                                        "8 -1  " + kLocked.toStdString(), "8 -1  " + kLocked.toStdString()}));
+
+    const QJsonObject answer = SendAs(1000, console, "login", "", "", Credentials("admin", "pw-admin"));
+    EXPECT_EQ(answer.value("success"), QJsonValue(true));
+    EXPECT_EQ(console.loginUserId, admin);
 }
 
 TEST_F(Router, GuessesAtTheAdministratorBetweenOwnLoginsLockTheAdministratorOnly) {
@@ -147,14 +174,14 @@ TEST_F(Router, GuessesAtTheAdministratorBetweenOwnLoginsLockTheAdministratorOnly
     LogIn(connection, "mallory");
     ClearAudit();
     ExpectFailure(Login(connection, "admin", "guess-3"), kWrongInput);
-    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  ", "38 -1 Система admin"}));
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  ", "38 -1 Система uid unknown: admin"}));
 
     ExpectFailure(Login(connection, "admin", "pw-admin"), kLocked);
     LogIn(connection, "mallory");
     now += seconds(180);
     ClearAudit();
     LogIn(connection, "admin");
-    EXPECT_EQ(Audit().front(), "39 -1 Система admin");
+    EXPECT_EQ(Audit().front(), "39 -1 Система uid unknown: admin");
 }
 
 TEST_F(Router, OneSessionPerUserSharedByItsLogins) {
@@ -210,10 +237,10 @@ TEST_F(Router, ASessionActsOnlyOnTheConnectionWhereItsUserLoggedIn) {
     const QString session = LogIn(adminConnection, "admin");
     LogIn(auditor, "audit");
     ClearAudit();
-    for (connection_context_t* connection : {&anonymous, &auditor}) {
+    for (auto [uid, connection] : {std::pair{2001u, &anonymous}, std::pair{2002u, &auditor}}) {
         for (const char* page : {"userinfo", "logout", "settings"}) {
             SCOPED_TRACE(page);
-            ExpectFailure(Send(*connection, page, session, "main_get"), "Permission denied");
+            ExpectFailure(SendAs(uid, *connection, page, session, "main_get"), "Permission denied");
         }
     }
     // The valid session's id stays out of the journal: its user's login stands there.
@@ -237,6 +264,58 @@ TEST_F(Router, UnknownSessionsAreRefusedAndAuditedWithAtMost64Characters) {
     EXPECT_EQ(audit[0], "8 -1  Permission denied");
     EXPECT_EQ(audit[1], "8 -1 made-up Permission denied");
     EXPECT_EQ(audit[2], "8 -1 " + std::string(64, 'x') + " Permission denied");
+}
+
+TEST_F(Router, RefusalsOfOneAccountAreAuditedAFewAMinuteAndThenCounted) {
+    const qint64 user = AddUser("user", 2);
+    connection_context_t stranger, other, console;
+    const QString session = LogIn(console, "user");
+    ClearAudit();
+    // Every kind of refusal draws on the same share of its account: unknown sessions, the role table
+    // and logins during a lock-out.
+    for (int i = 0; i < 100; ++i)
+        ExpectFailure(SendAs(65534, stranger, "userinfo", "made-up"), "Permission denied");
+    for (int i = 0; i < 3; ++i) SendAs(65534, stranger, "login", "", "", Credentials("user", "x"));
+    ExpectFailure(SendAs(65534, stranger, "login", "", "", Credentials("user", "pw-user")), kLocked);
+    ExpectFailure(SendAs(1000, console, "users", session, "add"), "Permission denied");
+    ExpectFailure(SendAs(1001, other, "userinfo", "made-up"), "Permission denied");
+
+    const std::vector<std::string> refused(RefusalAudit::kRowsPerPeriod, "8 -1 made-up Permission denied");
+    std::vector<std::string> expected = refused;
+    for (const char* row :
+         {"8 -1  ", "8 -1  ", "8 -1  ", "38 -1 Система uid 65534", "38 -1 Система uid 65534: user"})
+        expected.push_back(row);
+    expected.push_back("29 " + std::to_string(user) + " user Permission denied: users add");
+    expected.push_back("8 -1 made-up Permission denied");
+    EXPECT_EQ(Audit(), expected);
+
+    // The end of the minute writes the count once; then every account has its share again.
+    ClearAudit();
+    dispatcher.Refusals().Flush();
+    dispatcher.Refusals().Flush();
+    ExpectFailure(SendAs(65534, stranger, "userinfo", "again"), "Permission denied");
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1 uid 65534 Refused requests not audited one by one: " +
+                                                     std::to_string(100 + 1 - RefusalAudit::kRowsPerPeriod),
+                                                 "8 -1 again Permission denied"}));
+    EXPECT_EQ(dispatcher.Refusals().Total(), 100u + 1 + 1 + 1 + 1);
+}
+
+TEST_F(Router, RefusalsInARowAreCountedUntilARequestIsServed) {
+    AddUser("admin", 1);
+    connection_context_t connection;
+    for (int i = 1; i <= 3; ++i) {
+        Send(connection, "userinfo", "made-up");
+        EXPECT_EQ(connection.refusedInARow, i);
+    }
+    // Neither a failed login nor a page that does not exist is a refusal, and both end the row.
+    ExpectFailure(Login(connection, "admin", "wrong"), kWrongInput);
+    EXPECT_EQ(connection.refusedInARow, 0);
+    Send(connection, "userinfo", "made-up");
+    const QString session = LogIn(connection, "admin");
+    EXPECT_EQ(connection.refusedInARow, 0);
+    Send(connection, "userinfo", "made-up");
+    ExpectFailure(Send(connection, "protocols", session, "list"), "Page not found");
+    EXPECT_EQ(connection.refusedInARow, 0);
 }
 
 TEST_F(Router, EmptyPageNameIsRefusedWithoutAnEvent) {

@@ -133,6 +133,71 @@ TEST(TcpServer, BadFramesCloseThatConnectionOnly) {
     }
 }
 
+TEST(TcpServer, FramesBeforeALoginAreCappedSmall) {
+    ServerOnThread server;
+    const server_limits_t limits;
+    // A login padded to exactly the cap is still read (and fails); one byte more closes the connection
+    // as soon as its header is in, before the data is waited for.
+    const auto paddedLogin = [](size_t frameSize) {
+        const std::string head = R"({"user": "admin", "pwd": "wrong", "pad": ")";
+        const size_t overhead = net_protocol::kRequestHeaderSize + 5 + head.size() + 2;
+        return net_protocol::EncodeRequestFrame("", "login", "",
+                                                head + std::string(frameSize - overhead, 'p') + "\"}");
+    };
+    SocketClient client(server.SocketPath());
+    const std::string atCap = paddedLogin(limits.maxFrameBeforeLogin);
+    ASSERT_EQ(atCap.size(), limits.maxFrameBeforeLogin);
+    ASSERT_TRUE(client.Send(atCap));
+    EXPECT_EQ(Error(client.Read()), "Проверьте входные данные");
+    ASSERT_TRUE(
+        client.Send(paddedLogin(limits.maxFrameBeforeLogin + 1).substr(0, net_protocol::kRequestHeaderSize)));
+    EXPECT_TRUE(client.ClosedByServer());
+
+    // Once logged in, the connection may send large requests.
+    SocketClient console(server.SocketPath());
+    ASSERT_TRUE(console.Login("admin", "pw"));
+    const std::string text(limits.maxFrameBeforeLogin * 4, 'x');
+    EXPECT_EQ(console.Request("journal", "list", R"({"text": ")" + text + R"("})").value("success"),
+              QJsonValue(true));
+}
+
+TEST(TcpServer, AConnectionThatKeepsSendingRefusedRequestsIsClosed) {
+    server_limits_t limits;
+    limits.maxRefusalsInARow = 3;
+    ServerOnThread server(limits);
+    SocketClient console(server.SocketPath());
+    ASSERT_TRUE(console.Login("admin", "pw"));
+    const std::string refused = net_protocol::EncodeRequestFrame("made-up", "userinfo", "", "");
+    // A request that is served starts the count again.
+    ASSERT_TRUE(console.Send(refused + refused +
+                             net_protocol::EncodeRequestFrame(console.session, "userinfo", "", "") + refused +
+                             refused));
+    for (const char* expected :
+         {"Permission denied", "Permission denied", "", "Permission denied", "Permission denied"})
+        EXPECT_EQ(Error(console.Read()), expected);
+    EXPECT_EQ(console.Request("userinfo").value("success"), QJsonValue(true));
+
+    SocketClient stranger(server.SocketPath());
+    ASSERT_TRUE(stranger.Send(refused + refused + refused + refused));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Error(stranger.Read()), "Permission denied");
+    EXPECT_TRUE(stranger.ClosedByServer());
+}
+
+TEST(TcpServer, AnAnswerLongerThanTheServerSendsIsAnErrorAndTheConnectionGoesOn) {
+    server_limits_t limits;
+    limits.maxUnreadOutput = 64 << 10;
+    ServerOnThread server(limits);
+    SocketClient client(server.SocketPath());
+    ASSERT_TRUE(client.Login("admin", "pw"));
+    const std::string fits(limits.maxUnreadOutput / 2, 'x');
+    EXPECT_EQ(client.Request("journal", "list", R"({"text": ")" + fits + R"("})").value("success"),
+              QJsonValue(true));
+    const std::string tooLong(limits.maxUnreadOutput, 'x');
+    EXPECT_EQ(client.Request("journal", "list", R"({"text": ")" + tooLong + R"("})"),
+              QJsonObject({{"success", false}, {"error", "Answer too long"}}));
+    EXPECT_EQ(client.Request("userinfo").value("success"), QJsonValue(true));
+}
+
 TEST(TcpServer, AHandlerThatThrowsLeavesTheConnectionServing) {
     ServerOnThread server;
     SocketClient client(server.SocketPath());

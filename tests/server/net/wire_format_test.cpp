@@ -95,6 +95,19 @@ TEST(WireFormat, DataLengthIsCappedAndLengthsDoNotOverflow) {
     EXPECT_EQ(Read(Header(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF), frame), FrameStatus::kTooLarge);
 }
 
+TEST(WireFormat, ACallerCapsTheWholeFrameTextFieldsIncluded) {
+    const uint64_t cap = 64 << 10;
+    const auto read = [&](const std::string& bytes, request_frame_t& frame) {
+        return ReadRequestFrame(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), frame,
+                                cap);
+    };
+    request_frame_t frame;
+    EXPECT_EQ(read(Header(0, 5, 0, uint32_t(cap - 14 - 5)), frame), FrameStatus::kIncomplete);
+    EXPECT_EQ(read(Header(0, 5, 0, uint32_t(cap - 14 - 5 + 1)), frame), FrameStatus::kTooLarge);
+    EXPECT_EQ(read(Header(0xFFFF, 5, 0, 0), frame), FrameStatus::kTooLarge);
+    EXPECT_EQ(read(Header(0, 5, 0xFFFF, 0), frame), FrameStatus::kTooLarge);
+}
+
 TEST(WireFormat, AnswerHeaderRoundTrips) {
     const auto header = net_protocol::EncodeAnswerHeader(0x01020304);
     const std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());

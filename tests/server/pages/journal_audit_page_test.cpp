@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -75,6 +77,37 @@ TEST_F(JournalAudit, RowsCarryTheirEventAndInitiator) {
     EXPECT_EQ(rows[1].toObject().value("subj"), QJsonValue("Имя admin (Администратор)"));
     EXPECT_EQ(rows[1].toObject().value("arg"), QJsonValue("Частная сеть"));
     EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"26 " + std::to_string(admin.id) + " Система "});
+}
+
+TEST_F(JournalAudit, AListWithoutAFittingLimitAnswersTheNewest10000Rows) {
+    c.files.Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10005) "
+        "INSERT INTO audit (user_id, object, argument, action) SELECT -1, 'Система', i, 9 FROM n");
+    const int newest = AuditMark();
+    for (const QJsonObject& data : {QJsonObject(), QJsonObject{{"limit", 0}}, QJsonObject{{"limit", -3}},
+                                    QJsonObject{{"limit", 10001}}, QJsonObject{{"limit", 100000}}}) {
+        SCOPED_TRACE(QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString());
+        const std::vector<int> ids = Ids(data);
+        ASSERT_EQ(ids.size(), size_t(JournalAuditPage::kMaxRows));
+        EXPECT_GE(ids.front(), newest);
+        EXPECT_TRUE(std::is_sorted(ids.rbegin(), ids.rend()));
+    }
+    EXPECT_EQ(Ids({{"limit", 3}}).size(), 3u);
+}
+
+TEST_F(JournalAudit, AListStopsWhereTheAnswerWouldOutgrowWhatAConnectionSends) {
+    // Rows that no writer of the product makes (their texts far past what an audit row keeps), as a
+    // journal edited by hand could hold them.
+    c.files.Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO audit (user_id, object, argument, action) SELECT -1, replace(hex(zeroblob(5000)), '0', "
+        "'x'), i, 9 FROM n");
+    const QJsonObject answer = Exec("list");
+    const QJsonArray rows = answer.value("journal").toArray();
+    EXPECT_GT(rows.size(), 2000);
+    EXPECT_LT(rows.size(), 3000);
+    EXPECT_EQ(rows.first().toObject().value("arg").toString(), "3000");
+    EXPECT_LT(QJsonDocument(answer).toJson(QJsonDocument::Indented).size(), 32 << 20);
 }
 
 TEST_F(JournalAudit, FiltersAreTakenAsValuesNeverAsSql) {

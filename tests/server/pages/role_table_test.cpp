@@ -33,6 +33,8 @@ class RoleTable : public ::testing::Test {
     RoleTable() : dispatcher(c.db, StubPages()) {}
 
     QJsonObject Serve(int role, const QString& page, const QString& action) {
+        // Each request in a period of its own, so that every refusal gets its own row.
+        dispatcher.Refusals().Flush();
         return dispatcher.Serve(UserWithRole(role), {"session", page, action, "{}"});
     }
     std::string LastAudit() {

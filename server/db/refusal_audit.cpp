@@ -1,0 +1,33 @@
+#include "refusal_audit.h"
+
+#include <QDebug>
+
+#include "db_connection.h"
+#include "register_audit_event.h"
+
+RefusalAudit::RefusalAudit(DbConnection& db) : db_(db) {}
+
+void RefusalAudit::Record(uid_t account, EventType type, int userId, const QString& object,
+                          const QString& argument) {
+    ++total_;
+    if (++refusals_[account] <= kRowsPerPeriod) {
+        RegisterAuditEvent::RegEvent(db_, type, userId, object, argument);
+    } else if (refusals_[account] == kRowsPerPeriod + 1) {
+        qWarning().noquote() << "Refused requests of " + AccountName(account) +
+                                    " are only counted until the end of the minute";
+    }
+}
+
+void RefusalAudit::Flush() {
+    for (const auto& [account, refusals] : refusals_) {
+        if (refusals <= kRowsPerPeriod) continue;
+        RegisterAuditEvent::RegEvent(
+            db_, kEventUserLoginFailed, kSystemUserId, AccountName(account),
+            "Refused requests not audited one by one: " + QString::number(refusals - kRowsPerPeriod));
+    }
+    refusals_.clear();
+}
+
+QString RefusalAudit::AccountName(uid_t account) {
+    return account == kUnknownAccount ? QStringLiteral("uid unknown") : "uid " + QString::number(account);
+}
