@@ -4,6 +4,7 @@
 
 #include "credentials_file.h"
 #include "remembered_credentials.h"
+#include "server_call.h"
 #include "wrap_tcp_client.h"
 
 LoginVerifyObject::LoginVerifyObject(QObject* parent) : QObject(parent) {}
@@ -13,7 +14,7 @@ QString LoginVerifyObject::verifyLoginPwd(const QString& login, const QString& p
         WrapTcpClient::GetInstance(QStringLiteral("127.0.0.1"), 65000);
     if (!client) {
         qWarning() << "Null http client";
-        return QStringLiteral("Not connected to server");
+        return QString::fromLatin1(server_call::kNoClient);
     }
     const QString result = client->Login(login, pwd);
     if (result.isEmpty()) qDebug().noquote() << "Login success: " + login;

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 #include "client_notifier.h"
-#include "server_query.h"
+#include "server_call.h"
 #include "wrap_tcp_client.h"
 
 namespace {
@@ -72,9 +72,9 @@ int UserInfo::userId() const {
 }
 
 bool UserInfo::existLogin(const QString& login, int id) {
-    const server_query::result_t result = server_query::Run(
-        "existLogin()", QStringLiteral("users"), QStringLiteral("exist"), {{"login", login}, {"id", id}});
-    if (!result.ok) return true;
+    const server_answer_t result =
+        server_call::Send("existLogin()", "users", "exist", {{"login", login}, {"id", id}});
+    if (!result.Done()) return true;
     if (!result.answer.contains("exist")) {
         qWarning() << "is exist login: not contains field 'exist'";
         return true;

@@ -297,7 +297,7 @@ bool BaseBookReferenceModel::removeRef(int index) {
         }
         if (!answer.answer.value("exists").isBool()) {
             qWarning() << "Error: not correct responce";
-            Finish(QStringLiteral("Unreadable answer of the server"));
+            Finish(QString::fromLatin1(server_call::kUnreadableAnswer));
             return false;
         }
         if (answer.answer.value("exists").toBool()) {

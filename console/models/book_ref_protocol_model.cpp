@@ -61,7 +61,7 @@ QString BookRefProtocolModel::hideProtocolPart(const QString& json) {
     const server_answer_t added = server_call::Send(operation, "refbooks", "add", book);
     const int id = added.answer.value("id").toInt(-1);
     if (!added.Done() || id < 0) {
-        Finish(added.Done() ? Refusal(operation, QStringLiteral("Unreadable answer of the server"))
+        Finish(added.Done() ? Refusal(operation, QString::fromLatin1(server_call::kUnreadableAnswer))
                             : added.error);
         return QString();
     }

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "list_loader.h"
-#include "server_query.h"
+#include "server_call.h"
 
 namespace {
 
@@ -112,9 +112,8 @@ void JournalAuditModel::setSortDirection(int dir) {
 }
 
 QString JournalAuditModel::getSrcNames() {
-    const server_query::result_t listed =
-        server_query::Run("getSrcNames", kPage, QStringLiteral("src_names"), {});
-    if (!listed.ok) return QString();
+    const server_answer_t listed = server_call::Send("getSrcNames", kPage, "src_names", {});
+    if (!listed.Done()) return QString();
     return QString::fromUtf8(
         QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented));
 }

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "list_loader.h"
-#include "server_query.h"
+#include "server_call.h"
 
 namespace {
 
@@ -95,17 +95,16 @@ void JournalModel::setSortDirection(int dir) {
 }
 
 QString JournalModel::listFilters() {
-    const server_query::result_t listed =
-        server_query::Run("listFilters", kPage, QStringLiteral("filters"), {});
-    if (!listed.ok) return QString();
+    const server_answer_t listed = server_call::Send("listFilters", kPage, "filters", {});
+    if (!listed.Done()) return QString();
     return QString::fromUtf8(
         QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented));
 }
 
 QVariant JournalModel::listTimes(int ruleid, const QString& src, const QString& dst) {
-    const server_query::result_t listed = server_query::Run("listTimes", kPage, QStringLiteral("times"),
-                                                            {{"ruleid", ruleid}, {"src", src}, {"dst", dst}});
-    if (!listed.ok) return QVariant();
+    const server_answer_t listed =
+        server_call::Send("listTimes", kPage, "times", {{"ruleid", ruleid}, {"src", src}, {"dst", dst}});
+    if (!listed.Done()) return QVariant();
     QStringList times;
     for (const QJsonValue& time : listed.answer.value("times").toArray()) times.append(time.toString());
     return times;
@@ -122,9 +121,9 @@ bool JournalModel::busy() const {
 
 void JournalModel::updateCounter() {
     if (lastSeen_.isEmpty()) return;
-    const server_query::result_t counted =
-        server_query::Run("updateCounter", kPage, QStringLiteral("count"), {{"timestamp", lastSeen_}});
-    if (counted.ok) setCounter(counted.answer.value("count").toInt());
+    const server_answer_t counted =
+        server_call::Send("updateCounter", kPage, "count", {{"timestamp", lastSeen_}});
+    if (counted.Done()) setCounter(counted.answer.value("count").toInt());
 }
 
 void JournalModel::Load() {

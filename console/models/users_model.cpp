@@ -4,8 +4,7 @@
 #include <QJsonArray>
 #include <QMessageBox>
 
-#include "server_query.h"
-#include "wrap_tcp_client.h"
+#include "server_call.h"
 
 namespace {
 
@@ -13,12 +12,6 @@ const QString kPage = QStringLiteral("users");
 const QString kTitle = QStringLiteral("Norvel Wardline");
 const QString kLastAdministrator = QStringLiteral("At least one administrator must be in the system!");
 constexpr int kColumns = 5;
-
-std::shared_ptr<WrapTcpClient> Client(const QString& operation) {
-    std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
-    if (!client) qWarning().noquote() << operation + ": Null http client";
-    return client;
-}
 
 }  // namespace
 
@@ -72,14 +65,10 @@ void UsersModel::updateData() {
 
 bool UsersModel::addUser(const QString& login, const QString& pwd, const QString& name,
                          const QString& roleName) {
-    const QString operation = QStringLiteral("addUser");
-    const std::shared_ptr<WrapTcpClient> client = Client(operation);
-    if (!client) return false;
-    QString error;
-    const QJsonObject answer = client->ExecuteQuery(
-        kPage, QStringLiteral("add"),
-        {{"login", login}, {"name", name}, {"pwd", pwd}, {"role", RoleOf(roleName)}}, error);
-    return Changed(operation, answer, error, true);
+    return Changed(
+        server_call::Send("addUser", kPage, "add",
+                          {{"login", login}, {"name", name}, {"pwd", pwd}, {"role", RoleOf(roleName)}}),
+        true);
 }
 
 bool UsersModel::editUser(int id, const QString& login, const QString& pwd, const QString& name,
@@ -89,31 +78,22 @@ bool UsersModel::editUser(int id, const QString& login, const QString& pwd, cons
         warning_(kTitle, kLastAdministrator);
         return false;
     }
-    const QString operation = QStringLiteral("editUser");
-    const std::shared_ptr<WrapTcpClient> client = Client(operation);
-    if (!client) return false;
-    QString error;
-    const QJsonObject answer = client->ExecuteQuery(
-        kPage, QStringLiteral("edit"),
-        {{"id", id}, {"login", login}, {"name", name}, {"pwd", pwd}, {"role", role}}, error);
-    return Changed(operation, answer, error, true);
+    return Changed(
+        server_call::Send("editUser", kPage, "edit",
+                          {{"id", id}, {"login", login}, {"name", name}, {"pwd", pwd}, {"role", role}}),
+        true);
 }
 
 bool UsersModel::deleteUser(const QString& idText) {
-    const QString operation = QStringLiteral("deleteUser");
     bool number = false;
     const int id = idText.toInt(&number);
     // Read as 0, a wrong text would name another account than the screen meant.
     if (!number) {
-        qWarning().noquote() << operation + ": not an account id: " + idText;
+        qWarning().noquote() << "deleteUser: not an account id: " + idText;
         return false;
     }
-    const std::shared_ptr<WrapTcpClient> client = Client(operation);
-    if (!client) return false;
-    QString error;
-    const QJsonObject answer = client->ExecuteQuery(kPage, QStringLiteral("del"), {{"id", id}}, error);
     // The screen says itself that the deletion failed.
-    return Changed(operation, answer, error, false);
+    return Changed(server_call::Send("deleteUser", kPage, "del", {{"id", id}}), false);
 }
 
 void UsersModel::searchUsers(const QString& text) {
@@ -157,9 +137,7 @@ void UsersModel::ShowWarningBox(const QString& title, const QString& text) {
 
 void UsersModel::FillData() {
     QList<User> users;
-    if (const server_query::result_t listed =
-            server_query::Run("FillData", kPage, QStringLiteral("list"), {});
-        listed.ok) {
+    if (const server_answer_t listed = server_call::Send("FillData", kPage, "list", {}); listed.Done()) {
         for (const QJsonValue& account : listed.answer.value("users").toArray())
             users.append(User::FromJson(account.toObject()));
     }
@@ -179,16 +157,11 @@ void UsersModel::Search() {
     }
 }
 
-bool UsersModel::Changed(const QString& operation, const QJsonObject& answer, const QString& error,
-                         bool showRefusal) {
-    if (answer.isEmpty() || !error.isEmpty()) {
-        qWarning().noquote() << operation + ": empty result: " + error;
-        return false;
-    }
+bool UsersModel::Changed(const server_answer_t& answer, bool showRefusal) {
+    // Without the connection or the session a reload could only empty the list.
+    if (answer.Lost()) return false;
     FillData();
-    if (answer.value("success") == true) return true;
-    const QString refusal = answer.value("error").toString();
-    qWarning().noquote() << operation + ": " + refusal;
-    if (showRefusal) warning_(kTitle, refusal);
+    if (answer.Done()) return true;
+    if (showRefusal) warning_(kTitle, answer.error);
     return false;
 }

@@ -8,6 +8,8 @@
 
 #include "user.h"
 
+struct server_answer_t;
+
 // The console accounts for the accounts screen, as the server's "users" page lists them (an
 // administrator sees every account, an auditor only its own), with the screen's add, edit and delete
 // and a search by login or name. A save that would leave no administrator is stopped here, and a
@@ -34,7 +36,8 @@ class UsersModel : public QAbstractTableModel {
     QHash<int, QByteArray> roleNames() const override;
 
     Q_INVOKABLE void updateData();
-    // Each true when the server confirmed it; the list is reloaded whenever the server answered.
+    // Each true when the server confirmed it; the list is reloaded whenever the server answered and the
+    // session holds.
     Q_INVOKABLE bool addUser(const QString& login, const QString& pwd, const QString& name,
                              const QString& roleName);
     // An empty `pwd` keeps the password.
@@ -56,9 +59,9 @@ class UsersModel : public QAbstractTableModel {
     void FillData();
     void Search();
     const QList<User>& Shown() const { return searchText_.isEmpty() ? users_ : found_; }
-    // The server's answer to a change: whether it confirmed it. The list is reloaded whenever it
-    // answered; a refusal is shown when `showRefusal`.
-    bool Changed(const QString& operation, const QJsonObject& answer, const QString& error, bool showRefusal);
+    // The server's answer to a change: whether it confirmed it. The list is reloaded whenever the session
+    // still holds; a refusal is shown when `showRefusal`.
+    bool Changed(const server_answer_t& answer, bool showRefusal);
 
     QList<User> users_;
     QList<User> found_;

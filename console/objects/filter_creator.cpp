@@ -195,7 +195,7 @@ int FilterCreator::RegisterValue(const QString& value, int itemtype, QString& er
         return -1;
     }
     const int id = added.answer.value("id").toInt(-1);
-    if (id < 0) error = Refusal(QStringLiteral("Unreadable answer of the server"));
+    if (id < 0) error = Refusal(QString::fromLatin1(server_call::kUnreadableAnswer));
     return id;
 }
 

@@ -3,15 +3,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "server_query.h"
+#include "server_call.h"
 
 SelfTestPage::SelfTestPage(QObject* parent) : QObject(parent) {}
 
 QString SelfTestPage::getSelftestInfo() {
-    const server_query::result_t result = server_query::Run("last_selftest", QStringLiteral("journal_audit"),
-                                                            QStringLiteral("last_selftest"), QJsonObject());
+    const server_answer_t result = server_call::Send("last_selftest", "journal_audit", "last_selftest", {});
     SetLastError(result.error);
-    if (!result.ok) return QString();
+    if (!result.Done()) return QString();
     const QJsonObject info{{"success", result.answer.value("result").toBool()},
                            {"time", result.answer.value("time").toString()},
                            {"integrity", result.answer.value("integrity").toBool()},
@@ -20,9 +19,7 @@ QString SelfTestPage::getSelftestInfo() {
 }
 
 void SelfTestPage::runSelfTest() {
-    const server_query::result_t result = server_query::Run("selftest", QStringLiteral("global_settings"),
-                                                            QStringLiteral("selftest"), QJsonObject());
-    SetLastError(result.error);
+    SetLastError(server_call::Send("selftest", "global_settings", "selftest", {}).error);
 }
 
 void SelfTestPage::SetLastError(const QString& error) {

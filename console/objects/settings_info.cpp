@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <optional>
 
-#include "server_query.h"
+#include "server_call.h"
 #include "time_units.h"
 
 namespace {
@@ -25,10 +25,10 @@ SettingsInfo::SettingsInfo(QObject* parent) : QObject(parent) {
 
 bool SettingsInfo::Ask(const char* operation, const QString& page, const QString& action,
                        const QJsonObject& data, QJsonObject* answer) {
-    const server_query::result_t result = server_query::Run(operation, page, action, data);
+    const server_answer_t result = server_call::Send(operation, page, action, data);
     SetLastError(result.error);
     if (answer) *answer = result.answer;
-    return result.ok;
+    return result.Done();
 }
 
 void SettingsInfo::Refuse(const QString& error) {
@@ -112,7 +112,7 @@ int SettingsInfo::getNetMode() {
     const QJsonValue value = answer.value("net_mode");
     const int mode = value.toInt(-1);
     if (!value.isDouble() || value.toDouble() != mode || mode < kLowestMode || mode > kHighestMode) {
-        Refuse(QStringLiteral("Wrong response from server"));
+        Refuse(QString::fromLatin1(server_call::kUnreadableAnswer));
         return -1;
     }
     return mode;

@@ -1,10 +1,7 @@
 """The console's server client (through tests/console/net/client_probe.cpp) with the real RequestBroker in
 the sandbox, whose socket-path file and socket pass the client's checks: it is root's."""
 
-import json
-import os
-import subprocess
-
+from console_probe import Probe
 from sandbox_lib import ADMINISTRATOR, USER, DaemonTestCase, add_user, start_server
 
 WRONG_INPUT = "Проверьте входные данные"
@@ -15,27 +12,11 @@ NOT_CONNECTED = "Not connected to server"
 LOST_WAIT_MS = 10000
 
 
-class Probe:
-    """The console's client in a process of its own, one command at a time; `program` is the probe's path in
-    the build."""
+class ClientProbe(Probe):
+    """The console's server client (tests/console/net/client_probe.cpp)."""
 
-    def __init__(self, program="tests/console/net/console_client_probe"):
-        self.process = subprocess.Popen([os.path.join(os.environ["PW_BUILD_DIR"], program)],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-    def run(self, *command):
-        self.process.stdin.write(json.dumps(command) + "\n")
-        self.process.stdin.flush()
-        line = self.process.stdout.readline()
-        if not line:
-            raise AssertionError(f"the probe ended during {command!r}")
-        return json.loads(line)
-
-    def login(self, user, pwd):
-        return self.run("login", user, pwd)["result"]
-
-    def query(self, page, action="", data=None):
-        return self.run("query", page, action, data or {})["answer"]
+    def __init__(self):
+        super().__init__("tests/console/net/console_client_probe")
 
     def identity(self):
         return self.run("identity")
@@ -43,11 +24,6 @@ class Probe:
     def lost(self, wait_ms=0):
         """How many times the session was lost since the last call (waiting up to wait_ms for the first)."""
         return self.run("lost", wait_ms)["lost"]
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=30)
-        self.process.stdout.close()
 
 
 class ConsoleClient(DaemonTestCase):
@@ -57,7 +33,7 @@ class ConsoleClient(DaemonTestCase):
         self.user = add_user("user", "pw-user", USER, "Пётр")
         self.server = start_server()
         self.daemons.append(self.server)
-        self.probe = Probe()
+        self.probe = ClientProbe()
 
     def tearDown(self):
         self.probe.close()

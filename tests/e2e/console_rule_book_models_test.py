@@ -6,9 +6,9 @@ from the peer namespace."""
 import json
 import os
 import socket
-import subprocess
 import unittest
 
+from console_probe import ModelProbe
 from road_of_one_request_test import lines_of, wait_out_the_last_minutes_of_the_day
 from rule_application_test import Listener, tcp_from_peer
 from sandbox_lib import (ADMINISTRATOR, Daemon, add_user, audit_codes, broken_audit_hashes, query, require_sandbox,
@@ -21,48 +21,6 @@ SOURCES, DESTINATIONS, PROTOCOLS, TIMETABLES = 64, 128, 256, 512
 USER_FILTERS = 2
 PROTECTED_NETWORK = 2
 PROTECTED_NETWORK_DEFAULT_RULE = 3  # the shipped one: it accepts (and logs) everything
-
-
-class Probe:
-    """The console's models in a process of their own, one command at a time."""
-
-    def __init__(self):
-        self.process = subprocess.Popen([os.environ["PW_BUILD_DIR"] + "/tests/console/models/console_model_probe"],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-    def run(self, *command):
-        self.process.stdin.write(json.dumps(command) + "\n")
-        self.process.stdin.flush()
-        line = self.process.stdout.readline()
-        if not line:
-            raise AssertionError(f"the probe ended during {command!r}")
-        answer = json.loads(line)
-        if "error" in answer:
-            raise AssertionError(f"{command!r}: {answer['error']}")
-        return answer
-
-    def new(self, name, kind):
-        self.run("new", name, kind)
-
-    def set(self, name, prop, value):
-        self.run("set", name, prop, value)
-
-    def get(self, name, prop):
-        return self.run("get", name, prop)["value"]
-
-    def call(self, name, method, *args):
-        return self.run("call", name, method, *args)["result"]
-
-    def rows(self, name):
-        return self.run("rows", name)["rows"]
-
-    def query(self, page, action, data=None):
-        return self.run("query", page, action, data or {})["answer"]
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=30)
-        self.process.stdout.close()
 
 
 def new_items(*values):
@@ -86,8 +44,8 @@ class ConsoleModels(unittest.TestCase):
         self.server = start_server()
         self.engine = Daemon("pktwarden")
         self.engine.wait_for_log("going into main loop", 60)
-        self.probe = Probe()
-        self.assertEqual(self.probe.run("login", "admin", "pw-admin")["result"], "")
+        self.probe = ModelProbe()
+        self.assertEqual(self.probe.login("admin", "pw-admin"), "")
 
     def tearDown(self):
         self.probe.close()

@@ -1,4 +1,4 @@
-"""The console's models (through tests/console/models/models_probe.cpp) with the real RequestBroker in the
+"""The console's models (through tests/console/models/model_probe.cpp) with the real RequestBroker in the
 sandbox, and with the real engine and traffic from the peer namespace for the traffic journal: what the
 screens would show after each of their operations."""
 
@@ -7,7 +7,7 @@ import os
 import subprocess
 import time
 
-from console_client_test import Probe
+from console_probe import ModelProbe
 from rule_application_test import udp_from_peer
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, Daemon, DaemonTestCase, add_user, audit_codes, journal_rows,
                          kernel_rules, query, start_server, wait_for)
@@ -27,25 +27,6 @@ def now(offset=0):
     return time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(time.time() + offset))
 
 
-class ModelsProbe(Probe):
-    """The console's models in a process of their own."""
-
-    def __init__(self):
-        super().__init__("tests/console/models/console_models_probe")
-
-    def make(self, model):
-        return self.checked(self.run("make", model))
-
-    def call(self, model, method, *args):
-        return self.checked(self.run("call", model, method, *args))
-
-    @staticmethod
-    def checked(shown):
-        if not shown.get("loaded"):
-            raise AssertionError(f"the model did not load: {shown!r}")
-        return shown
-
-
 class ConsoleModels(DaemonTestCase):
     def setUp(self):
         super().setUp()
@@ -53,7 +34,7 @@ class ConsoleModels(DaemonTestCase):
         self.auditor = add_user("auditor", "pw-auditor", AUDITOR, "Аудитор Петров")
         self.server = start_server()
         self.daemons.append(self.server)
-        self.probe = ModelsProbe()
+        self.probe = ModelProbe()
         self.others = []
 
     def tearDown(self):
@@ -74,47 +55,45 @@ class ConsoleModels(DaemonTestCase):
 
     def test_an_administrator_adds_edits_and_deletes_an_account(self):
         self.log_in("admin")
-        self.assertEqual([row["login"] for row in self.probe.make("UsersModel")["rows"]], ["admin", "auditor"])
+        self.probe.new("users", "UsersModel")
+        self.assertEqual([row["login"] for row in self.probe.rows("users")], ["admin", "auditor"])
 
-        added = self.probe.call("UsersModel", "addUser", "oper", "pw-oper-1", "Оператор", "Пользователь")
-        self.assertTrue(added["result"])
-        oper = next(row for row in added["rows"] if row["login"] == "oper")
+        self.assertTrue(self.probe.call("users", "addUser", "oper", "pw-oper-1", "Оператор", "Пользователь"))
+        oper = next(row for row in self.probe.rows("users") if row["login"] == "oper")
         self.assertEqual((oper["name"], oper["role"], oper["pwd"]), ("Оператор", "Пользователь", ""))
 
-        edited = self.probe.call("UsersModel", "editUser", oper["idValue"], "oper", "", "Оператор смены", "Аудитор")
-        self.assertTrue(edited["result"])
+        self.assertTrue(self.probe.call("users", "editUser", oper["idValue"], "oper", "", "Оператор смены", "Аудитор"))
         self.assertIn({"idValue": oper["idValue"], "login": "oper", "pwd": "", "name": "Оператор смены",
-                       "role": "Аудитор"}, edited["rows"])
+                       "role": "Аудитор"}, self.probe.rows("users"))
         self.assertEqual(query("SELECT name, role FROM users WHERE id = ?", (oper["idValue"],)),
                          [("Оператор смены", AUDITOR)])
 
         # The only administrator cannot become an auditor: the console sends nothing.
-        stopped = self.probe.call("UsersModel", "editUser", self.admin, "admin", "", "Администратор", "Аудитор")
-        self.assertEqual((stopped["result"], stopped["warnings"]), (False, [LAST_ADMINISTRATOR]))
-        self.assertEqual(self.probe.call("UsersModel", "deleteUser", "abc")["result"], False)
+        stopped = self.probe.call_warned("users", "editUser", self.admin, "admin", "", "Администратор", "Аудитор")
+        self.assertEqual(stopped, (False, [LAST_ADMINISTRATOR]))
+        self.assertEqual(self.probe.call("users", "deleteUser", "abc"), False)
 
-        deleted = self.probe.call("UsersModel", "deleteUser", str(oper["idValue"]))
-        self.assertTrue(deleted["result"])
-        self.assertEqual([row["login"] for row in deleted["rows"]], ["admin", "auditor"])
+        self.assertTrue(self.probe.call("users", "deleteUser", str(oper["idValue"])))
+        self.assertEqual([row["login"] for row in self.probe.rows("users")], ["admin", "auditor"])
         self.assertEqual(query("SELECT count(*) FROM users WHERE login = 'oper'"), [(0,)])
         changes = [code for code in audit_codes() if EVENT_USER_ADDED <= code <= EVENT_USER_NOT_EDITED]
         self.assertEqual(changes, [EVENT_USER_ADDED, EVENT_USER_EDITED, EVENT_USER_DELETED])
 
     def test_an_auditor_sees_only_its_own_account_and_renames_itself(self):
         self.log_in("auditor")
-        rows = self.probe.make("UsersModel")["rows"]
-        self.assertEqual(rows, [{"idValue": self.auditor, "login": "auditor", "pwd": "", "name": "Аудитор Петров",
-                                 "role": "Аудитор"}])
+        self.probe.new("users", "UsersModel")
+        self.assertEqual(self.probe.rows("users"), [{"idValue": self.auditor, "login": "auditor", "pwd": "",
+                                                     "name": "Аудитор Петров", "role": "Аудитор"}])
 
-        renamed = self.probe.call("UsersModel", "editUser", self.auditor, "auditor", "", "Аудитор Сидоров", "Аудитор")
-        self.assertEqual((renamed["result"], renamed["warnings"]), (True, []))
-        self.assertEqual([row["name"] for row in renamed["rows"]], ["Аудитор Сидоров"])
+        renamed = self.probe.call_warned("users", "editUser", self.auditor, "auditor", "", "Аудитор Сидоров", "Аудитор")
+        self.assertEqual(renamed, (True, []))
+        self.assertEqual([row["name"] for row in self.probe.rows("users")], ["Аудитор Сидоров"])
         self.assertEqual(query("SELECT name, role FROM users WHERE id = ?", (self.auditor,)),
                          [("Аудитор Сидоров", AUDITOR)])
 
         # Another's account: the server refuses, and the refusal is shown.
-        refused = self.probe.call("UsersModel", "editUser", self.admin, "admin", "", "Чужой", "Администратор")
-        self.assertEqual((refused["result"], refused["warnings"]), (False, [["Norvel Wardline", "Forbidden error"]]))
+        refused = self.probe.call_warned("users", "editUser", self.admin, "admin", "", "Чужой", "Администратор")
+        self.assertEqual(refused, (False, [["Norvel Wardline", "Forbidden error"]]))
         self.assertEqual(query("SELECT name FROM users WHERE id = ?", (self.admin,)), [("Администратор Иванов",)])
 
     def listen(self, name, port):
@@ -127,10 +106,10 @@ class ConsoleModels(DaemonTestCase):
         pid = self.listen("alpha-listener", 6001)
         self.listen("ravlo-agent", 6004)
         self.log_in("auditor")
-        self.probe.make("ApplicationsModel")
+        self.probe.new("applications", "ApplicationsModel")
 
         def listed():
-            rows = self.probe.call("ApplicationsModel", "updateModel")["rows"]
+            rows = self.probe.rows_after("applications", "updateModel")
             return rows if any(row["nameApp"].startswith("alpha-listener[") for row in rows) else None
 
         rows = wait_for(listed, 30, interval=0.5, what="the listener in the applications model")
@@ -139,8 +118,8 @@ class ConsoleModels(DaemonTestCase):
         self.assertEqual(json.loads(alpha["connApp"]), [{"protocol": "TCP", "src": "0.0.0.0:6001", "dst": "0.0.0.0:*"}])
         self.assertFalse([row for row in rows if "ravlo" in row["nameApp"] or ":6004" in row["connApp"]])
 
-        found = self.probe.call("ApplicationsModel", "searchApplication", "ALPHA-")
-        self.assertEqual([row["nameApp"] for row in found["rows"]], [f"alpha-listener[{pid}]"])
+        found = self.probe.rows_after("applications", "searchApplication", "ALPHA-")
+        self.assertEqual([row["nameApp"] for row in found], [f"alpha-listener[{pid}]"])
 
     def test_the_audit_journal_lists_the_rows_of_this_test_by_initiator_and_event(self):
         self.log_in("admin")
@@ -148,7 +127,8 @@ class ConsoleModels(DaemonTestCase):
         self.assertTrue(self.wire("admin").request("settings", "set_net_mode", {"net_mode": 1})["success"])
         started = now(-1)
 
-        rows = self.probe.make("JournalAuditModel")["rows"]
+        self.probe.new("audit", "JournalAuditModel")
+        rows = self.probe.rows("audit")
         self.assertTrue([row for row in rows if row["tid"] == EVENT_LOGIN
                          and row["subj"] == "Аудитор Петров (Аудитор)"])
         self.assertEqual([row["id"] for row in rows], sorted((row["id"] for row in rows), reverse=True),
@@ -157,23 +137,22 @@ class ConsoleModels(DaemonTestCase):
         self.assertEqual([row["tdesc"].endswith(" - Частная сеть") for row in mode], [True])
         self.assertEqual(mode[0]["subj"], "Администратор Иванов (Администратор)")
 
-        logins = self.probe.call("JournalAuditModel", "setFilterAudit", "Администратор Иванов", EVENT_LOGIN, "", "")
-        self.assertEqual({(row["tid"], row["subj"]) for row in logins["rows"]},
+        logins = self.probe.rows_after("audit", "setFilterAudit", "Администратор Иванов", EVENT_LOGIN, "", "")
+        self.assertEqual({(row["tid"], row["subj"]) for row in logins},
                          {(EVENT_LOGIN, "Администратор Иванов (Администратор)")})
-        self.assertEqual(len(logins["rows"]), 2, "the probe's login and the other connection's")
+        self.assertEqual(len(logins), 2, "the probe's login and the other connection's")
 
-        reads = self.probe.call("JournalAuditModel", "setFilterAudit", "Все", EVENT_AUDIT_READ, started, now(60))
-        self.assertTrue(reads["rows"])
-        self.assertEqual({row["tid"] for row in reads["rows"]}, {EVENT_AUDIT_READ})
-        self.assertEqual(self.probe.call("JournalAuditModel", "setFilterAudit", "Все", 0, *PAST)["rows"], [])
+        reads = self.probe.rows_after("audit", "setFilterAudit", "Все", EVENT_AUDIT_READ, started, now(60))
+        self.assertTrue(reads)
+        self.assertEqual({row["tid"] for row in reads}, {EVENT_AUDIT_READ})
+        self.assertEqual(self.probe.rows_after("audit", "setFilterAudit", "Все", 0, *PAST), [])
 
-        searched = self.probe.call("JournalAuditModel", "resetFilter")
-        self.assertGreater(len(searched["rows"]), len(reads["rows"]))
-        searched = self.probe.call("JournalAuditModel", "searchEvents", "Петров")
-        self.assertTrue(searched["rows"])
-        self.assertTrue(all("Петров" in row["subj"] + row["obj"] + row["arg"] + row["tdesc"]
-                            for row in searched["rows"]))
-        names = json.loads(self.probe.call("JournalAuditModel", "getSrcNames")["result"])
+        searched = self.probe.rows_after("audit", "resetFilter")
+        self.assertGreater(len(searched), len(reads))
+        searched = self.probe.rows_after("audit", "searchEvents", "Петров")
+        self.assertTrue(searched)
+        self.assertTrue(all("Петров" in row["subj"] + row["obj"] + row["arg"] + row["tdesc"] for row in searched))
+        names = json.loads(self.probe.call("audit", "getSrcNames"))
         self.assertEqual(names, ["Система", "Администратор Иванов", "Аудитор Петров"])
 
 
@@ -189,7 +168,7 @@ class TrafficJournalModel(DaemonTestCase):
         engine.wait_for_log("going into main loop", 60)
         self.client = WireClient(timeout=30)
         self.assertTrue(self.client.login("admin", "pw-admin")["success"])
-        self.probe = ModelsProbe()
+        self.probe = ModelProbe()
         self.assertEqual(self.probe.login("admin", "pw-admin"), "")
 
     def tearDown(self):
@@ -219,16 +198,17 @@ class TrafficJournalModel(DaemonTestCase):
         udp_from_peer(5000, count=2)
         wait_for(lambda: [row for row in journal_rows() if row[0] == rule], 10, what="the rule's journal rows")
 
-        rows = self.probe.make("JournalModel")["rows"]
+        self.probe.new("journal", "JournalModel")
+        rows = self.probe.rows("journal")
         ours = [row for row in rows if row["rid"] == rule]
         self.assertEqual([(row["rname"], row["raction"], row["protocol"]) for row in ours], [(RULE_NAME, "LOG", 17)])
         self.assertTrue(ours[0]["src"].startswith(PEER4 + ":"))
-        times = self.probe.call("JournalModel", "listTimes", rule, ours[0]["src"], ours[0]["dst"])["result"]
+        times = self.probe.call("journal", "listTimes", rule, ours[0]["src"], ours[0]["dst"])
         self.assertTrue(times and all(started <= time_ for time_ in times), times)
-        self.assertIn(RULE_NAME, json.loads(self.probe.call("JournalModel", "listFilters")["result"]))
+        self.assertIn(RULE_NAME, json.loads(self.probe.call("journal", "listFilters")))
 
         def filtered(name, action, window):
-            return self.probe.call("JournalModel", "setFilterEvents", name, action, *window)["rows"]
+            return self.probe.rows_after("journal", "setFilterEvents", name, action, *window)
 
         window = (started, now(60))
         self.assertEqual([row["rid"] for row in filtered(RULE_NAME, "Уведомляет", window)], [rule])
@@ -243,5 +223,5 @@ class TrafficJournalModel(DaemonTestCase):
         self.assertEqual([row["rname"] for row in filtered(RULE_NAME, "Любое", ("", ""))], [])
         self.assertEqual([(row["rid"], row["rname"]) for row in filtered(deleted, "Любое", ("", ""))],
                          [(rule, deleted)])
-        reset = self.probe.call("JournalModel", "resetFilter")["rows"]
+        reset = self.probe.rows_after("journal", "resetFilter")
         self.assertIn(deleted, [row["rname"] for row in reset if row["rid"] == rule])

@@ -1,17 +1,24 @@
 // Drives the console's models and objects as the screens do, for end-to-end tests with the real server:
 // reads one command a line on standard input as a JSON array and prints one JSON object a line in return.
+// A command that reaches an object is answered once the object is no longer `busy` (a model that loads
+// without blocking the window); one still busy after kIdleWaitMs answers an error instead. A command that
+// cannot be carried out answers {"error": text}.
 //
 //   ["login", user, pwd]              {"result": message}       (empty on success)
 //   ["query", page, action, data]     {"answer": object}        a request of the server client itself
 //   ["new", name, type]               {}                        one of the types below, kept under `name`
 //   ["set", name, property, value]    {}
 //   ["get", name, property]           {"value": value}
-//   ["call", name, method, args...]   {"result": value}         an invokable operation, arguments as JSON
+//   ["call", name, method, args...]   {"result": value, "warnings": [[title, text], ...]}
+//                                     an invokable operation, arguments as JSON, and the warning boxes
+//                                     that it showed
 //   ["rows", name]                    {"rows": [{role: value}]}
 //
-// Types: RulesModel, BookRefAddressModel, BookRefProtocolModel, BookRefTimetableModel, FilterCreator.
+// Types: UsersModel, ApplicationsModel, JournalModel, JournalAuditModel, RulesModel, BookRefAddressModel,
+// BookRefProtocolModel, BookRefTimetableModel, FilterCreator.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,17 +30,36 @@
 #include <memory>
 #include <string>
 
+#include "applications_model.h"
 #include "book_ref_address_model.h"
 #include "book_ref_protocol_model.h"
 #include "book_ref_timetable_model.h"
 #include "filter_creator.h"
+#include "journal_audit_model.h"
+#include "journal_model.h"
 #include "rules_model.h"
+#include "users_model.h"
 #include "wrap_tcp_client.h"
 
 namespace {
 
+// The server lists applications with a system tool that it gives up to 30 s.
+constexpr int kIdleWaitMs = 60000;
+
+// The warning boxes shown since the last "call", as [title, text].
+QJsonArray shownWarnings;
+
 std::unique_ptr<QObject> Make(const QString& type) {
     static const std::map<QString, std::function<QObject*()>> makers = {
+        {"UsersModel",
+         [] {
+             return new UsersModel(nullptr, [](const QString& title, const QString& text) {
+                 shownWarnings.append(QJsonArray{title, text});
+             });
+         }},
+        {"ApplicationsModel", [] { return new ApplicationsModel; }},
+        {"JournalModel", [] { return new JournalModel; }},
+        {"JournalAuditModel", [] { return new JournalAuditModel; }},
         {"RulesModel", [] { return new RulesModel; }},
         {"BookRefAddressModel", [] { return new BookRefAddressModel; }},
         {"BookRefProtocolModel", [] { return new BookRefProtocolModel; }},
@@ -42,6 +68,18 @@ std::unique_ptr<QObject> Make(const QString& type) {
     };
     const auto maker = makers.find(type);
     return std::unique_ptr<QObject>(maker == makers.end() ? nullptr : maker->second());
+}
+
+// `answer()` once `object` is no longer busy (an object without `busy` never is).
+QJsonObject WhenIdle(const QObject& object, const std::function<QJsonObject()>& answer) {
+    QElapsedTimer waited;
+    waited.start();
+    while (object.property("busy").toBool()) {
+        if (waited.elapsed() > kIdleWaitMs)
+            return {{"error", QStringLiteral("still busy after %1 ms").arg(kIdleWaitMs)}};
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return answer();
 }
 
 // A JSON argument as the parameter type of the operation wants it.
@@ -62,6 +100,7 @@ QVariant Argument(const QJsonValue& value, int type) {
     return argument;
 }
 
+// Calls the invokable `name` with `args` converted to its parameter types, as QML would.
 QJsonObject Call(QObject& object, const QString& name, const QJsonArray& args) {
     const QMetaObject* meta = object.metaObject();
     for (int i = 0; i < meta->methodCount(); ++i) {
@@ -84,6 +123,7 @@ QJsonObject Call(QObject& object, const QString& name, const QJsonArray& args) {
             method.invoke(&object, Qt::DirectConnection, returned, generic[0], generic[1], generic[2],
                           generic[3], generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]);
         if (!invoked) return {{"error", "not invoked: " + name}};
+        if (method.returnType() == QMetaType::QVariant) result = result.value<QVariant>();
         return {{"result", QJsonValue::fromVariant(result)}};
     }
     return {{"error", "no such operation: " + name}};
@@ -112,26 +152,39 @@ QJsonObject Run(WrapTcpClient& client, std::map<QString, std::unique_ptr<QObject
         return {{"answer", client.ExecuteQuery(command.at(1).toString(), command.at(2).toString(),
                                                command.at(3).toObject(), error)}};
     }
+    const QString name = command.at(1).toString();
     if (verb == "new") {
-        objects[command.at(1).toString()] = Make(command.at(2).toString());
-        return objects[command.at(1).toString()] ? QJsonObject() : QJsonObject{{"error", "no such type"}};
+        std::unique_ptr<QObject>& made = objects[name];
+        made = Make(command.at(2).toString());
+        if (!made) return {{"error", "no such type: " + command.at(2).toString()}};
+        return WhenIdle(*made, [] { return QJsonObject(); });
     }
-    const auto found = objects.find(command.at(1).toString());
-    if (found == objects.end() || !found->second) return {{"error", "no such object"}};
+    const auto found = objects.find(name);
+    if (found == objects.end() || !found->second) return {{"error", "no such object: " + name}};
     QObject& object = *found->second;
+    const QByteArray property = command.at(2).toString().toUtf8();
     if (verb == "set") {
-        object.setProperty(command.at(2).toString().toUtf8().constData(), command.at(3).toVariant());
-        return {};
+        object.setProperty(property.constData(), command.at(3).toVariant());
+        return WhenIdle(object, [] { return QJsonObject(); });
     }
-    if (verb == "get")
-        return {{"value",
-                 QJsonValue::fromVariant(object.property(command.at(2).toString().toUtf8().constData()))}};
-    if (verb == "call")
-        return Call(object, command.at(2).toString(),
-                    QJsonArray::fromVariantList(command.toVariantList().mid(3)));
+    if (verb == "get") {
+        return WhenIdle(object, [&] {
+            return QJsonObject{{"value", QJsonValue::fromVariant(object.property(property.constData()))}};
+        });
+    }
+    if (verb == "call") {
+        shownWarnings = QJsonArray();
+        QJsonObject called = Call(object, command.at(2).toString(),
+                                  QJsonArray::fromVariantList(command.toVariantList().mid(3)));
+        return WhenIdle(object, [&] {
+            called.insert("warnings", shownWarnings);
+            return called;
+        });
+    }
     if (verb == "rows") {
         const auto* model = qobject_cast<const QAbstractItemModel*>(&object);
-        return model ? QJsonObject{{"rows", Rows(*model)}} : QJsonObject{{"error", "not a model"}};
+        if (!model) return {{"error", "not a model: " + name}};
+        return WhenIdle(object, [model] { return QJsonObject{{"rows", Rows(*model)}}; });
     }
     return {{"error", "unknown command: " + verb}};
 }

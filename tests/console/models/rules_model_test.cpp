@@ -481,10 +481,10 @@ TEST_F(RulesModelTest, WithoutAServerClientNothingIsSentAndNothingStagedIsLost) 
     Load(model);
     model.addRule(Staged("Staged"));
     ConsoleTestAccess::ForgetClient();
-    EXPECT_EQ(model.applyRules(), "Staged: No connection with server");
+    EXPECT_EQ(model.applyRules(), "Staged: Not connected to server");
     EXPECT_TRUE(model.isModify());
     EXPECT_EQ(Names(model), (std::vector<QString>{"Web", "Mail", "Firefox", "Ssh", "[:app]Odd", "Staged"}));
-    EXPECT_EQ(model.deleteRule("10"), "Web: No connection with server");
+    EXPECT_EQ(model.deleteRule("10"), "Web: Not connected to server");
     EXPECT_EQ(model.rowCount(), 6);
     EXPECT_EQ(server.Calls(), Calls{});
 }

@@ -246,7 +246,7 @@ TEST_F(FilterCreatorTest, AWildcardNeedsTheReservedBookAndNoClientSendsNothing) 
     ConsoleTestAccess::ForgetClient();
     server.ClearRequests();
     EXPECT_EQ(creator.createBlockedFilter(Input({Connection("TCP", "10.0.0.7:80", "10.0.0.1:2")})),
-              "No connection with server");
+              "Not connected to server");
     EXPECT_EQ(server.Calls(), Calls{});
 }
 

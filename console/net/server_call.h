@@ -3,8 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
-// What one request of a console operation came to. The answers of the server are examined in one place,
-// so that no refusal goes unseen: its text is what the operation reports to the screen and the log.
+// What one request of a console object or model came to. The answers of the server are examined in one
+// place, so that no refusal goes unseen: its text is what the operation reports to the screen and the log.
 struct server_answer_t {
     enum class Outcome {
         kDone,     // "success" true
@@ -13,7 +13,7 @@ struct server_answer_t {
     };
     Outcome outcome = Outcome::kLost;
     QJsonObject answer;
-    QString error;
+    QString error;  // empty when done
 
     bool Done() const { return outcome == Outcome::kDone; }
     bool Lost() const { return outcome == Outcome::kLost; }
@@ -21,12 +21,15 @@ struct server_answer_t {
 
 namespace server_call {
 
+// The text shown when there is no server client at all (nobody has logged in yet).
+inline constexpr const char kNoClient[] = "Not connected to server";
+// The text shown when an answer lacks what the request asks for.
+inline constexpr const char kUnreadableAnswer[] = "Unreadable answer of the server";
+
 // Sends one request through the console's one server client and examines the answer; a failure is logged
-// once, naming `operation`.
+// once, naming `operation`. Before the first login there is no client: then nothing is sent, the outcome
+// is kLost and the error kNoClient.
 server_answer_t Send(const QString& operation, const QString& page, const QString& action,
                      const QJsonObject& data);
-
-// The text shown when there is no server client at all (nobody has logged in).
-extern const char* const kNoClient;
 
 }  // namespace server_call

@@ -6,8 +6,6 @@
 
 namespace server_call {
 
-const char* const kNoClient = "No connection with server";
-
 namespace {
 
 // Every model and object asks for the one client under this name and port; only the login makes it.
@@ -31,7 +29,7 @@ server_answer_t Send(const QString& operation, const QString& page, const QStrin
         return result;
     }
     if (error.isEmpty()) error = result.answer.value("error").toString();
-    result.error = error.isEmpty() ? QStringLiteral("Unreadable answer of the server") : error;
+    result.error = error.isEmpty() ? QString::fromLatin1(kUnreadableAnswer) : error;
     // A dropped connection takes the session with it: what follows could only be refused.
     const bool lost = result.answer.isEmpty() || !client->IsLoggedIn();
     result.outcome = lost ? server_answer_t::Outcome::kLost : server_answer_t::Outcome::kRefused;
