@@ -136,7 +136,8 @@ class BrokerWorkers(unittest.TestCase):
         server.wait_for_log("Command timed out, its process group is ended", 45)
         wait_for(lambda: not processes_with("kesl-control") and not processes_with("ThreatDetected"), 10,
                  what="the control tool's process group gone")
-        self.assertIn("Antivirus events not read, the block state is kept", server.log())
+        # The watcher says so once the ended command has been reaped, a moment after its group is gone.
+        server.wait_for_log("Antivirus events not read, the block state is kept", 10)
         self.assertEqual((setting("net_mode"), setting("is_block_by_kesl")), ("4", "1"))
         self.assertEqual(events_after(0, (BLOCK_ON, BLOCK_OFF, MODE_CHANGED)), [])
 
