@@ -16,7 +16,10 @@ QString LoginVerifyObject::verifyLoginPwd(const QString& login, const QString& p
         return QStringLiteral("Not connected to server");
     }
     const QString result = client->Login(login, pwd);
-    if (result.isEmpty()) qDebug().noquote() << "Login success: " + login;
+    if (result.isEmpty())
+        qDebug().noquote() << "Login success: " + login;
+    else
+        qDebug().noquote() << "Login refused: " + login + ": " + result;
     return result;
 }
 
