@@ -8,7 +8,7 @@ Rectangle {
     property string srcImg: "res/icons/Mode-Private.png"
     property string txtHeader: "Защищенная сеть"
     property string txtDesc: "Защищенный режим включен. Щелкните, чтобы установить другой режим работы."
-    property int imgSize: 48
+    property int imgSize: Theme.modeImageSize
     property int fntSize: 13
     property bool shwSetings: true
     property bool isActive: false
@@ -77,8 +77,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: Theme.margin
         anchors.verticalCenter: parent.verticalCenter
-        width: tile.shwSetings ? 24 : 0
-        height: 24
+        width: tile.shwSetings ? Theme.iconSize : 0
+        height: Theme.iconSize
         source: "res/icons/general-settings.png"
         visible: tile.shwSetings && tile.hovered
 

@@ -96,8 +96,8 @@ Rectangle {
 
             Image {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 48
-                height: 48
+                width: Theme.modeImageSize
+                height: Theme.modeImageSize
                 source: "res/icons/WDL Logo@2x.png"
             }
 
@@ -183,7 +183,7 @@ Rectangle {
 
             objectName: "login.enter"
             width: parent.width
-            height: 32
+            height: Theme.buttonHeight
             text: "Войти"
             KeyNavigation.tab: userInput
             style: ButtonStyle {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
+import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "forms/protocols"
 import "forms/selftest"
@@ -22,6 +23,9 @@ Rectangle {
 
     objectName: "expert"
     color: Theme.page
+    // The mode may have changed while the console was out of sight (the antivirus watcher changes it
+    // unannounced).
+    Window.onActiveChanged: if (Window.active) updateFooterInfo()
     Component.onCompleted: updateFooterInfo()
 
     UserInfo {
@@ -251,8 +255,8 @@ Rectangle {
             Image {
                 objectName: "expert.footerImage"
                 anchors.verticalCenter: parent.verticalCenter
-                width: 24
-                height: 24
+                width: Theme.iconSize
+                height: Theme.iconSize
                 source: NetModes.footerImage(rectangleView.footerMode)
                 visible: source != ""
             }

@@ -24,8 +24,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
         anchors.verticalCenter: parent.verticalCenter
-        width: Theme.navigationImageSize
-        height: Theme.navigationImageSize
+        width: Theme.iconSize
+        height: Theme.iconSize
         source: entry.image
         visible: !entry.subEntry
         opacity: entry.enabled ? 1 : 0.4
@@ -33,7 +33,7 @@ Rectangle {
 
     Text {
         anchors.left: parent.left
-        anchors.leftMargin: Theme.margin + Theme.navigationImageSize + Theme.margin
+        anchors.leftMargin: Theme.margin + Theme.iconSize + Theme.margin
         anchors.right: parent.right
         anchors.rightMargin: Theme.spacing
         anchors.verticalCenter: parent.verticalCenter

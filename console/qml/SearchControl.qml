@@ -24,7 +24,7 @@ Item {
         search()
     }
 
-    implicitWidth: 320
+    implicitWidth: Theme.searchWidth
     implicitHeight: Theme.inputHeight
 
     TextField {

@@ -34,11 +34,14 @@ QtObject {
     readonly property int footerHeight: 32
     readonly property int navigationWidth: 240
     readonly property int navigationEntryHeight: 40
-    readonly property int navigationImageSize: 24
+    readonly property int iconSize: 24              // navigation, footer, tile settings, tasks
+    readonly property int modeImageSize: 48         // mode tiles, the logo
     readonly property int windowButtonSize: 16
     readonly property int linkImageSize: 18
     readonly property int rowHeight: 40
     readonly property int margin: 16
     readonly property int spacing: 8
     readonly property int inputHeight: 28
+    readonly property int buttonHeight: 32
+    readonly property int searchWidth: 320
 }

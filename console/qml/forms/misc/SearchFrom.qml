@@ -14,7 +14,7 @@ Item {
     signal searchClicked()
     signal cancelSearch()
 
-    implicitWidth: 320
+    implicitWidth: Theme.searchWidth
     implicitHeight: Theme.inputHeight
 
     TextField {

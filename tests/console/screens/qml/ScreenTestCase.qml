@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import ScreenTest 1.0
 
@@ -105,6 +106,17 @@ TestCase {
         return waitForScreen(window, "simple")
     }
 
+    // Gives the focus to another window, calls meanwhile(), and gives it back to `window`: as a person
+    // who works elsewhere for a while and comes back.
+    function awayAndBack(window, meanwhile) {
+        var other = createTemporaryObject(otherWindow, null)
+        other.requestActivate()
+        tryCompare(window, "active", false)
+        meanwhile()
+        window.requestActivate()
+        tryCompare(window, "active", true)
+    }
+
     // The main window at the expert console of a user of `role`.
     function openExpertConsole(role) {
         var window = openMainWindow()
@@ -118,4 +130,14 @@ TestCase {
     // A test case hides itself; the screens that it holds must be seen (and take the focus).
     visible: true
     when: windowShown
+
+    Component {
+        id: otherWindow
+
+        Window {
+            width: 100
+            height: 100
+            visible: true
+        }
+    }
 }

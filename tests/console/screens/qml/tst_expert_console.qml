@@ -160,6 +160,15 @@ ScreenTestCase {
         compare(Doubles.journal(), ["JournalModel.updateData"])
     }
 
+    function test_the_footer_is_read_again_when_the_window_is_active_again() {
+        Doubles.answer("SettingsInfo.getNetMode", 1)
+        var window = openExpertConsole(1)
+        compare(item(screenOf(window), "expert.footerText").text, "Частная сеть")
+        awayAndBack(window, function() { Doubles.answer("SettingsInfo.getNetMode", 4) })
+        tryCompare(item(screenOf(window), "expert.footerText"), "text", "Полная блокировка")
+        compare(Doubles.count("SettingsInfo.setNetMode"), 0)
+    }
+
     function test_the_footer_shows_the_mode_in_force_data() {
         return [
             { tag: "public", mode: 0, text: "Публичная сеть", image: "firewall-internet.png" },

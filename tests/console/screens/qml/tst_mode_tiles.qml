@@ -10,16 +10,6 @@ ScreenTestCase {
 
     readonly property var tileModes: [4, 0, 1, 2, 3]
 
-    Component {
-        id: otherWindow
-
-        Window {
-            width: 100
-            height: 100
-            visible: true
-        }
-    }
-
     // The simple console of an administrator with the server reporting `mode`.
     function openSimpleConsole(mode) {
         Doubles.answer("SettingsInfo.getNetMode", mode)
@@ -118,14 +108,8 @@ ScreenTestCase {
 
     function test_a_mode_changed_meanwhile_is_painted_when_the_window_is_active_again() {
         var simple = openSimpleConsole(1)
-        var window = simple.Window.window
         // The antivirus watcher blocks all traffic while another window has the focus.
-        var other = createTemporaryObject(otherWindow, null)
-        other.requestActivate()
-        tryCompare(window, "active", false)
-        Doubles.answer("SettingsInfo.getNetMode", 4)
-        window.requestActivate()
-        tryCompare(window, "active", true)
+        awayAndBack(simple.Window.window, function() { Doubles.answer("SettingsInfo.getNetMode", 4) })
         tryVerify(function() { return activeModes(simple).length === 1 && activeModes(simple)[0] === 4 }, 5000)
         compare(Doubles.count("SettingsInfo.setNetMode"), 0)
     }
