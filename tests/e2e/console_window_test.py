@@ -20,6 +20,7 @@ LEAKS = "print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-lea
 LOGIN = 7
 # Colours and sizes of the screens (console/qml/Theme.qml) that the walk finds its way by.
 LINK_BLUE = "00a4cf"
+BLOCK_RED = "ef2925"  # the alert image of the login screen's status line
 NAVIGATION_WIDTH = 240
 NAVIGATION_ENTRY_HEIGHT = 40
 FOOTER_HEIGHT = 32
@@ -92,8 +93,13 @@ class ConsoleWindow(DaemonTestCase):
     def key(self, *keys):
         xdotool("key", *keys)
 
+    def move_pointer(self, x, y):
+        where = dict(item.split(":") for item in xdotool("getmouselocation").split()[:2])
+        if (int(where["x"]), int(where["y"])) != (x, y):
+            xdotool("mousemove", "--sync", str(x), str(y))
+
     def click_at(self, x, y):
-        xdotool("mousemove", "--sync", str(x), str(y))
+        self.move_pointer(x, y)
         xdotool("click", "1")
 
     def click_colour(self, colour):
@@ -119,31 +125,39 @@ class ConsoleWindow(DaemonTestCase):
     # Pictures
 
     def grab(self, path):
-        # The pointer rests in a corner, where it lights up nothing.
-        xdotool("mousemove", "--sync", "0", str(SCREEN_HEIGHT - 1))
+        # The pointer rests in a corner, where it lights up nothing (moved only when elsewhere: a move
+        # that is not needed keeps xdotool's --sync waiting).
+        self.move_pointer(0, SCREEN_HEIGHT - 1)
         screen_grab(path)
         with open(path, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
 
-    def shot(self, name, changed=False):
-        """Saves the screen as console_walk_NN_<name>.png; with `changed`, once it differs from the last
-        picture (for a change that the console does not announce)."""
+    def shot(self, name, changed=False, showing=None):
+        """Saves the screen as console_walk_NN_<name>.png. For a change that the console does not announce:
+        with `changed`, once the screen differs from the last picture and has stopped changing; with
+        `showing`, once something of that colour is on it."""
         folder = os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, f"console_walk_{len(self.shots) + 1:02d}_{name}.png")
-        if changed:
-            with open(self.shots[-1], "rb") as last:
-                before = last.read()
+        last = self.picture(self.shots[-1]) if self.shots else None
+        previous = [None]
 
-            def differs():
-                self.grab(path)
-                with open(path, "rb") as picture:
-                    return picture.read() != before
-            wait_for(differs, 30, interval=0.2, what=f"the screen to change after {self.shots[-1]}")
-        else:
+        def ready():
             self.grab(path)
+            picture = self.picture(path)
+            settled = picture == previous[0]
+            previous[0] = picture
+            if changed and (picture == last or not settled):
+                return False
+            return showing is None or screen_grab("--locate", showing, path, check=False).returncode == 0
+        wait_for(ready, 30, interval=0.3, what=f"the screen for {name}")
         self.shots.append(path)
         return path
+
+    @staticmethod
+    def picture(path):
+        with open(path, "rb") as picture:
+            return picture.read()
 
     # The walk
 
@@ -171,7 +185,7 @@ class ConsoleWindow(DaemonTestCase):
         self.type_text("wrong")
         self.key("Return")
         wait_for(lambda: self.said("Login refused: admin") > before, 60, what="the refusal")
-        self.shot("login_refused", changed=True)
+        self.shot("login_refused", showing=BLOCK_RED)
 
         self.key("shift+Tab")
         self.log_in("admin", "pw-admin")
