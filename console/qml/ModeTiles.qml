@@ -5,7 +5,9 @@ import com.re.revivar 1.0
 
 // The five network-mode tiles. They paint the mode that the server reports, read again whenever they
 // are shown (the antivirus watcher may change it unannounced); a click on another mode sends that mode,
-// repaints from the server's answer and says so when the change failed.
+// repaints from the server's answer and says so when the change failed. Used by the simple console and
+// the security-modes page (which gives them the expert console's SettingsInfo, shows the settings
+// image, and updates the footer on modeShown).
 Column {
     id: modeTiles
 
