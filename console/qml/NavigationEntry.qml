@@ -33,7 +33,7 @@ Rectangle {
 
     Text {
         anchors.left: parent.left
-        anchors.leftMargin: Theme.margin + Theme.iconSize + Theme.margin
+        anchors.leftMargin: Theme.margin + Theme.iconSize + Theme.margin + (entry.subEntry ? Theme.margin : 0)
         anchors.right: parent.right
         anchors.rightMargin: Theme.spacing
         anchors.verticalCenter: parent.verticalCenter

@@ -3,13 +3,15 @@ window manager started inside the sandbox (whose /tmp is private), the console l
 server by keys and clicks, and a picture of every step kept under <build>/screenshots/ for people to look
 at (console_walk_*.png, numbered in the order of the walk).
 
-To add a step: reach the screen as a person would (keys, or a click at a place found on the last picture
-by its colour, see click_colour), wait for what the console says in its log, then shot()."""
+To add a step: reach the screen as a person would (keys; click_navigation for an entry of the expert
+console's navigation; click_colour for what the last picture shows in a colour of its own; click_at), wait
+for what the console says in its log, or let shot(changed=True) wait for the screen to change, then
+shot().  Steps of the expert console's pages go before "Выход"."""
 
 import os
 import subprocess
 
-from sandbox_lib import ADMINISTRATOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, start_server, wait_for
+from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, start_server, wait_for
 
 DISPLAY = ":7"
 X_SOCKET = "/tmp/.X11-unix/X7"
@@ -21,6 +23,7 @@ LOGIN = 7
 # Colours and sizes of the screens (console/qml/Theme.qml) that the walk finds its way by.
 LINK_BLUE = "00a4cf"
 BLOCK_RED = "ef2925"  # the alert image of the login screen's status line
+TOP_BAR_HEIGHT = 40
 NAVIGATION_WIDTH = 240
 NAVIGATION_ENTRY_HEIGHT = 40
 FOOTER_HEIGHT = 32
@@ -48,6 +51,7 @@ class ConsoleWindow(DaemonTestCase):
         os.makedirs(HOME, exist_ok=True)
         self.admin = add_user("admin", "pw-admin", ADMINISTRATOR, "Администратор Иванов")
         self.user = add_user("petr", "pw-petr", USER, "Пётр Петров")
+        add_user("olga", "pw-olga", AUDITOR, "Ольга Сидорова")
         self.daemons.append(start_server())
         self.helpers = []
         self.shots = []
@@ -112,6 +116,13 @@ class ConsoleWindow(DaemonTestCase):
     def maximise(self):
         xdotool("windowmove", "--sync", self.window, "0", "0")
         xdotool("windowsize", "--sync", self.window, "100%", "100%")
+
+    def click_navigation(self, row):
+        """Clicks the row-th entry of the expert console's navigation, counting from the top (0 is "Панель
+        управления"; the entries of an open group count)."""
+        x, y, _, _ = self.window_geometry()
+        self.click_at(x + NAVIGATION_WIDTH // 2,
+                      y + TOP_BAR_HEIGHT + SPACING + row * NAVIGATION_ENTRY_HEIGHT + NAVIGATION_ENTRY_HEIGHT // 2)
 
     def restore(self, width, height):
         xdotool("windowsize", "--sync", self.window, str(width), str(height))
@@ -198,6 +209,10 @@ class ConsoleWindow(DaemonTestCase):
         self.maximise()
         self.shot("expert_console_administrator", changed=True)
 
+        # "Сетевые фильтры" opens its group and shows the filters of the public network.
+        self.click_navigation(1)
+        self.shot("expert_console_filters_group", changed=True)
+
         # "Выход", at the foot of the navigation column; the login screen is no longer maximised.
         x, y, _, height = self.window_geometry()
         self.then_wait_for("Shown: login", lambda: self.click_at(
@@ -212,4 +227,12 @@ class ConsoleWindow(DaemonTestCase):
                  what="the rights message box")
         self.shot("rights_box_user", changed=True)
         self.assertIn("Role: 2", self.console.log())
+
+        # Its OK logs out. An auditor reaches the expert console, with what it may not use greyed.
+        self.then_wait_for("Shown: login", lambda: self.key("Return"))
+        self.log_in("olga", "pw-olga")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximise()
+        self.click_navigation(2)
+        self.shot("expert_console_auditor", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
