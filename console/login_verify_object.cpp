@@ -17,7 +17,10 @@ QString LoginVerifyObject::verifyLoginPwd(const QString& login, const QString& p
         return QString::fromLatin1(server_call::kNoClient);
     }
     const QString result = client->Login(login, pwd);
-    if (result.isEmpty()) qDebug().noquote() << "Login success: " + login;
+    if (result.isEmpty())
+        qDebug().noquote() << "Login success: " + login;
+    else
+        qDebug().noquote() << "Login refused: " + login + ": " + result;
     return result;
 }
 

@@ -24,6 +24,7 @@ constexpr const char* kWindowIcon = "/opt/ve_zorid/WDL_Logo_blue.png";
 int main(int argc, char** argv) {
     console_start::SetLibraryPaths();
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     QuitOnSignals quitOnSignals;
 
     InstanceLock lock(kLockFile);

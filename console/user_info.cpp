@@ -43,6 +43,7 @@ void UserInfo::followClient() {
     if (!client) return;
     connect(client.get(), &WrapTcpClient::userInfoUpdated, this, &UserInfo::onUserInfoUpdated,
             Qt::UniqueConnection);
+    connect(client.get(), &WrapTcpClient::sessionLost, this, &UserInfo::sessionLost, Qt::UniqueConnection);
     onUserInfoUpdated();
 }
 

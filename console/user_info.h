@@ -5,7 +5,7 @@
 
 // Who is logged in, for the screens; and the two requests about accounts that any screen may make. It
 // follows the server client from the moment the client exists, also when the screen made it before the
-// first login.
+// first login, and tells the screens when the session is lost.
 class UserInfo : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString name READ name NOTIFY userInfoUpdated)
@@ -31,6 +31,8 @@ class UserInfo : public QObject {
 
   signals:
     void userInfoUpdated();
+    // The server no longer knows this console's session (the client's own signal, passed on).
+    void sessionLost();
 
   private slots:
     void followClient();

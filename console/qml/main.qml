@@ -1,106 +1,179 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Layouts 1.15
+import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
 
-// The first screen: the product's name and a plain login, until the login screen takes its place. It
-// says in the log when its first frame, and then a newly logged-in user, is on the screen, for the tests
-// that take its picture.
+// The one frameless window and its screen: the login screen, then the simple console, then, for an
+// administrator or an auditor, the expert console. A screen is replaced only after the handler of the
+// signal that asked for it has returned, so that no screen is destroyed while its own code runs. When
+// the server forgets the session, the login screen comes back and says so.
+//
+// Once a newly loaded screen is on the display, the log says "Shown: " and its name, for the tests that
+// take its picture.
 ApplicationWindow {
-    id: window
+    id: mainWindow
 
-    property bool announceUser: true
+    property bool isMax: false
+    // The screen to load once the current handler has returned, and the properties to give it.
+    property string nextScreen: ""
+    property var nextProperties: ({})
+    // The loaded screen to announce in the log once it has been drawn.
+    property string pendingAnnouncement: ""
 
-    function logIn() {
-        var error = loginVerify.verifyLoginPwd(user.text, password.text)
-        errorText.text = error
-        if (error === "") {
-            password.text = ""
-            announceUser = true
+    function minimizeWindow() {
+        showMinimized()
+        isMax = false
+    }
+
+    function toggleMaximized() {
+        if (isMax) {
+            showNormal()
+            isMax = false
+        } else {
+            showMaximized()
+            isMax = true
+        }
+    }
+
+    function askToClose() {
+        closeDialog.open()
+    }
+
+    function switchTo(screen, properties) {
+        nextScreen = screen
+        nextProperties = properties || {}
+        Qt.callLater(loadNextScreen)
+    }
+
+    function loadNextScreen() {
+        rightsDialog.close()
+        // The login screen stands in a window of its own size, also after the expert console.
+        if (nextScreen === "LoginView.qml" && isMax)
+            toggleMaximized()
+        loader.setSource(nextScreen, nextProperties)
+    }
+
+    // Not every window manager holds a window to its minimum size: the consoles need theirs.
+    function keepMinimumSize() {
+        if (width < minimumWidth) {
+            x -= (minimumWidth - width) / 2
+            width = minimumWidth
+        }
+        if (height < minimumHeight) {
+            y -= (minimumHeight - height) / 2
+            height = minimumHeight
+        }
+    }
+
+    function openExpertConsole() {
+        var role = userInfo.userRole()
+        console.log("Role: " + role)
+        console.log("Login: " + userInfo.userLogin())
+        console.log("Name: " + userInfo.userName())
+        // -1: nobody is logged in any more.
+        if (role > 0 && (role & 5) !== 0) {
+            showMaximized()
+            isMax = true
+            switchTo("MainView.qml")
+        } else {
+            rightsDialog.open()
         }
     }
 
     objectName: "main.window"
     visible: true
-    width: 1024
-    height: 768
+    flags: Qt.Window | Qt.FramelessWindowHint
     title: "Norvel Wardline"
+    width: 400
+    height: 600
+    minimumWidth: 600
+    minimumHeight: 400
+    maximumWidth: Screen.width
+    maximumHeight: Screen.height
     onFrameSwapped: {
-        if (announceUser) {
-            announceUser = false
-            console.log("Shown: " + userLine.text)
+        if (pendingAnnouncement !== "") {
+            console.log("Shown: " + pendingAnnouncement)
+            pendingAnnouncement = ""
         }
     }
-
-    LoginVerifyObject {
-        id: loginVerify
+    Component.onCompleted: {
+        x = (Screen.width - width) / 2
+        y = (Screen.height - height) / 2
     }
 
     UserInfo {
         id: userInfo
+
+        objectName: "main.userInfo"
+        onSessionLost: {
+            if (loader.item && loader.item.objectName !== "login")
+                mainWindow.switchTo("LoginView.qml",
+                                    { "notice": "Сеанс работы завершен. Войдите в систему снова." })
+        }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 12
+    Loader {
+        id: loader
 
-        Text {
-            objectName: "main.title"
-            Layout.alignment: Qt.AlignHCenter
-            text: window.title
-            font.pixelSize: 32
+        objectName: "main.loader"
+        anchors.fill: parent
+        focus: true
+        source: "LoginView.qml"
+        onLoaded: {
+            mainWindow.pendingAnnouncement = item.objectName
+            mainWindow.update()
+        }
+    }
+
+    Connections {
+        target: loader.item
+        ignoreUnknownSignals: true
+
+        function onLogin() {
+            mainWindow.minimumHeight = 400
+            mainWindow.minimumWidth = 600
+            mainWindow.keepMinimumSize()
+            mainWindow.isMax = false
+            mainWindow.switchTo("MainViewCustom.qml")
         }
 
-        TextField {
-            id: user
-
-            objectName: "login.user"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 320
-            placeholderText: "Имя пользователя"
-            focus: true
-            onAccepted: password.forceActiveFocus()
+        function onExpertSettings() {
+            mainWindow.openExpertConsole()
         }
 
-        TextField {
-            id: password
-
-            objectName: "login.password"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 320
-            placeholderText: "Пароль"
-            echoMode: TextInput.Password
-            onAccepted: window.logIn()
+        function onLogout() {
+            mainWindow.switchTo("LoginView.qml")
         }
+    }
 
-        Button {
-            objectName: "login.enter"
-            Layout.alignment: Qt.AlignHCenter
-            text: "Войти"
-            onClicked: window.logIn()
+    MessageDialog {
+        id: rightsDialog
+
+        objectName: "main.rightsDialog"
+        modality: Qt.WindowModal
+        icon: StandardIcon.Critical
+        title: "Norvel Wardline"
+        text: "Операция недоступна"
+        informativeText: "Вы не обладаете достаточными правами для выполнения операции.\n"
+                         + "Для перехода к экспертным настройкам смените учетную запись."
+        standardButtons: StandardButton.Ok | StandardButton.Cancel
+        onAccepted: {
+            userInfo.logout()
+            mainWindow.switchTo("LoginView.qml")
         }
+    }
 
-        Text {
-            id: errorText
+    MessageDialog {
+        id: closeDialog
 
-            objectName: "login.error"
-            Layout.alignment: Qt.AlignHCenter
-            visible: text !== ""
-            color: "#c62828"
-        }
-
-        Text {
-            id: userLine
-
-            objectName: "main.user"
-            Layout.alignment: Qt.AlignHCenter
-            // Re-read whenever the client tells of a changed user.
-            text: {
-                userInfo.name
-                return userInfo.userNameAndOpportunities()
-            }
-            font.pixelSize: 18
-        }
+        objectName: "main.closeDialog"
+        modality: Qt.WindowModal
+        icon: StandardIcon.Information
+        title: "Norvel Wardline"
+        text: "Консоль управления будет закрыта, но Norvel Wardline продолжит работать"
+        standardButtons: StandardButton.Ok
+        onAccepted: Qt.quit()
+        onRejected: Qt.quit()
     }
 }

@@ -5,6 +5,8 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,7 +77,9 @@ TEST_F(QmlTypesTest, TheFirstScreenLoadsFromTheResources) {
     EXPECT_EQ(engine.rootObjects().first()->property("title").toString(), "Norvel Wardline");
 }
 
-TEST_F(QmlTypesTest, TheFirstScreenLogsInAndShowsWhoIsLoggedIn) {
+// The real screens with the real types: a refused and then an accepted login lead to the simple
+// console, which shows who is logged in and the mode that the server reports.
+TEST_F(QmlTypesTest, TheFirstScreenLogsInAndOpensTheSimpleConsole) {
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     ASSERT_EQ(engine.rootObjects().size(), 1);
@@ -85,26 +89,49 @@ TEST_F(QmlTypesTest, TheFirstScreenLogsInAndShowsWhoIsLoggedIn) {
         EXPECT_NE(found, nullptr) << name;
         return found;
     };
-    EXPECT_EQ(item("main.user")->property("text").toString(), "Неизвестный пользователь");
+    QObject* login = item("login");
+    ASSERT_NE(login, nullptr);
 
     server.Answer("login", "", {{"success", false}, {"error", "Проверьте входные данные"}});
     item("login.user")->setProperty("text", "admin");
     item("login.password")->setProperty("text", "wrong");
-    ASSERT_TRUE(QMetaObject::invokeMethod(window, "logIn"));
-    EXPECT_EQ(item("login.error")->property("text").toString(), "Проверьте входные данные");
+    ASSERT_TRUE(QMetaObject::invokeMethod(login, "logIn", Q_ARG(QVariant, true)));
+    EXPECT_EQ(item("login.statusText")->property("text").toString(), "Проверьте входные данные");
 
     server.OnRequest([](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
-        if (request.page != "login") return std::nullopt;
-        return FakeServer::Reply({{"success", true}, {"sessionId", FakeServer::kSessionId}});
+        if (request.page == "login")
+            return FakeServer::Reply({{"success", true}, {"sessionId", FakeServer::kSessionId}});
+        if (request.page == "settings" && request.action == "get_net_mode")
+            return FakeServer::Reply({{"success", true}, {"net_mode", 2}});
+        return std::nullopt;
     });
     server.SetUser(1, "admin", "Администратор Иванов", 1);
     item("login.password")->setProperty("text", "pw-admin");
-    ASSERT_TRUE(QMetaObject::invokeMethod(window, "logIn"));
-    EXPECT_EQ(item("login.error")->property("text").toString(), "");
-    EXPECT_EQ(item("login.password")->property("text").toString(), "")
-        << "the password is not kept on screen";
-    EXPECT_EQ(item("main.user")->property("text").toString(), "Администратор Иванов (Администратор)");
-    EXPECT_EQ(server.Requests().back().page, "userinfo");
+    ASSERT_TRUE(QMetaObject::invokeMethod(login, "logIn", Q_ARG(QVariant, true)));
+    EXPECT_EQ(item("login.statusText")->property("text").toString(), "Login success!");
+
+    // The simple console takes the login screen's place once the login's handlers have returned.
+    QObject* loader = item("main.loader");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto* screen = loader->property("item").value<QObject*>();
+        return screen && screen->objectName() == "simple";
+    }));
+    EXPECT_EQ(item("topBar.user")->property("text").toString(), "Администратор Иванов (Администратор)");
+    // Repeated items are found through the items, not their QObject parents.
+    const auto tile = [&loader](int mode) -> QObject* {
+        std::vector<QQuickItem*> items{loader->property("item").value<QQuickItem*>()};
+        while (!items.empty()) {
+            QQuickItem* candidate = items.back();
+            items.pop_back();
+            if (candidate->objectName() == QStringLiteral("modeTiles.mode%1").arg(mode)) return candidate;
+            for (QQuickItem* child : candidate->childItems()) items.push_back(child);
+        }
+        return nullptr;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile(2) && tile(2)->property("isActive").toBool(); }));
+    EXPECT_FALSE(tile(1)->property("isActive").toBool());
+    for (const FakeServer::request_t& request : server.Requests())
+        EXPECT_NE(request.action, "set_net_mode") << "opening the console changes no mode";
 }
 
 }  // namespace

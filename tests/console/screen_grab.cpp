@@ -1,17 +1,44 @@
-// Saves a picture of an X display, or of one window of it, as a PNG file: the console's end-to-end tests
-// take their screenshots with it (run with QT_QPA_PLATFORM=xcb and DISPLAY set).
+// The console's end-to-end tests take their screenshots with it, and find where to click on them.
 //
 //   console_screen_grab OUTPUT.png [WINDOW-ID]
+//       saves a picture of an X display, or of one window of it (run with QT_QPA_PLATFORM=xcb and
+//       DISPLAY set)
+//   console_screen_grab --locate RRGGBB PICTURE.png
+//       prints "X Y WIDTH HEIGHT", the smallest rectangle that holds every pixel of exactly that colour,
+//       or nothing (and exits 1) when there is none
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
 
+namespace {
+
+int Locate(const QString& colourText, const QString& path) {
+    const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QRgb colour = qRgb(0, 0, 0) | colourText.toUInt(nullptr, 16);
+    QRect found;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if (line[x] == colour) found |= QRect(x, y, 1, 1);
+    }
+    if (found.isNull()) return 1;
+    std::printf("%d %d %d %d\n", found.x(), found.y(), found.width(), found.height());
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 4 && QByteArray(argv[1]) == "--locate")
+        return Locate(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
     QGuiApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: console_screen_grab OUTPUT.png [WINDOW-ID]\n");
+        std::fprintf(stderr,
+                     "usage: console_screen_grab OUTPUT.png [WINDOW-ID]\n"
+                     "       console_screen_grab --locate RRGGBB PICTURE.png\n");
         return 2;
     }
     const WId window = argc > 2 ? WId(QByteArray(argv[2]).toULongLong()) : 0;

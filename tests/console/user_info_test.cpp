@@ -57,6 +57,26 @@ TEST_F(UserInfoTest, AnInstanceMadeBeforeTheClientFollowsItsLogins) {
     EXPECT_EQ(info.name(), "");
 }
 
+// The shell returns to the login screen when the server forgets the session; it hears of it here, from
+// an instance made before the first login, once per loss and never for a logout.
+TEST_F(UserInfoTest, ALostSessionIsPassedOnAndALogoutIsNot) {
+    ConsoleTestAccess::ForgetClient();
+    UserInfo info;
+    QSignalSpy lost(&info, &UserInfo::sessionLost);
+    client = ConsoleTestAccess::UseServer(server.Endpoint());
+    ASSERT_EQ(client->Login("admin", "pw"), QString());
+
+    info.logout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost.count(), 0) << "a logout is no loss";
+
+    ASSERT_EQ(client->Login("admin", "pw"), QString());
+    server.HangUp();
+    EXPECT_TRUE(lost.count() == 1 || lost.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost.count(), 1);
+}
+
 TEST_F(UserInfoTest, TheRoleNamesTheUser) {
     UserInfo info;
     struct case_t {

@@ -1,18 +1,33 @@
-"""The real console in a real window: an X server (Xvfb) and a small window manager started inside the
-sandbox, whose /tmp is private, the console logging in to the real server as a person types, and a picture
-of its window kept under the build tree (screenshots/console_login.png)."""
+"""The real console in a real window, walked through as a person would: an X server (Xvfb) and a small
+window manager started inside the sandbox (whose /tmp is private), the console logging in to the real
+server by keys and clicks, and a picture of every step kept under <build>/screenshots/ for people to look
+at (console_walk_*.png, numbered in the order of the walk).
+
+To add a step: reach the screen as a person would (keys; click_navigation for an entry of the expert
+console's navigation; click_colour for what the last picture shows in a colour of its own; click_at), wait
+for what the console says in its log, or let shot(changed=True) wait for the screen to change, then
+shot().  Steps of the expert console's pages go before "Выход"."""
 
 import os
 import subprocess
 
-from sandbox_lib import ADMINISTRATOR, Daemon, DaemonTestCase, add_user, audit_rows, start_server, wait_for
+from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, start_server, wait_for
 
 DISPLAY = ":7"
 X_SOCKET = "/tmp/.X11-unix/X7"
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 HOME = "/run/sandbox/home"
 HERE = os.path.dirname(os.path.abspath(__file__))
 LEAKS = "print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp")
 LOGIN = 7
+# Colours and sizes of the screens (console/qml/Theme.qml) that the walk finds its way by.
+LINK_BLUE = "00a4cf"
+BLOCK_RED = "ef2925"  # the alert image of the login screen's status line
+TOP_BAR_HEIGHT = 40
+NAVIGATION_WIDTH = 240
+NAVIGATION_ENTRY_HEIGHT = 40
+FOOTER_HEIGHT = 32
+SPACING = 8
 
 
 def x_env(**extra):
@@ -24,14 +39,23 @@ def xdotool(*args):
                           timeout=30).stdout.strip()
 
 
+def screen_grab(*args, check=True):
+    return subprocess.run([os.environ["PW_BUILD_DIR"] + "/tests/console/console_screen_grab", *args],
+                          env=x_env(QT_QPA_PLATFORM="xcb", ASAN_OPTIONS="detect_leaks=0"), check=check,
+                          capture_output=True, text=True, timeout=60)
+
+
 class ConsoleWindow(DaemonTestCase):
     def setUp(self):
         super().setUp()
         os.makedirs(HOME, exist_ok=True)
         self.admin = add_user("admin", "pw-admin", ADMINISTRATOR, "Администратор Иванов")
+        self.user = add_user("petr", "pw-petr", USER, "Пётр Петров")
+        add_user("olga", "pw-olga", AUDITOR, "Ольга Сидорова")
         self.daemons.append(start_server())
         self.helpers = []
-        self.start_helper(["Xvfb", DISPLAY, "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
+        self.shots = []
+        self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"])
         wait_for(lambda: os.path.exists(X_SOCKET), 30, what="the X server")
         self.start_helper(["matchbox-window-manager", "-use_titlebar", "no"])
 
@@ -45,33 +69,170 @@ class ConsoleWindow(DaemonTestCase):
         self.helpers.append(subprocess.Popen(command, env=x_env(), stdout=subprocess.DEVNULL,
                                              stderr=subprocess.DEVNULL))
 
-    def screenshot(self, window, name):
-        folder = os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
-        os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, name)
-        subprocess.run([os.environ["PW_BUILD_DIR"] + "/tests/console/console_screen_grab", path, window],
-                       env=x_env(QT_QPA_PLATFORM="xcb", ASAN_OPTIONS="detect_leaks=0"), check=True, timeout=60)
+    # The console and what it says
+
+    def start_console(self):
+        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software",
+                                                     LSAN_OPTIONS=LEAKS))
+        self.daemons.append(self.console)
+        self.console.wait_for_log("Shown: login", 120)
+        self.window = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$"), 60,
+                               what="the console's window").split()[0]
+        xdotool("windowfocus", "--sync", self.window)
+
+    def said(self, text):
+        return self.console.log().count(text)
+
+    def then_wait_for(self, text, action, timeout=60):
+        """Does action, then waits until the console says text once more than before it."""
+        before = self.said(text)
+        action()
+        wait_for(lambda: self.said(text) > before, timeout, what=f"{text!r} in the console's log")
+
+    # Keys and clicks, as a person types and points
+
+    def type_text(self, text):
+        xdotool("type", "--delay", "30", text)
+
+    def key(self, *keys):
+        xdotool("key", *keys)
+
+    def move_pointer(self, x, y):
+        where = dict(item.split(":") for item in xdotool("getmouselocation").split()[:2])
+        if (int(where["x"]), int(where["y"])) != (x, y):
+            xdotool("mousemove", "--sync", str(x), str(y))
+
+    def click_at(self, x, y):
+        self.move_pointer(x, y)
+        xdotool("click", "1")
+
+    def click_colour(self, colour):
+        """Clicks the middle of what the last picture shows in exactly that colour."""
+        located = screen_grab("--locate", colour, self.shots[-1]).stdout.split()
+        self.assertEqual(len(located), 4, f"nothing of colour {colour} on {self.shots[-1]}")
+        x, y, width, height = map(int, located)
+        self.click_at(x + width // 2, y + height // 2)
+
+    def maximise(self):
+        xdotool("windowmove", "--sync", self.window, "0", "0")
+        xdotool("windowsize", "--sync", self.window, "100%", "100%")
+
+    def click_navigation(self, row):
+        """Clicks the row-th entry of the expert console's navigation, counting from the top (0 is "Панель
+        управления"; the entries of an open group count)."""
+        x, y, _, _ = self.window_geometry()
+        self.click_at(x + NAVIGATION_WIDTH // 2,
+                      y + TOP_BAR_HEIGHT + SPACING + row * NAVIGATION_ENTRY_HEIGHT + NAVIGATION_ENTRY_HEIGHT // 2)
+
+    def restore(self, width, height):
+        xdotool("windowsize", "--sync", self.window, str(width), str(height))
+        xdotool("windowmove", "--sync", self.window, str((SCREEN_WIDTH - width) // 2), str((SCREEN_HEIGHT - height) // 2))
+
+    def window_geometry(self):
+        """(x, y, width, height) of the console's window on the screen."""
+        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", self.window).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    # Pictures
+
+    def grab(self, path):
+        # The pointer rests in a corner, where it lights up nothing (moved only when elsewhere: a move
+        # that is not needed keeps xdotool's --sync waiting).
+        self.move_pointer(0, SCREEN_HEIGHT - 1)
+        screen_grab(path)
         with open(path, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def shot(self, name, changed=False, showing=None):
+        """Saves the screen as console_walk_NN_<name>.png. For a change that the console does not announce:
+        with `changed`, once the screen differs from the last picture and has stopped changing; with
+        `showing`, once something of that colour is on it."""
+        folder = os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, f"console_walk_{len(self.shots) + 1:02d}_{name}.png")
+        last = self.picture(self.shots[-1]) if self.shots else None
+        previous = [None]
+
+        def ready():
+            self.grab(path)
+            picture = self.picture(path)
+            settled = picture == previous[0]
+            previous[0] = picture
+            if changed and (picture == last or not settled):
+                return False
+            return showing is None or screen_grab("--locate", showing, path, check=False).returncode == 0
+        wait_for(ready, 30, interval=0.3, what=f"the screen for {name}")
+        self.shots.append(path)
         return path
 
-    def test_a_person_logs_in_and_sees_who_is_logged_in(self):
-        console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software", LSAN_OPTIONS=LEAKS))
-        self.daemons.append(console)
-        console.wait_for_log("Shown: Неизвестный пользователь", 120)
-        window = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$"), 60,
-                          what="the console's window").split()[0]
-        self.screenshot(window, "console_start.png")
+    @staticmethod
+    def picture(path):
+        with open(path, "rb") as picture:
+            return picture.read()
 
-        # Typed as a person types: into the focused user field, then the password, then Return.
-        xdotool("windowfocus", "--sync", window)
-        xdotool("type", "--delay", "30", "admin")
-        xdotool("key", "Tab")
-        xdotool("type", "--delay", "30", "pw-admin")
-        xdotool("key", "Return")
+    # The walk
 
-        console.wait_for_log("Shown: Администратор Иванов (Администратор)", 60)
-        self.screenshot(window, "console_login.png")
-        self.assertIn("Login success: admin", console.log())
+    def log_in(self, login, password, screen="simple"):
+        """Replaces what the login form holds, as a person does from the user name field, and logs in
+        with Return."""
+        def type_and_return():
+            self.key("ctrl+a")
+            self.type_text(login)
+            self.key("Tab")
+            self.key("ctrl+a")
+            self.type_text(password)
+            self.key("Return")
+        self.then_wait_for(f"Shown: {screen}", type_and_return)
+
+    def test_a_person_walks_through_the_console(self):
+        self.start_console()
+        self.shot("login")
+
+        # A refused login stays on the login screen, says why and marks the inputs.
+        before = self.said("Login refused: admin")
+        self.key("ctrl+a")
+        self.type_text("admin")
+        self.key("Tab")
+        self.type_text("wrong")
+        self.key("Return")
+        wait_for(lambda: self.said("Login refused: admin") > before, 60, what="the refusal")
+        self.shot("login_refused", showing=BLOCK_RED)
+
+        self.key("shift+Tab")
+        self.log_in("admin", "pw-admin")
         self.assertIn((LOGIN, self.admin), [(row[4], row[1]) for row in audit_rows()])
-        self.assertIsNone(console.process.poll(), "the console runs on")
+        self.shot("simple_console_administrator")
+
+        # The expert console: its security-modes page first, in a window maximised as a desktop's window
+        # manager maximises it (this small one leaves a frameless window as it is).
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximise()
+        self.shot("expert_console_administrator", changed=True)
+
+        # "Сетевые фильтры" opens its group and shows the filters of the public network.
+        self.click_navigation(1)
+        self.shot("expert_console_filters_group", changed=True)
+
+        # "Выход", at the foot of the navigation column; the login screen is no longer maximised.
+        x, y, _, height = self.window_geometry()
+        self.then_wait_for("Shown: login", lambda: self.click_at(
+            x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
+        self.restore(600, 600)
+
+        # An ordinary user may not open the expert console.
+        self.log_in("petr", "pw-petr")
+        self.shot("simple_console_user")
+        self.click_colour(LINK_BLUE)
+        wait_for(lambda: len(xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$").split()) > 1, 60,
+                 what="the rights message box")
+        self.shot("rights_box_user", changed=True)
+        self.assertIn("Role: 2", self.console.log())
+
+        # Its OK logs out. An auditor reaches the expert console, with what it may not use greyed.
+        self.then_wait_for("Shown: login", lambda: self.key("Return"))
+        self.log_in("olga", "pw-olga")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximise()
+        self.click_navigation(2)
+        self.shot("expert_console_auditor", changed=True)
+        self.assertIsNone(self.console.process.poll(), "the console runs on")

@@ -2,14 +2,7 @@
 
 #include <QApplication>
 
-// Qt's offscreen platform never deletes its screen: under the leak checker that is not ours to report.
-// (tests/e2e/offscreen-leaks.supp says the same for the console program itself.)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libqoffscreen.so\n";
-}
-extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}
+#include "offscreen_leaks.h"
 
 // The console's objects want the application object of the console; no test needs a real display.
 int main(int argc, char** argv) {

@@ -1,0 +1,82 @@
+import QtQuick 2.15
+import QtQuick.Dialogs 1.2
+import QtQuick.Window 2.15
+import com.re.revivar 1.0
+
+// The five network-mode tiles. They paint the mode that the server reports, read again whenever they
+// are shown (the antivirus watcher may change it unannounced); a click on another mode sends that mode,
+// repaints from the server's answer and says so when the change failed. Used by the simple console and
+// the security-modes page (which gives them the expert console's SettingsInfo, shows the settings
+// image, and updates the footer on modeShown).
+Column {
+    id: modeTiles
+
+    // Whose getNetMode and setNetMode the tiles use.
+    property SettingsInfo settings
+    property bool showSettings: false
+    // The mode painted active; -1 when it could not be read.
+    property int shownMode: -1
+
+    // After every repaint, with the mode painted.
+    signal modeShown(int mode)
+    // The settings image of a tile.
+    signal settingsClicked(int mode)
+
+    function showMode(mode) {
+        shownMode = mode
+        modeShown(mode)
+    }
+
+    function refresh() {
+        if (settings)
+            showMode(settings.getNetMode())
+    }
+
+    function choose(mode) {
+        var current = settings.getNetMode()
+        if (current === mode) {
+            showMode(current)
+            return
+        }
+        var changed = settings.setNetMode(mode)
+        var error = settings.lastError
+        showMode(settings.getNetMode())
+        if (!changed) {
+            failure.informativeText = error
+            failure.open()
+        }
+    }
+
+    spacing: 1
+    onVisibleChanged: if (visible) Qt.callLater(refresh)
+    Window.onActiveChanged: if (Window.active && visible) Qt.callLater(refresh)
+    Component.onCompleted: Qt.callLater(refresh)
+
+    Repeater {
+        model: NetModes.tiles
+
+        ButtonModeSecurity {
+            objectName: "modeTiles.mode" + modelData.mode
+            width: modeTiles.width
+            srcImg: modelData.image
+            txtHeader: modelData.header
+            txtDesc: modelData.description
+            shwSetings: modeTiles.showSettings
+            isActive: modelData.mode === modeTiles.shownMode
+            btnMode: modelData.mode
+            onClicked: modeTiles.choose(btnMode)
+            onImageClicked: modeTiles.settingsClicked(btnMode)
+        }
+    }
+
+    MessageDialog {
+        id: failure
+
+        objectName: "modeTiles.failure"
+        modality: Qt.WindowModal
+        icon: StandardIcon.Critical
+        title: "Norvel Wardline"
+        text: "Не удалось сменить режим работы"
+        standardButtons: StandardButton.Ok
+    }
+}

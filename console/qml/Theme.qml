@@ -1,0 +1,47 @@
+pragma Singleton
+import QtQuick 2.15
+
+// The console's colours and the sizes that several screens share.
+QtObject {
+    // Colours
+    readonly property color bar: "#0093c4"          // top bar and footer
+    readonly property color barText: "#ffffff"
+    readonly property color slate: "#434d61"        // navigation panel and login screen
+    readonly property color slateText: "#ffffff"
+    readonly property color slateTextDisabled: "#8a93a6"
+    readonly property color slateHighlight: "#56627a" // the navigation entry of the page shown
+    readonly property color page: "#ffffff"
+    readonly property color panel: "#efeff0"        // panels, the current row of a list
+    readonly property color active: "#e0e0e0"       // active or hovered tiles and rows
+    readonly property color link: "#00a4cf"         // action links
+    readonly property color dialogButton: "#0093c4"
+    readonly property color dialogButtonDisabled: "#99d4e7"
+    readonly property color mark: "#58afd3"         // radio and check marks
+    readonly property color text: "#626266"         // ordinary text
+    readonly property color darkText: "#434d61"
+    readonly property color rule: "#d4d4d8"         // thin separating lines
+    readonly property color inputFrame: "#000000"
+    readonly property color inputFrameError: "#ff0000"
+
+    // Text sizes in pixels
+    readonly property int fontSize: 12
+    readonly property int headingSize: 14
+    readonly property int smallSize: 10
+    readonly property int dialogTitleSize: 16
+
+    // Sizes in pixels
+    readonly property int topBarHeight: 40
+    readonly property int footerHeight: 32
+    readonly property int navigationWidth: 240
+    readonly property int navigationEntryHeight: 40
+    readonly property int iconSize: 24              // navigation, footer, tile settings, tasks
+    readonly property int modeImageSize: 48         // mode tiles, the logo
+    readonly property int windowButtonSize: 16
+    readonly property int linkImageSize: 18
+    readonly property int rowHeight: 40
+    readonly property int margin: 16
+    readonly property int spacing: 8
+    readonly property int inputHeight: 28
+    readonly property int buttonHeight: 32
+    readonly property int searchWidth: 320
+}

@@ -1,0 +1,21 @@
+import QtQuick 2.15
+import com.re.revivar 1.0
+
+// Stands in for the page until it is built: its heading, and what the expert console calls on it.
+Item {
+    function updateData() {
+        usersModel.updateData()
+    }
+
+    UsersModel {
+        id: usersModel
+    }
+
+    HeaderControl {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        text: "Учетные записи"
+    }
+}

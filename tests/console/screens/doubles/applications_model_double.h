@@ -1,0 +1,22 @@
+#pragma once
+
+#include "double_table_model.h"
+
+class ApplicationsModelDouble : public DoubleTableModel {
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  public:
+    explicit ApplicationsModelDouble(QObject* parent = nullptr)
+        : DoubleTableModel("ApplicationsModel", {"nameApp", "connApp"}, parent) {}
+
+    Q_INVOKABLE void updateModel() {
+        recorder_.Call("updateModel");
+        Reload();
+    }
+    Q_INVOKABLE void searchApplication(const QString& text) { recorder_.Call("searchApplication", {text}); }
+
+    bool busy() const { return recorder_.Read<bool>("busy"); }
+
+  signals:
+    void busyChanged();
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "double_table_model.h"
+
+class JournalModelDouble : public DoubleTableModel {
+    Q_OBJECT
+    Q_PROPERTY(int counter READ counter WRITE setCounter NOTIFY counterChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+  public:
+    explicit JournalModelDouble(QObject* parent = nullptr)
+        : DoubleTableModel("JournalModel",
+                           {"date", "src", "dst", "rid", "rname", "count", "raction", "protocol"}, parent) {}
+
+    Q_INVOKABLE void updateData() {
+        recorder_.Call("updateData");
+        Reload();
+    }
+    Q_INVOKABLE void searchEvents(const QString& value) { recorder_.Call("searchEvents", {value}); }
+    Q_INVOKABLE void setFilterEvents(const QString& nameFilter, const QString& action, const QString& from,
+                                     const QString& to) {
+        recorder_.Call("setFilterEvents", {nameFilter, action, from, to});
+    }
+    Q_INVOKABLE void resetFilter() { recorder_.Call("resetFilter"); }
+    Q_INVOKABLE void setSortDirection(int dir) { recorder_.Call("setSortDirection", {dir}); }
+    Q_INVOKABLE QString listFilters() { return recorder_.Call<QString>("listFilters"); }
+    Q_INVOKABLE QVariant listTimes(int ruleid, const QString& src, const QString& dst) {
+        return recorder_.Call<QVariant>("listTimes", {ruleid, src, dst});
+    }
+
+    int counter() const { return counter_; }
+    void setCounter(int counter) {
+        counter_ = counter;
+        emit counterChanged(QString::number(counter));
+    }
+    bool busy() const { return recorder_.Read<bool>("busy"); }
+
+  public slots:
+    void updateCounter() { recorder_.Call("updateCounter"); }
+
+  signals:
+    void counterChanged(const QString& counter);
+    void busyChanged();
+
+  private:
+    int counter_ = 0;
+};

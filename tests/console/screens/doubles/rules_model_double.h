@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+
+#include "base_model_double.h"
+
+// Its rows are read with [fwmode, fwtype].
+class RulesModelDouble : public BaseModelDouble {
+    Q_OBJECT
+    Q_PROPERTY(int fwmode READ fwmode WRITE setFwmode NOTIFY fwmodeChanged)
+    Q_PROPERTY(int fwtype READ fwtype WRITE setFwtype NOTIFY fwtypeChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+  public:
+    explicit RulesModelDouble(QObject* parent = nullptr)
+        : BaseModelDouble("RulesModel",
+                          {"name", "isenable", "act", "prot", "src", "dst", "tm", "idfilter", "order", "app"},
+                          parent) {}
+
+    int fwmode() const { return fwmode_; }
+    void setFwmode(int fwmode) {
+        fwmode_ = fwmode;
+        emit fwmodeChanged();
+    }
+    int fwtype() const { return fwtype_; }
+    void setFwtype(int fwtype) {
+        fwtype_ = fwtype;
+        emit fwtypeChanged();
+    }
+    QString lastError() const { return recorder_.Read<QString>("lastError"); }
+
+    Q_INVOKABLE bool addRule(const QString& rule) { return recorder_.Call<bool>("addRule", {rule}); }
+    Q_INVOKABLE bool editRule(const QString& rule) { return recorder_.Call<bool>("editRule", {rule}); }
+    Q_INVOKABLE QString deleteRule(const QString& idx) {
+        return recorder_.Call<QString>("deleteRule", {idx});
+    }
+    Q_INVOKABLE QString deleteRules(const QList<qint32>& idxs) {
+        return recorder_.Call<QString>("deleteRules", {QVariant::fromValue(idxs)});
+    }
+    Q_INVOKABLE QString applyRules() { return recorder_.Call<QString>("applyRules"); }
+    Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int id = -1) const {
+        return recorder_.Call<bool>("checkProtocolIsUnique", {verifiableName, id});
+    }
+    Q_INVOKABLE bool isModify() const { return recorder_.Call<bool>("isModify"); }
+    Q_INVOKABLE void cancelChanges() { recorder_.Call("cancelChanges"); }
+    Q_INVOKABLE void updateData() {
+        recorder_.Call("updateData");
+        Reload();
+    }
+    Q_INVOKABLE void signalUpdate() { recorder_.Call("signalUpdate"); }
+    Q_INVOKABLE int countRows() const { return rowCount(); }
+    Q_INVOKABLE bool startEditOrder() { return recorder_.Call<bool>("startEditOrder"); }
+    Q_INVOKABLE bool moveElement(qint64 from, qint64 to) {
+        return recorder_.Call<bool>("moveElement", {from, to});
+    }
+    Q_INVOKABLE void endEditOrder() { recorder_.Call("endEditOrder"); }
+    Q_INVOKABLE void searchRules(const QString& search) { recorder_.Call("searchRules", {search}); }
+    Q_INVOKABLE void resetSearch() { recorder_.Call("resetSearch"); }
+
+  signals:
+    void fwmodeChanged();
+    void fwtypeChanged();
+    void lastErrorChanged();
+
+  private:
+    QVariantList RowArguments() const override { return {fwmode_, fwtype_}; }
+
+    int fwmode_ = 0;
+    int fwtype_ = 2;
+};

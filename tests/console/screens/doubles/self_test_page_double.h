@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+#include "double_recorder.h"
+
+class SelfTestPageDouble : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+  public:
+    explicit SelfTestPageDouble(QObject* parent = nullptr)
+        : QObject(parent), recorder_(this, "SelfTestPage") {}
+
+    QString lastError() const { return recorder_.Read<QString>("lastError"); }
+
+    Q_INVOKABLE QString getSelftestInfo() { return recorder_.Call<QString>("getSelftestInfo"); }
+    Q_INVOKABLE void runSelfTest() { recorder_.Call("runSelfTest"); }
+
+  signals:
+    void lastErrorChanged();
+
+  private:
+    DoubleRecorder recorder_;
+};

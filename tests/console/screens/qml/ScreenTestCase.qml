@@ -1,0 +1,143 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.2
+import ScreenTest 1.0
+
+// The base of every screen test: before each test function the doubles forget their calls and
+// answers, after it the function fails if a screen warned. Do not override init() or cleanup().
+//
+// Screens come from the program's own resources ("qrc:/..."): loadScreen() puts one screen in the test's
+// window; openMainWindow() opens the console's own window at its login screen, and logIn() and
+// openExpertConsole() walk it on as a user would.
+TestCase {
+    id: screenTest
+
+    function init() {
+        ScreenWarnings.watch()
+        Doubles.reset()
+    }
+
+    function cleanup() {
+        var warnings = ScreenWarnings.take()
+        verify(warnings.length === 0, "the screens warned:\n" + warnings.join("\n"))
+    }
+
+    // The item called `name` under `root`; fails the test when there is none.
+    function item(root, name) {
+        var found = findChild(root, name)
+        verify(found !== null, "no item " + name)
+        return found
+    }
+
+    // Clicks the middle of the visible item called `name` under `root`, once the positioners and layouts
+    // around it have placed it.
+    function click(root, name) {
+        var target = item(root, name)
+        verify(target.visible, name + " is hidden")
+        waitForPlaces(target)
+        mouseClick(target)
+        return target
+    }
+
+    function waitForPlaces(target) {
+        tryVerify(function() {
+            for (var placed = target; placed; placed = placed.parent)
+                if (isPolishScheduled(placed))
+                    return false
+            return true
+        }, 5000, "the items around " + target.objectName + " are placed")
+    }
+
+    // The screen document at `url` in this test's window, as large as it, with initial `properties`;
+    // destroyed after the test function.
+    function loadScreen(url, properties) {
+        var screen = make(url, properties)
+        screen.width = Qt.binding(function() { return screenTest.width })
+        screen.height = Qt.binding(function() { return screenTest.height })
+        return screen
+    }
+
+    function make(url, properties) {
+        var component = Qt.createComponent(url)
+        compare(component.status, Component.Ready, component.errorString())
+        var made = createTemporaryObject(component, screenTest, properties || {})
+        verify(made !== null, "could not make " + url)
+        return made
+    }
+
+    // Who the doubles of UserInfo say is logged in.
+    function setUser(role, name) {
+        var roleNames = { "1": "Администратор", "2": "Пользователь", "4": "Аудитор" }
+        Doubles.answer("UserInfo.userRole", role)
+        Doubles.answer("UserInfo.userName", name)
+        Doubles.answer("UserInfo.userLogin", "login" + role)
+        Doubles.answer("UserInfo.name", name)
+        Doubles.answer("UserInfo.userNameAndOpportunities",
+                       roleNames[role] ? name + " (" + roleNames[role] + ")" : "Неизвестный пользователь")
+    }
+
+    // The console's window at its login screen, active (it gets the keys); closed after the test
+    // function.
+    function openMainWindow() {
+        var window = make("qrc:/main.qml")
+        window.requestActivate()
+        tryCompare(window, "active", true)
+        waitForScreen(window, "login")
+        return window
+    }
+
+    // The screen that the main window shows.
+    function screenOf(window) {
+        return item(window, "main.loader").item
+    }
+
+    function waitForScreen(window, name) {
+        tryVerify(function() {
+            var screen = screenOf(window)
+            return screen !== null && screen.objectName === name
+        }, 5000, "the screen " + name)
+        return screenOf(window)
+    }
+
+    // Logs in through the login screen as a user of `role` and waits for the simple console.
+    function logIn(window, role, name) {
+        setUser(role, name || "Иван Петров")
+        click(screenOf(window), "login.enter")
+        return waitForScreen(window, "simple")
+    }
+
+    // Gives the focus to another window, calls meanwhile(), and gives it back to `window`: as a person
+    // who works elsewhere for a while and comes back.
+    function awayAndBack(window, meanwhile) {
+        var other = createTemporaryObject(otherWindow, null)
+        other.requestActivate()
+        tryCompare(window, "active", false)
+        meanwhile()
+        window.requestActivate()
+        tryCompare(window, "active", true)
+    }
+
+    // The main window at the expert console of a user of `role`.
+    function openExpertConsole(role) {
+        var window = openMainWindow()
+        click(logIn(window, role), "simple.expert")
+        waitForScreen(window, "expert")
+        return window
+    }
+
+    width: 1280
+    height: 800
+    // A test case hides itself; the screens that it holds must be seen (and take the focus).
+    visible: true
+    when: windowShown
+
+    Component {
+        id: otherWindow
+
+        Window {
+            width: 100
+            height: 100
+            visible: true
+        }
+    }
+}

@@ -1,0 +1,194 @@
+import QtQuick 2.15
+import QtTest 1.2
+import ScreenTest 1.0
+
+// The expert console: its pages, the navigation by role, F5 and the footer.
+ScreenTestCase {
+    name: "ExpertConsole"
+
+    // Every entry of the navigation and the bottom of its column, as the role table has them.
+    readonly property var entries: [
+        "navigation.monitoring", "navigation.filters", "navigation.filtersPublic", "navigation.filtersPrivate",
+        "navigation.filtersProtected", "navigation.journals", "navigation.connections", "navigation.traffic",
+        "navigation.audit", "navigation.selfTest", "navigation.books", "navigation.protocols",
+        "navigation.addresses", "navigation.timetables", "navigation.users", "expert.settings", "expert.exit"
+    ]
+
+    function pages(window) {
+        return item(screenOf(window), "expert.pages")
+    }
+
+    function shownPages(window) {
+        var shown = []
+        var all = pages(window).children
+        for (var i = 0; i < all.length; ++i)
+            if (all[i].visible)
+                shown.push(all[i].objectName)
+        return shown
+    }
+
+    // Whether the entry does something: disabled entries are shown greyed and do nothing.
+    function enabledEntries(window) {
+        var enabled = []
+        for (var i = 0; i < entries.length; ++i)
+            if (item(screenOf(window), entries[i]).enabled)
+                enabled.push(entries[i])
+        return enabled
+    }
+
+    function test_the_security_modes_page_is_shown_first() {
+        var window = openExpertConsole(1)
+        compare(pages(window).currentIndex, 8)
+        compare(shownPages(window), ["expert.page8"])
+        compare(item(screenOf(window), "topBar.user").text, "Иван Петров (Администратор)")
+    }
+
+    function test_every_page_is_made_once_with_the_console() {
+        var window = openExpertConsole(1)
+        var expected = [
+            ["expert.page0", "Журнал трафика"], ["expert.page1", "Фильтры режима публичная сеть"],
+            ["expert.page2", "Фильтры режима частная сеть"], ["expert.page3", "Фильтры режима защищенная сеть"],
+            ["expert.page4", "Учетные записи"], ["expert.page5", "Журнал аудита"], ["expert.page6", "Настройки"],
+            ["expert.page8", "Режим доступа"], ["expert.page9", "Справочник сетевых протоколов"],
+            ["expert.page10", "Справочники сетевых адресов"], ["expert.page11", "Справочники расписаний"],
+            ["expert.page13", "Журнал самотестирования"], ["expert.page14", "Активные соединения"]
+        ]
+        compare(pages(window).children.length, expected.length)
+        for (var i = 0; i < expected.length; ++i)
+            compare(item(item(pages(window), expected[i][0]), "header.text").text, expected[i][1])
+    }
+
+    function test_the_navigation_offers_what_the_role_may_use_data() {
+        return [
+            { tag: "administrator", role: 1, disabled: [] },
+            { tag: "auditor", role: 4,
+              disabled: ["navigation.selfTest", "navigation.books", "navigation.protocols", "navigation.addresses",
+                         "navigation.timetables", "expert.settings"] }
+        ]
+    }
+
+    function test_the_navigation_offers_what_the_role_may_use(data) {
+        var window = openExpertConsole(data.role)
+        var expected = entries.filter(function(entry) { return data.disabled.indexOf(entry) < 0 })
+        compare(enabledEntries(window), expected)
+    }
+
+    function test_an_entry_shows_its_page_and_reloads_it_data() {
+        return [
+            { tag: "control panel", path: ["navigation.monitoring"], page: 8, reload: "" },
+            { tag: "filters", path: ["navigation.filters"], page: 1, reload: "" },
+            { tag: "public filters", path: ["navigation.filters", "navigation.filtersPublic"], page: 1, reload: "" },
+            { tag: "private filters", path: ["navigation.filters", "navigation.filtersPrivate"], page: 2, reload: "" },
+            { tag: "protected filters", path: ["navigation.filters", "navigation.filtersProtected"], page: 3,
+              reload: "" },
+            { tag: "journals", path: ["navigation.journals"], page: 0, reload: "JournalModel.updateData" },
+            { tag: "connections", path: ["navigation.journals", "navigation.connections"], page: 14,
+              reload: "ApplicationsModel.updateModel" },
+            { tag: "traffic", path: ["navigation.journals", "navigation.traffic"], page: 0,
+              reload: "JournalModel.updateData" },
+            { tag: "audit", path: ["navigation.journals", "navigation.audit"], page: 5,
+              reload: "JournalAuditModel.updateData" },
+            { tag: "self-test", path: ["navigation.journals", "navigation.selfTest"], page: 13, reload: "" },
+            { tag: "books", path: ["navigation.books"], page: 9, reload: "BookRefProtocolModel.updateData" },
+            { tag: "protocols", path: ["navigation.books", "navigation.protocols"], page: 9,
+              reload: "BookRefProtocolModel.updateData" },
+            { tag: "addresses", path: ["navigation.books", "navigation.addresses"], page: 10,
+              reload: "BookRefAddressModel.pokeModel" },
+            { tag: "timetables", path: ["navigation.books", "navigation.timetables"], page: 11,
+              reload: "BookRefTimetableModel.pokeModel" },
+            { tag: "accounts", path: ["navigation.users"], page: 4, reload: "UsersModel.updateData" },
+            { tag: "settings", path: ["expert.settings"], page: 6, reload: "" }
+        ]
+    }
+
+    function test_an_entry_shows_its_page_and_reloads_it(data) {
+        var window = openExpertConsole(1)
+        for (var i = 0; i < data.path.length; ++i) {
+            Doubles.clearCalls()
+            click(screenOf(window), data.path[i])
+        }
+        compare(pages(window).currentIndex, data.page)
+        compare(shownPages(window), ["expert.page" + data.page])
+        if (data.reload !== "")
+            compare(Doubles.count(data.reload), 1, data.reload)
+    }
+
+    function test_a_group_shows_and_hides_its_entries() {
+        var window = openExpertConsole(1)
+        var groups = [["navigation.filters", "navigation.filtersPublic"],
+                      ["navigation.journals", "navigation.connections"],
+                      ["navigation.books", "navigation.protocols"]]
+        for (var i = 0; i < groups.length; ++i) {
+            var entry = item(screenOf(window), groups[i][1])
+            verify(!entry.visible, groups[i][1] + " is hidden at start")
+            click(screenOf(window), groups[i][0])
+            verify(entry.visible)
+            click(screenOf(window), groups[i][0])
+            verify(!entry.visible)
+        }
+    }
+
+    function test_the_journals_group_reloads_the_audit_journal_for_an_auditor() {
+        var window = openExpertConsole(4)
+        Doubles.clearCalls()
+        click(screenOf(window), "navigation.journals")
+        compare(pages(window).currentIndex, 0)
+        compare(Doubles.count("JournalAuditModel.updateData"), 1)
+        compare(Doubles.count("JournalModel.updateData"), 0)
+    }
+
+    function test_a_disabled_entry_does_nothing() {
+        var window = openExpertConsole(4)
+        click(screenOf(window), "navigation.books")
+        click(screenOf(window), "expert.settings")
+        compare(pages(window).currentIndex, 8)
+        verify(!item(screenOf(window), "navigation.protocols").visible)
+    }
+
+    function test_f5_reloads_the_traffic_journal_only_on_its_page() {
+        var window = openExpertConsole(1)
+        Doubles.clearCalls()
+        keyClick(Qt.Key_F5)
+        compare(Doubles.journal(), [], "F5 on the security-modes page")
+        click(screenOf(window), "navigation.users")
+        Doubles.clearCalls()
+        keyClick(Qt.Key_F5)
+        compare(Doubles.journal(), [], "F5 on the accounts page")
+        click(screenOf(window), "navigation.journals")
+        Doubles.clearCalls()
+        keyClick(Qt.Key_F5)
+        compare(Doubles.journal(), ["JournalModel.updateData"])
+    }
+
+    function test_the_footer_is_read_again_when_the_window_is_active_again() {
+        Doubles.answer("SettingsInfo.getNetMode", 1)
+        var window = openExpertConsole(1)
+        compare(item(screenOf(window), "expert.footerText").text, "Частная сеть")
+        awayAndBack(window, function() { Doubles.answer("SettingsInfo.getNetMode", 4) })
+        tryCompare(item(screenOf(window), "expert.footerText"), "text", "Полная блокировка")
+        compare(Doubles.count("SettingsInfo.setNetMode"), 0)
+    }
+
+    function test_the_footer_shows_the_mode_in_force_data() {
+        return [
+            { tag: "public", mode: 0, text: "Публичная сеть", image: "firewall-internet.png" },
+            { tag: "private", mode: 1, text: "Частная сеть", image: "firewall-custom.png" },
+            { tag: "protected", mode: 2, text: "Защищенная сеть", image: "firewall-vpn.png" },
+            { tag: "off", mode: 3, text: "Отключен", image: "firewall-off.png" },
+            { tag: "full blocking", mode: 4, text: "Полная блокировка", image: "firewall-notraffic.png" },
+            { tag: "unreadable", mode: -1, text: "", image: "" }
+        ]
+    }
+
+    function test_the_footer_shows_the_mode_in_force(data) {
+        Doubles.answer("SettingsInfo.getNetMode", 1)
+        var window = openExpertConsole(1)
+        Doubles.answer("SettingsInfo.getNetMode", data.mode)
+        screenOf(window).updateFooterInfo()
+        compare(item(screenOf(window), "expert.footerText").text, data.text)
+        var image = item(screenOf(window), "expert.footerImage")
+        compare(image.source.toString(),
+                data.image === "" ? "" : "qrc:/res/newpack/auxiliary/white/" + data.image)
+        compare(image.visible, data.image !== "")
+    }
+}

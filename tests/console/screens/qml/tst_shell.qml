@@ -1,0 +1,150 @@
+import QtQuick 2.15
+import QtQuick.Dialogs 1.2
+import QtQuick.Window 2.15
+import QtTest 1.2
+import ScreenTest 1.0
+
+// The main window: from the login screen to the simple console, from there to the expert console for
+// the roles that may use it, back to the login screen on logout and when the session is lost.
+ScreenTestCase {
+    name: "Shell"
+
+    function test_the_window_opens_frameless_at_the_login_screen() {
+        var window = openMainWindow()
+        compare(window.title, "Norvel Wardline")
+        verify(window.flags & Qt.FramelessWindowHint)
+        compare(window.minimumWidth, 600)
+        compare(window.minimumHeight, 400)
+        compare(window.height, 600)
+        verify(!window.isMax)
+    }
+
+    function test_a_login_opens_the_simple_console_once_its_handler_has_returned() {
+        var window = openMainWindow()
+        var login = screenOf(window)
+        var loginsSeen = 0
+        login.login.connect(function() {
+            // The screen that emits is still the loaded one while its handlers run.
+            compare(screenOf(window), login)
+            ++loginsSeen
+        })
+        var simple = logIn(window, 1, "Иван Петров")
+        compare(loginsSeen, 1)
+        compare(item(simple, "topBar.user").text, "Иван Петров (Администратор)")
+        compare(item(simple, "simple.heading").text, "Режим работы Norvel Wardline")
+        verify(!window.isMax)
+        verify(window.width >= 600 && window.height >= 400, "the console keeps its minimum size")
+    }
+
+    function test_the_expert_console_is_offered_by_role_data() {
+        return [
+            { tag: "administrator", role: 1, expert: true },
+            { tag: "auditor", role: 4, expert: true },
+            { tag: "user", role: 2, expert: false },
+            { tag: "nobody any more", role: -1, expert: false }
+        ]
+    }
+
+    function test_the_expert_console_is_offered_by_role(data) {
+        var window = openMainWindow()
+        var simple = logIn(window, data.role)
+        click(simple, "simple.expert")
+        var dialog = item(window, "main.rightsDialog")
+        if (data.expert) {
+            waitForScreen(window, "expert")
+            verify(window.isMax)
+            verify(!dialog.visible)
+            return
+        }
+        verify(dialog.visible)
+        compare(dialog.title, "Norvel Wardline")
+        compare(dialog.text, "Операция недоступна")
+        compare(dialog.informativeText, "Вы не обладаете достаточными правами для выполнения операции.\n"
+                                        + "Для перехода к экспертным настройкам смените учетную запись.")
+        compare(screenOf(window), simple)
+        verify(!window.isMax)
+    }
+
+    function test_the_rights_box_logs_out_on_ok_and_keeps_the_console_on_cancel_data() {
+        return [
+            { tag: "OK", button: StandardButton.Ok, screen: "login", logouts: 1 },
+            { tag: "Cancel", button: StandardButton.Cancel, screen: "simple", logouts: 0 }
+        ]
+    }
+
+    function test_the_rights_box_logs_out_on_ok_and_keeps_the_console_on_cancel(data) {
+        var window = openMainWindow()
+        click(logIn(window, 2), "simple.expert")
+        var dialog = item(window, "main.rightsDialog")
+        verify(dialog.visible)
+        Doubles.clearCalls()
+        dialog.click(data.button)
+        waitForScreen(window, data.screen)
+        verify(!dialog.visible)
+        compare(Doubles.count("UserInfo.logout"), data.logouts)
+    }
+
+    function test_exit_logs_out_and_returns_to_the_login_screen() {
+        var window = openExpertConsole(1)
+        Doubles.clearCalls()
+        click(screenOf(window), "expert.exit")
+        var login = waitForScreen(window, "login")
+        compare(Doubles.count("UserInfo.logout"), 1)
+        verify(!item(login, "login.status").visible, "a logout is no lost session")
+        verify(!window.isMax, "the login screen is not maximised")
+    }
+
+    function test_a_lost_session_returns_to_the_login_screen_with_a_message_data() {
+        return [
+            { tag: "from the simple console", expert: false },
+            { tag: "from the expert console", expert: true }
+        ]
+    }
+
+    function test_a_lost_session_returns_to_the_login_screen_with_a_message(data) {
+        var window = data.expert ? openExpertConsole(1) : openMainWindow()
+        if (!data.expert)
+            logIn(window, 1)
+        var users = Doubles.instances("UserInfo")
+        verify(users.length >= 2, "the shell's own and the console's")
+        for (var i = 0; i < users.length; ++i)
+            users[i].sessionLost()
+        var login = waitForScreen(window, "login")
+        verify(item(login, "login.status").visible)
+        compare(item(login, "login.statusText").text, "Сеанс работы завершен. Войдите в систему снова.")
+        compare(item(login, "login.statusImage").source, Qt.resolvedUrl("qrc:/res/alert.png"))
+    }
+
+    function test_a_lost_session_on_the_login_screen_changes_nothing() {
+        var window = openMainWindow()
+        var login = screenOf(window)
+        Doubles.instances("UserInfo")[0].sessionLost()
+        wait(0)
+        compare(screenOf(window), login)
+        verify(!item(login, "login.status").visible)
+    }
+
+    function test_the_window_buttons_maximise_restore_and_minimise() {
+        var window = openMainWindow()
+        var simple = logIn(window, 1)
+        click(simple, "windowButtons.maximize")
+        verify(window.isMax)
+        tryCompare(window, "visibility", Window.Maximized)
+        click(simple, "windowButtons.maximize")
+        verify(!window.isMax)
+        tryCompare(window, "visibility", Window.Windowed)
+        click(simple, "windowButtons.maximize")
+        click(simple, "windowButtons.minimize")
+        verify(!window.isMax)
+    }
+
+    function test_close_asks_before_the_console_quits() {
+        var window = openMainWindow()
+        click(screenOf(window), "windowButtons.close")
+        var dialog = item(window, "main.closeDialog")
+        verify(dialog.visible)
+        compare(dialog.title, "Norvel Wardline")
+        compare(dialog.text, "Консоль управления будет закрыта, но Norvel Wardline продолжит работать")
+        compare(dialog.standardButtons, StandardButton.Ok)
+    }
+}

@@ -1,0 +1,38 @@
+// Runs the screens' Qt Quick Test cases (the tst_*.qml files beside this file; one per run with -input)
+// offscreen, with the real screens from the program's resources and the test doubles of the module's
+// types in place of the real ones. Every warning that names a screen fails the run.
+
+#include <QApplication>
+#include <QQmlEngine>
+#include <QtQml>
+#include <QtQuickTest>
+#include <cstdio>
+
+#include "double_types.h"
+#include "offscreen_leaks.h"
+#include "qml_types.h"
+#include "screen_warning_gate.h"
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    ScreenWarningGate* gate = ScreenWarningGate::GetInstance();
+    gate->Install();
+
+    // The console's own application object: its message boxes are the same as in the program.
+    QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
+    double_types::RegisterDoubles(qml_types::kModule);
+    qmlRegisterSingletonType<ScreenWarningGate>(
+        "ScreenTest", 1, 0, "ScreenWarnings", [](QQmlEngine*, QJSEngine*) {
+            QQmlEngine::setObjectOwnership(ScreenWarningGate::GetInstance(), QQmlEngine::CppOwnership);
+            return static_cast<QObject*>(ScreenWarningGate::GetInstance());
+        });
+
+    const int failed = quick_test_main(argc, argv, "console_screens", PW_SCREEN_TESTS_DIR);
+    const QStringList warnings = gate->All();
+    if (warnings.isEmpty()) return failed;
+    std::fprintf(stderr, "FAIL: %d warnings named a screen or a broken binding:\n", int(warnings.size()));
+    for (const QString& warning : warnings) std::fprintf(stderr, "  %s\n", qPrintable(warning));
+    return 1;
+}
