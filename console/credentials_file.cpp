@@ -13,31 +13,13 @@
 #include <cstring>
 #include <utility>
 
+#include "fd.h"
+
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 constexpr int kTemporaryNameTries = 16;
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int Get() const { return fd_; }
-    bool IsOpen() const { return fd_ >= 0; }
-    // Closes now, so that a failed close (a lost write) is seen.
-    bool Close() { return close(std::exchange(fd_, -1)) == 0; }
-
-  private:
-    int fd_;
-};
 
 QString SystemError() {
     return QString::fromLocal8Bit(strerror(errno));
@@ -62,21 +44,21 @@ bool CheckOwnAndNarrow(int fd, bool folder, mode_t mode, const QString& path) {
 }
 
 // The folder, opened without following a link at its place.
-Descriptor OpenFolder(const QString& folder, bool create) {
+fd_t OpenFolder(const QString& folder, bool create) {
     const QByteArray path = QFile::encodeName(folder);
     if (create) {
         const QString parent = QFileInfo(folder).absolutePath();
         if (!QDir().mkpath(parent) || (mkdir(path.constData(), kFolderMode) != 0 && errno != EEXIST)) {
             qWarning().noquote() << "Error create directory " + folder + ": " + SystemError();
-            return Descriptor();
+            return fd_t();
         }
     }
-    Descriptor fd(open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    fd_t fd(open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.IsOpen()) {
         if (create || errno != ENOENT) qWarning().noquote() << "Error open " + folder + ": " + SystemError();
-        return Descriptor();
+        return fd_t();
     }
-    if (!CheckOwnAndNarrow(fd.Get(), true, kFolderMode, folder)) return Descriptor();
+    if (!CheckOwnAndNarrow(fd.get(), true, kFolderMode, folder)) return fd_t();
     return fd;
 }
 
@@ -104,19 +86,19 @@ QString CredentialsFile::Path() const {
 }
 
 bool CredentialsFile::Write(const QByteArray& content) const {
-    const Descriptor folder = OpenFolder(folder_, true);
+    const fd_t folder = OpenFolder(folder_, true);
     if (!folder.IsOpen()) return false;
     qDebug().noquote() << Path();
 
     // A new file beside the old one, renamed over it: a reader sees the old content or the new, and a
     // link planted at the file's place is replaced, not written through.
     QByteArray temporary;
-    Descriptor file;
+    fd_t file;
     for (int i = 0; i < kTemporaryNameTries && !file.IsOpen(); ++i) {
         temporary =
             QByteArray(kFileName) + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        file = Descriptor(openat(folder.Get(), temporary.constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+        file = fd_t(openat(folder.get(), temporary.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
         if (!file.IsOpen() && errno != EEXIST) break;
     }
     if (!file.IsOpen()) {
@@ -124,32 +106,32 @@ bool CredentialsFile::Write(const QByteArray& content) const {
         return false;
     }
     // The process's umask may only have narrowed the mode; set it exactly.
-    const bool written = fchmod(file.Get(), kFileMode) == 0 && WriteAll(file.Get(), content) && file.Close();
-    if (!written || renameat(folder.Get(), temporary.constData(), folder.Get(), kFileName) != 0) {
+    const bool written = fchmod(file.get(), kFileMode) == 0 && WriteAll(file.get(), content) && file.Close();
+    if (!written || renameat(folder.get(), temporary.constData(), folder.get(), kFileName) != 0) {
         qWarning().noquote() << "Error write " + Path() + ": " + SystemError();
-        unlinkat(folder.Get(), temporary.constData(), 0);
+        unlinkat(folder.get(), temporary.constData(), 0);
         return false;
     }
     return true;
 }
 
 std::optional<QByteArray> CredentialsFile::Read() const {
-    const Descriptor folder = OpenFolder(folder_, false);
+    const fd_t folder = OpenFolder(folder_, false);
     if (!folder.IsOpen()) return std::nullopt;
     qDebug().noquote() << Path();
 
     // Non-blocking, so that a pipe planted at the file's place cannot hold the console.
-    const Descriptor file(openat(folder.Get(), kFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const fd_t file(openat(folder.get(), kFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!file.IsOpen()) {
         if (errno != ENOENT) qWarning().noquote() << "Error open " + Path() + ": " + SystemError();
         return std::nullopt;
     }
-    if (!CheckOwnAndNarrow(file.Get(), false, kFileMode, Path())) return std::nullopt;
+    if (!CheckOwnAndNarrow(file.get(), false, kFileMode, Path())) return std::nullopt;
 
     QByteArray content;
     char buffer[4096];
     while (content.size() <= kMaxBytes) {
-        const ssize_t n = read(file.Get(), buffer, sizeof buffer);
+        const ssize_t n = read(file.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             qWarning().noquote() << "Error read " + Path() + ": " + SystemError();

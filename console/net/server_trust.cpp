@@ -11,26 +11,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fd.h"
+
 namespace server_trust {
 
 namespace {
 
 // The server writes one path; anything longer is not its file.
 constexpr ssize_t kMaxPathFileSize = 4096;
-
-class fd_t {
-  public:
-    explicit fd_t(int fd) : fd_(fd) {}
-    ~fd_t() {
-        if (fd_ >= 0) close(fd_);
-    }
-    fd_t(const fd_t&) = delete;
-    fd_t& operator=(const fd_t&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 QString SystemError() {
     return QString::fromLocal8Bit(std::strerror(errno));

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <array>
 
+#include "input_checks.h"
+
 namespace item_values {
 
 namespace {
@@ -117,20 +119,7 @@ std::optional<quint16> Port(const QString& text) {
 }
 
 bool IsSingleLine(const QString& text) {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-            case 0x0000:
-            case 0x000A:  // line feed
-            case 0x000B:  // vertical tab
-            case 0x000C:  // form feed
-            case 0x000D:  // carriage return
-            case 0x0085:  // next line
-            case 0x2028:  // line separator
-            case 0x2029:  // paragraph separator
-                return false;
-        }
-    }
-    return true;
+    return input_checks::IsSingleLineText(text);
 }
 
 bool IsName(const QString& text) {

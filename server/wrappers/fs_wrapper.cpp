@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fd.h"
 #include "open_as_user.h"
 
 namespace {
@@ -19,21 +20,6 @@ constexpr int kReplaceAttempts = 3;
 QString Reason() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
-
-// Closes a descriptor when it goes out of scope.
-class fd_t {
-  public:
-    explicit fd_t(int fd) : fd_(fd) {}
-    ~fd_t() {
-        if (fd_ >= 0) close(fd_);
-    }
-    fd_t(const fd_t&) = delete;
-    fd_t& operator=(const fd_t&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool WriteAll(int fd, const QByteArray& content) {
     const char* data = content.constData();
