@@ -142,6 +142,9 @@ int main(int, char**) {
         net_logger::Writer().Finish();
     });
 
+    // An audit record that meets a busy database waits in the writer: at the end it is written, or
+    // logged as lost.
+    SigtermWatcher::AddExitHook(RegisterAuditEvent::Finish);
     RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
 
     // The journal threads run by now: leave without destructors, after the exit hooks.
