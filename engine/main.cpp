@@ -150,6 +150,12 @@ int main(int, char**) {
     // The journal threads run by now: leave without destructors, after the exit hooks.
     if (fw::IntegrityCheck() != 0) SigtermWatcher::ExitNow(FailIntegrity());
     RegisterAuditEvent::RegEvent(kEventIntegrityPassed, kSystemObject, "");
+
+    // The packet log listens before the first rule set goes in: what its rules log from their first
+    // moment is journaled.
+    NflogListener listener(cb);
+    const bool listening = listener.SetUp();
+    if (listening) listener.StartReceiving();
     std::this_thread::sleep_for(kPauseBeforeRules);
 
     // The first application of the rule set: the engine does not run without one. The sensor that
@@ -161,6 +167,9 @@ int main(int, char**) {
         fprintf(stderr, "Not init iptables!\n");
         SigtermWatcher::ExitNow(-1);
     }
+    // Nor without its packet log; it ends only now, so that the host is not left open while the
+    // service manager starts it again.
+    if (!listening) SigtermWatcher::ExitNow(1);
     std::thread(ipt_init::IptInit::UpdateIpTables).detach();
 
     std::this_thread::sleep_for(kPauseBeforeSelfTest);
@@ -168,7 +177,5 @@ int main(int, char**) {
     std::this_thread::sleep_for(kPauseBeforeStarted);
     RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemObject, kEngineArgument);
 
-    NflogListener listener(cb);
-    listener.SetUp();
     listener.Run();
 }

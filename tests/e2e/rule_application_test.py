@@ -9,7 +9,7 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (Daemon, audit_codes, execute, journal_rows, kernel_rules, peer_python,
+from sandbox_lib import (JOURNAL_DB, Daemon, audit_codes, execute, journal_rows, kernel_rules, peer_python, query,
                          require_sandbox, sensor_calls, wait_for)
 
 STARTED = "going into main loop"
@@ -156,9 +156,10 @@ class RuleApplication(unittest.TestCase):
             self.assertTrue(row[3].startswith(PEER4 + ":"), row)
             self.assertEqual(row[4], f"{LOCAL4}:5000")
         self.assertTrue(all(r[1:3] == (4, 6) and r[4] == f"{LOCAL4}:5001" for r in self.rows_of(11, 1)))
-        icmp = self.rows_of(12, 2)
-        self.assertIn((1, 1, PEER4, LOCAL4), [r[1:] for r in icmp])
-        self.assertIn((1, 58, PEER6, LOCAL6), [r[1:] for r in icmp])
+        # The pings, among what else ICMP rule 12 logged from its first moment (the peer's router
+        # solicitations, say).
+        pings = {(1, 1, PEER4, LOCAL4), (1, 58, PEER6, LOCAL6)}
+        wait_for(lambda: pings <= {r[1:] for r in journal_rows() if r[0] == 12}, 10, what="both pings journaled")
         dropped = [r for r in self.rows_of(1, 1) if r[4] == f"{LOCAL4}:5009"]
         self.assertEqual([r[1:3] for r in dropped], [(4, 17)])
 
@@ -218,6 +219,16 @@ class RuleApplication(unittest.TestCase):
                 self.assertNotIn(EVENT_STARTED, audit_codes())
                 accept_ip6tables_restore()
                 engine.stop()
+
+    def test_a_packet_logged_right_after_the_first_rule_set_loads_is_journaled(self):
+        self.start(wait=False)
+        self.engine.wait_for_log("Rule set of network mode 0 loaded", 60)
+        udp_from_peer(5000)
+        [(journaled,)] = wait_for(lambda: query("SELECT timestamp FROM journal WHERE rule_id = 10", db=JOURNAL_DB),
+                                  10, what="the datagram's journal row")
+        self.engine.wait_for_log(STARTED, 60)
+        [(started,)] = query("SELECT date FROM audit WHERE action = ?", (EVENT_STARTED,))
+        self.assertLess(journaled, started, "journaled at once, not once start-up is over")
 
     def test_firewall_off_flushes_and_stops_the_sensor(self):
         self.start()
