@@ -66,12 +66,12 @@ bool RuleSetLoader::Load(std::string ipv4Text, std::string ipv6Text, std::string
     return true;
 }
 
-bool RuleSetLoader::Flush() {
+bool RuleSetLoader::Flush(std::string* failure) {
     // Chain policies survive a flush: what the tables hold afterwards is no set of ours.
     loaded_.Forget();
     const bool ipv4 = run_({paths_.iptables, "-F"}, {}) == 0;
     const bool ipv6 = run_({paths_.ip6tables, "-F"}, {}) == 0;
-    if (!ipv4 || !ipv6) fprintf(stderr, "Firewall off: flushing the filter tables failed\n");
+    if (!ipv4 || !ipv6) *failure = "Firewall off: flushing the filter tables failed";
     return ipv4 && ipv6;
 }
 

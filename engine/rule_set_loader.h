@@ -35,8 +35,8 @@ public:
     // saying why when either could not be loaded; the kernel then holds the rule sets it held
     // before.
     bool Load(std::string ipv4Text, std::string ipv6Text, std::string* failure);
-    // Firewall off: empties both filter tables. False (logged) when either flush failed.
-    bool Flush();
+    // Firewall off: empties both filter tables. False with *failure set when either flush failed.
+    bool Flush(std::string* failure);
 
 private:
     bool WriteRestoreFiles(const std::string& ipv4Text, const std::string& ipv6Text,

@@ -9,15 +9,18 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (JOURNAL_DB, Daemon, audit_codes, execute, journal_rows, kernel_rules, peer_python, query,
-                         require_sandbox, sensor_calls, wait_for)
+from sandbox_lib import (JOURNAL_DB, SYSTEM_OBJECT, Daemon, audit_codes, audit_rows, broken_audit_hashes, execute,
+                         journal_rows, kernel_rules, peer_python, query, require_sandbox, sensor_calls,
+                         start_request_broker_stand_in, wait_for)
 
 STARTED = "going into main loop"
 MARKER = "/opt/ve_zorid/db/upd_iptables.lock"
 LOCAL4, PEER4 = os.environ.get("PW_LOCAL_IPV4"), os.environ.get("PW_PEER_IPV4")
 LOCAL6, PEER6 = os.environ.get("PW_LOCAL_IPV6"), os.environ.get("PW_PEER_IPV6")
 SENSOR_START = "ravlo-net start -Q -c /var/ravlo/etc/net/net.conf -f"
-EVENT_STARTED, EVENT_START_FAILED = 1, 2
+SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
+EVENT_STARTED, EVENT_START_FAILED, EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED = 1, 2, 12, 13
+EVENT_RULES_NOT_APPLIED, EVENT_RULES_APPLIED = 50, 51
 
 
 class Listener:
@@ -219,6 +222,50 @@ class RuleApplication(unittest.TestCase):
                 self.assertNotIn(EVENT_STARTED, audit_codes())
                 accept_ip6tables_restore()
                 engine.stop()
+
+    def test_a_refused_rule_set_is_recorded_once_and_fails_the_self_test_until_one_is_applied(self):
+        broker = start_request_broker_stand_in()
+        try:
+            self.start()
+            wait_for(lambda: EVENT_SELF_TEST_PASSED in audit_codes(), 20, what="the first self-test passed")
+            reject_ip6tables_restore()
+            execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
+            request_application()
+            self.engine.wait_for_log("--test rejected /tmp/fw_ip6tables.pck", 10)
+            # A self-test meanwhile does not pass: the rules in force are not those asked for.
+            self.assertEqual(self.self_test(), (EVENT_SELF_TEST_FAILED, "rules_not_applied"))
+
+            tries = self.engine.log().count("File exists")
+            wait_for(lambda: self.engine.log().count("File exists") > tries, 30, what="the request tried again")
+            refused = [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED]
+            self.assertEqual([row[2] for row in refused], [SYSTEM_OBJECT], "once, not once per try")
+            self.assertTrue(refused[0][3].startswith(
+                "Rule set not loaded: ip6tables-restore --test rejected /tmp/fw_ip6tables.pck (exit status 1: "
+                "ip6tables-restore: line 4 failed)"), refused[0][3])
+
+            # Once the tool accepts again, the next change of the rules goes in at the next pass.
+            accept_ip6tables_restore()
+            execute("UPDATE rules SET name = 'mended' WHERE id = 11")
+            self.engine.wait_for_log("Iptables rules updated!", 15)
+            self.assertTrue(any('--nflog-prefix "11.1"' in line for line in kernel_rules()))
+            codes = audit_codes()
+            self.assertEqual(codes.count(EVENT_RULES_APPLIED), 1)
+            self.assertGreater(codes.index(EVENT_RULES_APPLIED), codes.index(EVENT_RULES_NOT_APPLIED))
+            self.assertEqual(self.self_test(), (EVENT_SELF_TEST_PASSED, ""))
+            self.assertEqual(broken_audit_hashes(), [])
+        finally:
+            broker.kill()
+            broker.wait()
+
+    @staticmethod
+    def self_test():
+        """Asks the engine for a self-test; its outcome (code and argument)."""
+        last = audit_rows()[-1][0]
+        with open(SELF_TEST_MARKER, "w", encoding="utf-8"):
+            pass
+        outcome = wait_for(lambda: [row for row in audit_rows() if row[0] > last and row[4] in (
+            EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED)], 30, what="the self-test's outcome")[0]
+        return outcome[4], outcome[3]
 
     def test_a_packet_logged_right_after_the_first_rule_set_loads_is_journaled(self):
         self.start(wait=False)

@@ -156,6 +156,12 @@ protected:
         compiledModes_.clear();
     }
 
+    // The codes of the audit rows written so far, oldest first.
+    std::string AuditRows() const {
+        return database_.Scalar(
+            "SELECT ifnull(group_concat(action, ' '), '') FROM (SELECT action FROM audit ORDER BY id)");
+    }
+
     TestDatabase database_;
     IptInit::Settings settings_;
     std::optional<CompiledRuleSet> compiled_ = RuleSet(0);
@@ -288,6 +294,9 @@ TEST_F(IptInitTest, MarkerIsTakenBeforeCompilingAndPendingAgainOnFailure) {
     compiled_ = std::nullopt;
     EXPECT_FALSE(ipt.PollOnce());
     EXPECT_TRUE(Exists(settings_.markerFile)) << "a failed application stays pending";
+    // The next pass may mend a database that could not be read: nothing to tell the console of.
+    EXPECT_FALSE(ipt.RuleSetRefused());
+    EXPECT_EQ(AuditRows(), "");
 
     compiled_ = RuleSet(5);
     EXPECT_TRUE(ipt.PollOnce());
@@ -403,13 +412,28 @@ TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedO
     EXPECT_EQ(log.find(failure), log.rfind(failure)) << log;
     EXPECT_NE(log.find(failure + " (exit status 2: "), std::string::npos) << log;
     EXPECT_EQ(Ipv4Rules().back(), Tagged(0));
+    // The console sees the failure once, as the log does, with its reason.
+    EXPECT_TRUE(ipt.RuleSetRefused());
+    EXPECT_EQ(AuditRows(), "50");
+    EXPECT_EQ(database_.Scalar("SELECT object FROM audit"), "Система");
+    EXPECT_EQ(database_.Scalar("SELECT argument FROM audit").rfind("Rule set not loaded: " + failure, 0), 0u);
 
-    // A mended rule set goes in with the next change, and the request is done.
+    // A mended rule set goes in with the next change, and the request is done; the console sees that once.
     compiled_ = RuleSet(7);
     database_.Exec("UPDATE rules SET name = 'mended' WHERE id = 1;");
     EXPECT_TRUE(ipt.PollOnce());
     EXPECT_FALSE(Exists(settings_.markerFile));
     EXPECT_EQ(Ipv4Rules().back(), Tagged(7));
+    EXPECT_FALSE(ipt.RuleSetRefused());
+    std::ofstream(settings_.markerFile).close();
+    EXPECT_TRUE(ipt.PollOnce());
+    EXPECT_EQ(AuditRows(), "50 51");
+
+    // A new failure after a success is told again.
+    compiled_ = rejected;
+    std::ofstream(settings_.markerFile).close();
+    EXPECT_FALSE(ipt.PollOnce());
+    EXPECT_EQ(AuditRows(), "50 51 50");
 }
 
 TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {
