@@ -9,6 +9,7 @@
 #include "exclusive_file.h"
 #include "marker_file.h"
 #include "register_audit_event.h"
+#include "rule_set_compiler.h"
 #include "small_file.h"
 #include "sqlite_connection.h"
 
@@ -32,10 +33,28 @@ IptInit::~IptInit() {
     try_to_turn_off_snort();
 }
 
-bool IptInit::Init() {
+bool IptInit::Init(std::string* failure) {
     Failure why;
     if (TryInit(&why)) return true;
     fprintf(stderr, "%s\n", why.reason.c_str());
+    if (failure) *failure = why.reason;
+    return false;
+}
+
+bool IptInit::LoadFullBlocking() {
+    const CompiledRuleSet blocking = rule_tools::FullBlockingRuleSet();
+    std::string failure;
+    if (loader_.LoadEach(blocking.ipv4Restore, blocking.ipv6Restore, &failure)) {
+        fprintf(stderr,
+                "Full blocking loaded: only the loopback and TCP port %d pass until the engine starts\n",
+                rule_tools::kAlwaysOpenPort);
+        return true;
+    }
+    fprintf(
+        stderr,
+        "CRITICAL: the full blocking rule set could not be loaded either (%s): the kernel keeps the rules "
+        "it holds, which may leave the host open\n",
+        failure.c_str());
     return false;
 }
 

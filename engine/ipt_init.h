@@ -65,8 +65,9 @@ public:
 
     // True when the rule set of the current network mode is in the kernel (or, in mode 3, both
     // filter tables are empty). False, logged, when the database could not be read, the rule
-    // set could not be compiled or loaded, or the sensor's files could not be written.
-    bool Init();
+    // set could not be compiled or loaded, or the sensor's files could not be written; then
+    // *failure (when given) says why.
+    bool Init(std::string* failure = nullptr);
     // One pass of the poller: when the marker asks for it, takes the request and applies the
     // rule set; a failure makes the request pending again. A request whose rule set could not be
     // loaded waits for its next try (see Settings), and its failure is logged and recorded in the
@@ -76,6 +77,10 @@ public:
     // True from a request whose rule set could not be loaded until a rule set is applied: the
     // kernel holds an older rule set than the one asked for.
     bool RuleSetRefused() const { return refused_; }
+    // Where the first application failed: blocks everything but the loopback and the always-open
+    // port rather than leave the host with whatever the kernel holds (nothing, after a boot) while
+    // no engine runs. True when both tables took the blocking set; otherwise logged loudly.
+    bool LoadFullBlocking();
     // Passes every `pollPeriod` while the object lives.
     void RunPoller();
     // Stops the sensor that the engine started, if any; a sensor started by others is left alone.

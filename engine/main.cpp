@@ -99,6 +99,17 @@ int FailIntegrity() {
     return -1;
 }
 
+// The first rule set could not be applied: the host is closed rather than left with whatever the
+// kernel holds, the failure recorded, and the engine ends (status 255, which the service manager does
+// not restart).
+int FailFirstApplication(ipt_init::IptInit& rules, const std::string& failure) {
+    rules.LoadFullBlocking();
+    RegisterAuditEvent::RegEvent(kEventRulesNotApplied, kSystemObject, failure);
+    RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemObject, kEngineArgument);
+    fprintf(stderr, "Not init iptables!\n");
+    return -1;
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -162,11 +173,8 @@ int main(int, char**) {
     // the engine may start from here on ends with it.
     const std::shared_ptr<ipt_init::IptInit> rules = ipt_init::IptInit::GetInstance();
     SigtermWatcher::AddExitHook([rules] { rules->try_to_turn_off_snort(); });
-    if (!rules->Init()) {
-        RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemObject, kEngineArgument);
-        fprintf(stderr, "Not init iptables!\n");
-        SigtermWatcher::ExitNow(-1);
-    }
+    std::string failure;
+    if (!rules->Init(&failure)) SigtermWatcher::ExitNow(FailFirstApplication(*rules, failure));
     // Nor without its packet log; it ends only now, so that the host is not left open while the
     // service manager starts it again.
     if (!listening) SigtermWatcher::ExitNow(1);

@@ -78,17 +78,22 @@ def request_application():
         pass
 
 
-def reject_ip6tables_restore(tests_too=True):
+def reject_ip6tables_restore(tests_too=True, only_logging_sets=False):
     """From now on ip6tables-restore rejects every rule set: a tool of that name that fails, laid over
     /usr/sbin in this sandbox's mount namespace only. Unless tests_too, its test mode (--test) still
-    passes every set, as the real tool's does for a set that only the kernel refuses."""
+    passes every set, as the real tool's does for a set that only the kernel refuses. With
+    only_logging_sets it rejects only sets that log (as every compiled one does) and loads the others
+    (such as the fixed full-blocking set)."""
     folder = "/run/sandbox/rejecting-tools"
     os.makedirs(folder, exist_ok=True)
     tool = f"{folder}/ip6tables-restore"
     real = os.path.realpath("/usr/sbin/ip6tables-restore")
     test_mode = "" if tests_too else f'case " $* " in *" --test "*) exec {real} ip6tables-restore "$@";; esac\n'
+    logging_only = ("" if not only_logging_sets else
+                    f'input=$(cat)\nif ! printf "%s" "$input" | grep -q NFLOG; then\n'
+                    f'  printf "%s\\n" "$input" | {real} ip6tables-restore "$@"\n  exit $?\nfi\n')
     with open(tool, "w", encoding="utf-8") as script:
-        script.write(f"#!/bin/sh\n{test_mode}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
+        script.write(f"#!/bin/sh\n{test_mode}{logging_only}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
     os.chmod(tool, 0o755)
     subprocess.run(["mount", "-t", "overlay", "overlay", "-o", f"lowerdir={folder}:/usr/sbin", "/usr/sbin"],
                    check=True)
@@ -207,20 +212,43 @@ class RuleApplication(unittest.TestCase):
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
             False, "putting the previous IPv4 rules back")
 
-    def test_start_up_fails_when_the_rule_set_is_rejected(self):
-        # Refused by the test mode, or at the load after IPv4 went in: then the IPv4 set that the kernel held
-        # at start (read back, as nothing of ours is known to be loaded after a boot) is put back.
-        for tests_too in (True, False):
-            with self.subTest(tests_too=tests_too):
-                reject_ip6tables_restore(tests_too)
-                engine = self.start(wait=False)
-                self.assertEqual(engine.wait_exit(30), 255)
-                self.assertIn("Not init iptables!", engine.log())
-                self.assertIn("--test rejected" if tests_too else "putting the previous IPv4 rules back", engine.log())
-                self.assertEqual(kernel_rules(), [], "the IPv4 set loaded before the failure is taken back")
-                self.assertIn(EVENT_START_FAILED, audit_codes())
-                self.assertNotIn(EVENT_STARTED, audit_codes())
-                accept_ip6tables_restore()
+    def test_a_rejected_first_rule_set_ends_the_start_with_everything_blocked(self):
+        # Refused by the test mode, or at the load after IPv4 went in (then the IPv4 set that the kernel held
+        # at start is put back first): either way the fixed full-blocking set goes in, where a host after a
+        # boot would otherwise stay open while no engine runs. Where even that is refused, the log says so.
+        cases = [("every set refused", True, False, "--test rejected /tmp/fw_ip6tables.pck", False),
+                 ("refused by the test", True, True, "--test rejected /tmp/fw_ip6tables.pck", True),
+                 ("refused at the load", False, True, "putting the previous IPv4 rules back", True)]
+        blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
+        for name, tests_too, only_logging_sets, logged, ipv6_blocked in cases:
+            with self.subTest(name):
+                ipv6_before = kernel_rules("ip6tables-save")
+                rows_before = len(audit_rows())
+                reject_ip6tables_restore(tests_too, only_logging_sets)
+                try:
+                    engine = self.start(wait=False)
+                    self.assertEqual(engine.wait_exit(30), 255)
+                finally:
+                    accept_ip6tables_restore()
+                log = engine.log()
+                self.assertIn("Not init iptables!", log)
+                self.assertIn(logged, log)
+                self.assertEqual(last_rule_of_each_chain(), blocking)
+                self.assertIn("-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT", kernel_rules())
+                self.assertFalse(ping_from_peer(LOCAL4), "the host is closed")
+                if ipv6_blocked:
+                    self.assertEqual(last_rule_of_each_chain("ip6tables-save"), blocking)
+                    self.assertIn("Full blocking loaded", log)
+                else:
+                    self.assertEqual(kernel_rules("ip6tables-save"), ipv6_before)
+                    self.assertIn("CRITICAL: the full blocking rule set could not be loaded either", log)
+                # The failure with its reason, then the failed start; never a start.
+                rows = audit_rows()[rows_before:]
+                self.assertEqual([row[4] for row in rows if row[4] in (EVENT_RULES_NOT_APPLIED, EVENT_START_FAILED,
+                                                                       EVENT_STARTED)],
+                                 [EVENT_RULES_NOT_APPLIED, EVENT_START_FAILED])
+                self.assertIn(logged, next(row[3] for row in rows if row[4] == EVENT_RULES_NOT_APPLIED))
+                self.assertEqual(broken_audit_hashes(), [])
                 engine.stop()
 
     def test_a_refused_rule_set_is_recorded_once_and_fails_the_self_test_until_one_is_applied(self):

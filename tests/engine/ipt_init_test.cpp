@@ -436,6 +436,46 @@ TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedO
     EXPECT_EQ(AuditRows(), "50 51 50");
 }
 
+TEST_F(IptInitTest, FullBlockingGoesInWhereACompiledSetCouldNotAndAFailureIsLoggedLoudly) {
+    const Lines blockingLines = {"-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"};
+    const auto lastOfEachChain = [](const Lines& rules) {
+        Lines last(3);
+        for (const std::string& rule : rules) {
+            if (rule.rfind("-A INPUT ", 0) == 0) last[0] = rule;
+            if (rule.rfind("-A FORWARD ", 0) == 0) last[1] = rule;
+            if (rule.rfind("-A OUTPUT ", 0) == 0) last[2] = rule;
+        }
+        return last;
+    };
+    IptInit& ipt = Make();
+    LoadInitialRules(ipt);
+    const std::string restoreFile = Content("/tmp/fw_iptables.pck");
+    const Lines ipv6Before = Ipv6Rules();
+
+    // One table refusing it: the other is blocked all the same, and the log says so loudly.
+    refusedCommand_ = "/sbin/ip6tables-restore";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ipt.LoadFullBlocking());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("CRITICAL: the full blocking rule set could not be loaded either (ip6tables-restore "
+                       "refused it (exit status 1"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(lastOfEachChain(Ipv4Rules()), blockingLines);
+    EXPECT_EQ(Ipv6Rules(), ipv6Before);
+    EXPECT_EQ(TakeCommands(), (Lines{"/sbin/ip6tables-restore", "/sbin/iptables-restore"}));
+
+    refusedCommand_.clear();
+    EXPECT_TRUE(ipt.LoadFullBlocking());
+    EXPECT_EQ(lastOfEachChain(Ipv4Rules()), blockingLines);
+    EXPECT_EQ(lastOfEachChain(Ipv6Rules()), blockingLines);
+    EXPECT_NE(
+        std::find(Ipv4Rules().begin(), Ipv4Rules().end(), "-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT"),
+        Ipv4Rules().end());
+    // The rejected set's restore files stay for a look at what was refused.
+    EXPECT_EQ(Content("/tmp/fw_iptables.pck"), restoreFile);
+}
+
 TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {
     std::ofstream(settings_.sensorConfigFile) << "config x\n";
     IptInit& ipt = Make();
