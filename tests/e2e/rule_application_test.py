@@ -100,7 +100,9 @@ def reject_ip6tables_restore(tests_too=True, only_logging_sets=False):
 
 
 def accept_ip6tables_restore():
-    subprocess.run(["umount", "/usr/sbin"], check=True)
+    # The engine may be running the rejecting tool just then, which keeps the folder busy for a moment.
+    wait_for(lambda: subprocess.run(["umount", "/usr/sbin"], stderr=subprocess.DEVNULL).returncode == 0, 10,
+             what="the rejecting tool removed")
 
 
 def last_rule_of_each_chain(tool="iptables-save"):
