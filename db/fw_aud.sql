@@ -152,7 +152,9 @@ INSERT INTO audit_event_type (id, strid, desc, result, category) VALUES
     (46, 'refbook_deleted',               'Удалён справочник',                             1, 3),
     (47, 'user_logged_out',               'Выход пользователя из системы',                 1, 2),
     (48, 'self_test_started',             'Запуск самотестирования',                       1, 1),
-    (49, 'audit_started',                 'Запуск функций аудита',                         1, 1);
+    (49, 'audit_started',                 'Запуск функций аудита',                         1, 1),
+    (50, 'rules_not_applied',             'Правила не применены',                          0, 1),
+    (51, 'rules_applied',                 'Правила применены',                             1, 1);
 
 -- Every key that the programs only update must come with the file; the others are shipped
 -- with their documented initial values too.

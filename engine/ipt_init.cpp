@@ -8,6 +8,8 @@
 #include "engine_db.h"
 #include "exclusive_file.h"
 #include "marker_file.h"
+#include "register_audit_event.h"
+#include "rule_set_compiler.h"
 #include "small_file.h"
 #include "sqlite_connection.h"
 
@@ -31,32 +33,50 @@ IptInit::~IptInit() {
     try_to_turn_off_snort();
 }
 
-bool IptInit::Init() {
-    std::string failure;
-    if (TryInit(&failure)) return true;
-    if (!failure.empty()) fprintf(stderr, "%s\n", failure.c_str());
+bool IptInit::Init(std::string* failure) {
+    Failure why;
+    if (TryInit(&why)) return true;
+    fprintf(stderr, "%s\n", why.reason.c_str());
+    if (failure) *failure = why.reason;
     return false;
 }
 
-bool IptInit::TryInit(std::string* lastingFailure) {
+bool IptInit::LoadFullBlocking() {
+    const CompiledRuleSet blocking = rule_tools::FullBlockingRuleSet();
+    std::string failure;
+    if (loader_.LoadEach(blocking.ipv4Restore, blocking.ipv6Restore, &failure)) {
+        fprintf(stderr,
+                "Full blocking loaded: only the loopback and TCP port %d pass until the engine starts\n",
+                rule_tools::kAlwaysOpenPort);
+        return true;
+    }
+    fprintf(
+        stderr,
+        "CRITICAL: the full blocking rule set could not be loaded either (%s): the kernel keeps the rules "
+        "it holds, which may leave the host open\n",
+        failure.c_str());
+    return false;
+}
+
+bool IptInit::TryInit(Failure* failure) {
     try {
-        return InitRuleSet(lastingFailure);
+        return InitRuleSet(failure);
     } catch (const std::exception& e) {
-        fprintf(stderr, "Rule set not applied: %s\n", e.what());
+        *failure = {std::string("Rule set not applied: ") + e.what(), false};
         return false;
     }
 }
 
-bool IptInit::InitRuleSet(std::string* lastingFailure) {
+bool IptInit::InitRuleSet(Failure* failure) {
     sqlite_connection_t connection(settings_.dbFile);
     if (!connection.IsOpen()) {
-        fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
+        *failure = {"Can't open database: " + connection.Error(), false};
         return false;
     }
     const std::optional<int> mode = engine_db::GetFwMode(connection.Handle());
     const std::optional<int> sensorWatch = engine_db::GetRavloWatch(connection.Handle());
     if (!mode || !sensorWatch) {
-        fprintf(stderr, "Rule set not applied: the settings could not be read, the loaded rules stay\n");
+        *failure = {"Rule set not applied: the settings could not be read, the loaded rules stay", false};
         return false;
     }
     int netMode = *mode;
@@ -65,23 +85,26 @@ bool IptInit::InitRuleSet(std::string* lastingFailure) {
         netMode = kFullBlocking;
     }
     if (netMode == kFirewallOff) {
-        const bool flushed = loader_.Flush();
+        const bool flushed = loader_.Flush(&failure->reason);
         try_to_turn_off_snort();
         if (flushed) printf("Firewall off: filter tables flushed\n");
         return flushed;
     }
-    return Apply(netMode, *sensorWatch, connection.Handle(), lastingFailure);
+    return Apply(netMode, *sensorWatch, connection.Handle(), failure);
 }
 
-bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db, std::string* lastingFailure) {
+bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db, Failure* failure) {
     std::optional<CompiledRuleSet> ruleSet = compiler_.compile(db, netMode);
     if (!ruleSet) {
-        fprintf(stderr, "Rule set of network mode %d not compiled, the loaded rules stay\n", netMode);
+        *failure = {
+            "Rule set of network mode " + std::to_string(netMode) + " not compiled, the loaded rules stay",
+            false};
         return false;
     }
     // The loader keeps the texts it loaded; the sensor's rules are all that is needed after it.
-    if (!loader_.Load(std::move(ruleSet->ipv4Restore), std::move(ruleSet->ipv6Restore), lastingFailure) ||
-        !WriteSensorFiles(*ruleSet, lastingFailure)) {
+    failure->lasting = true;
+    if (!loader_.Load(std::move(ruleSet->ipv4Restore), std::move(ruleSet->ipv6Restore), &failure->reason) ||
+        !WriteSensorFiles(*ruleSet, &failure->reason)) {
         return false;
     }
     RefreshSensor(sensorWatch);
@@ -131,24 +154,34 @@ bool IptInit::PollOnce() {
     }
     if (!marker_file::Take(settings_.markerFile)) return false;
     printf("File exists\n");
-    std::string failure;
+    Failure failure;
     if (TryInit(&failure)) {
         retry_.Succeeded();
         failedRuleData_.reset();
+        if (refused_.exchange(false)) RegisterEvent(kEventRulesApplied, "");
         printf("Iptables rules updated!\n");
         return true;
     }
-    if (!failure.empty()) {
-        if (retry_.Failed(settings_.now(), failure)) {
-            fprintf(stderr, "%s; the request stays pending, next try in %lld s\n", failure.c_str(),
+    if (!failure.lasting) {
+        fprintf(stderr, "%s\n", failure.reason.c_str());
+    } else {
+        refused_ = true;
+        // The console sees each new failure once, as the log does.
+        if (retry_.Failed(settings_.now(), failure.reason)) {
+            fprintf(stderr, "%s; the request stays pending, next try in %lld s\n", failure.reason.c_str(),
                     static_cast<long long>(
                         std::chrono::duration_cast<std::chrono::seconds>(retry_.Pause()).count()));
+            RegisterEvent(kEventRulesNotApplied, failure.reason);
         }
         failedRuleData_ = RuleDataDigest();
     }
     // A request made while this one ran may carry the mend: it is tried at the next pass.
     if (marker_file::Restore(settings_.markerFile)) retry_.Changed();
     return false;
+}
+
+void IptInit::RegisterEvent(EventType code, const std::string& argument) const {
+    RegisterAuditEvent::RegEvent(settings_.dbFile, code, kSystemObject, argument);
 }
 
 bool IptInit::RuleDataChanged() const {

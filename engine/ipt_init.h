@@ -9,6 +9,7 @@
 
 #include "command_runner.h"
 #include "compiled_rule_set.h"
+#include "event_type.h"
 #include "global_settings.h"
 #include "retry_pacer.h"
 #include "rule_set_loader.h"
@@ -64,26 +65,41 @@ public:
 
     // True when the rule set of the current network mode is in the kernel (or, in mode 3, both
     // filter tables are empty). False, logged, when the database could not be read, the rule
-    // set could not be compiled or loaded, or the sensor's files could not be written.
-    bool Init();
+    // set could not be compiled or loaded, or the sensor's files could not be written; then
+    // *failure (when given) says why.
+    bool Init(std::string* failure = nullptr);
     // One pass of the poller: when the marker asks for it, takes the request and applies the
     // rule set; a failure makes the request pending again. A request whose rule set could not be
-    // loaded waits for its next try (see Settings), and its failure is logged once, however often
-    // it repeats. True when a rule set was applied.
+    // loaded waits for its next try (see Settings), and its failure is logged and recorded in the
+    // audit journal once ("rules not applied"), however often it repeats; the first application
+    // that succeeds after it is recorded too ("rules applied"). True when a rule set was applied.
     bool PollOnce();
+    // True from a request whose rule set could not be loaded until a rule set is applied: the
+    // kernel holds an older rule set than the one asked for.
+    bool RuleSetRefused() const { return refused_; }
+    // Where the first application failed: blocks everything but the loopback and the always-open
+    // port rather than leave the host with whatever the kernel holds (nothing, after a boot) while
+    // no engine runs. True when both tables took the blocking set; otherwise logged loudly.
+    bool LoadFullBlocking();
     // Passes every `pollPeriod` while the object lives.
     void RunPoller();
     // Stops the sensor that the engine started, if any; a sensor started by others is left alone.
     void try_to_turn_off_snort();
 
 private:
-    // One application. A failure that trying again at once would not mend (the rule set or the
-    // files of the sensor could not be loaded or written) leaves *lastingFailure saying why, not
-    // yet logged; any other failure is logged here.
-    bool TryInit(std::string* lastingFailure);
-    bool InitRuleSet(std::string* lastingFailure);
-    bool Apply(int netMode, int sensorWatch, sqlite3* db, std::string* lastingFailure);
+    // Why one application failed, not yet logged.
+    struct Failure {
+        std::string reason;
+        // Trying again at once would not mend it: the rule set or the files of the sensor could
+        // not be loaded or written.
+        bool lasting = false;
+    };
+
+    bool TryInit(Failure* failure);
+    bool InitRuleSet(Failure* failure);
+    bool Apply(int netMode, int sensorWatch, sqlite3* db, Failure* failure);
     bool WriteSensorFiles(const CompiledRuleSet& ruleSet, std::string* failure);
+    void RegisterEvent(EventType code, const std::string& argument) const;
     void RefreshSensor(int sensorWatch);
     // Whether the rules in the database changed since the pending request last failed.
     bool RuleDataChanged() const;
@@ -98,6 +114,7 @@ private:
     SensorProcess sensor_;
     RetryPacer retry_;
     std::optional<std::string> failedRuleData_;
+    std::atomic<bool> refused_{false};
     std::atomic<bool> working_{true};
 };
 

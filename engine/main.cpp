@@ -99,6 +99,17 @@ int FailIntegrity() {
     return -1;
 }
 
+// The first rule set could not be applied: the host is closed rather than left with whatever the
+// kernel holds, the failure recorded, and the engine ends (status 255, which the service manager does
+// not restart).
+int FailFirstApplication(ipt_init::IptInit& rules, const std::string& failure) {
+    rules.LoadFullBlocking();
+    RegisterAuditEvent::RegEvent(kEventRulesNotApplied, kSystemObject, failure);
+    RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemObject, kEngineArgument);
+    fprintf(stderr, "Not init iptables!\n");
+    return -1;
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -142,22 +153,31 @@ int main(int, char**) {
         net_logger::Writer().Finish();
     });
 
+    // An audit record that meets a busy database waits in the writer: at the end it is written, or
+    // logged as lost.
+    SigtermWatcher::AddExitHook(RegisterAuditEvent::Finish);
     RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
 
     // The journal threads run by now: leave without destructors, after the exit hooks.
     if (fw::IntegrityCheck() != 0) SigtermWatcher::ExitNow(FailIntegrity());
     RegisterAuditEvent::RegEvent(kEventIntegrityPassed, kSystemObject, "");
+
+    // The packet log listens before the first rule set goes in: what its rules log from their first
+    // moment is journaled.
+    NflogListener listener(cb);
+    const bool listening = listener.SetUp();
+    if (listening) listener.StartReceiving();
     std::this_thread::sleep_for(kPauseBeforeRules);
 
     // The first application of the rule set: the engine does not run without one. The sensor that
     // the engine may start from here on ends with it.
     const std::shared_ptr<ipt_init::IptInit> rules = ipt_init::IptInit::GetInstance();
     SigtermWatcher::AddExitHook([rules] { rules->try_to_turn_off_snort(); });
-    if (!rules->Init()) {
-        RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemObject, kEngineArgument);
-        fprintf(stderr, "Not init iptables!\n");
-        SigtermWatcher::ExitNow(-1);
-    }
+    std::string failure;
+    if (!rules->Init(&failure)) SigtermWatcher::ExitNow(FailFirstApplication(*rules, failure));
+    // Nor without its packet log; it ends only now, so that the host is not left open while the
+    // service manager starts it again.
+    if (!listening) SigtermWatcher::ExitNow(1);
     std::thread(ipt_init::IptInit::UpdateIpTables).detach();
 
     std::this_thread::sleep_for(kPauseBeforeSelfTest);
@@ -165,7 +185,5 @@ int main(int, char**) {
     std::this_thread::sleep_for(kPauseBeforeStarted);
     RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemObject, kEngineArgument);
 
-    NflogListener listener(cb);
-    listener.SetUp();
     listener.Run();
 }

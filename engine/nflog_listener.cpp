@@ -1,10 +1,12 @@
 #include "nflog_listener.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 extern "C" {
@@ -20,36 +22,35 @@ namespace {
 constexpr int kRuleLogGroup = 0;
 constexpr int kSpareGroup = 100;
 
-// The other threads are running by now: leave without destructors, after the exit hooks.
-[[noreturn]] void Fail(const char* message) {
+bool Fail(const char* message) {
     fputs(message, stderr);
-    SigtermWatcher::ExitNow(1);
+    return false;
 }
 
 }  // namespace
 
-void NflogListener::SetUp() {
+bool NflogListener::SetUp() {
     handle_ = nflog_open();
-    if (!handle_) Fail("error during nflog_open()\n");
+    if (!handle_) return Fail("error during nflog_open()\n");
 
     puts("unbinding existing nf_log handler for AF_INET (if any)");
-    if (nflog_unbind_pf(handle_, AF_INET) < 0) Fail("error nflog_unbind_pf()\n");
+    if (nflog_unbind_pf(handle_, AF_INET) < 0) return Fail("error nflog_unbind_pf()\n");
 
     puts("binding nfnetlink_log to AF_INET");
-    if (nflog_bind_pf(handle_, AF_INET) < 0) Fail("error during nflog_bind_pf()\n");
+    if (nflog_bind_pf(handle_, AF_INET) < 0) return Fail("error during nflog_bind_pf()\n");
 
     puts("binding this socket to group 0");
     nflog_g_handle* ruleGroup = nflog_bind_group(handle_, kRuleLogGroup);
-    if (!ruleGroup) Fail("no handle for grup 0\n");
+    if (!ruleGroup) return Fail("no handle for grup 0\n");
 
     puts("binding this socket to group 100");
-    if (!nflog_bind_group(handle_, kSpareGroup)) Fail("no handle for group 100\n");
+    if (!nflog_bind_group(handle_, kSpareGroup)) return Fail("no handle for group 100\n");
 
     puts("setting copy_packet mode");
     // Only the bytes that parsing reads: a large packet then never swells a message, and one
     // message never crowds the others of its batch out of the receive buffer.
     if (nflog_set_mode(ruleGroup, NFULNL_COPY_PACKET, packet_log::kCopyRange) < 0) {
-        Fail("can't set packet copy mode\n");
+        return Fail("can't set packet copy mode\n");
     }
 
     fd_ = nflog_fd(handle_);
@@ -57,6 +58,7 @@ void NflogListener::SetUp() {
 
     puts("registering callback for group 0");
     nflog_callback_register(ruleGroup, callback_, nullptr);
+    return true;
 }
 
 void NflogListener::RaiseSocketBuffer() {
@@ -68,8 +70,26 @@ void NflogListener::RaiseSocketBuffer() {
     }
 }
 
+void NflogListener::StartReceiving() {
+    receiver_ = std::thread([this] {
+        try {
+            Receive();
+        } catch (const std::exception& e) {
+            // Without its packet log the engine does not run: it ends as when the set-up fails.
+            fprintf(stderr, "Packet-log loop stopped: %s\n", e.what());
+            SigtermWatcher::ExitNow(1);
+        }
+    });
+}
+
 void NflogListener::Run() {
     puts("going into main loop");
+    // The receiving thread never ends; neither does the engine but by exiting.
+    receiver_.join();
+    for (;;) pause();
+}
+
+void NflogListener::Receive() {
     std::vector<char> buffer(kReceiveBufferSize);
     for (;;) {
         // MSG_TRUNC makes recv report a datagram's real length, so a cut one is seen, not parsed.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 struct nflog_handle;
 struct nflog_g_handle;
@@ -9,7 +10,8 @@ struct nfgenmsg;
 struct nflog_data;
 
 // The packet-log loop: binds NFLOG group 0 (every rule of the engine logs there) and group 100,
-// and hands every received message to the packet-log callback.
+// and hands every received message to the packet-log callback, on a thread of its own from before
+// the first rule set is loaded, so that the packets its rules log at once are journaled too.
 class NflogListener {
 public:
     using Callback = int (*)(nflog_g_handle*, nfgenmsg*, nflog_data*, void*);
@@ -21,16 +23,21 @@ public:
 
     explicit NflogListener(Callback callback) : callback_(callback) {}
 
-    // Each step prints its line first; any failure prints its message and ends the process with status 1.
-    void SetUp();
-    // Never returns; receive errors are printed and the loop goes on.
+    // Each step prints its line first; a failure prints its message and returns false (the engine
+    // then ends with status 1).
+    bool SetUp();
+    // Starts receiving on a thread of its own; receive errors are printed and the loop goes on.
+    void StartReceiving();
+    // Once start-up is over: prints that the main loop runs and waits for ever.
     [[noreturn]] void Run();
 
 private:
+    [[noreturn]] void Receive();
     void RaiseSocketBuffer();
 
     Callback callback_;
     nflog_handle* handle_ = nullptr;
     int fd_ = -1;
     uint64_t overruns_ = 0;
+    std::thread receiver_;
 };

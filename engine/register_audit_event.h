@@ -4,17 +4,17 @@
 
 #include "event_type.h"
 
-// The engine's audit writer: one connection per event, the audit row and its hash in one transaction.
+// The engine's audit events: the audit row and its hash in one transaction, through the audit writer of the
+// database file, which keeps a record that meets a busy or missing file until it can be written.
 // The texts are stored as audit_text::Clean makes them, and hashed as stored.
 class RegisterAuditEvent {
   public:
-    // The file's busy wait: a writer that holds the database longer than this costs the row.
-    static constexpr int kBusyTimeoutMs = 1000;
-
     static void RegEvent(EventType code, const std::string& object, const std::string& argument);
     // Same, on another database file (tests).
     static void RegEvent(const std::string& dbFile, EventType code, const std::string& object,
                          const std::string& argument);
+    // At the engine's end: what is still queued is written, or logged as lost.
+    static void Finish();
 
     // The record hash that the management server verifies: MD5 of "code;-1;object;argument".
     static std::string Hash(int code, const std::string& object, const std::string& argument);

@@ -19,7 +19,6 @@ namespace rule_tools {
 namespace {
 
 constexpr int kFullBlockingMode = 4;
-constexpr int kAlwaysOpenPort = 25004;
 
 const char* const kRequiredSensorConfig[] = {
     "\nconfig daq: nfq\n",
@@ -76,6 +75,11 @@ std::optional<CompiledRuleSet> CompileRuleSet(sqlite3* db, int netMode) {
     if (!sensorConfigured) fprintf(stderr, "File snort not exist");
     SystemNetworkLookup network;
     return RuleSetCompiler(network).Compile(*input, netMode, sensorConfigured);
+}
+
+CompiledRuleSet FullBlockingRuleSet() {
+    const std::string text = Frame() + kFullBlocking + "COMMIT\n";
+    return CompiledRuleSet{text, text, ""};
 }
 
 std::string WithRequiredSensorConfig(const std::string& netConf) {

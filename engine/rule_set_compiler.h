@@ -11,6 +11,9 @@ struct sqlite3;
 
 namespace rule_tools {
 
+// TCP port 25004 is accepted in both directions and in forwarding, in every network mode but 3.
+inline constexpr int kAlwaysOpenPort = 25004;
+
 class AddressResolver;
 class ProtocolResolver;
 class RulesGenerator;
@@ -25,6 +28,11 @@ class TimetableResolver;
 // The hand-over of traffic to the intrusion-detection sensor (queue 4) is written only when the
 // sensor's configuration file exists, and never in mode 4.
 std::optional<CompiledRuleSet> CompileRuleSet(sqlite3* db, int netMode);
+
+// The fixed lines of full blocking without any rule of the database: the always-open port and the
+// loopback, then DROP for every chain, in both families. Needs nothing but the restore tools, so it is
+// what the engine loads where a compiled rule set could not be loaded at start.
+CompiledRuleSet FullBlockingRuleSet();
 
 // The sensor configuration text with the texts the engine requires appended when missing;
 // everything else in it is left as it was.

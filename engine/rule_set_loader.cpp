@@ -57,22 +57,46 @@ bool RuleSetLoader::Load(std::string ipv4Text, std::string ipv6Text, std::string
         }
         return false;
     }
+    Remember(std::move(ipv4Text), std::move(ipv6Text));
+    return true;
+}
+
+bool RuleSetLoader::LoadEach(std::string ipv4Text, std::string ipv6Text, std::string* failure) {
+    using Input = restore_run_t::Input;
+    restore_run_t ipv4(run_, {paths_.iptablesRestore}, ipv4Text, Input::kWhole);
+    restore_run_t ipv6(run_, {paths_.ip6tablesRestore}, ipv6Text, Input::kWhole);
+    const bool ipv4Loaded = ipv4.Finish(true);
+    const bool ipv6Loaded = ipv6.Finish(true);
+    if (!ipv4Loaded || !ipv6Loaded) {
+        // The two tables no longer hold one rule set of ours.
+        loaded_.Forget();
+        *failure = ipv4Loaded ? "" : "iptables-restore refused it (" + ipv4.Failure() + ")";
+        if (!ipv6Loaded) {
+            *failure += (ipv4Loaded ? "" : "; ") + std::string("ip6tables-restore refused it (") +
+                        ipv6.Failure() + ")";
+        }
+        return false;
+    }
+    Remember(std::move(ipv4Text), std::move(ipv6Text));
+    return true;
+}
+
+bool RuleSetLoader::Flush(std::string* failure) {
+    // Chain policies survive a flush: what the tables hold afterwards is no set of ours.
+    loaded_.Forget();
+    const bool ipv4 = run_({paths_.iptables, "-F"}, {}) == 0;
+    const bool ipv6 = run_({paths_.ip6tables, "-F"}, {}) == 0;
+    if (!ipv4 || !ipv6) *failure = "Firewall off: flushing the filter tables failed";
+    return ipv4 && ipv6;
+}
+
+void RuleSetLoader::Remember(std::string ipv4Text, std::string ipv6Text) {
     std::string error;
     if (!loaded_.Remember({std::move(ipv4Text), std::move(ipv6Text)}, &error)) {
         fprintf(stderr,
                 "Loaded rule sets not kept for a restart (%s): the next engine reads the kernel's back\n",
                 error.c_str());
     }
-    return true;
-}
-
-bool RuleSetLoader::Flush() {
-    // Chain policies survive a flush: what the tables hold afterwards is no set of ours.
-    loaded_.Forget();
-    const bool ipv4 = run_({paths_.iptables, "-F"}, {}) == 0;
-    const bool ipv6 = run_({paths_.ip6tables, "-F"}, {}) == 0;
-    if (!ipv4 || !ipv6) fprintf(stderr, "Firewall off: flushing the filter tables failed\n");
-    return ipv4 && ipv6;
 }
 
 bool RuleSetLoader::WriteRestoreFiles(const std::string& ipv4Text, const std::string& ipv6Text,

@@ -35,10 +35,16 @@ public:
     // saying why when either could not be loaded; the kernel then holds the rule sets it held
     // before.
     bool Load(std::string ipv4Text, std::string ipv6Text, std::string* failure);
-    // Firewall off: empties both filter tables. False (logged) when either flush failed.
-    bool Flush();
+    // Loads each text into its table on its own, without the test run and without putting anything back,
+    // and leaves the restore files as they are: for the blocking set, which must reach every table that
+    // takes it. False with *failure naming each tool that refused it.
+    bool LoadEach(std::string ipv4Text, std::string ipv6Text, std::string* failure);
+    // Firewall off: empties both filter tables. False with *failure set when either flush failed.
+    bool Flush(std::string* failure);
 
 private:
+    // The texts are in the kernel now; a failure to keep them for a restart is logged.
+    void Remember(std::string ipv4Text, std::string ipv6Text);
     bool WriteRestoreFiles(const std::string& ipv4Text, const std::string& ipv6Text,
                            std::string* failure) const;
     // The IPv4 filter table as iptables-save prints it, up to kMaxKernelCopyBytes.

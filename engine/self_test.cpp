@@ -12,6 +12,7 @@
 
 #include "engine_db.h"
 #include "global_settings.h"
+#include "ipt_init.h"
 #include "process_table.h"
 #include "register_audit_event.h"
 #include "sqlite_connection.h"
@@ -37,6 +38,7 @@ SelfTestConfig SelfTestConfig::Daemon() {
     config.requestFile = st::GlobalSettings::slfTestFile_;
     config.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
     config.isAlive = IsProcessAlive;
+    config.ruleSetRefused = [] { return ipt_init::IptInit::GetInstance()->RuleSetRefused(); };
     return config;
 }
 
@@ -80,6 +82,10 @@ bool SelfTestLoop::CheckApps(bool registerSuccess) const {
         RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemObject, "request_broker");
     } else if (!config_.isAlive("pktwarden")) {
         RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemObject, kEngineArgument);
+    } else if (config_.ruleSetRefused && config_.ruleSetRefused()) {
+        // Both daemons run, but the rules asked for are not the ones in force.
+        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemObject,
+                                     kRulesNotAppliedArgument);
     } else if (registerSuccess) {
         RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestPassed, kSystemObject, "");
     }

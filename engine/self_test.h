@@ -23,6 +23,9 @@ struct SelfTestConfig {
     std::chrono::milliseconds pause{10000};
     std::function<int64_t()> now;
     std::function<bool(const char*)> isAlive;
+    // True while the kernel holds an older rule set than the one asked for (the newer one was
+    // refused); a self-test then fails. Unset: never.
+    std::function<bool()> ruleSetRefused;
 
     static SelfTestConfig Daemon();
 };
@@ -37,7 +40,8 @@ public:
     bool Pass();
     // Passes with the configured pause between them while run_conf::work_st_g is true.
     void Run();
-    // Registers 13 for the first daemon found dead, else (when registerSuccess) 12. Always true.
+    // Registers 13 for the first daemon found dead, or for a refused rule set, else (when
+    // registerSuccess) 12. Always true.
     bool CheckApps(bool registerSuccess) const;
 
 private:

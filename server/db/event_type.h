@@ -52,6 +52,8 @@ enum EventType : int {
     kEventUserLoggedOut = 47,
     kEventSelfTestStarted = 48,
     kEventAuditStarted = 49,
+    kEventRulesNotApplied = 50,
+    kEventRulesApplied = 51,
 };
 
 // The acting user id and the object of every event that no console user caused.

@@ -2,6 +2,7 @@
 
 import os
 import socket
+import sqlite3
 import subprocess
 import time
 import unittest
@@ -10,10 +11,24 @@ from sandbox_lib import (CONFIG_DB, SYSTEM_OBJECT, audit_codes, audit_rows, brok
                          journal_rows, wait_for)
 
 STARTED = "going into main loop"
+SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
 EVENT_STARTED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 3, 20, 49
 EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED = 10, 48, 13
 # No management server runs in these sandboxes, so the first self-test reports it.
 CLEAN_START = [EVENT_AUDIT_STARTED, EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED, EVENT_STARTED]
+
+
+class HeldDatabase:
+    """Holds the configuration database's write lock while in its block."""
+
+    def __enter__(self):
+        self.connection = sqlite3.connect(CONFIG_DB, isolation_level=None, timeout=10)
+        self.connection.execute("BEGIN EXCLUSIVE")
+        return self
+
+    def __exit__(self, *exception):
+        self.connection.execute("COMMIT")
+        self.connection.close()
 
 
 class EngineStartup(DaemonTestCase):
@@ -87,6 +102,29 @@ class EngineStartup(DaemonTestCase):
         self.assertIn("Handle SIGTERM signal", engine.log())
         stops = [row for row in audit_rows() if row[4] == EVENT_STOPPED]
         self.assertEqual([row[1:4] for row in stops], [(-1, SYSTEM_OBJECT, "netfilter")])
+        self.assertEqual(broken_audit_hashes(), [])
+
+    def test_audit_rows_wait_for_a_database_locked_past_the_busy_wait(self):
+        # As while the server imports a large configuration: the engine's rows wait until the file is free
+        # and then go in, in their order, with their hashes (after a second they were lost).
+        engine = self.start()
+        engine.wait_for_log(STARTED, 30)
+        rows_before = len(audit_rows())
+        with HeldDatabase():
+            with open(SELF_TEST_MARKER, "w", encoding="utf-8"):
+                pass
+            engine.wait_for_log("records kept for the next attempt", 30)
+            self.assertEqual(len(audit_rows()), rows_before)
+        wait_for(lambda: audit_codes()[rows_before:] == [EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED], 30,
+                 what="the self-test's rows")
+
+        # The stop's row too, held up for longer than a second.
+        with HeldDatabase():
+            engine.terminate()
+            engine.wait_for_log("Handle SIGTERM signal", 10)
+            time.sleep(2)
+        self.assertEqual(engine.wait_exit(30), 15)
+        self.assertEqual(audit_codes()[-1], EVENT_STOPPED)
         self.assertEqual(broken_audit_hashes(), [])
 
     def test_locale_falls_back_to_english(self):

@@ -15,8 +15,8 @@ import subprocess
 import time
 import unittest
 
-from sandbox_lib import (CONFIG_DB, PRODUCT_DIR, add_user, audit_codes, Daemon, DaemonTestCase, private_tmpfs, query,
-                         stand_in_calls, start_server, wait_for)
+from sandbox_lib import (CONFIG_DB, PRODUCT_DIR, add_user, audit_codes, Daemon, DaemonTestCase, execute, private_tmpfs,
+                         query, stand_in_calls, start_server, wait_for)
 from wire_client import WireClient
 
 SOURCE = os.environ.get("PW_SOURCE_DIR", "")
@@ -127,11 +127,18 @@ class Install(DaemonTestCase):
         self.assert_ran(install())
         add_user("ivan", "Пароль-Ивана-2", 2, "Иван")
         accounts = users()
+        event_types = query("SELECT * FROM audit_event_type ORDER BY id")
+        # As a database of an older version, which knows no event past 49.
+        execute("DELETE FROM audit_event_type WHERE id > 49")
         calls_before = len(stand_in_calls())
 
-        # No password is asked for: the accounts stay as they are.
-        self.assert_ran(install(password=None))
+        # No password is asked for: the accounts stay as they are, and the kept database learns this version's
+        # events.
+        result = install(password=None)
+        self.assert_ran(result)
         self.assertEqual(users(), accounts)
+        self.assertEqual(query("SELECT * FROM audit_event_type ORDER BY id"), event_types)
+        self.assertIn("(2 added)", result.stdout)
         self.assertEqual(stand_in_calls()[calls_before:],
                          [f"systemctl stop {SERVER_UNIT}", f"systemctl stop {ENGINE_UNIT}", "systemctl daemon-reload",
                           f"systemctl enable {ENGINE_UNIT} {SERVER_UNIT}",

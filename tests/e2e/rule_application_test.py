@@ -9,15 +9,18 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (Daemon, audit_codes, execute, journal_rows, kernel_rules, peer_python,
-                         require_sandbox, sensor_calls, wait_for)
+from sandbox_lib import (JOURNAL_DB, SYSTEM_OBJECT, Daemon, audit_codes, audit_rows, broken_audit_hashes, execute,
+                         journal_rows, kernel_rules, peer_python, query, require_sandbox, sensor_calls,
+                         start_request_broker_stand_in, wait_for)
 
 STARTED = "going into main loop"
 MARKER = "/opt/ve_zorid/db/upd_iptables.lock"
 LOCAL4, PEER4 = os.environ.get("PW_LOCAL_IPV4"), os.environ.get("PW_PEER_IPV4")
 LOCAL6, PEER6 = os.environ.get("PW_LOCAL_IPV6"), os.environ.get("PW_PEER_IPV6")
 SENSOR_START = "ravlo-net start -Q -c /var/ravlo/etc/net/net.conf -f"
-EVENT_STARTED, EVENT_START_FAILED = 1, 2
+SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
+EVENT_STARTED, EVENT_START_FAILED, EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED = 1, 2, 12, 13
+EVENT_RULES_NOT_APPLIED, EVENT_RULES_APPLIED = 50, 51
 
 
 class Listener:
@@ -75,24 +78,31 @@ def request_application():
         pass
 
 
-def reject_ip6tables_restore(tests_too=True):
+def reject_ip6tables_restore(tests_too=True, only_logging_sets=False):
     """From now on ip6tables-restore rejects every rule set: a tool of that name that fails, laid over
     /usr/sbin in this sandbox's mount namespace only. Unless tests_too, its test mode (--test) still
-    passes every set, as the real tool's does for a set that only the kernel refuses."""
+    passes every set, as the real tool's does for a set that only the kernel refuses. With
+    only_logging_sets it rejects only sets that log (as every compiled one does) and loads the others
+    (such as the fixed full-blocking set)."""
     folder = "/run/sandbox/rejecting-tools"
     os.makedirs(folder, exist_ok=True)
     tool = f"{folder}/ip6tables-restore"
     real = os.path.realpath("/usr/sbin/ip6tables-restore")
     test_mode = "" if tests_too else f'case " $* " in *" --test "*) exec {real} ip6tables-restore "$@";; esac\n'
+    logging_only = ("" if not only_logging_sets else
+                    f'input=$(cat)\nif ! printf "%s" "$input" | grep -q NFLOG; then\n'
+                    f'  printf "%s\\n" "$input" | {real} ip6tables-restore "$@"\n  exit $?\nfi\n')
     with open(tool, "w", encoding="utf-8") as script:
-        script.write(f"#!/bin/sh\n{test_mode}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
+        script.write(f"#!/bin/sh\n{test_mode}{logging_only}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
     os.chmod(tool, 0o755)
     subprocess.run(["mount", "-t", "overlay", "overlay", "-o", f"lowerdir={folder}:/usr/sbin", "/usr/sbin"],
                    check=True)
 
 
 def accept_ip6tables_restore():
-    subprocess.run(["umount", "/usr/sbin"], check=True)
+    # The engine may be running the rejecting tool just then, which keeps the folder busy for a moment.
+    wait_for(lambda: subprocess.run(["umount", "/usr/sbin"], stderr=subprocess.DEVNULL).returncode == 0, 10,
+             what="the rejecting tool removed")
 
 
 def last_rule_of_each_chain(tool="iptables-save"):
@@ -156,9 +166,10 @@ class RuleApplication(unittest.TestCase):
             self.assertTrue(row[3].startswith(PEER4 + ":"), row)
             self.assertEqual(row[4], f"{LOCAL4}:5000")
         self.assertTrue(all(r[1:3] == (4, 6) and r[4] == f"{LOCAL4}:5001" for r in self.rows_of(11, 1)))
-        icmp = self.rows_of(12, 2)
-        self.assertIn((1, 1, PEER4, LOCAL4), [r[1:] for r in icmp])
-        self.assertIn((1, 58, PEER6, LOCAL6), [r[1:] for r in icmp])
+        # The pings, among what else ICMP rule 12 logged from its first moment (the peer's router
+        # solicitations, say).
+        pings = {(1, 1, PEER4, LOCAL4), (1, 58, PEER6, LOCAL6)}
+        wait_for(lambda: pings <= {r[1:] for r in journal_rows() if r[0] == 12}, 10, what="both pings journaled")
         dropped = [r for r in self.rows_of(1, 1) if r[4] == f"{LOCAL4}:5009"]
         self.assertEqual([r[1:3] for r in dropped], [(4, 17)])
 
@@ -203,21 +214,98 @@ class RuleApplication(unittest.TestCase):
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
             False, "putting the previous IPv4 rules back")
 
-    def test_start_up_fails_when_the_rule_set_is_rejected(self):
-        # Refused by the test mode, or at the load after IPv4 went in: then the IPv4 set that the kernel held
-        # at start (read back, as nothing of ours is known to be loaded after a boot) is put back.
-        for tests_too in (True, False):
-            with self.subTest(tests_too=tests_too):
-                reject_ip6tables_restore(tests_too)
-                engine = self.start(wait=False)
-                self.assertEqual(engine.wait_exit(30), 255)
-                self.assertIn("Not init iptables!", engine.log())
-                self.assertIn("--test rejected" if tests_too else "putting the previous IPv4 rules back", engine.log())
-                self.assertEqual(kernel_rules(), [], "the IPv4 set loaded before the failure is taken back")
-                self.assertIn(EVENT_START_FAILED, audit_codes())
-                self.assertNotIn(EVENT_STARTED, audit_codes())
-                accept_ip6tables_restore()
+    def test_a_rejected_first_rule_set_ends_the_start_with_everything_blocked(self):
+        # Refused by the test mode, or at the load after IPv4 went in (then the IPv4 set that the kernel held
+        # at start is put back first): either way the fixed full-blocking set goes in, where a host after a
+        # boot would otherwise stay open while no engine runs. Where even that is refused, the log says so.
+        cases = [("every set refused", True, False, "--test rejected /tmp/fw_ip6tables.pck", False),
+                 ("refused by the test", True, True, "--test rejected /tmp/fw_ip6tables.pck", True),
+                 ("refused at the load", False, True, "putting the previous IPv4 rules back", True)]
+        blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
+        for name, tests_too, only_logging_sets, logged, ipv6_blocked in cases:
+            with self.subTest(name):
+                ipv6_before = kernel_rules("ip6tables-save")
+                rows_before = len(audit_rows())
+                reject_ip6tables_restore(tests_too, only_logging_sets)
+                try:
+                    engine = self.start(wait=False)
+                    self.assertEqual(engine.wait_exit(30), 255)
+                finally:
+                    accept_ip6tables_restore()
+                log = engine.log()
+                self.assertIn("Not init iptables!", log)
+                self.assertIn(logged, log)
+                self.assertEqual(last_rule_of_each_chain(), blocking)
+                self.assertIn("-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT", kernel_rules())
+                self.assertFalse(ping_from_peer(LOCAL4), "the host is closed")
+                if ipv6_blocked:
+                    self.assertEqual(last_rule_of_each_chain("ip6tables-save"), blocking)
+                    self.assertIn("Full blocking loaded", log)
+                else:
+                    self.assertEqual(kernel_rules("ip6tables-save"), ipv6_before)
+                    self.assertIn("CRITICAL: the full blocking rule set could not be loaded either", log)
+                # The failure with its reason, then the failed start; never a start.
+                rows = audit_rows()[rows_before:]
+                self.assertEqual([row[4] for row in rows if row[4] in (EVENT_RULES_NOT_APPLIED, EVENT_START_FAILED,
+                                                                       EVENT_STARTED)],
+                                 [EVENT_RULES_NOT_APPLIED, EVENT_START_FAILED])
+                self.assertIn(logged, next(row[3] for row in rows if row[4] == EVENT_RULES_NOT_APPLIED))
+                self.assertEqual(broken_audit_hashes(), [])
                 engine.stop()
+
+    def test_a_refused_rule_set_is_recorded_once_and_fails_the_self_test_until_one_is_applied(self):
+        broker = start_request_broker_stand_in()
+        try:
+            self.start()
+            wait_for(lambda: EVENT_SELF_TEST_PASSED in audit_codes(), 20, what="the first self-test passed")
+            reject_ip6tables_restore()
+            execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
+            request_application()
+            self.engine.wait_for_log("--test rejected /tmp/fw_ip6tables.pck", 10)
+            # A self-test meanwhile does not pass: the rules in force are not those asked for.
+            self.assertEqual(self.self_test(), (EVENT_SELF_TEST_FAILED, "rules_not_applied"))
+
+            tries = self.engine.log().count("File exists")
+            wait_for(lambda: self.engine.log().count("File exists") > tries, 30, what="the request tried again")
+            refused = [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED]
+            self.assertEqual([row[2] for row in refused], [SYSTEM_OBJECT], "once, not once per try")
+            self.assertTrue(refused[0][3].startswith(
+                "Rule set not loaded: ip6tables-restore --test rejected /tmp/fw_ip6tables.pck (exit status 1: "
+                "ip6tables-restore: line 4 failed)"), refused[0][3])
+
+            # Once the tool accepts again, the next change of the rules goes in at the next pass.
+            accept_ip6tables_restore()
+            execute("UPDATE rules SET name = 'mended' WHERE id = 11")
+            self.engine.wait_for_log("Iptables rules updated!", 15)
+            self.assertTrue(any('--nflog-prefix "11.1"' in line for line in kernel_rules()))
+            codes = audit_codes()
+            self.assertEqual(codes.count(EVENT_RULES_APPLIED), 1)
+            self.assertGreater(codes.index(EVENT_RULES_APPLIED), codes.index(EVENT_RULES_NOT_APPLIED))
+            self.assertEqual(self.self_test(), (EVENT_SELF_TEST_PASSED, ""))
+            self.assertEqual(broken_audit_hashes(), [])
+        finally:
+            broker.kill()
+            broker.wait()
+
+    @staticmethod
+    def self_test():
+        """Asks the engine for a self-test; its outcome (code and argument)."""
+        last = audit_rows()[-1][0]
+        with open(SELF_TEST_MARKER, "w", encoding="utf-8"):
+            pass
+        outcome = wait_for(lambda: [row for row in audit_rows() if row[0] > last and row[4] in (
+            EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED)], 30, what="the self-test's outcome")[0]
+        return outcome[4], outcome[3]
+
+    def test_a_packet_logged_right_after_the_first_rule_set_loads_is_journaled(self):
+        self.start(wait=False)
+        self.engine.wait_for_log("Rule set of network mode 0 loaded", 60)
+        udp_from_peer(5000)
+        [(journaled,)] = wait_for(lambda: query("SELECT timestamp FROM journal WHERE rule_id = 10", db=JOURNAL_DB),
+                                  10, what="the datagram's journal row")
+        self.engine.wait_for_log(STARTED, 60)
+        [(started,)] = query("SELECT date FROM audit WHERE action = ?", (EVENT_STARTED,))
+        self.assertLess(journaled, started, "journaled at once, not once start-up is over")
 
     def test_firewall_off_flushes_and_stops_the_sensor(self):
         self.start()

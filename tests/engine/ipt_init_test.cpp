@@ -156,6 +156,12 @@ protected:
         compiledModes_.clear();
     }
 
+    // The codes of the audit rows written so far, oldest first.
+    std::string AuditRows() const {
+        return database_.Scalar(
+            "SELECT ifnull(group_concat(action, ' '), '') FROM (SELECT action FROM audit ORDER BY id)");
+    }
+
     TestDatabase database_;
     IptInit::Settings settings_;
     std::optional<CompiledRuleSet> compiled_ = RuleSet(0);
@@ -288,6 +294,9 @@ TEST_F(IptInitTest, MarkerIsTakenBeforeCompilingAndPendingAgainOnFailure) {
     compiled_ = std::nullopt;
     EXPECT_FALSE(ipt.PollOnce());
     EXPECT_TRUE(Exists(settings_.markerFile)) << "a failed application stays pending";
+    // The next pass may mend a database that could not be read: nothing to tell the console of.
+    EXPECT_FALSE(ipt.RuleSetRefused());
+    EXPECT_EQ(AuditRows(), "");
 
     compiled_ = RuleSet(5);
     EXPECT_TRUE(ipt.PollOnce());
@@ -403,13 +412,68 @@ TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedO
     EXPECT_EQ(log.find(failure), log.rfind(failure)) << log;
     EXPECT_NE(log.find(failure + " (exit status 2: "), std::string::npos) << log;
     EXPECT_EQ(Ipv4Rules().back(), Tagged(0));
+    // The console sees the failure once, as the log does, with its reason.
+    EXPECT_TRUE(ipt.RuleSetRefused());
+    EXPECT_EQ(AuditRows(), "50");
+    EXPECT_EQ(database_.Scalar("SELECT object FROM audit"), "Система");
+    EXPECT_EQ(database_.Scalar("SELECT argument FROM audit").rfind("Rule set not loaded: " + failure, 0), 0u);
 
-    // A mended rule set goes in with the next change, and the request is done.
+    // A mended rule set goes in with the next change, and the request is done; the console sees that once.
     compiled_ = RuleSet(7);
     database_.Exec("UPDATE rules SET name = 'mended' WHERE id = 1;");
     EXPECT_TRUE(ipt.PollOnce());
     EXPECT_FALSE(Exists(settings_.markerFile));
     EXPECT_EQ(Ipv4Rules().back(), Tagged(7));
+    EXPECT_FALSE(ipt.RuleSetRefused());
+    std::ofstream(settings_.markerFile).close();
+    EXPECT_TRUE(ipt.PollOnce());
+    EXPECT_EQ(AuditRows(), "50 51");
+
+    // A new failure after a success is told again.
+    compiled_ = rejected;
+    std::ofstream(settings_.markerFile).close();
+    EXPECT_FALSE(ipt.PollOnce());
+    EXPECT_EQ(AuditRows(), "50 51 50");
+}
+
+TEST_F(IptInitTest, FullBlockingGoesInWhereACompiledSetCouldNotAndAFailureIsLoggedLoudly) {
+    const Lines blockingLines = {"-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"};
+    const auto lastOfEachChain = [](const Lines& rules) {
+        Lines last(3);
+        for (const std::string& rule : rules) {
+            if (rule.rfind("-A INPUT ", 0) == 0) last[0] = rule;
+            if (rule.rfind("-A FORWARD ", 0) == 0) last[1] = rule;
+            if (rule.rfind("-A OUTPUT ", 0) == 0) last[2] = rule;
+        }
+        return last;
+    };
+    IptInit& ipt = Make();
+    LoadInitialRules(ipt);
+    const std::string restoreFile = Content("/tmp/fw_iptables.pck");
+    const Lines ipv6Before = Ipv6Rules();
+
+    // One table refusing it: the other is blocked all the same, and the log says so loudly.
+    refusedCommand_ = "/sbin/ip6tables-restore";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ipt.LoadFullBlocking());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("CRITICAL: the full blocking rule set could not be loaded either (ip6tables-restore "
+                       "refused it (exit status 1"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(lastOfEachChain(Ipv4Rules()), blockingLines);
+    EXPECT_EQ(Ipv6Rules(), ipv6Before);
+    EXPECT_EQ(TakeCommands(), (Lines{"/sbin/ip6tables-restore", "/sbin/iptables-restore"}));
+
+    refusedCommand_.clear();
+    EXPECT_TRUE(ipt.LoadFullBlocking());
+    EXPECT_EQ(lastOfEachChain(Ipv4Rules()), blockingLines);
+    EXPECT_EQ(lastOfEachChain(Ipv6Rules()), blockingLines);
+    EXPECT_NE(
+        std::find(Ipv4Rules().begin(), Ipv4Rules().end(), "-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT"),
+        Ipv4Rules().end());
+    // The rejected set's restore files stay for a look at what was refused.
+    EXPECT_EQ(Content("/tmp/fw_iptables.pck"), restoreFile);
 }
 
 TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {

@@ -52,32 +52,25 @@ TEST(RegisterAuditEvent, MissingDatabaseStoresNothingAndCreatesNothing) {
     EXPECT_NE(access(missing.c_str(), F_OK), 0);
 }
 
-TEST(RegisterAuditEvent, DatabaseLockedLongerThanTheBusyWaitStoresNeitherRow) {
-    TestDatabase database;
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(database.ConfigPath().c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    RegisterAuditEvent::RegEvent(database.ConfigPath(), kEventAuditStarted, "Система", "");
-    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(holder);
-    EXPECT_EQ(database.Scalar("SELECT count(*) FROM audit"), "0");
-    EXPECT_EQ(database.Scalar("SELECT count(*) FROM hash_audit"), "0");
-}
-
-TEST(RegisterAuditEvent, WaitsForAShortLock) {
-    TestDatabase database;
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(database.ConfigPath().c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    RegisterAuditEvent::RegEvent(database.ConfigPath(), kEventAuditStarted, "Система", "");
-    release.join();
-    sqlite3_close(holder);
-    EXPECT_EQ(database.Scalar("SELECT count(*) FROM audit"), "1");
-    EXPECT_EQ(database.Scalar("SELECT count(*) FROM hash_audit"), "1");
+// The server holds the file while it imports a configuration: the engine waits as the server's writers do
+// (a lock longer than a second once cost the record), and stores both rows.
+TEST(RegisterAuditEvent, WaitsForALockOfSomeSecondsAndStoresBothRows) {
+    for (const auto wait : {std::chrono::milliseconds(200), std::chrono::milliseconds(2500)}) {
+        SCOPED_TRACE(wait.count());
+        TestDatabase database;
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(database.ConfigPath().c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::thread release([holder, wait] {
+            std::this_thread::sleep_for(wait);
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        RegisterAuditEvent::RegEvent(database.ConfigPath(), kEventAuditStarted, "Система", "");
+        release.join();
+        sqlite3_close(holder);
+        EXPECT_EQ(database.Scalar("SELECT count(*) FROM audit"), "1");
+        EXPECT_EQ(database.Scalar("SELECT count(*) FROM hash_audit"), "1");
+    }
 }
 
 }  // namespace

@@ -90,6 +90,23 @@ TEST(RuleSetCompiler, SensorHandOverFollowsTheDefaultRuleAndNeverPassesFullBlock
     }
 }
 
+// What the engine loads where a compiled set failed at start: mode 4's own text with no rule in it, and no
+// sensor rules.
+TEST(RuleSetCompiler, FullBlockingRuleSetIsModeFourWithoutRules) {
+    FakeNetworkLookup network = FakeNetworkLookup::Standard();
+    for (const bool sensor : {false, true}) {
+        SCOPED_TRACE(sensor);
+        const CompiledRuleSet compiled =
+            rule_tools::RuleSetCompiler(network).Compile(RuleSetInput{}, 4, sensor);
+        const CompiledRuleSet blocking = rule_tools::FullBlockingRuleSet();
+        EXPECT_EQ(blocking.ipv4Restore, compiled.ipv4Restore);
+        EXPECT_EQ(blocking.ipv6Restore, compiled.ipv6Restore);
+        EXPECT_EQ(blocking.sensorRules, "");
+    }
+    EXPECT_EQ(RuleLines(rule_tools::FullBlockingRuleSet().ipv4Restore),
+              "-A INPUT -j DROP\n-A OUTPUT -j DROP\n-A FORWARD -j DROP\n");
+}
+
 TEST(RuleSetCompiler, LeavesOutARuleThatWouldSwampTheRuleSet) {
     RuleTreeBuilder builder;
     std::vector<std::string> hosts;

@@ -87,20 +87,31 @@ TEST_F(SelfTest, ARequestIsServedAtOnceAndTaken) {
     EXPECT_EQ(Events(), "48: 12: 48: 12:");
 }
 
-TEST_F(SelfTest, DeadDaemonsAreReportedFirstOneOnly) {
+// A dead daemon first, then a rule set that the kernel refused: while the rules asked for are not the ones
+// in force, no self-test passes, whatever the success setting says.
+TEST_F(SelfTest, DeadDaemonsAndARefusedRuleSetFailTheTestFirstOneOnly) {
     struct Case {
         std::set<std::string> alive;
+        bool refused;
+        std::string registerSuccess;
         std::string events;
     };
-    for (const Case& c : std::vector<Case>{{{"pktwarden"}, "48: 13:request_broker"},
-                                           {{"RequestBroker"}, "48: 13:netfilter"},
-                                           {{}, "48: 13:request_broker"}}) {
-        TestDatabase database;
+    const std::set<std::string> both = {"RequestBroker", "pktwarden"};
+    for (const Case& c : std::vector<Case>{{{"pktwarden"}, false, "1", "48: 13:request_broker"},
+                                           {{"RequestBroker"}, false, "1", "48: 13:netfilter"},
+                                           {{}, false, "1", "48: 13:request_broker"},
+                                           {{"RequestBroker"}, true, "1", "48: 13:netfilter"},
+                                           {both, true, "1", "48: 13:rules_not_applied"},
+                                           {both, true, "0", "48: 13:rules_not_applied"},
+                                           {both, false, "1", "48: 12:"}}) {
+        TestDatabase database("UPDATE settings SET value = '" + c.registerSuccess +
+                              "' WHERE name = 'register_successful_selftests';");
         fw::SelfTestConfig config;
         config.dbFile = database.ConfigPath();
         config.requestFile = folder_ / "none";
         config.now = [this] { return now_; };
         config.isAlive = [&c](const char* name) { return c.alive.count(name) > 0; };
+        config.ruleSetRefused = [&c] { return c.refused; };
         ASSERT_TRUE(fw::SelfTestLoop(config).Pass());
         EXPECT_EQ(database.Scalar("SELECT group_concat(action || ':' || argument, ' ') FROM audit"),
                   c.events);

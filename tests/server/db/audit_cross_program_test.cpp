@@ -177,9 +177,12 @@ TEST(AuditCrossProgram, CheckPassesWhileTheEngineKeepsWriting) {
     EXPECT_EQ(Check(c.db).verdict, Verdict::kIntact);
 }
 
-// A read followed by a write in one operation must not fail because the engine committed in between.
+// A read followed by a write in one operation must not fail because the engine committed in between. Both
+// sides wait for the file as the programs do (the server as long as the engine's writer): a writer that never
+// pauses took the server's shorter test wait away under a loaded machine.
 TEST(AuditCrossProgram, ReadThenWriteOperationsSucceedWhileTheEngineKeepsWriting) {
-    ConnectedDatabase c("INSERT INTO users (id, login, pwd, name, role) VALUES (2, 'ivan', 'x', 'Иван', 2);");
+    ConnectedDatabase c("INSERT INTO users (id, login, pwd, name, role) VALUES (2, 'ivan', 'x', 'Иван', 2);",
+                        DbConnection::kBusyTimeoutMs);
     const std::string stop = c.files.Folder() + "/stop";
     QProcess writer;
     writer.start(PW_ENGINE_AUDIT_WRITER, {Q(c.files.ConfigPath()), "0", Q(stop)});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audit_writer.h"
 #include "register_audit_event.h"
 
 namespace {
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
         RegisterAuditEvent::RegEvent(db, static_cast<EventType>(Pick(kCodes, written)),
                                      Pick(kObjects, written), Pick(kArguments, written));
     }
+    // As the engine does at its end: a record still waiting for the file is written now.
+    if (!AuditWriter::For(db).Finish()) return 1;
     printf("%ld\n", written);
     return 0;
 }
