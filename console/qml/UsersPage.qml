@@ -184,7 +184,6 @@ Item {
     EditUser2 {
         id: editPanel
 
-        objectName: "users.editPanel"
         anchors.top: toolBar.bottom
         anchors.topMargin: Theme.margin
         anchors.bottom: parent.bottom
@@ -196,7 +195,6 @@ Item {
     EditUser {
         id: createWindow
 
-        objectName: "users.createWindow"
         usersModel: usersModel
         userInfo: userInfo
     }
