@@ -8,9 +8,11 @@ Window {
     property alias usersModel: form.usersModel
     property alias userInfo: form.userInfo
 
-    // Every field empty, "Администратор" chosen, the focus in the login input.
+    // Every field empty, "Администратор" chosen, the focus in the login input; in the middle of the screen.
     function openNew() {
         form.reset()
+        x = Screen.virtualX + (Screen.width - width) / 2
+        y = Screen.virtualY + (Screen.height - height) / 2
         show()
         requestActivate()
         form.focusLogin()
@@ -27,6 +29,13 @@ Window {
     minimumHeight: height
     maximumHeight: height
     color: Theme.page
+
+    // The window's edge, where no window manager draws one.
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.color: Theme.inputFrameIdle
+    }
 
     Text {
         id: heading

@@ -93,7 +93,7 @@ Item {
         Column {
             id: form
 
-            readonly property int labelWidth: 300
+            readonly property int labelWidth: 340
             readonly property int numberWidth: 120
 
             width: scroll.viewport.width - Theme.margin
