@@ -34,6 +34,7 @@ SPACING = 8
 # Where the administrator's security-modes and settings pages hold what the walk clicks, in the maximised
 # window (the pages lay them out from the top left).
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
+ACCOUNT_ROW_4 = (400, 314)
 MODE_TILE_PUBLIC = (500, 220)
 TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
 
@@ -295,6 +296,9 @@ class ConsoleWindow(DaemonTestCase):
         wait_for(lambda: query("SELECT role FROM users WHERE login = 'oper'") == [(ADMINISTRATOR,)], 30,
                  what="the new account")
         self.shot("accounts_with_the_new_account", changed=True)
+        # A row opens the edit panel beside the list.
+        self.click_at(*ACCOUNT_ROW_4)
+        self.shot("account_edit_panel", changed=True)
 
         # "Настройки": an emptied number is refused (its frame red, "Сохранить" pale); Tab runs through the
         # numbers to "Сохранить", which sends them.
