@@ -34,7 +34,8 @@ SPACING = 8
 # Where the administrator's security-modes and settings pages hold what the walk clicks, in the maximised
 # window (the pages lay them out from the top left).
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
-ACCOUNT_ROW_4 = (400, 314)
+ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
+EDIT_PANEL_NAME = (1040, 222)
 MODE_TILE_PUBLIC = (500, 220)
 TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
 
@@ -342,6 +343,33 @@ class ConsoleWindow(DaemonTestCase):
         self.key("Return")
         self.assertEqual(configuration(), before)
         self.shot("security_modes_after_the_import", changed=True)
+
+        # An auditor opens its own account: the name and the password are its to change, the login and the
+        # role are not (Tab passes them by).
+        x, y, _, height = self.window_geometry()
+        self.then_wait_for("Shown: login", lambda: self.click_at(
+            x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
+        self.restore(600, 600)
+        self.log_in("olga", "pw-olga")
+        self.shot("auditor_logged_in")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximise()
+        self.click_navigation(4)
+        self.shot("accounts_auditor", changed=True)
+        self.click_at(*ACCOUNT_ROW_1)
+        self.shot("own_account_auditor", changed=True)
+        password_before = query("SELECT pwd FROM users WHERE login = 'olga'")
+        self.click_at(*EDIT_PANEL_NAME)
+        self.key("ctrl+a")
+        self.type_text("Olga Sidorova")
+        self.key("Tab")
+        self.type_text("Qw3$rtyU")
+        self.shot("own_account_auditor_changed", changed=True)
+        self.key("Tab", "Tab", "space")
+        wait_for(lambda: query("SELECT name, role FROM users WHERE login = 'olga'") == [("Olga Sidorova", AUDITOR)],
+                 30, what="the auditor's new name")
+        self.assertNotEqual(query("SELECT pwd FROM users WHERE login = 'olga'"), password_before)
+        self.shot("own_account_auditor_saved", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
 
     def choose_file(self, title, path):
