@@ -10,6 +10,8 @@
 namespace {
 
 const QString kUndefined = QStringLiteral("Undefined");
+constexpr int kAdministrator = 1;
+constexpr int kNobody = 0;
 
 std::shared_ptr<WrapTcpClient> Client(const char* operation) {
     std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
@@ -81,6 +83,16 @@ bool UserInfo::existLogin(const QString& login, int id) {
         return true;
     }
     return result.answer.value("exist").toBool(true);
+}
+
+bool UserInfo::mayEditAccount(int id) const {
+    const int role = userRole();
+    if (role == kNobody) return false;
+    return role == kAdministrator || id == userId();
+}
+
+bool UserInfo::mayManageAccounts() const {
+    return userRole() == kAdministrator;
 }
 
 void UserInfo::logout() {

@@ -21,6 +21,11 @@ class UserInfo : public QObject {
     Q_INVOKABLE int userId() const;
     // Whether another account than `id` has `login`; every doubt (no answer, a refusal) counts as taken.
     Q_INVOKABLE bool existLogin(const QString& login, int id);
+    // Whether the user may change the name and password of the account `id`, as the server's "users" page
+    // allows: the administrator of every account, any other user of its own only.
+    Q_INVOKABLE bool mayEditAccount(int id) const;
+    // Whether the user may create and delete accounts and change their logins and roles: the administrator.
+    Q_INVOKABLE bool mayManageAccounts() const;
     // Ends the session; the client forgets it and the user first, whatever the server answers.
     Q_INVOKABLE void logout();
     // "NAME (ROLE)", or "Неизвестный пользователь" while nobody is logged in.

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <optional>
 
+#include "local_file_path.h"
 #include "server_call.h"
 #include "time_units.h"
 
@@ -126,6 +127,10 @@ bool SettingsInfo::setNetMode(int mode) {
     if (!Ask("set_net_mode", kSettings, QStringLiteral("set_net_mode"), {{"net_mode", mode}})) return false;
     // The server stores the mode only; the engine loads its rules when they are applied.
     return Ask("applyRules", QStringLiteral("rules"), QStringLiteral("apply"), QJsonObject());
+}
+
+QString SettingsInfo::localFilePath(const QUrl& url) const {
+    return local_file_path::FromUrl(url);
 }
 
 bool SettingsInfo::uploadGlobalSettings(const QString& filePath) {

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 // The server's settings for the screens: the main settings (self-test period, journal limits and
 // lifetimes, the watches), the central settings file's source, the network mode, and the export and
@@ -54,6 +55,9 @@ class SettingsInfo : public QObject {
     Q_INVOKABLE int getNetMode();
     // Stores the mode (0-4 only) and has the rules applied; true when both were accepted.
     Q_INVOKABLE bool setNetMode(int mode);
+    // The path to send for the file that a file dialog chose: canonical, without links; empty for a
+    // URL that names no file of this computer.
+    Q_INVOKABLE QString localFilePath(const QUrl& url) const;
     // Export to and import from a file of this computer that the server opens as this user.
     Q_INVOKABLE bool uploadGlobalSettings(const QString& filePath);
     Q_INVOKABLE bool downloadGlobalSettings(const QString& filePath);

@@ -1,15 +1,232 @@
 import QtQuick 2.15
+import QtQuick.Controls 1.4
+import QtQuick.Dialogs 1.2
+import com.re.revivar 1.0
+import "forms/filters"
 
-// Stands in for the page until it is built: its heading, and what the expert console calls on it.
+// The expert console's first page: the network mode as five tiles, and the tasks beside them (hiding
+// ports, the configuration's import and export, the active connections, allowing or blocking a
+// connection). The mode tiles use the expert console's SettingsInfo and keep its footer up to date.
 Item {
+    id: securityModesPage
+
+    // The mode may have changed elsewhere (the antivirus watcher, an import): paints it again.
     function updateModeOfPage() {
+        modeTiles.refresh()
+    }
+
+    // The dialogs' answers. The server opens the file as this console's user.
+    function exportTo(fileUrl) {
+        var done = settingsInfo.uploadGlobalSettings(settingsInfo.localFilePath(fileUrl))
+        showResult("Выгрузка настроек", done ? "Выгрузка настроек выполнена успешно"
+                                             : "Выгрузка настроек выполнена с ошибкой", done)
+    }
+
+    function importFrom(fileUrl) {
+        var done = settingsInfo.downloadGlobalSettings(settingsInfo.localFilePath(fileUrl))
+        // Even a failed import may have replaced the configuration before it failed; and the server
+        // announces no import made from the console.
+        reloadConfiguration()
+        showResult("Загрузка настроек", done ? "Загрузка настроек выполнена успешно"
+                                             : "Загрузка настроек выполнена с ошибкой", done)
+    }
+
+    function reloadConfiguration() {
+        var filterPages = [filtersPageOpen, stackLayout.filtersPageUserAlias, stackLayout.filtersPagePrivateAlias]
+        for (var i = 0; i < filterPages.length; ++i) {
+            filterPages[i].userModelRef.updateData()
+            filterPages[i].updateData()
+        }
+        referenceBookAddresses.referencesBooksModel.updateData()
+        stackLayout.referenceBookProtocolsAlias.referencesBooksModelAlias.updateData()
+        referenceBookTimetables.referencesBooksModel.updateData()
+        updateModeOfPage()
+    }
+
+    function showResult(title, text, done) {
+        result.title = title
+        result.text = text
+        result.icon = done ? StandardIcon.Information : StandardIcon.Critical
+        result.informativeText = done ? "" : settingsInfo.lastError
+        result.open()
+    }
+
+    // The filter wizard of the private network's page, with `action` chosen, over that page.
+    function createFilter(action) {
+        var page = stackLayout.filtersPageUserAlias
+        page.createNewFiletrDialog.clearForm()
+        page.createNewFiletrDialog.chooseAction(action)
+        page.createNewFiletrDialog.show()
+        stackLayout.currentIndex = 2
+        page.updateData()
+    }
+
+    // The filters of a mode that has filters of its own.
+    function showFilters(mode) {
+        var pages = [filtersPageOpen, stackLayout.filtersPageUserAlias, stackLayout.filtersPagePrivateAlias]
+        if (mode < 0 || mode >= pages.length)
+            return
+        stackLayout.currentIndex = 1 + mode
+        pages[mode].updateData()
+    }
+
+    objectName: "securityModes"
+
+    SettingsInfo {
+        id: settingsInfo
+    }
+
+    HidePort {
+        id: hidePort
+
+        objectName: "securityModes.hidePort"
     }
 
     HeaderControl {
+        id: modesHeading
+
         anchors.top: parent.top
         anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.right: parent.horizontalCenter
         anchors.margins: Theme.margin
         text: "Режим доступа"
+    }
+
+    ScrollView {
+        id: modesScroll
+
+        anchors.top: modesHeading.bottom
+        anchors.topMargin: Theme.spacing
+        anchors.bottom: parent.bottom
+        anchors.left: modesHeading.left
+        anchors.right: modesHeading.right
+        horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+
+        ModeTiles {
+            id: modeTiles
+
+            objectName: "securityModes.tiles"
+            width: modesScroll.viewport.width
+            settings: mainViewSettingsInfo
+            showSettings: true
+            onModeShown: rectangleView.updateFooterInfo()
+            onSettingsClicked: securityModesPage.showFilters(mode)
+        }
+    }
+
+    HeaderControl {
+        id: tasksHeading
+
+        anchors.top: parent.top
+        anchors.left: parent.horizontalCenter
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        text: "Задачи"
+    }
+
+    ScrollView {
+        id: tasksScroll
+
+        anchors.top: tasksHeading.bottom
+        anchors.topMargin: Theme.spacing
+        anchors.bottom: parent.bottom
+        anchors.left: tasksHeading.left
+        anchors.right: tasksHeading.right
+        horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+
+        Column {
+            readonly property bool administrator: userInfoMainView.userRole() === 1
+
+            width: tasksScroll.viewport.width
+            spacing: 1
+
+            TaskTile {
+                objectName: "securityModes.hidePorts"
+                srcImg: "res/icons/general-port-block@2x.png"
+                txtHeader: "Скрыть порты"
+                txtDesc: "Запретить входящие соединения на указанный набор портов."
+                onClicked: {
+                    hidePort.refreshDialog()
+                    hidePort.show()
+                }
+            }
+
+            TaskTile {
+                objectName: "securityModes.import"
+                srcImg: "res/icons/general-download@2x.png"
+                txtHeader: "Загрузить настройки"
+                txtDesc: "Загрузить настройки из файла."
+                enabled: parent.administrator
+                onClicked: importDialog.open()
+            }
+
+            TaskTile {
+                objectName: "securityModes.export"
+                srcImg: "res/icons/general-upload@2x.png"
+                txtHeader: "Выгрузить настройки"
+                txtDesc: "Выгрузить настройки в файл."
+                enabled: parent.administrator
+                onClicked: exportDialog.open()
+            }
+
+            TaskTile {
+                objectName: "securityModes.connections"
+                srcImg: "res/icons/general-connection@2x.png"
+                txtHeader: "Активные соединения"
+                txtDesc: "Посмотреть список активных соединений."
+                onClicked: {
+                    stackLayout.currentIndex = 14
+                    aciveConnectionsPage.updateData()
+                }
+            }
+
+            TaskTile {
+                objectName: "securityModes.allow"
+                srcImg: "res/icons/general-connection-allow@2x.png"
+                txtHeader: "Разрешить соединение"
+                txtDesc: "Добавить соединение в список разрешенных."
+                onClicked: securityModesPage.createFilter("ACCEPT")
+            }
+
+            TaskTile {
+                objectName: "securityModes.block"
+                srcImg: "res/icons/general-connection-block@2x.png"
+                txtHeader: "Запретить соединение"
+                txtDesc: "Добавить соединение в список запрещенных."
+                onClicked: securityModesPage.createFilter("DROP")
+            }
+        }
+    }
+
+    FileDialog {
+        id: importDialog
+
+        objectName: "securityModes.importDialog"
+        title: "Open file"
+        nameFilters: ["All files (*)"]
+        selectExisting: true
+        selectMultiple: false
+        folder: shortcuts.home
+        onAccepted: securityModesPage.importFrom(fileUrl)
+    }
+
+    FileDialog {
+        id: exportDialog
+
+        objectName: "securityModes.exportDialog"
+        title: "Save to file"
+        nameFilters: ["All files (*)"]
+        selectExisting: false
+        selectMultiple: false
+        folder: shortcuts.home
+        onAccepted: securityModesPage.exportTo(fileUrl)
+    }
+
+    MessageDialog {
+        id: result
+
+        objectName: "securityModes.result"
+        modality: Qt.WindowModal
+        standardButtons: StandardButton.Ok
     }
 }

@@ -95,6 +95,30 @@ TEST_F(UserInfoTest, TheRoleNamesTheUser) {
     }
 }
 
+// The accounts screen offers what the server's "users" page allows: the administrator edits every account
+// with its login and role, any other user only the name and password of its own.
+TEST_F(UserInfoTest, TheRoleSaysWhichAccountsMayBeEdited) {
+    UserInfo info;
+    struct case_t {
+        int role;
+        bool ownAccount, otherAccount, manage;
+    };
+    const std::vector<case_t> cases = {
+        {1, true, true, true}, {4, true, false, false}, {2, true, false, false}};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.role);
+        LogIn(c.role);
+        ASSERT_EQ(info.userId(), 1);
+        EXPECT_EQ(info.mayEditAccount(1), c.ownAccount);
+        EXPECT_EQ(info.mayEditAccount(2), c.otherAccount);
+        EXPECT_EQ(info.mayEditAccount(-1), c.manage) << "a new account";
+        EXPECT_EQ(info.mayManageAccounts(), c.manage);
+    }
+    info.logout();
+    EXPECT_FALSE(info.mayEditAccount(1)) << "nobody is logged in";
+    EXPECT_FALSE(info.mayManageAccounts());
+}
+
 TEST_F(UserInfoTest, ALoginIsFreeOnlyWhenTheServerSaysSo) {
     LogIn(1);
     UserInfo info;

@@ -8,10 +8,13 @@ console's navigation; click_colour for what the last picture shows in a colour o
 for what the console says in its log, or let shot(changed=True) wait for the screen to change, then
 shot().  Steps of the expert console's pages go before "Выход"."""
 
+import json
 import os
 import subprocess
 
-from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, start_server, wait_for
+from config_exchange_test import build_rich_configuration, configuration
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, execute, query,
+                         start_server, wait_for)
 
 DISPLAY = ":7"
 X_SOCKET = "/tmp/.X11-unix/X7"
@@ -28,6 +31,13 @@ NAVIGATION_WIDTH = 240
 NAVIGATION_ENTRY_HEIGHT = 40
 FOOTER_HEIGHT = 32
 SPACING = 8
+# Where the administrator's security-modes and settings pages hold what the walk clicks, in the maximised
+# window (the pages lay them out from the top left).
+SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
+ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
+EDIT_PANEL_NAME = (1040, 222)
+MODE_TILE_PUBLIC = (500, 220)
+TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
 
 
 def x_env(**extra):
@@ -236,3 +246,135 @@ class ConsoleWindow(DaemonTestCase):
         self.click_navigation(2)
         self.shot("expert_console_auditor", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
+
+    # The accounts, the settings and the security modes, as an administrator keeps them
+
+    def wait_for_window(self, title):
+        def shown():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=x_env(),
+                                   capture_output=True, text=True, timeout=30)
+            return found.stdout.split()[0] if found.returncode == 0 else None
+        return wait_for(shown, 60, what=f"the window {title!r}")
+
+    def click_settings_entry(self):
+        """"Настройки", above "Выход" at the foot of the navigation column."""
+        x, y, _, height = self.window_geometry()
+        self.click_at(x + NAVIGATION_WIDTH // 2,
+                      y + height - FOOTER_HEIGHT - SPACING - 3 * NAVIGATION_ENTRY_HEIGHT // 2)
+
+    def test_an_administrator_keeps_accounts_settings_and_security_modes(self):
+        # The small window manager leaves a modal Qt Quick window unpainted (the console's own windows
+        # paint without one): this walk goes without it, the console placing its windows itself.
+        window_manager = self.helpers.pop()
+        window_manager.kill()
+        window_manager.wait()
+        build_rich_configuration()
+        self.start_console()
+        self.log_in("admin", "pw-admin")
+        self.shot("administrator_logged_in")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximise()
+        self.shot("security_modes_administrator", changed=True)
+
+        # "Учетные записи" (the groups above it closed), then "Создать учетную запись": the window opens
+        # with the focus in the login; the password's mark is red until the password passes the rule.
+        self.click_navigation(4)
+        self.shot("accounts", changed=True)
+        self.click_colour(LINK_BLUE)
+        self.wait_for_window("Создание учетной записи")
+        self.type_text("oper")
+        self.key("Tab")
+        self.type_text("Zx7#")
+        self.shot("account_creation_weak_password", changed=True)
+        self.type_text("kLm9")
+        self.key("shift+Tab", "shift+Tab")
+        # xdotool types a Cyrillic letter through a key that it maps for it, and drops one now and then when
+        # it types fast.
+        xdotool("type", "--delay", "150", "Оператор смены")
+        self.shot("account_creation_password_passes", changed=True)
+        # Tab from the name: login, password, the simple-password box, the three roles, "Сохранить".
+        self.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        wait_for(lambda: query("SELECT role FROM users WHERE login = 'oper'") == [(ADMINISTRATOR,)], 30,
+                 what="the new account")
+        self.shot("accounts_with_the_new_account", changed=True)
+        # A row opens the edit panel beside the list.
+        self.click_at(*ACCOUNT_ROW_4)
+        self.shot("account_edit_panel", changed=True)
+
+        # "Настройки": an emptied number is refused (its frame red, "Сохранить" pale); Tab runs through the
+        # numbers to "Сохранить", which sends them.
+        self.click_settings_entry()
+        self.shot("settings", changed=True)
+        self.click_at(SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y)
+        self.key("Tab", "ctrl+a", "BackSpace")
+        self.shot("settings_refused_number", changed=True)
+        self.type_text("30")
+        self.key("Tab", "ctrl+a")
+        self.type_text("60")
+        self.key(*["Tab"] * 7, "space")
+        wait_for(lambda: query("SELECT name, value FROM settings WHERE name IN ('server_period', 'aud_sec_live') "
+                               "ORDER BY name") == [("aud_sec_live", "3600"), ("server_period", "1800")],
+                 30, what="the saved settings")
+
+        # "Панель управления": the configuration goes to a file of the user's home through the save dialog
+        # and comes back through the open dialog, bringing back the mode that the footer shows.
+        self.click_navigation(0)
+        self.shot("security_modes", changed=True)
+        before = configuration()
+        exported = os.path.join(HOME, "wardline.json")
+        self.click_at(*TASK_EXPORT)
+        self.choose_file("Save to file", exported)
+        self.wait_for_window("Выгрузка настроек")
+        self.shot("export_done", changed=True)
+        self.key("Return")
+        with open(exported, encoding="utf-8") as exported_file:
+            self.assertEqual(json.load(exported_file)["Mode"], 2)
+
+        self.click_at(*MODE_TILE_PUBLIC)
+        wait_for(lambda: query("SELECT value FROM settings WHERE name = 'net_mode'") == [("0",)], 30,
+                 what="the public network's mode")
+        execute("DELETE FROM links WHERE src = 13 AND linktype < 64")
+        self.assertNotEqual(configuration(), before)
+        self.shot("public_mode_before_the_import", changed=True)
+        self.click_at(*TASK_IMPORT)
+        self.choose_file("Open file", exported)
+        self.wait_for_window("Загрузка настроек")
+        self.shot("import_done", changed=True)
+        self.key("Return")
+        self.assertEqual(configuration(), before)
+        self.shot("security_modes_after_the_import", changed=True)
+
+        # An auditor opens its own account: the name and the password are its to change, the login and the
+        # role are not (Tab passes them by).
+        x, y, _, height = self.window_geometry()
+        self.then_wait_for("Shown: login", lambda: self.click_at(
+            x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
+        self.restore(600, 600)
+        self.log_in("olga", "pw-olga")
+        self.shot("auditor_logged_in")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximise()
+        self.click_navigation(4)
+        self.shot("accounts_auditor", changed=True)
+        self.click_at(*ACCOUNT_ROW_1)
+        self.shot("own_account_auditor", changed=True)
+        password_before = query("SELECT pwd FROM users WHERE login = 'olga'")
+        self.click_at(*EDIT_PANEL_NAME)
+        self.key("ctrl+a")
+        self.type_text("Olga Sidorova")
+        self.key("Tab")
+        self.type_text("Qw3$rtyU")
+        self.shot("own_account_auditor_changed", changed=True)
+        self.key("Tab", "Tab", "space")
+        wait_for(lambda: query("SELECT name, role FROM users WHERE login = 'olga'") == [("Olga Sidorova", AUDITOR)],
+                 30, what="the auditor's new name")
+        self.assertNotEqual(query("SELECT pwd FROM users WHERE login = 'olga'"), password_before)
+        self.shot("own_account_auditor_saved", changed=True)
+        self.assertIsNone(self.console.process.poll(), "the console runs on")
+
+    def choose_file(self, title, path):
+        """Names the file in the file dialog titled `title` (its file name input has the focus) and accepts."""
+        dialog = self.wait_for_window(title)
+        xdotool("windowfocus", "--sync", dialog)
+        self.type_text(path)
+        self.key("Return")

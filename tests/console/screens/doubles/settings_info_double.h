@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 
 #include "double_recorder.h"
 
@@ -47,6 +48,9 @@ class SettingsInfoDouble : public QObject {
     }
     Q_INVOKABLE int getNetMode() { return recorder_.Call<int>("getNetMode"); }
     Q_INVOKABLE bool setNetMode(int mode) { return recorder_.Call<bool>("setNetMode", {mode}); }
+    Q_INVOKABLE QString localFilePath(const QUrl& url) const {
+        return recorder_.Call<QString>("localFilePath", {url});
+    }
     Q_INVOKABLE bool uploadGlobalSettings(const QString& filePath) {
         return recorder_.Call<bool>("uploadGlobalSettings", {filePath});
     }

@@ -19,6 +19,8 @@ class UserInfoDouble : public QObject {
     Q_INVOKABLE bool existLogin(const QString& login, int id) {
         return recorder_.Call<bool>("existLogin", {login, id});
     }
+    Q_INVOKABLE bool mayEditAccount(int id) const { return recorder_.Call<bool>("mayEditAccount", {id}); }
+    Q_INVOKABLE bool mayManageAccounts() const { return recorder_.Call<bool>("mayManageAccounts"); }
     Q_INVOKABLE void logout() { recorder_.Call("logout"); }
     Q_INVOKABLE QString userNameAndOpportunities() const {
         return recorder_.Call<QString>("userNameAndOpportunities");

@@ -122,6 +122,8 @@ TestCase {
         var window = openMainWindow()
         click(logIn(window, role), "simple.expert")
         waitForScreen(window, "expert")
+        // The pages read what they show once they are made (the mode tiles a moment later).
+        wait(0)
         return window
     }
 

@@ -1,0 +1,247 @@
+import QtQuick 2.15
+import QtQuick.Controls 1.4
+import QtQuick.Controls.Styles 1.4
+import QtQuick.Dialogs 1.2
+import com.re.revivar 1.0
+import "forms/misc"
+
+// The form of the account dialogs (the creation window and the edit panel): name, login, password with
+// its mark, the role, "Сохранить" and "Отмена". The user edits what the server lets it change (UserInfo
+// says what); an account's password is kept while its input stays empty. Its items are
+// "<name>.<item>".
+Column {
+    id: accountForm
+
+    // The prefix of the items' names.
+    property string name
+    property var usersModel
+    property var userInfo
+    // -1 while an account is being created.
+    property int idUser: -1
+    readonly property bool creating: idUser < 0
+    readonly property bool mayEdit: userInfo.mayEditAccount(idUser)
+    readonly property bool mayManage: userInfo.mayManageAccounts()
+    readonly property string login: loginInput.text.trim()
+    readonly property bool keepsPassword: !creating && passwordInput.text === ""
+    // Checked again whenever the password, the simple-password box or (for the complex rule) the login
+    // changes.
+    readonly property bool passwordAccepted: simplePassword.checked
+                                             ? passwordCheck.checkSimplePassword(passwordInput.text)
+                                             : passwordCheck.checkComplexPassword(login, passwordInput.text)
+    readonly property var roleNames: ["Администратор", "Пользователь", "Аудитор"]
+    readonly property var roleButtons: [roleAdministrator, roleUser, roleAuditor]
+
+    // Saved or cancelled: the dialog closes.
+    signal finished()
+
+    // Fills the form with an account (id -1: a new one).
+    function open(id, accountName, roleName, accountLogin) {
+        idUser = id
+        nameInput.text = accountName
+        loginInput.text = accountLogin
+        passwordInput.text = ""
+        simplePassword.checked = false
+        var role = roleNames.indexOf(roleName)
+        roleButtons[role < 0 ? 0 : role].checked = true
+    }
+
+    function focusLogin() {
+        loginInput.forceActiveFocus()
+    }
+
+    function reset() {
+        open(-1, "", roleNames[0], "")
+    }
+
+    function cancel() {
+        reset()
+        finished()
+    }
+
+    function save() {
+        var title = creating ? "Создание учетной записи" : "Редактирование учетной записи"
+        var accountName = nameInput.text.trim()
+        if (!keepsPassword && !passwordAccepted)
+            return refuse(title, "Пароль не удовлетворяет требованиям")
+        if (login === "" || accountName === "")
+            return refuse(title, "Наименование и учетная запись не могут быть пустыми")
+        if (userInfo.existLogin(login, idUser))
+            return refuse(title, "Учетная запись с таким наименованием уже существует.\n"
+                                 + "Выберите новое наименование учетной записи.")
+        var role = roleNames[roleButtons.findIndex(function(button) { return button.checked })]
+        // A refusal is shown by the model; the form stays as it is, to be mended.
+        var saved = creating ? usersModel.addUser(login, passwordInput.text, accountName, role)
+                             : usersModel.editUser(idUser, login, passwordInput.text, accountName, role)
+        if (!saved)
+            return
+        reset()
+        finished()
+    }
+
+    function refuse(title, text) {
+        failure.title = title
+        failure.text = text
+        failure.open()
+    }
+
+    spacing: Theme.spacing
+
+    CheckPasswordComplexity {
+        id: passwordCheck
+    }
+
+    ExclusiveGroup {
+        id: roles
+    }
+
+    FormLabel {
+        text: "Наименование:"
+    }
+
+    FormInput {
+        id: nameInput
+
+        objectName: accountForm.name + ".name"
+        width: parent.width
+        enabled: accountForm.mayEdit
+        KeyNavigation.tab: loginInput
+    }
+
+    FormLabel {
+        text: "Учетная запись:"
+    }
+
+    FormInput {
+        id: loginInput
+
+        objectName: accountForm.name + ".login"
+        width: parent.width
+        enabled: accountForm.mayManage
+        KeyNavigation.tab: passwordInput
+    }
+
+    FormLabel {
+        text: "Пароль:"
+    }
+
+    Row {
+        width: parent.width
+        spacing: Theme.spacing
+
+        FormInput {
+            id: passwordInput
+
+            objectName: accountForm.name + ".password"
+            width: parent.width - passwordMark.width - parent.spacing
+            echoMode: TextInput.Password
+            placeholderText: accountForm.creating ? "" : "Не изменять"
+            style: TextFieldStyle {
+                textColor: control.enabled ? Theme.darkText : Theme.disabledText
+                placeholderTextColor: Theme.disabledText
+                passwordCharacter: "*"
+                background: Rectangle {
+                    color: passwordInput.enabled ? Theme.page : Theme.panel
+                    border.color: Theme.inputFrameIdle
+                    border.width: 1
+                    radius: 2
+                }
+            }
+            enabled: accountForm.mayEdit
+            KeyNavigation.tab: simplePassword
+        }
+
+        Rectangle {
+            id: passwordMark
+
+            objectName: accountForm.name + ".passwordMark"
+            anchors.verticalCenter: passwordInput.verticalCenter
+            width: Theme.markSize
+            height: Theme.markSize
+            radius: width / 2
+            color: accountForm.keepsPassword ? Theme.disabledText
+                                             : accountForm.passwordAccepted ? Theme.passwordAccepted
+                                                                            : Theme.passwordRefused
+        }
+    }
+
+    FormCheckBox {
+        id: simplePassword
+
+        objectName: accountForm.name + ".simple"
+        text: "Использовать простой пароль"
+        enabled: accountForm.mayEdit
+        KeyNavigation.tab: roleAdministrator
+    }
+
+    FormLabel {
+        text: "Полномочия:"
+    }
+
+    FormRadioButton {
+        id: roleAdministrator
+
+        objectName: accountForm.name + ".administrator"
+        text: "Администратор"
+        exclusiveGroup: roles
+        checked: true
+        enabled: accountForm.mayManage
+        KeyNavigation.tab: roleUser
+    }
+
+    FormRadioButton {
+        id: roleUser
+
+        objectName: accountForm.name + ".user"
+        text: "Пользователь"
+        exclusiveGroup: roles
+        enabled: accountForm.mayManage
+        KeyNavigation.tab: roleAuditor
+    }
+
+    FormRadioButton {
+        id: roleAuditor
+
+        objectName: accountForm.name + ".auditor"
+        text: "Аудитор"
+        exclusiveGroup: roles
+        enabled: accountForm.mayManage
+        KeyNavigation.tab: saveButton
+    }
+
+    Item {
+        width: 1
+        height: Theme.spacing
+    }
+
+    Row {
+        spacing: Theme.spacing
+
+        DialogButton {
+            id: saveButton
+
+            objectName: accountForm.name + ".save"
+            text: "Сохранить"
+            enabled: accountForm.mayEdit
+            KeyNavigation.tab: cancelButton
+            onClicked: accountForm.save()
+        }
+
+        DialogButton {
+            id: cancelButton
+
+            objectName: accountForm.name + ".cancel"
+            text: "Отмена"
+            KeyNavigation.tab: nameInput
+            onClicked: accountForm.cancel()
+        }
+    }
+
+    MessageDialog {
+        id: failure
+
+        objectName: accountForm.name + ".failure"
+        modality: Qt.ApplicationModal
+        icon: StandardIcon.Critical
+        standardButtons: StandardButton.Ok
+    }
+}

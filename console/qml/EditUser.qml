@@ -1,0 +1,62 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+
+// The window that creates an account. Its items are "editUser.<item>".
+Window {
+    id: editUser
+
+    property alias usersModel: form.usersModel
+    property alias userInfo: form.userInfo
+
+    // Every field empty, "Администратор" chosen, the focus in the login input; in the middle of the screen.
+    function openNew() {
+        form.reset()
+        x = Screen.virtualX + (Screen.width - width) / 2
+        y = Screen.virtualY + (Screen.height - height) / 2
+        show()
+        requestActivate()
+        form.focusLogin()
+    }
+
+    objectName: "editUser"
+    title: "Создание учетной записи"
+    modality: Qt.ApplicationModal
+    flags: Qt.Dialog
+    width: 519
+    height: 598
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    color: Theme.page
+
+    // The window's edge, where no window manager draws one.
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.color: Theme.inputFrameIdle
+    }
+
+    Text {
+        id: heading
+
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        text: "Создание учетной записи"
+        color: Theme.darkText
+        font.pixelSize: Theme.dialogTitleSize
+    }
+
+    AccountForm {
+        id: form
+
+        name: "editUser"
+        anchors.top: heading.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        onFinished: editUser.close()
+    }
+}

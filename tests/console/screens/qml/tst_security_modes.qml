@@ -1,0 +1,185 @@
+import QtQuick 2.15
+import QtQuick.Dialogs 1.2
+import QtTest 1.2
+import ScreenTest 1.0
+
+// The security-modes page: the mode tiles with the footer, the task tiles by role, and the
+// configuration's export and import, which say how they ended (with the server's reason) and, after an
+// import, show the configuration that the server now holds.
+ScreenTestCase {
+    name: "SecurityModesPage"
+
+    function openPage(role) {
+        var window = openExpertConsole(role)
+        return item(screenOf(window), "expert.page8")
+    }
+
+    function pages(page) {
+        return item(page.parent.parent, "expert.pages")
+    }
+
+    // The file dialogs' URLs become the paths that SettingsInfo makes of them.
+    function answerPaths() {
+        Doubles.answer("SettingsInfo.localFilePath", function(args) {
+            return String(args[0]).replace("file:///home/anna/link", "/home/anna/real")
+        })
+    }
+
+    function test_the_tasks_stand_in_order_and_the_file_tasks_are_the_administrators_data() {
+        return [
+            { tag: "administrator", role: 1, fileTasks: true },
+            { tag: "auditor", role: 4, fileTasks: false }
+        ]
+    }
+
+    function test_the_tasks_stand_in_order_and_the_file_tasks_are_the_administrators(data) {
+        var page = openPage(data.role)
+        compare(item(page, "header.text").text, "Режим доступа")
+        var expected = [
+            ["hidePorts", "Скрыть порты", "Запретить входящие соединения на указанный набор портов.",
+             "res/icons/general-port-block@2x.png", true],
+            ["import", "Загрузить настройки", "Загрузить настройки из файла.", "res/icons/general-download@2x.png",
+             data.fileTasks],
+            ["export", "Выгрузить настройки", "Выгрузить настройки в файл.", "res/icons/general-upload@2x.png",
+             data.fileTasks],
+            ["connections", "Активные соединения", "Посмотреть список активных соединений.",
+             "res/icons/general-connection@2x.png", true],
+            ["allow", "Разрешить соединение", "Добавить соединение в список разрешенных.",
+             "res/icons/general-connection-allow@2x.png", true],
+            ["block", "Запретить соединение", "Добавить соединение в список запрещенных.",
+             "res/icons/general-connection-block@2x.png", true]
+        ]
+        var previousY = -1
+        for (var i = 0; i < expected.length; ++i) {
+            var tile = item(page, "securityModes." + expected[i][0])
+            compare([tile.txtHeader, tile.txtDesc, tile.srcImg, tile.enabled], expected[i].slice(1))
+            compare([tile.imgSize, tile.fntSize], [24, 10])
+            verify(tile.y > previousY, expected[i][0] + " stands below the task before")
+            previousY = tile.y
+        }
+        verify(item(page, "modeTiles.mode0").shwSetings, "the mode tiles show their settings image")
+    }
+
+    function test_another_mode_is_sent_and_shown_in_the_footer() {
+        var mode = 1
+        Doubles.answer("SettingsInfo.getNetMode", function() { return mode })
+        Doubles.answer("SettingsInfo.setNetMode", function(args) { mode = args[0]; return true })
+        var window = openExpertConsole(1)
+        var page = item(screenOf(window), "expert.page8")
+        tryVerify(function() { return item(page, "modeTiles.mode1").isActive }, 5000, "the mode in force")
+        click(page, "modeTiles.mode1")
+        compare(Doubles.count("SettingsInfo.setNetMode"), 0, "the mode in force sends nothing")
+        click(page, "modeTiles.mode0")
+        compare(Doubles.calls("SettingsInfo.setNetMode"), [[0]])
+        verify(item(page, "modeTiles.mode0").isActive)
+        compare(item(screenOf(window), "expert.footerText").text, "Публичная сеть")
+    }
+
+    function test_the_file_dialogs_start_at_home_and_take_one_file() {
+        var page = openPage(1)
+        var importDialog = item(page, "securityModes.importDialog")
+        var exportDialog = item(page, "securityModes.exportDialog")
+        compare([importDialog.title, exportDialog.title], ["Open file", "Save to file"])
+        compare([importDialog.selectExisting, exportDialog.selectExisting], [true, false])
+        compare([importDialog.selectMultiple, exportDialog.selectMultiple], [false, false])
+        compare(importDialog.nameFilters, ["All files (*)"])
+        compare(exportDialog.nameFilters, ["All files (*)"])
+        compare(importDialog.folder, importDialog.shortcuts.home)
+        compare(exportDialog.folder, exportDialog.shortcuts.home)
+        click(page, "securityModes.export")
+        tryCompare(exportDialog, "visible", true)
+        exportDialog.close()
+    }
+
+    function test_an_export_says_how_it_ended_data() {
+        return [
+            { tag: "done", done: true, text: "Выгрузка настроек выполнена успешно", icon: StandardIcon.Information,
+              reason: "" },
+            { tag: "refused", done: false, text: "Выгрузка настроек выполнена с ошибкой",
+              icon: StandardIcon.Critical, reason: "Wrong file path." }
+        ]
+    }
+
+    function test_an_export_says_how_it_ended(data) {
+        answerPaths()
+        Doubles.answer("SettingsInfo.uploadGlobalSettings", function() {
+            Doubles.answer("SettingsInfo.lastError", data.reason)
+            return data.done
+        })
+        var page = openPage(1)
+        page.exportTo("file:///home/anna/link/wardline.json")
+        compare(Doubles.calls("SettingsInfo.uploadGlobalSettings"), [["/home/anna/real/wardline.json"]])
+        var result = item(page, "securityModes.result")
+        verify(result.visible)
+        compare([result.title, result.text, result.icon, result.informativeText],
+                ["Выгрузка настроек", data.text, data.icon, data.reason])
+        compare(Doubles.count("RulesModel.updateData"), 0, "an export changes nothing here")
+    }
+
+    function test_an_import_shows_what_the_server_holds_however_it_ended_data() {
+        return [
+            { tag: "done", done: true, text: "Загрузка настроек выполнена успешно", icon: StandardIcon.Information,
+              reason: "" },
+            { tag: "refused", done: false, text: "Загрузка настроек выполнена с ошибкой",
+              icon: StandardIcon.Critical, reason: "File not read" }
+        ]
+    }
+
+    function test_an_import_shows_what_the_server_holds_however_it_ended(data) {
+        answerPaths()
+        var mode = 1
+        Doubles.answer("SettingsInfo.getNetMode", function() { return mode })
+        Doubles.answer("SettingsInfo.downloadGlobalSettings", function() {
+            Doubles.answer("SettingsInfo.lastError", data.reason)
+            mode = 3
+            return data.done
+        })
+        var window = openExpertConsole(1)
+        var page = item(screenOf(window), "expert.page8")
+        Doubles.clearCalls()
+        page.importFrom("file:///home/anna/link/wardline.json")
+        compare(Doubles.calls("SettingsInfo.downloadGlobalSettings"), [["/home/anna/real/wardline.json"]])
+        verify(Doubles.count("RulesModel.updateData") >= 3, "the user filters of the three filters pages")
+        compare(Doubles.count("BookRefAddressModel.updateData"), 1)
+        compare(Doubles.count("BookRefProtocolModel.updateData"), 1)
+        compare(Doubles.count("BookRefTimetableModel.updateData"), 1)
+        verify(item(page, "modeTiles.mode3").isActive, "the mode that the import brought")
+        compare(item(screenOf(window), "expert.footerText").text, "Отключен")
+        var result = item(page, "securityModes.result")
+        verify(result.visible)
+        compare([result.title, result.text, result.icon, result.informativeText],
+                ["Загрузка настроек", data.text, data.icon, data.reason])
+    }
+
+    function test_the_connection_tasks_open_their_pages_data() {
+        return [
+            { tag: "active connections", task: "connections", page: 14, wizard: false },
+            { tag: "allow a connection", task: "allow", page: 2, wizard: true },
+            { tag: "block a connection", task: "block", page: 2, wizard: true }
+        ]
+    }
+
+    function test_the_connection_tasks_open_their_pages(data) {
+        var window = openExpertConsole(1)
+        var page = item(screenOf(window), "expert.page8")
+        Doubles.clearCalls()
+        click(page, "securityModes." + data.task)
+        var stack = item(screenOf(window), "expert.pages")
+        compare(stack.currentIndex, data.page)
+        if (data.wizard) {
+            var wizard = stack.filtersPageUserAlias.createNewFiletrDialog
+            tryCompare(wizard, "visible", true)
+            wizard.close()
+        } else {
+            compare(Doubles.count("ApplicationsModel.updateModel"), 1)
+        }
+    }
+
+    function test_hiding_ports_opens_its_window_afresh() {
+        var page = openPage(1)
+        click(page, "securityModes.hidePorts")
+        var window = item(page, "securityModes.hidePort")
+        tryCompare(window, "visible", true)
+        window.close()
+    }
+}
