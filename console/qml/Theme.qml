@@ -22,6 +22,8 @@ QtObject {
     readonly property color rule: "#d4d4d8"         // thin separating lines
     readonly property color inputFrame: "#000000"
     readonly property color inputFrameError: "#ff0000"
+    readonly property color inputFrameIdle: "#a9a9b0"  // the inputs of forms that mark what they refuse
+    readonly property color disabledText: "#a9a9b0"
 
     // Text sizes in pixels
     readonly property int fontSize: 12
@@ -44,4 +46,8 @@ QtObject {
     readonly property int inputHeight: 28
     readonly property int buttonHeight: 32
     readonly property int searchWidth: 320
+    readonly property int editFormWidth: 480        // the edit forms beside the filter and book lists
+    readonly property int markSize: 14              // the check and radio marks of forms
+    readonly property int tabHeight: 32
+    readonly property int menuWidth: 200            // the pop-up menus of the book item lists
 }

@@ -122,6 +122,9 @@ TestCase {
         var window = openMainWindow()
         click(logIn(window, role), "simple.expert")
         waitForScreen(window, "expert")
+        // The pages' models list their rows once the events queued at their creation run: let that be
+        // over before the test starts counting calls.
+        wait(0)
         return window
     }
 
