@@ -40,7 +40,9 @@ WizardWindow {
         var answer = book.hideProtocolPart(JSON.stringify({ "port": ports }))
         var protocol = answer !== "" ? JSON.parse(answer) : null
         if (!protocol) {
-            showFailure(book.lastError)
+            close()
+            if (book.lastError !== "")
+                showFailure(book.lastError)
             return
         }
         var rule = { "action": "DROP", "name": filterName, "fwmode": 1, "protocol": protocol,
