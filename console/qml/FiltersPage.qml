@@ -425,20 +425,36 @@ Item {
                 source: isenable ? "res/check_button_on.png" : "res/check_button_off.png"
             }
 
-            Text {
+            // The action's image and word; the word is cut short where the column ends.
+            Item {
+                readonly property var label: ({ "ACCEPT": ["res/allow.png", "Разрешить"],
+                                                "LOG": ["res/status_warning.png", "Запросить"],
+                                                "DROP": ["res/alert.png", "Блокировать"] })[act] || ["", act]
+
                 x: listArea.columnX(2)
                 width: listArea.columnWidth(2)
-                anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.RichText
-                text: {
-                    var label = { "ACCEPT": ["res/allow.png", "Разрешить"], "LOG": ["res/status_warning.png", "Запросить"],
-                                  "DROP": ["res/alert.png", "Блокировать"] }[act]
-                    return label ? "<img src=\"" + label[0] + "\" width=\"" + Theme.linkImageSize + "\" height=\""
-                                   + Theme.linkImageSize + "\" align=\"middle\">&nbsp;" + label[1] : act
+                height: parent.height
+
+                Image {
+                    id: actionImage
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Theme.linkImageSize
+                    height: Theme.linkImageSize
+                    source: parent.label[0]
+                    visible: source != ""
                 }
-                color: Theme.text
-                font.pixelSize: Theme.fontSize
-                elide: Text.ElideRight
+
+                Text {
+                    anchors.left: actionImage.right
+                    anchors.leftMargin: Theme.spacing / 2
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: parent.label[1]
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSize
+                    elide: Text.ElideRight
+                }
             }
 
             Repeater {

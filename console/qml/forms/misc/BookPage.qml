@@ -255,7 +255,8 @@ Item {
                 }
 
                 Text {
-                    x: listArea.nameWidth
+                    anchors.left: parent.left
+                    anchors.leftMargin: listArea.nameWidth
                     anchors.right: deleteImage.left
                     anchors.rightMargin: Theme.spacing
                     anchors.verticalCenter: parent.verticalCenter

@@ -263,8 +263,8 @@ ScreenTestCase {
     // The reserved address books keep their meaning: their names cannot be changed nor they deleted.
     function test_a_reserved_book_keeps_its_name_and_cannot_be_deleted_data() {
         return [
-            { tag: "my computer", id: 1, name: "Мой компьютер", reserved: true },
-            { tag: "other computers", id: 2, name: "Другие компьютеры", reserved: true },
+            { tag: "my computer", id: 0, name: "Мой компьютер", reserved: true },
+            { tag: "other computers", id: 1, name: "Другие компьютеры", reserved: true },
             { tag: "own book", id: 7, name: "Серверы", reserved: false }
         ]
     }
@@ -272,7 +272,7 @@ ScreenTestCase {
     function test_a_reserved_book_keeps_its_name_and_cannot_be_deleted(data) {
         Doubles.answer("BookRefAddressModel.rows", [{ "idRef": data.id, "nameRef": data.name, "valueRef": "any",
                                                       "contentRef": "[]", "exceptionsRef": "[]" }])
-        Doubles.answer("BookRefAddressModel.isReserved", function(args) { return args[0] === 1 || args[0] === 2 })
+        Doubles.answer("BookRefAddressModel.isReserved", function(args) { return args[0] === 0 || args[0] === 1 })
         var page = openBooks("addresses")
         clickMade(page, "addresses.row0")
         compare(item(page, "editAddress.name").readOnly, data.reserved)
