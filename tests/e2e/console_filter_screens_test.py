@@ -1,6 +1,8 @@
 """A filter made in the console's filter wizard and applied on its filters page (the real screens, offscreen,
 driven by tests/e2e/qml/tst_filter_from_the_wizard.qml) reaches the kernel through the real server and
-engine, and the peer's traffic is allowed or dropped as the filter says."""
+engine, and the peer's traffic is allowed or dropped as the filter says. The runs keep pictures of the
+wizards (build/screenshots/console_screens_*.png): the window manager of the walk-through leaves the
+console's dialog windows unpainted."""
 
 import os
 import socket
@@ -46,7 +48,9 @@ class FilterScreens(unittest.TestCase):
 
     def make_in_the_wizard(self, function):
         screens = os.path.join(os.environ["PW_BUILD_DIR"], "tests/console/screens/console_live_screens")
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software",
+        folder = os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
+        os.makedirs(folder, exist_ok=True)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software", PW_SCREENSHOTS=folder,
                    LSAN_OPTIONS="print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp"))
         run = subprocess.run([screens, "-input", os.path.join(HERE, "qml/tst_filter_from_the_wizard.qml"),
                               f"FilterFromTheWizard::{function}"], env=env, capture_output=True, text=True,
@@ -57,6 +61,11 @@ class FilterScreens(unittest.TestCase):
         [(rule, action, fwmode)] = query("SELECT id, action, fwmode FROM rules WHERE name = ? AND deleted = 0",
                                          (name,))
         return rule, action, fwmode
+
+    def test_the_address_wizard_refuses_a_reversed_range(self):
+        self.start(1)
+        self.make_in_the_wizard("test_the_address_wizard_refuses_a_reversed_range")
+        self.assertEqual(query("SELECT id FROM referencebook WHERE name = 'Серверы'"), [], "nothing was stored")
 
     # A datagram needs no answer: the filter's own direction is the whole of it.
     def test_an_allowing_filter_lets_the_peer_through_the_private_network(self):

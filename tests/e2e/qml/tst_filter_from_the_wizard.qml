@@ -11,6 +11,8 @@ TestCase {
     readonly property int peerBook: 10
     readonly property int tcpBook: 20
     readonly property int udpBook: 22
+    // The console's window of the running case.
+    property var mainWindow: null
 
     function item(root, name) {
         var found = findChild(root, name)
@@ -32,6 +34,18 @@ TestCase {
         mouseClick(target)
     }
 
+    // Keeps a picture of the window's content, when the runner was given a folder for them.
+    function picture(window, name) {
+        if (screenshotFolder === "")
+            return
+        var saved = null
+        verify(window.contentItem.grabToImage(function(result) {
+            saved = result.saveToFile(screenshotFolder + "/console_screens_" + name + ".png")
+        }), name)
+        tryVerify(function() { return saved !== null }, 5000, "the picture " + name)
+        verify(saved, "the picture " + name + " is saved")
+    }
+
     function screenOf(window) {
         return item(window, "main.loader").item
     }
@@ -48,6 +62,7 @@ TestCase {
     function openFilters(mode) {
         var window = createTemporaryObject(Qt.createComponent("qrc:/main.qml"), liveTest)
         verify(window !== null)
+        mainWindow = window
         var login = waitForScreen(window, "login")
         item(login, "login.user").text = "admin"
         item(login, "login.password").text = "pw-admin"
@@ -71,8 +86,10 @@ TestCase {
         var steps = wizard.contentItem
         item(steps, "filterWizard.name").text = name
         click(steps, "filterWizard." + action)
+        picture(wizard, "filter_wizard_" + action)
         click(steps, "filterWizard.next")
         click(steps, "filterWizard.sources.pick" + peerBook)
+        picture(wizard, "filter_wizard_sources_" + action)
         click(steps, "filterWizard.next")
         click(steps, "filterWizard.next")
         click(steps, "filterWizard.protocols.pick" + protocolBook)
@@ -81,10 +98,41 @@ TestCase {
         tryVerify(function() { return !wizard.visible }, 5000, "the wizard closed")
         compare(page.userModelRef.rowCount(), 1, "the filter is staged")
         verify(page.userModelRef.isModify())
+        picture(mainWindow, "filters_staged_" + action)
         click(page, "filters.apply")
         verify(!item(page, "filters.failure").visible, item(page, "filters.failure").text)
         verify(!page.userModelRef.isModify(), "nothing is left staged")
         compare(page.userModelRef.rowCount(), 1, "the filter is listed as stored")
+    }
+
+    // The address wizard refuses a range whose start lies above its end, marking the end.
+    function test_the_address_wizard_refuses_a_reversed_range() {
+        var window = createTemporaryObject(Qt.createComponent("qrc:/main.qml"), liveTest)
+        var login = waitForScreen(window, "login")
+        item(login, "login.user").text = "admin"
+        item(login, "login.password").text = "pw-admin"
+        click(login, "login.enter")
+        click(waitForScreen(window, "simple"), "simple.expert")
+        var expert = waitForScreen(window, "expert")
+        click(expert, "navigation.books")
+        click(expert, "navigation.addresses")
+        var page = item(expert, "expert.page10")
+        tryVerify(function() { return page.visible })
+        click(page, "addresses.create")
+        var wizard = page.wizard
+        tryVerify(function() { return wizard.visible })
+        var steps = wizard.contentItem
+        item(steps, "addressWizard.name").text = "Серверы"
+        click(steps, "addressWizard.next")
+        click(steps, "addressWizard.content.button0")
+        click(steps, "addressWizard.content.ipv4.range")
+        item(steps, "addressWizard.content.ipv4.start").text = "10.0.0.10"
+        item(steps, "addressWizard.content.ipv4.end").text = "10.0.0.9"
+        click(steps, "addressWizard.content.formSave")
+        verify(item(steps, "addressWizard.content.ipv4.end").refused)
+        verify(!item(steps, "addressWizard.content.ipv4.start").refused)
+        verify(wizard.shownList.inForm, "the form stays open")
+        picture(wizard, "address_wizard_reversed_range")
     }
 
     function test_allow_in_the_private_network() {
