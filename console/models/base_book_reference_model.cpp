@@ -27,8 +27,12 @@ bool IsReservedName(const QString& name) {
 }
 
 // The books that the engine and the port hiding know by id and name: the server renames and deletes neither.
+bool IsReservedId(int id) {
+    return id == filter_requests::kThisComputer || id == filter_requests::kOtherComputers;
+}
+
 bool IsReserved(const ReferenceBookValue& book) {
-    return book.id == filter_requests::kThisComputer || book.id == filter_requests::kOtherComputers;
+    return IsReservedId(book.id);
 }
 
 // The listed items of one list of a book.
@@ -105,6 +109,10 @@ void BaseBookReferenceModel::FillData() {
 
 void BaseBookReferenceModel::updateData() {
     FillData();
+}
+
+QString BaseBookReferenceModel::refresh() {
+    return Finish(Refresh());
 }
 
 QString BaseBookReferenceModel::Reload(bool keepStaged) {
@@ -367,6 +375,14 @@ QString BaseBookReferenceModel::applyChanges() {
     return Finish(errors.join('\n'));
 }
 
+QString BaseBookReferenceModel::storeRef(const QString& name, const QString& sel, const QString& exc) {
+    const std::optional<ReferenceBookValue> book = ReadBook(name, sel, exc, nullptr);
+    if (!book) return lastError_;
+    const server_answer_t added = server_call::Send("storeRef", "refbooks", "add", BookObject(*book, -1));
+    if (!added.Done()) return Finish(added.error);
+    return Finish(Refresh());
+}
+
 void BaseBookReferenceModel::cancelChanges() {
     added_.clear();
     edited_.clear();
@@ -410,6 +426,14 @@ void BaseBookReferenceModel::pokeModel() {
 
 bool BaseBookReferenceModel::checkValue(const QString& value) const {
     return item_values::IsItemValue(referenceType_, value);
+}
+
+bool BaseBookReferenceModel::checkName(const QString& name) const {
+    return item_values::IsName(name);
+}
+
+bool BaseBookReferenceModel::isReserved(int id) const {
+    return IsReservedId(id);
 }
 
 bool BaseBookReferenceModel::checkPort(const QString&) const {

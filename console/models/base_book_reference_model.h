@@ -41,6 +41,9 @@ class BaseBookReferenceModel : public BaseModel {
     Q_INVOKABLE bool editRef(int index, const QString& name, const QString& sel, const QString& exc);
     // Sends the staged edits, additions and deletions, then reloads. Empty on success, else why not.
     Q_INVOKABLE QString applyChanges();
+    // Stores a new book at once, as addRef() reads it, and lists the books again keeping what is staged:
+    // for a book that a filter is to name now. Empty on success, else why not.
+    Q_INVOKABLE QString storeRef(const QString& name, const QString& sel, const QString& exc);
     Q_INVOKABLE void cancelChanges();
     // Whether no other book (staged ones included) has exactly that name; `index` is the row being renamed.
     Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int index = -1) const;
@@ -50,8 +53,16 @@ class BaseBookReferenceModel : public BaseModel {
     // Tells the views to read every row again; nothing is reloaded.
     Q_INVOKABLE void pokeModel();
     Q_INVOKABLE void updateData();
+    // Lists the books again keeping what is staged: for books stored by another way (the filter creator,
+    // the port hiding). Empty on success, else why not.
+    Q_INVOKABLE QString refresh();
     // Whether the engine reads `value` as an item value of this book's kind.
     Q_INVOKABLE bool checkValue(const QString& value) const;
+    // Whether `name` may be given to a book: one line with more than blanks.
+    Q_INVOKABLE bool checkName(const QString& name) const;
+    // Whether the book of that id is one of the reserved address books ("Мой компьютер", "Другие
+    // компьютеры"), which keep their names and are never deleted.
+    Q_INVOKABLE bool isReserved(int id) const;
     Q_INVOKABLE int getReferenceType() const { return referenceType_; }
 
     // The validators of the address and protocol books; false here.

@@ -22,3 +22,7 @@ bool BookRefAddressModel::checkIpV6Prefix(const QString& text) const {
 bool BookRefAddressModel::checkIpRange(const QString& first, const QString& last) const {
     return item_values::IsIpv4Range(first, last);
 }
+
+bool BookRefAddressModel::checkAddressValue(const QString& text) const {
+    return item_values::IsFormAddressValue(text);
+}

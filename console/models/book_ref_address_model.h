@@ -16,4 +16,7 @@ class BookRefAddressModel : public BaseBookReferenceModel {
     bool checkIpV6Prefix(const QString& text) const override;
     // The ends of an address range: two IPv4 addresses, the first not above the last.
     Q_INVOKABLE bool checkIpRange(const QString& first, const QString& last) const;
+    // A whole address as the address forms build one (no "any", no host name): what a search text must be
+    // to become a new address book.
+    Q_INVOKABLE bool checkAddressValue(const QString& text) const;
 };

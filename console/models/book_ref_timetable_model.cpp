@@ -6,3 +6,7 @@ BookRefTimetableModel::BookRefTimetableModel(QObject* parent)
     : BaseBookReferenceModel(item_values::kTimetables, parent) {
     FillData();
 }
+
+bool BookRefTimetableModel::checkTime(const QString& text) const {
+    return item_values::IsClockTime(text);
+}

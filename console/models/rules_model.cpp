@@ -77,6 +77,14 @@ void RulesModel::updateData() {
     FillData();
 }
 
+QString RulesModel::refresh() {
+    return Finish(Reload(true));
+}
+
+bool RulesModel::checkName(const QString& name) const {
+    return item_values::IsName(name) && !name.contains(kAppMark);
+}
+
 QString RulesModel::Reload(bool keepStaged) {
     const server_answer_t listed = server_call::Send("FillData", "rules", "list", request_);
     std::vector<listed_t> rules;
@@ -202,6 +210,10 @@ bool RulesModel::addRule(const QString& text) {
     QJsonObject object;
     std::optional<AdvancedRuleValue> rule = ReadRule(text, object);
     if (!rule) return false;
+    if (!checkName(rule->name)) {
+        Finish(QStringLiteral("Неверное название фильтра"));
+        return false;
+    }
     rule->id = nextTemporaryId_--;
     rule->fwmode = fwmode_;
     rule->fwtype = kUserFilters;
@@ -243,6 +255,13 @@ bool RulesModel::editRule(const QString& text) {
         }
     }
     const AdvancedRuleValue& current = added != added_.end() ? *added : Current(listed->members.front());
+    // A name that came with the rule (one beginning with the mark is no application's) may stay.
+    const QString shownName =
+        added != added_.end() ? added->name : Row(false, size_t(listed - listed_.begin())).shown.name;
+    if (rule->name != shownName && !checkName(rule->name)) {
+        Finish(QStringLiteral("Неверное название фильтра"));
+        return false;
+    }
     rule->id = *id;
     rule->fwmode = current.fwmode;
     rule->fwtype = current.fwtype;

@@ -52,10 +52,11 @@ class RulesModel : public BaseModel {
 
     // rule: {"action", "name", "enabled", "protocol", "src", "dst", "timetables"}, each list an array of
     // {"id": stored item id, ...}. Stages a user filter of this model's mode after all the others. False
-    // (with lastError) when the rule cannot be read.
+    // (with lastError) when the rule cannot be read or its name is not one checkName() accepts.
     Q_INVOKABLE bool addRule(const QString& rule);
     // rule: "id" and the keys of addRule, with "new_order" the row the rule is to move to (ignored while a
-    // search is active). Stages the change, and the order changes of the rows it moves past.
+    // search is active). Stages the change, and the order changes of the rows it moves past. A new name
+    // must be one that checkName() accepts.
     Q_INVOKABLE bool editRule(const QString& rule);
     // Deletes the rule (or the merged rules of its row) on the server at once, applies the rule set and
     // reloads; a staged addition is dropped without any request. Empty on success, else why not.
@@ -63,11 +64,17 @@ class RulesModel : public BaseModel {
     Q_INVOKABLE QString deleteRules(const QList<qint32>& idxs);
     // Sends the staged additions, then the staged edits by id, then "apply", and reloads.
     Q_INVOKABLE QString applyRules();
+    // Whether `name` may be given to a filter: one line with more than blanks, without the mark of the
+    // filters made for an application (it would merge the filter into that application's row).
+    Q_INVOKABLE bool checkName(const QString& name) const;
     // Whether no other rule of this model (staged ones included) has exactly that name.
     Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int id = -1) const;
     Q_INVOKABLE bool isModify() const { return !added_.empty() || !edits_.empty(); }
     Q_INVOKABLE void cancelChanges();
     Q_INVOKABLE void updateData();
+    // Lists the rules again keeping what is staged: for a filter that was stored by another way (the
+    // filter creator, the port hiding). Empty on success, else why not.
+    Q_INVOKABLE QString refresh();
     // Tells the views to read every row again; nothing is reloaded.
     Q_INVOKABLE void signalUpdate();
     Q_INVOKABLE int countRows() const { return rowCount(); }

@@ -54,11 +54,6 @@ bool IsProtocolWord(const QString& word) {
     return words.contains(word, Qt::CaseInsensitive);
 }
 
-bool IsClock(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char(':'));
-    return parts.size() == 2 && Decimal(parts[0], 23, 2) && Decimal(parts[1], 59, 2);
-}
-
 bool IsDayList(const QString& text) {
     static const QStringList days{"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
     const QStringList words = text.split(QLatin1Char(','));
@@ -100,6 +95,23 @@ bool IsIpv4Range(const QString& first, const QString& last) {
     const std::optional<quint32> from = Ipv4Address(first);
     const std::optional<quint32> to = Ipv4Address(last);
     return from && to && *from <= *to;
+}
+
+bool IsFormAddressValue(const QString& text) {
+    if (Ipv4Address(text) || IsIpv6Address(text)) return true;
+    const QStringList range = text.split(QLatin1Char('-'));
+    if (range.size() == 2) return IsIpv4Range(range[0], range[1]);
+    const QStringList prefix = text.split(QLatin1Char('/'));
+    if (prefix.size() != 2) return false;
+    if (Ipv4Address(prefix[0]))
+        return prefix[1] == QLatin1String("24") || prefix[1] == QLatin1String("16") ||
+               prefix[1] == QLatin1String("8");
+    return IsIpv6Address(prefix[0]) && IsIpv6PrefixLength(prefix[1]);
+}
+
+bool IsClockTime(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    return parts.size() == 2 && Decimal(parts[0], 23, 2) && Decimal(parts[1], 59, 2);
 }
 
 std::optional<QString> PortRange(const QString& text) {
@@ -173,7 +185,7 @@ bool IsTimetableValue(const QString& text) {
     static const QRegularExpression form(QStringLiteral(
         "^(Ежедневно|Еженедельно) ([0-9]{1,2}:[0-9]{1,2})-([0-9]{1,2}:[0-9]{1,2})(?: по (.+))?$"));
     const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch() || !IsClock(match.captured(2)) || !IsClock(match.captured(3))) return false;
+    if (!match.hasMatch() || !IsClockTime(match.captured(2)) || !IsClockTime(match.captured(3))) return false;
     const QString days = match.captured(4);
     if (days.isEmpty()) return match.captured(1) == QStringLiteral("Ежедневно");
     return IsDayList(days);

@@ -25,6 +25,11 @@ bool IsIpv6Address(const QString& text);
 bool IsIpv6PrefixLength(const QString& text);
 // Two IPv4 addresses, the first not above the last.
 bool IsIpv4Range(const QString& first, const QString& last);
+// An address value as the address forms build one: an IPv4 address, "A/N" with N 8, 16 or 24, a range
+// "A-B" (A <= B), an IPv6 address with an optional prefix length of the IPv6 form.
+bool IsFormAddressValue(const QString& text);
+// A time of day of a timetable, "H:M": hours 0-23 and minutes 0-59, one or two digits each.
+bool IsClockTime(const QString& text);
 
 // A port "P" or a range "P1-P2" to hide or to match: decimal, 1-65535 each, blanks allowed around each
 // number, P1 <= P2. The canonical text ("8080", "1024-2048") printed from the numbers, else nothing.

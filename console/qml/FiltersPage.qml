@@ -1,49 +1,515 @@
 import QtQuick 2.15
+import QtQuick.Controls 1.4
+import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
+import "forms/filters"
+import "forms/misc"
 
-// Stands in for the page until it is built: its heading, and what the expert console and the other pages
-// call on it (its user filters' model and its filter wizard).
+// The filters of one network mode: the security-policy filters and the default filters read-only, the
+// user's filters editable beside the list (the edit form) and made by the wizard. Additions and edits stay
+// staged in the user filters' model until "Применить изменения"; deletions are sent at once. Its items
+// are "filters.<item>"; the rows of a section "filters.<sec|user|def>.row<n>".
 Item {
+    id: filtersPage
+
     property int fwmodePage: 0
     property alias userModelRef: userRulesModel
-    property alias createNewFiletrDialog: createNewFiletrDialog
+    property alias createNewFiletrDialog: createFilterDialog
+    // The ids of the user filters checked for deletion.
+    property var ckeckedItems: []
+    // Whether the user filters hold staged changes.
+    property bool modified: false
+    // The row shown as current in each section, by filter id.
+    property var currentIds: ({ "sec": null, "user": null, "def": null })
+    property bool formShown: false
+    // Where the filter in the edit form was when it was opened, while its move is previewed.
+    property int openedAt: -1
+    readonly property bool searching: search.searchText !== ""
 
     function updateData() {
+        rulesModelSec.updateData()
+        userRulesModel.signalUpdate()
+        rulesModelDef.updateData()
+        ckeckedItems = []
+        refreshToolBar()
+    }
+
+    function refreshToolBar() {
+        modified = userRulesModel.isModify()
+    }
+
+    function setChecked(id, checked) {
+        var ids = ckeckedItems.filter(function(checkedId) { return checkedId !== id })
+        if (checked)
+            ids.push(id)
+        ckeckedItems = ids
+    }
+
+    function makeCurrent(section, id) {
+        var ids = Object.assign({}, currentIds)
+        ids[section] = id
+        currentIds = ids
+    }
+
+    function showFailure(title, text) {
+        failure.title = title
+        failure.text = text
+        failure.open()
+    }
+
+    // The names of a list's items, each followed by ";", or `none` for an empty list.
+    function itemNames(json, none) {
+        var items = JSON.parse(json || "[]")
+        if (items.length === 0)
+            return none
+        return items.map(function(item) { return item.name + ";" }).join(" ")
+    }
+
+    // Where the row shown at `position` stands once the preview of the form's move (from `from` to `to`)
+    // is undone.
+    function positionWithoutPreview(position, from, to) {
+        if (position === to)
+            return from
+        var without = position > to ? position - 1 : position
+        return without >= from ? without + 1 : without
+    }
+
+    function openFilter(filter) {
+        var position = filter.position
+        if (formShown && openedAt >= 0 && editFilterForm.orderFilter !== openedAt) {
+            position = positionWithoutPreview(position, openedAt, editFilterForm.orderFilter)
+            userRulesModel.endEditOrder()
+        }
+        makeCurrent("user", filter.id)
+        editFilterForm.nameFilter = filter.name
+        editFilterForm.filterIsEnable = filter.enabled
+        editFilterForm.stringAction = filter.action
+        editFilterForm.idFilter = filter.id
+        editFilterForm.dbOrderFilter = filter.order
+        editFilterForm.isapp = filter.app
+        editFilterForm.arrayProtocols = JSON.parse(filter.protocols || "[]")
+        editFilterForm.arraySources = JSON.parse(filter.sources || "[]")
+        editFilterForm.arrayDestinations = JSON.parse(filter.destinations || "[]")
+        editFilterForm.arrayTimetables = JSON.parse(filter.timetables || "[]")
+        editFilterForm.orderFilter = -1
+        editFilterForm.updateData()
+        openedAt = userRulesModel.startEditOrder() ? position : -1
+        editFilterForm.orderFilter = openedAt
+        formShown = true
+    }
+
+    function closeFilter() {
+        if (!formShown)
+            return
+        formShown = false
+        openedAt = -1
+        userRulesModel.endEditOrder()
+        makeCurrent("user", null)
+        refreshToolBar()
+    }
+
+    function applyChanges() {
+        var error = userRulesModel.applyRules()
+        refreshToolBar()
+        if (error !== "")
+            showFailure("Применение изменений", error)
+    }
+
+    function cancelChanges() {
+        closeFilter()
+        userRulesModel.cancelChanges()
+        refreshToolBar()
+    }
+
+    function deleteChecked() {
+        var error = userRulesModel.deleteRules(ckeckedItems)
+        ckeckedItems = []
+        refreshToolBar()
+        if (error !== "")
+            showFailure("Удаление фильтров", error)
+    }
+
+    function searchFilters(text) {
+        rulesModelSec.searchRules(text)
+        userRulesModel.searchRules(text)
+        rulesModelDef.searchRules(text)
+        // The rows moved: the form's row is no longer known, nor a move of it.
+        openedAt = -1
+        editFilterForm.orderFilter = -1
+    }
+
+    RulesModel {
+        id: rulesModelSec
+
+        fwmode: filtersPage.fwmodePage
+        fwtype: 1
     }
 
     RulesModel {
         id: userRulesModel
 
-        fwmode: fwmodePage
+        fwmode: filtersPage.fwmodePage
         fwtype: 2
     }
 
-    Window {
-        id: createNewFiletrDialog
+    RulesModel {
+        id: rulesModelDef
 
-        property int fwmode: fwmodePage
+        fwmode: filtersPage.fwmodePage
+        fwtype: 4
+    }
 
-        signal updateTable()
+    Connections {
+        target: userRulesModel
 
-        function clearForm() {
+        function onLayoutChanged() {
+            filtersPage.refreshToolBar()
         }
-
-        // The action that the wizard's first step starts with: "ACCEPT", "LOG" or "DROP".
-        function chooseAction(action) {
+        // Listed again: what the form and the check boxes held may be gone.
+        function onModelReset() {
+            filtersPage.closeFilter()
+            filtersPage.ckeckedItems = []
+            filtersPage.refreshToolBar()
         }
-
-        title: "Создание нового фильтра"
-        modality: Qt.ApplicationModal
-        width: 480
-        height: 480
     }
 
     HeaderControl {
+        id: heading
+
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
-        text: ["Фильтры режима публичная сеть", "Фильтры режима частная сеть", "Фильтры режима защищенная сеть"][fwmodePage]
+        text: ["Фильтры режима публичная сеть", "Фильтры режима частная сеть",
+               "Фильтры режима защищенная сеть"][filtersPage.fwmodePage]
+    }
+
+    SearchControl {
+        id: search
+
+        objectName: "filters.search"
+        anchors.top: heading.bottom
+        anchors.topMargin: Theme.spacing
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.margin
+        nullText: "Поиск по названию фильтра..."
+        onSearch: filtersPage.searchFilters(searchText)
+    }
+
+    Row {
+        id: toolBar
+
+        anchors.top: search.bottom
+        anchors.topMargin: Theme.spacing
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.margin
+        height: Theme.inputHeight
+        spacing: Theme.margin
+
+        ActionLink {
+            objectName: "filters.create"
+            anchors.verticalCenter: parent.verticalCenter
+            image: "res/icons/general-add.png"
+            caption: "Создать"
+            visible: filtersPage.fwmodePage > 0
+            onClicked: {
+                createFilterDialog.centre()
+                createFilterDialog.clearForm()
+                createFilterDialog.show()
+            }
+        }
+
+        ActionLink {
+            objectName: "filters.apply"
+            anchors.verticalCenter: parent.verticalCenter
+            image: "res/icons/general-upload.png"
+            caption: "Применить изменения"
+            visible: filtersPage.modified
+            onClicked: filtersPage.applyChanges()
+        }
+
+        ActionLink {
+            objectName: "filters.cancel"
+            anchors.verticalCenter: parent.verticalCenter
+            image: "res/icons/general-reset.png"
+            caption: "Отмена"
+            visible: filtersPage.modified
+            onClicked: filtersPage.cancelChanges()
+        }
+
+        ActionLink {
+            objectName: "filters.delete"
+            anchors.verticalCenter: parent.verticalCenter
+            image: "res/icons/general-delete.png"
+            caption: "Удалить"
+            visible: filtersPage.fwmodePage > 0 && filtersPage.ckeckedItems.length > 0
+            onClicked: filtersPage.deleteChecked()
+        }
+    }
+
+    Item {
+        id: listArea
+
+        // The columns after the check box: name, status, action, protocols, sources, destinations, timetables.
+        readonly property var shares: [0.2, 0.08, 0.12, 0.15, 0.15, 0.15, 0.15]
+        readonly property int boxWidth: 32
+        readonly property real columnsWidth: width - boxWidth
+
+        function columnX(column) {
+            var x = boxWidth
+            for (var i = 0; i < column; ++i)
+                x += shares[i] * columnsWidth
+            return x
+        }
+
+        function columnWidth(column) {
+            return shares[column] * columnsWidth - Theme.spacing
+        }
+
+        anchors.top: toolBar.bottom
+        anchors.topMargin: Theme.spacing
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: filtersPage.formShown ? editFilterForm.left : parent.right
+        anchors.leftMargin: Theme.margin
+        anchors.rightMargin: Theme.margin
+
+        Item {
+            id: titles
+
+            width: parent.width
+            height: Theme.rowHeight
+
+            Repeater {
+                model: ["Название фильтра", "Статус", "Действие", "Протокол", "Источники", "Назначения",
+                        "Расписания"]
+
+                Text {
+                    x: listArea.columnX(index)
+                    width: listArea.columnWidth(index)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData
+                    color: Theme.darkText
+                    font.pixelSize: Theme.fontSize
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.rule
+            }
+        }
+
+        ScrollView {
+            id: scroll
+
+            anchors.top: titles.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+
+            Column {
+                width: scroll.viewport.width
+
+                Repeater {
+                    model: [
+                        { "key": "sec", "title": "Фильтры политик безопасности", "rules": rulesModelSec },
+                        { "key": "user", "title": "Пользовательские фильтры", "rules": userRulesModel },
+                        { "key": "def", "title": "Фильтры по умолчанию", "rules": rulesModelDef }
+                    ]
+
+                    Column {
+                        id: section
+
+                        readonly property string key: modelData.key
+                        readonly property bool editable: key === "user"
+
+                        width: parent.width
+
+                        Text {
+                            objectName: "filters." + section.key + ".title"
+                            height: Theme.rowHeight
+                            verticalAlignment: Text.AlignVCenter
+                            text: modelData.title
+                            color: Theme.darkText
+                            font.pixelSize: Theme.headingSize
+                        }
+
+                        ListView {
+                            id: rulesList
+
+                            width: parent.width
+                            height: contentHeight
+                            interactive: false
+                            model: modelData.rules
+                            delegate: filterRow
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: filterRow
+
+        Rectangle {
+            id: row
+
+            readonly property string sectionKey: ListView.view.parent.key
+            readonly property bool editable: ListView.view.parent.editable
+            // A staged filter is not stored yet: nothing to delete on the server.
+            readonly property bool deletable: editable && filtersPage.fwmodePage > 0 && idfilter >= 0
+
+            objectName: "filters." + sectionKey + ".row" + index
+            width: ListView.view.width
+            height: Theme.rowHeight
+            color: filtersPage.currentIds[sectionKey] === idfilter ? Theme.panel : "transparent"
+
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    if (!row.editable) {
+                        filtersPage.makeCurrent(row.sectionKey, idfilter)
+                        return
+                    }
+                    filtersPage.openFilter({
+                        "position": index, "id": idfilter, "name": name, "enabled": isenable, "action": act,
+                        "order": order, "app": app, "protocols": prot, "sources": src, "destinations": dst,
+                        "timetables": tm
+                    })
+                }
+            }
+
+            Image {
+                x: (listArea.boxWidth - width) / 2
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.linkImageSize
+                height: Theme.linkImageSize
+                source: "res/icons/general-lock@2x.png"
+                visible: !row.editable
+            }
+
+            FormCheckBox {
+                objectName: "filters.check" + idfilter
+                x: (listArea.boxWidth - Theme.markSize) / 2
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.deletable
+                checked: filtersPage.ckeckedItems.indexOf(idfilter) >= 0
+                onClicked: {
+                    filtersPage.setChecked(idfilter, checked)
+                    checked = Qt.binding(function() { return filtersPage.ckeckedItems.indexOf(idfilter) >= 0 })
+                }
+            }
+
+            Text {
+                x: listArea.columnX(0)
+                width: listArea.columnWidth(0)
+                anchors.verticalCenter: parent.verticalCenter
+                text: name
+                color: Theme.darkText
+                font.pixelSize: Theme.fontSize
+                elide: Text.ElideRight
+            }
+
+            Image {
+                x: listArea.columnX(1)
+                anchors.verticalCenter: parent.verticalCenter
+                width: Theme.linkImageSize
+                height: Theme.linkImageSize
+                source: isenable ? "res/check_button_on.png" : "res/check_button_off.png"
+            }
+
+            // The action's image and word; the word is cut short where the column ends.
+            Item {
+                readonly property var label: ({ "ACCEPT": ["res/allow.png", "Разрешить"],
+                                                "LOG": ["res/status_warning.png", "Запросить"],
+                                                "DROP": ["res/alert.png", "Блокировать"] })[act] || ["", act]
+
+                x: listArea.columnX(2)
+                width: listArea.columnWidth(2)
+                height: parent.height
+
+                Image {
+                    id: actionImage
+
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Theme.linkImageSize
+                    height: Theme.linkImageSize
+                    source: parent.label[0]
+                    visible: source != ""
+                }
+
+                Text {
+                    anchors.left: actionImage.right
+                    anchors.leftMargin: Theme.spacing / 2
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: parent.label[1]
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSize
+                    elide: Text.ElideRight
+                }
+            }
+
+            Repeater {
+                model: [[prot, "Все"], [src, "Все"], [dst, "Все"], [tm, "Всегда"]]
+
+                Text {
+                    x: listArea.columnX(3 + index)
+                    width: listArea.columnWidth(3 + index)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: filtersPage.itemNames(modelData[0], modelData[1])
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSize
+                    elide: Text.ElideRight
+                }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.rule
+            }
+        }
+    }
+
+    EditFilterForm {
+        id: editFilterForm
+
+        objectName: "filters.editForm"
+        anchors.top: heading.bottom
+        anchors.topMargin: Theme.spacing
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        width: Theme.editFormWidth
+        visible: filtersPage.formShown
+        rulesModel: userRulesModel
+        modeFilter: filtersPage.fwmodePage
+        onClose: filtersPage.closeFilter()
+        onSave: filtersPage.refreshToolBar()
+        onFailed: filtersPage.showFailure(title, text)
+    }
+
+    CreateFilterDialog {
+        id: createFilterDialog
+
+        fwmode: filtersPage.fwmodePage
+        onUpdateTable: filtersPage.refreshToolBar()
+    }
+
+    MessageDialog {
+        id: failure
+
+        objectName: "filters.failure"
+        modality: Qt.ApplicationModal
+        icon: StandardIcon.Critical
+        standardButtons: StandardButton.Ok
     }
 }

@@ -51,4 +51,5 @@ QtObject {
     readonly property int editFormWidth: 480        // the edit forms beside the filter and book lists
     readonly property int markSize: 14              // the check and radio marks of forms
     readonly property int tabHeight: 32
+    readonly property int menuWidth: 200            // the pop-up menus of the book item lists
 }

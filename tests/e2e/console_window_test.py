@@ -38,6 +38,14 @@ ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
 EDIT_PANEL_NAME = (1040, 222)
 MODE_TILE_PUBLIC = (500, 220)
 TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
+WIZARD_MARGIN = 16
+WIZARD_BUTTON_WIDTH, WIZARD_BUTTON_HEIGHT = 104, 32
+# The middle of the first user filter's row on a filters page without policy filters.
+FIRST_USER_FILTER_Y = 302
+# The filter edit form at the right of the page: its "Фильтрация активна" box and its "Сохранить" button.
+EDIT_FORM_WIDTH = 480
+EDIT_FORM_ACTIVE = (23, 210)
+EDIT_FORM_SAVE = (68, 416)
 
 
 def x_env(**extra):
@@ -53,6 +61,19 @@ def screen_grab(*args, check=True):
     return subprocess.run([os.environ["PW_BUILD_DIR"] + "/tests/console/console_screen_grab", *args],
                           env=x_env(QT_QPA_PLATFORM="xcb", ASAN_OPTIONS="detect_leaks=0"), check=check,
                           capture_output=True, text=True, timeout=60)
+
+
+def store_walk_books_and_filter():
+    """A book of each kind and a user filter of the private network that names two of them, for the walk's
+    filters and book pages."""
+    execute("""INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
+        (10, 'Соседний компьютер', '', 0, 1), (11, 'peer', '10.99.0.2', 0, 0),
+        (20, 'Веб', '', 1, 1), (21, 'http', 'TCP.any:80', 1, 0), (22, 'https', 'TCP.any:443', 1, 0),
+        (30, 'Рабочее время', '', 2, 1), (31, 'day', 'Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт', 2, 0)""")
+    execute("""INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted)
+        VALUES (10, '', 'DROP', 'Веб с соседнего компьютера', 1, 1, 2, 1, 0)""")
+    execute("""INSERT INTO links (linktype, src, dst) VALUES
+        (1, 10, 11), (4, 20, 21), (4, 20, 22), (16, 30, 31), (64, 10, 10), (256, 10, 20)""")
 
 
 class ConsoleWindow(DaemonTestCase):
@@ -194,7 +215,49 @@ class ConsoleWindow(DaemonTestCase):
             self.key("Return")
         self.then_wait_for(f"Shown: {screen}", type_and_return)
 
+    # The filters and reference books (the navigation's filter group is open when this starts)
+
+    def wizard(self, title):
+        """The (x, y, width, height) of the console's dialog window of that title, once it shows."""
+        found = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{title}$"), 60,
+                         what=f"the window {title!r}").split()[0]
+        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", found).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    @staticmethod
+    def window_shows(title):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=x_env(),
+                              capture_output=True, text=True, timeout=30).stdout.strip() != ""
+
+    def click_wizard_next(self, geometry, back=False):
+        """Clicks "Далее" (or "Назад") at the foot of a wizard window."""
+        x, y, width, height = geometry
+        right = x + width - WIZARD_MARGIN - (WIZARD_BUTTON_WIDTH + SPACING if back else 0)
+        self.click_at(right - WIZARD_BUTTON_WIDTH // 2, y + height - WIZARD_MARGIN - WIZARD_BUTTON_HEIGHT // 2)
+
+    def walk_filters_and_books(self):
+        # The private network's filters; "Создать" opens the wizard, which stages a filter there.
+        self.click_navigation(3)
+        self.shot("filters_private", changed=True)
+        # The user's filter opens in the edit form beside the list; a change to it is staged.
+        x, y, _, _ = self.window_geometry()
+        self.click_at(x + NAVIGATION_WIDTH + 300, y + FIRST_USER_FILTER_Y)
+        self.shot("filter_edit_form", changed=True)
+        x, y, width, _ = self.window_geometry()
+        self.click_at(x + width - EDIT_FORM_WIDTH + EDIT_FORM_ACTIVE[0], y + EDIT_FORM_ACTIVE[1])
+        self.click_at(x + width - EDIT_FORM_WIDTH + EDIT_FORM_SAVE[0], y + EDIT_FORM_SAVE[1])
+        self.shot("filters_staged", changed=True)
+
+        # "Справочники" opens its group at the protocols; then the addresses and the timetables.
+        self.click_navigation(6)
+        self.shot("books_protocols", changed=True)
+        self.click_navigation(8)
+        self.shot("books_addresses", changed=True)
+        self.click_navigation(9)
+        self.shot("books_timetables", changed=True)
+
     def test_a_person_walks_through_the_console(self):
+        store_walk_books_and_filter()
         self.start_console()
         self.shot("login")
 
@@ -222,6 +285,8 @@ class ConsoleWindow(DaemonTestCase):
         # "Сетевые фильтры" opens its group and shows the filters of the public network.
         self.click_navigation(1)
         self.shot("expert_console_filters_group", changed=True)
+
+        self.walk_filters_and_books()
 
         # "Выход", at the foot of the navigation column; the login screen is no longer maximised.
         x, y, _, height = self.window_geometry()

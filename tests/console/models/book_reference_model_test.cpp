@@ -234,6 +234,49 @@ TEST_F(BookReferenceModelTest, TheReservedBooksKeepTheirNamesAndTheirMembersMayC
     EXPECT_EQ(Sent("edit").at(0).value("exceptions").toArray().size(), 1);
 }
 
+TEST_F(BookReferenceModelTest, OnlyTheReservedBooksAreReservedAndBookNamesHaveMoreThanBlanks) {
+    BookRefAddressModel model;
+    EXPECT_TRUE(model.isReserved(0));
+    EXPECT_TRUE(model.isReserved(1));
+    EXPECT_FALSE(model.isReserved(5));
+    EXPECT_FALSE(model.isReserved(-1));
+    EXPECT_TRUE(model.checkName("Офис"));
+    EXPECT_FALSE(model.checkName(" "));
+    EXPECT_FALSE(model.checkName("a\nb"));
+}
+
+// A book that a filter is to name at once is stored by itself: what else is staged stays staged.
+TEST_F(BookReferenceModelTest, AStoredBookIsSentAloneAndTheStagedWorkStays) {
+    BookRefAddressModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(model.addRef("Склад", Items({New("10.0.0.9")}), ""));
+    ASSERT_TRUE(model.editRef(3, "Серверы", Items({New("10.0.0.3")}), ""));
+    server.ClearRequests();
+    QJsonArray listed = Listed();
+    listed.append(Book(40, "10.0.0.7", {Member(41, "10.0.0.7", "10.0.0.7")}));
+    server.Answer("refbooks", "list", {{"success", true}, {"refs", listed}});
+    EXPECT_EQ(model.storeRef("10.0.0.7", Items({New("10.0.0.7")}), "[]"), QString());
+    EXPECT_EQ(server.Calls(), (Calls{"refbooks/add", "refbooks/list"}));
+    const QJsonObject added = Sent("add").at(0);
+    EXPECT_EQ(added.value("name"), "10.0.0.7");
+    EXPECT_EQ(added.value("content").toArray().at(0).toObject().value("value"), "10.0.0.7");
+    EXPECT_TRUE(model.isModify());
+    EXPECT_EQ(Names(model), (std::vector<QString>{"Мой компьютер", "Другие компьютеры", "Офис", "Серверы",
+                                                  "10.0.0.7", "Склад"}));
+    EXPECT_EQ(model.index(3, 0).data(BaseBookReferenceModel::kValueRole), "10.0.0.3");
+    server.ClearRequests();
+    EXPECT_EQ(model.refresh(), QString());
+    EXPECT_EQ(server.Calls(), (Calls{"refbooks/list"}));
+    EXPECT_TRUE(model.isModify()) << "a refresh keeps what is staged";
+
+    server.ClearRequests();
+    EXPECT_FALSE(model.storeRef("Плохой", Items({New("10.0.0.300")}), "[]").isEmpty());
+    server.Answer("refbooks", "add", Refused("Input data error"));
+    EXPECT_EQ(model.storeRef("10.0.0.8", Items({New("10.0.0.8")}), "[]"), "Input data error");
+    EXPECT_EQ(model.lastError(), "Input data error");
+    EXPECT_EQ(server.Calls(), (Calls{"refbooks/add"}));
+}
+
 TEST_F(BookReferenceModelTest, ItemValuesTheEngineCannotReadAreNotStaged) {
     BookRefAddressModel addresses;
     BookRefProtocolModel protocols;
@@ -377,12 +420,17 @@ TEST_F(BookReferenceModelTest, TheAddressFormsChecksAgreeWithTheValueGrammar) {
     EXPECT_FALSE(model.checkIpV6Prefix("132"));
     EXPECT_TRUE(model.checkIpRange("10.0.0.9", "10.0.0.10"));
     EXPECT_FALSE(model.checkIpRange("10.0.0.10", "10.0.0.9"));
+    EXPECT_TRUE(model.checkAddressValue("10.0.0.0/8"));
+    EXPECT_FALSE(model.checkAddressValue("any"));
     EXPECT_FALSE(model.checkPort("80"));
     EXPECT_TRUE(model.checkValue("10.0.0.0/8"));
     EXPECT_FALSE(model.checkValue("TCP.any:80"));
     BookRefProtocolModel protocols;
     EXPECT_TRUE(protocols.checkValue("TCP.any:80"));
     EXPECT_FALSE(protocols.checkIpAddress("10.0.0.1"));
+    BookRefTimetableModel timetables;
+    EXPECT_TRUE(timetables.checkTime("8:05"));
+    EXPECT_FALSE(timetables.checkTime("24:00"));
 }
 
 }  // namespace

@@ -463,6 +463,46 @@ TEST_F(RulesModelTest, NamesAreUniqueAmongTheListedAndTheStaged) {
     EXPECT_FALSE(model.checkProtocolIsUnique("Почта"));
 }
 
+// The mark of the application filters would merge a typed filter into an application's row.
+TEST_F(RulesModelTest, TypedNamesHaveMoreThanBlanksAndNoApplicationMark) {
+    RulesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Load(model);
+    for (const char* name : {"", "   ", "Web[:app]", "[:app]", "a\nb"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(model.checkName(name));
+        EXPECT_FALSE(model.addRule(Staged(name)));
+        EXPECT_FALSE(model.editRule(Edited(10, name, 0)));
+        EXPECT_FALSE(model.lastError().isEmpty());
+    }
+    EXPECT_TRUE(model.checkName("Web app"));
+    EXPECT_FALSE(model.isModify());
+    // A name that came with its rule may stay as it is.
+    EXPECT_TRUE(model.editRule(Edited(15, "[:app]Odd", 4)));
+    EXPECT_TRUE(model.editRule(Edited(14, "Ssh", 3)));
+    EXPECT_FALSE(model.editRule(Edited(14, "Ssh[:app]", 3)));
+}
+
+// A filter stored by another way shows beside what is staged, without sending anything staged.
+TEST_F(RulesModelTest, ARefreshListsAgainAndKeepsWhatIsStaged) {
+    RulesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Load(model);
+    model.addRule(Staged("Staged"));
+    model.editRule(Edited(11, "Почта", 1));
+    QJsonArray listed = Listed();
+    listed.append(Stored(16, "Скрыть порт 8080", 6));
+    Serve(listed);
+    EXPECT_EQ(model.refresh(), QString());
+    EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
+    EXPECT_EQ(Names(model), (std::vector<QString>{"Web", "Почта", "Firefox", "Ssh", "[:app]Odd",
+                                                  "Скрыть порт 8080", "Staged"}));
+    EXPECT_TRUE(model.isModify());
+    server.Answer("rules", "list", Refused("Internal error."));
+    EXPECT_EQ(model.refresh(), "Internal error.");
+    EXPECT_EQ(model.lastError(), "Internal error.");
+}
+
 TEST_F(RulesModelTest, AnIndexOutsideTheRowsReadsNothing) {
     RulesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

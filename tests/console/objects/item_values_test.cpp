@@ -143,6 +143,48 @@ TEST(ItemValuesTest, TheFormsFieldsAreCheckedOneByOne) {
     EXPECT_FALSE(item_values::IsIpv4Range("10.0.0.1", ""));
 }
 
+// What a search text must be to become an address book at once: a value the address forms build, which
+// the engine reads.
+TEST(ItemValuesTest, TheAddressFormsBuildAddressesNetworksRangesAndIpv6Only) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"10.0.0.1", true},
+        {"10.0.0.0/24", true},
+        {"10.0.0.0/16", true},
+        {"10.0.0.0/8", true},
+        {"10.0.0.9-10.0.0.10", true},
+        {"fd00::1", true},
+        {"fd00::/64", true},
+        {"10.0.0.0/25", false},
+        {"10.0.0.10-10.0.0.9", false},
+        {"fd00::/62", false},
+        {"fd00::/0", false},
+        {"any", false},
+        {"Мой компьютер", false},
+        {"example.org", false},
+        {"10.0.0", false},
+        {"", false},
+        {"10.0.0.1-", false},
+        {"10.0.0.1/24/8", false},
+    };
+    for (const auto& [text, built] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(item_values::IsFormAddressValue(QString::fromUtf8(text)), built);
+        EXPECT_TRUE(!built || EngineReads(item_values::kAddresses, text));
+    }
+}
+
+// The times of the timetable form; a reversed window ("18:00-08:00") is a night, not an error.
+TEST(ItemValuesTest, TimesOfDayAreHoursAndMinutesOfTheClock) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"00:00", true}, {"23:59", true}, {"8:5", true},    {"24:00", false},    {"12:60", false},
+        {"1200", false}, {"", false},     {"-1:00", false}, {"12:00:00", false}, {"12:0a", false},
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(item_values::IsClockTime(text), valid) << text;
+    EXPECT_TRUE(item_values::IsTimetableValue(QStringLiteral("Ежедневно 18:00-08:00")));
+    EXPECT_TRUE(EngineReads(item_values::kTimetables, "Ежедневно 18:00-08:00"));
+    EXPECT_FALSE(item_values::IsTimetableValue(QStringLiteral("Еженедельно 00:00-23:59")));
+}
+
 // Ports to hide: the canonical text of one port or of an ordered range, 1-65535; it always makes a value
 // that the engine reads with exactly those ports.
 TEST(ItemValuesTest, PortRangesAreReadStrictlyAndWrittenFromTheirNumbers) {

@@ -1,13 +1,22 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
+import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "../.."
+import "../misc"
 
-// Stands in for the connection filter window until it is built: what the journal and connection screens
-// set and call on it.
+// The window that turns connections (from the traffic journal or the active connections) into one user
+// filter that blocks or allows them, in the private network, the protected network or both. The filter
+// is stored and applied at once by the filter creator. The screen that opens it fills
+// `modelListConnections` ({"lmProtocol", "lmSrc", "lmDst"} each) and may name the filter after an
+// application with setNameFilter(). Its items are "filterCustom.<item>".
 Window {
+    id: filterCustom
+
+    // Passed on to the filter creator: the filter is made for an application.
     property bool app: false
+    // Block the connections, else allow them.
     property bool blocktraffic: true
     property alias listBlockConnections: listBlockConnections
     property alias btnBlock: btnBlock
@@ -17,48 +26,230 @@ Window {
     property alias cbSafety: cbSafety
     property alias cbPrivate: cbPrivate
     property alias modelListConnections: modelListConnections
+    readonly property string filterName: txtFilterName.text.trim()
 
     function setNameFilter(nameApplication) {
         txtFilterName.text = (blocktraffic ? "Блокировка " : "Разрешить ") + nameApplication
     }
 
+    // The user filters of a mode that has them (1 or 2).
+    function userFilters(mode) {
+        return mode === 1 ? stackLayout.filtersPageUserAlias.userModelRef
+                          : stackLayout.filtersPagePrivateAlias.userModelRef
+    }
+
+    function makeFilter() {
+        var connections = []
+        for (var i = 0; i < modelListConnections.count; ++i) {
+            var connection = modelListConnections.get(i)
+            connections.push({ "prt": connection.lmProtocol, "src": connection.lmSrc, "dst": connection.lmDst })
+        }
+        var filter = { "name": filterName, "conn": connections, "blocked": blocktraffic }
+        var boxes = [[1, cbPrivate, "Частная сеть"], [2, cbSafety, "Защищенная сеть"]]
+        var errors = []
+        for (var j = 0; j < boxes.length; ++j) {
+            var mode = boxes[j][0]
+            var box = boxes[j][1]
+            if (!box.checked)
+                continue
+            filter.fwmode = mode
+            var error = creator.createBlockedFilter(JSON.stringify(filter), app)
+            // The page shows the new filter beside what is staged there.
+            userFilters(mode).refresh()
+            if (error !== "") {
+                errors.push(boxes[j][2] + ": " + error)
+                continue
+            }
+            // Made there: a second try must not make it twice.
+            box.checked = false
+        }
+        if (errors.length === 0) {
+            close()
+            return
+        }
+        failure.text = errors.join("\n")
+        failure.open()
+    }
+
     title: "Создание нового фильтра"
     modality: Qt.ApplicationModal
+    flags: Qt.Dialog
     width: 400
     height: 500
+    minimumWidth: 400
+    minimumHeight: 500
+    maximumWidth: 400
+    maximumHeight: 500
+    color: Theme.page
+
+    FilterCreator {
+        id: creator
+    }
 
     ListModel {
         id: modelListConnections
     }
 
     Column {
+        id: head
+
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        spacing: Theme.spacing
+
         Label {
             id: titleHeader
-            text: blocktraffic ? "Блокировать соединения" : "Разрешить соединения"
+
+            objectName: "filterCustom.title"
+            text: filterCustom.blocktraffic ? "Блокировать соединения" : "Разрешить соединения"
+            color: Theme.darkText
+            font.pixelSize: Theme.dialogTitleSize
         }
-        TextField {
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.rule
+        }
+
+        FormLabel {
+            text: "Название фильтра"
+        }
+
+        FormInput {
             id: txtFilterName
+
+            objectName: "filterCustom.name"
+            width: parent.width
+            text: filterCustom.blocktraffic ? "Блокировка " : "Разрешить "
+            // Read while shown: the pages it names are the expert console's.
+            refused: filterCustom.visible && !filterCustom.userFilters(1).checkName(filterCustom.filterName)
         }
+    }
+
+    Rectangle {
+        id: connections
+
+        anchors.top: head.bottom
+        anchors.topMargin: Theme.spacing
+        anchors.bottom: foot.top
+        anchors.bottomMargin: Theme.spacing
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Theme.margin
+        anchors.rightMargin: Theme.margin
+        border.color: Theme.rule
+        color: Theme.page
+
         ListView {
             id: listBlockConnections
+
+            objectName: "filterCustom.connections"
+            anchors.fill: parent
+            anchors.margins: 1
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
             model: modelListConnections
+            delegate: Item {
+                width: listBlockConnections.width
+                height: Theme.rowHeight
+
+                Row {
+                    anchors.left: parent.left
+                    anchors.leftMargin: Theme.spacing
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: Theme.spacing
+
+                    Text {
+                        width: 48
+                        text: lmProtocol
+                        color: Theme.darkText
+                        font.pixelSize: Theme.fontSize
+                        font.bold: true
+                    }
+
+                    Text {
+                        width: (listBlockConnections.width - 48 - 4 * Theme.spacing) / 2
+                        text: lmSrc
+                        color: Theme.text
+                        font.pixelSize: Theme.fontSize
+                        elide: Text.ElideMiddle
+                    }
+
+                    Text {
+                        width: (listBlockConnections.width - 48 - 4 * Theme.spacing) / 2
+                        text: "→ " + lmDst
+                        color: Theme.text
+                        font.pixelSize: Theme.fontSize
+                        elide: Text.ElideMiddle
+                    }
+                }
+
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Theme.rule
+                }
+            }
         }
-        CheckBox {
+    }
+
+    Column {
+        id: foot
+
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        spacing: Theme.spacing
+
+        FormCheckBox {
             id: cbPrivate
+
+            objectName: "filterCustom.private"
             text: "Частная сеть"
         }
-        CheckBox {
+
+        FormCheckBox {
             id: cbSafety
+
+            objectName: "filterCustom.protected"
             text: "Защищенная сеть"
         }
-        Button {
-            id: btnBlock
-            text: blocktraffic ? "Блокировать" : "Разрешить"
+
+        Row {
+            anchors.right: parent.right
+            spacing: Theme.spacing
+
+            DialogButton {
+                id: btnBlock
+
+                objectName: "filterCustom.make"
+                text: filterCustom.blocktraffic ? "Блокировать" : "Разрешить"
+                enabled: (cbPrivate.checked || cbSafety.checked) && !txtFilterName.refused
+                onClicked: filterCustom.makeFilter()
+            }
+
+            DialogButton {
+                id: btnCancel
+
+                objectName: "filterCustom.cancel"
+                text: "Отменить"
+                onClicked: filterCustom.close()
+            }
         }
-        Button {
-            id: btnCancel
-            text: "Отменить"
-            onClicked: close()
-        }
+    }
+
+    MessageDialog {
+        id: failure
+
+        objectName: "filterCustom.failure"
+        modality: Qt.ApplicationModal
+        icon: StandardIcon.Critical
+        title: "Создание фильтра"
+        standardButtons: StandardButton.Ok
     }
 }

@@ -1,24 +1,44 @@
 import QtQuick 2.15
 import com.re.revivar 1.0
-import "../.."
+import "../misc"
 
-// Stands in for the page until it is built: its heading, and what the expert console calls on it.
-Item {
+// The timetable books: their page, wizard and edit form. Its model is the one the filter screens and the
+// port hiding pick timetables from.
+BookPage {
+    id: page
+
     property alias referencesBooksModel: referencesBooksModel
 
     function updateLayout() {
         referencesBooksModel.pokeModel()
     }
 
+    name: "timetables"
+    bookModel: referencesBooksModel
+    heading: "Справочники расписаний"
+    searchPlaceholder: "Поиск среди расписаний..."
+    createText: "Создать справочник"
+    wizard: createTimetableRef
+    editForm: editTimetableRef
+
     BookRefTimetableModel {
         id: referencesBooksModel
     }
 
-    HeaderControl {
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.margins: Theme.margin
-        text: "Справочники расписаний"
+    CreateTimetableRef {
+        id: createTimetableRef
+
+        bookModel: referencesBooksModel
+        onSaveTimetable: page.addBook(nameRef, listSel, listExc)
+    }
+
+    EditTimetableRef {
+        id: editTimetableRef
+
+        parent: page.formArea
+        anchors.fill: parent
+        bookModel: referencesBooksModel
+        onClose: page.saveBook()
+        onCancel: page.closeForm()
     }
 }

@@ -11,4 +11,7 @@ class BookRefAddressModelDouble : public BaseBookReferenceModelDouble {
     Q_INVOKABLE bool checkIpRange(const QString& first, const QString& last) const {
         return recorder_.Call<bool>("checkIpRange", {first, last});
     }
+    Q_INVOKABLE bool checkAddressValue(const QString& text) const {
+        return recorder_.Call<bool>("checkAddressValue", {text});
+    }
 };

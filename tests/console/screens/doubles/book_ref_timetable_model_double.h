@@ -7,4 +7,8 @@ class BookRefTimetableModelDouble : public BaseBookReferenceModelDouble {
   public:
     explicit BookRefTimetableModelDouble(QObject* parent = nullptr)
         : BaseBookReferenceModelDouble("BookRefTimetableModel", parent) {}
+
+    Q_INVOKABLE bool checkTime(const QString& text) const {
+        return recorder_.Call<bool>("checkTime", {text});
+    }
 };

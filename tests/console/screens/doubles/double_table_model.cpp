@@ -32,3 +32,9 @@ void DoubleTableModel::Reload() {
     rows_ = recorder_.Read<QVariantList>("rows", RowArguments());
     endResetModel();
 }
+
+void DoubleTableModel::Relayout() {
+    emit layoutAboutToBeChanged();
+    rows_ = recorder_.Read<QVariantList>("rows", RowArguments());
+    emit layoutChanged();
+}

@@ -22,7 +22,10 @@ class DoubleTableModel : public QAbstractTableModel {
     // double's properties.
     DoubleTableModel(const char* type, QByteArrayList roles, QObject* parent);
 
+    // Reads the rows again as the real models do after a reload (a reset)...
     void Reload();
+    // ... and after a change in place (a layout change: the views keep their current rows).
+    void Relayout();
     virtual QVariantList RowArguments() const { return {}; }
 
     DoubleRecorder recorder_;

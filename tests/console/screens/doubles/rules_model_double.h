@@ -4,7 +4,8 @@
 
 #include "base_model_double.h"
 
-// Its rows are read with [fwmode, fwtype].
+// Its rows are read with [fwmode, fwtype]: again after each operation that changes them in the real model,
+// as a reset where the real model reloads and as a layout change where it changes them in place.
 class RulesModelDouble : public BaseModelDouble {
     Q_OBJECT
     Q_PROPERTY(int fwmode READ fwmode WRITE setFwmode NOTIFY fwmodeChanged)
@@ -28,33 +29,55 @@ class RulesModelDouble : public BaseModelDouble {
     }
     QString lastError() const { return recorder_.Read<QString>("lastError"); }
 
-    Q_INVOKABLE bool addRule(const QString& rule) { return recorder_.Call<bool>("addRule", {rule}); }
-    Q_INVOKABLE bool editRule(const QString& rule) { return recorder_.Call<bool>("editRule", {rule}); }
+    Q_INVOKABLE bool addRule(const QString& rule) { return Changed(recorder_.Call<bool>("addRule", {rule})); }
+    Q_INVOKABLE bool editRule(const QString& rule) {
+        return Changed(recorder_.Call<bool>("editRule", {rule}));
+    }
     Q_INVOKABLE QString deleteRule(const QString& idx) {
-        return recorder_.Call<QString>("deleteRule", {idx});
+        return Reloaded(recorder_.Call<QString>("deleteRule", {idx}));
     }
     Q_INVOKABLE QString deleteRules(const QList<qint32>& idxs) {
-        return recorder_.Call<QString>("deleteRules", {QVariant::fromValue(idxs)});
+        return Reloaded(recorder_.Call<QString>("deleteRules", {QVariant::fromValue(idxs)}));
     }
-    Q_INVOKABLE QString applyRules() { return recorder_.Call<QString>("applyRules"); }
+    Q_INVOKABLE QString applyRules() { return Reloaded(recorder_.Call<QString>("applyRules")); }
+    Q_INVOKABLE bool checkName(const QString& name) const {
+        return recorder_.Call<bool>("checkName", {name});
+    }
     Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int id = -1) const {
         return recorder_.Call<bool>("checkProtocolIsUnique", {verifiableName, id});
     }
     Q_INVOKABLE bool isModify() const { return recorder_.Call<bool>("isModify"); }
-    Q_INVOKABLE void cancelChanges() { recorder_.Call("cancelChanges"); }
+    Q_INVOKABLE void cancelChanges() {
+        recorder_.Call("cancelChanges");
+        Relayout();
+    }
     Q_INVOKABLE void updateData() {
         recorder_.Call("updateData");
         Reload();
     }
-    Q_INVOKABLE void signalUpdate() { recorder_.Call("signalUpdate"); }
+    Q_INVOKABLE QString refresh() {
+        const QString error = recorder_.Call<QString>("refresh");
+        Reload();
+        return error;
+    }
+    Q_INVOKABLE void signalUpdate() {
+        recorder_.Call("signalUpdate");
+        Relayout();
+    }
     Q_INVOKABLE int countRows() const { return rowCount(); }
     Q_INVOKABLE bool startEditOrder() { return recorder_.Call<bool>("startEditOrder"); }
     Q_INVOKABLE bool moveElement(qint64 from, qint64 to) {
         return recorder_.Call<bool>("moveElement", {from, to});
     }
     Q_INVOKABLE void endEditOrder() { recorder_.Call("endEditOrder"); }
-    Q_INVOKABLE void searchRules(const QString& search) { recorder_.Call("searchRules", {search}); }
-    Q_INVOKABLE void resetSearch() { recorder_.Call("resetSearch"); }
+    Q_INVOKABLE void searchRules(const QString& search) {
+        recorder_.Call("searchRules", {search});
+        Relayout();
+    }
+    Q_INVOKABLE void resetSearch() {
+        recorder_.Call("resetSearch");
+        Relayout();
+    }
 
   signals:
     void fwmodeChanged();
@@ -63,6 +86,14 @@ class RulesModelDouble : public BaseModelDouble {
 
   private:
     QVariantList RowArguments() const override { return {fwmode_, fwtype_}; }
+    bool Changed(bool done) {
+        if (done) Relayout();
+        return done;
+    }
+    QString Reloaded(const QString& error) {
+        Reload();
+        return error;
+    }
 
     int fwmode_ = 0;
     int fwtype_ = 2;

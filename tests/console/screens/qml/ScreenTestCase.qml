@@ -122,7 +122,8 @@ TestCase {
         var window = openMainWindow()
         click(logIn(window, role), "simple.expert")
         waitForScreen(window, "expert")
-        // The pages read what they show once they are made (the mode tiles a moment later).
+        // The pages' models list their rows once the events queued at their creation run (the mode tiles
+        // read the mode a moment later): let that be over before the test starts counting calls.
         wait(0)
         return window
     }

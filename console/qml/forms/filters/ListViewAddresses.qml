@@ -1,0 +1,107 @@
+import QtQuick 2.15
+import QtQuick.Dialogs 1.2
+import "../.."
+import "../misc"
+
+// The address books to pick for a filter, from the addresses page's model, with a search above them. When
+// a search finds nothing, the administrator may store what was searched for as an address book of its own
+// at once, if it is an address that the address forms would build. Its items are "<name>.<item>".
+Item {
+    id: addressList
+
+    property string name
+    property alias arrayChecked: pickList.arrayChecked
+    readonly property var bookModel: referenceBookAddresses.referencesBooksModel
+    // What this list's search narrows the model to; empty when it does not.
+    property string searchedText: ""
+    readonly property bool searching: searchedText !== ""
+
+    // The view reads the rows again, without a search; what is staged on the book page stays.
+    function updateData() {
+        searchField.textForSearch.text = ""
+        if (searching) {
+            searchedText = ""
+            bookModel.resetSearch()
+        } else {
+            bookModel.pokeModel()
+        }
+    }
+
+    function search() {
+        searchedText = searchField.textForSearch.text.trim()
+        if (searching)
+            bookModel.searchValue(searchedText)
+        else
+            bookModel.resetSearch()
+    }
+
+    function addAddress() {
+        var address = searchedText
+        var items = [{ "id": -1, "value": address, "visible": false }]
+        var error = bookModel.storeRef(address, JSON.stringify(items), JSON.stringify([]))
+        if (error !== "") {
+            failure.text = error
+            failure.open()
+            return
+        }
+        updateData()
+    }
+
+    SearchFrom {
+        id: searchField
+
+        objectName: addressList.name + ".search"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        onSearchClicked: addressList.search()
+        onCancelSearch: addressList.search()
+    }
+
+    PickList {
+        id: pickList
+
+        name: addressList.name
+        anchors.top: searchField.bottom
+        anchors.topMargin: Theme.spacing
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        bookModel: addressList.bookModel
+        visible: !noMatches.visible
+    }
+
+    Column {
+        id: noMatches
+
+        anchors.top: searchField.bottom
+        anchors.topMargin: Theme.margin
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: Theme.spacing
+        visible: addressList.searching && pickList.count === 0
+
+        FormLabel {
+            objectName: addressList.name + ".noMatches"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Совпадений не найдено"
+        }
+
+        DialogButton {
+            objectName: addressList.name + ".addAddress"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Добавить новый адрес"
+            enabled: userInfoMainView.userRole() === 1 && addressList.bookModel.checkAddressValue(addressList.searchedText)
+            onClicked: addressList.addAddress()
+        }
+    }
+
+    MessageDialog {
+        id: failure
+
+        objectName: addressList.name + ".failure"
+        modality: Qt.ApplicationModal
+        icon: StandardIcon.Critical
+        title: "Добавление адреса"
+        standardButtons: StandardButton.Ok
+    }
+}

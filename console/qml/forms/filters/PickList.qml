@@ -1,0 +1,104 @@
+import QtQuick 2.15
+import QtQuick.Controls 1.4
+import "../.."
+import "../misc"
+
+// The books of one kind to pick for a filter: a check box with the book's name, and its composition. The
+// picked books are `arrayChecked`, each {"id", "name", "value", "type": 0}. A book staged on its page and
+// not applied yet has no id to name it by: it shows and cannot be picked. Its check boxes are
+// "<name>.pick<book id>".
+Item {
+    id: pickList
+
+    property string name
+    property var bookModel
+    property var arrayChecked: []
+    property bool showTitles: false
+    readonly property int count: list.count
+
+    function isPicked(id) {
+        return arrayChecked.some(function(item) { return item.id === id })
+    }
+
+    function pick(id, name, value, picked) {
+        var items = arrayChecked.slice()
+        var at = items.findIndex(function(item) { return item.id === id })
+        if (picked && at < 0)
+            items.push({ "id": id, "name": name, "value": value, "type": 0 })
+        else if (!picked && at >= 0)
+            items.splice(at, 1)
+        arrayChecked = items
+    }
+
+    Row {
+        id: titles
+
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: pickList.showTitles ? Theme.inputHeight : 0
+        visible: pickList.showTitles
+
+        FormLabel {
+            width: list.nameWidth
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Название"
+            font.bold: true
+        }
+
+        FormLabel {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Описание"
+            font.bold: true
+        }
+    }
+
+    ListView {
+        id: list
+
+        readonly property real nameWidth: Math.round(width * 0.45)
+
+        anchors.top: titles.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: pickList.bookModel
+
+        delegate: Item {
+            width: list.width
+            height: Theme.rowHeight
+
+            FormCheckBox {
+                objectName: pickList.name + ".pick" + idRef
+                width: list.nameWidth - Theme.spacing
+                anchors.verticalCenter: parent.verticalCenter
+                text: nameRef
+                enabled: idRef >= 0
+                checked: pickList.isPicked(idRef)
+                onClicked: {
+                    pickList.pick(idRef, nameRef, valueRef, checked)
+                    checked = Qt.binding(function() { return pickList.isPicked(idRef) })
+                }
+            }
+
+            Text {
+                x: list.nameWidth
+                width: list.width - x
+                anchors.verticalCenter: parent.verticalCenter
+                text: valueRef
+                color: Theme.text
+                font.pixelSize: Theme.fontSize
+                elide: Text.ElideRight
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.rule
+            }
+        }
+    }
+}

@@ -1,0 +1,48 @@
+// Runs Qt Quick Test cases against the console's real screens and real module types, offscreen: for the
+// end-to-end tests, which run it inside the sandbox against the real server (one case file per run with
+// -input). Every warning that names a screen fails the run. The cases save their pictures under the folder
+// that PW_SCREENSHOTS names (the context property `screenshotFolder`; empty: no pictures).
+
+#include <QApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQuickTest>
+#include <cstdio>
+
+#include "qml_types.h"
+#include "screen_warning_gate.h"
+
+namespace {
+
+class LiveSetup : public QObject {
+    Q_OBJECT
+  public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotFolder"),
+                                                  qEnvironmentVariable("PW_SCREENSHOTS"));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    ScreenWarningGate* gate = ScreenWarningGate::GetInstance();
+    gate->Install();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
+    qml_types::RegisterQmlTypes();
+
+    LiveSetup setup;
+    const int failed =
+        quick_test_main_with_setup(argc, argv, "console_live_screens", PW_LIVE_SCREEN_TESTS_DIR, &setup);
+    const QStringList warnings = gate->All();
+    if (warnings.isEmpty()) return failed;
+    std::fprintf(stderr, "FAIL: %d warnings named a screen or a broken binding:\n", int(warnings.size()));
+    for (const QString& warning : warnings) std::fprintf(stderr, "  %s\n", qPrintable(warning));
+    return 1;
+}
+
+#include "live_screens_main.moc"

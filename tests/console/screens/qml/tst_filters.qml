@@ -1,0 +1,434 @@
+import QtQuick 2.15
+import QtTest 1.2
+import ScreenTest 1.0
+
+// The filters page of a mode, its edit form and the wizard, against the doubles of the rules and book
+// models: what each click stages, moves or sends, and what is refused.
+ScreenTestCase {
+    name: "Filters"
+
+    // The page of each mode and the navigation entry that shows it.
+    readonly property var pageOfMode: ["expert.page1", "expert.page2", "expert.page3"]
+    readonly property var entryOfMode: ["navigation.filtersPublic", "navigation.filtersPrivate",
+                                        "navigation.filtersProtected"]
+
+    function rule(id, name, order, extra) {
+        var row = { "idfilter": id, "name": name, "order": order, "isenable": true, "act": "ACCEPT",
+                    "prot": "[]", "src": "[]", "dst": "[]", "tm": "[]", "app": 0 }
+        for (var key in extra || {})
+            row[key] = extra[key]
+        return row
+    }
+
+    // The user filters of every mode: two stored (with a gap in their orders, as after a deletion) and a
+    // staged one; a policy filter and a default filter.
+    function answerRules(user) {
+        var userRows = user || [
+            rule(7, "Веб", 10, { "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]), "act": "DROP" }),
+            rule(9, "Почта", 30, { "tm": JSON.stringify([{ "id": 5, "name": "Будни" }]), "isenable": false }),
+            rule(-2, "Новый", 31, { "act": "LOG" })
+        ]
+        Doubles.answer("RulesModel.rows", function(args) {
+            var fwtype = args[1]
+            if (fwtype === 1)
+                return [rule(100, "Политика", 1)]
+            if (fwtype === 4)
+                return [rule(200, "По умолчанию", 1)]
+            return userRows
+        })
+        // The names that the real model accepts (its own test holds the rule).
+        Doubles.answer("RulesModel.checkName", function(args) {
+            return args[0].trim() !== "" && args[0].indexOf("[:app]") < 0
+        })
+        Doubles.answer("RulesModel.checkProtocolIsUnique", true)
+        Doubles.answer("RulesModel.startEditOrder", true)
+        Doubles.answer("RulesModel.moveElement", true)
+        Doubles.answer("RulesModel.editRule", true)
+        Doubles.answer("RulesModel.addRule", true)
+    }
+
+    // The expert console of an administrator at the filters page of `mode`.
+    function openFilters(mode) {
+        var window = openExpertConsole(1)
+        var screen = screenOf(window)
+        click(screen, "navigation.filters")
+        if (mode > 0)
+            click(screen, entryOfMode[mode])
+        var page = item(screen, pageOfMode[mode])
+        tryVerify(function() { return page.visible }, 5000, "the filters page is shown")
+        return page
+    }
+
+    // Every text shown under `root`, in item order.
+    function texts(root) {
+        var found = []
+        if (root.text !== undefined && root.visible && typeof root.text === "string" && root.text !== "")
+            found.push(root.text)
+        for (var i = 0; i < root.children.length; ++i)
+            found = found.concat(texts(root.children[i]))
+        return found
+    }
+
+    // Clicks an item that a list view makes once it is laid out (a delegate has only a visual parent: look
+    // for it from a window's contentItem).
+    function clickMade(root, name) {
+        tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
+        return click(root, name)
+    }
+
+    function test_the_sections_show_their_rows_with_all_and_always_for_empty_lists() {
+        answerRules()
+        var page = openFilters(1)
+        compare(item(page, "filters.sec.title").text, "Фильтры политик безопасности")
+        compare(item(page, "filters.user.title").text, "Пользовательские фильтры")
+        compare(item(page, "filters.def.title").text, "Фильтры по умолчанию")
+        var web = texts(item(page, "filters.user.row0"))
+        compare(web[0], "Веб")
+        verify(web[1].indexOf("Блокировать") >= 0, web[1])
+        compare(web.slice(2), ["HTTP;", "Все", "Все", "Всегда"])
+        compare(texts(item(page, "filters.user.row1")).slice(2), ["Все", "Все", "Все", "Будни;"])
+        verify(texts(item(page, "filters.user.row2"))[1].indexOf("Запросить") >= 0)
+    }
+
+    // A stored row may be checked for deletion; a staged row has nothing on the server to delete.
+    function test_only_stored_user_rows_offer_a_deletion_box_and_the_public_page_none_data() {
+        return [
+            { tag: "private", mode: 1, boxes: [7, 9] },
+            { tag: "protected", mode: 2, boxes: [7, 9] },
+            { tag: "public", mode: 0, boxes: [] }
+        ]
+    }
+
+    function test_only_stored_user_rows_offer_a_deletion_box_and_the_public_page_none(data) {
+        answerRules()
+        var page = openFilters(data.mode)
+        var shown = []
+        var ids = [7, 9, -2]
+        for (var i = 0; i < ids.length; ++i)
+            if (item(page, "filters.check" + ids[i]).visible)
+                shown.push(ids[i])
+        compare(shown, data.boxes)
+        compare(item(page, "filters.create").visible, data.mode > 0)
+    }
+
+    function test_checked_rows_are_deleted_at_once_and_unchecked_ones_not() {
+        answerRules()
+        var page = openFilters(1)
+        verify(!item(page, "filters.delete").visible)
+        click(page, "filters.check7")
+        click(page, "filters.check9")
+        click(page, "filters.check9")
+        verify(item(page, "filters.delete").visible)
+        Doubles.clearCalls()
+        click(page, "filters.delete")
+        compare(Doubles.calls("RulesModel.deleteRules"), [[[7]]])
+        verify(!item(page, "filters.delete").visible, "the checked list is emptied")
+    }
+
+    function test_apply_and_cancel_show_while_something_is_staged() {
+        answerRules()
+        var staged = false
+        Doubles.answer("RulesModel.isModify", function() { return staged })
+        var page = openFilters(1)
+        verify(!item(page, "filters.apply").visible)
+        staged = true
+        click(page, "filters.user.row0")
+        click(page, "editFilter.save")
+        verify(item(page, "filters.apply").visible)
+        verify(item(page, "filters.cancel").visible)
+        Doubles.clearCalls()
+        staged = false
+        click(page, "filters.apply")
+        compare(Doubles.count("RulesModel.applyRules"), 1)
+        verify(!item(page, "filters.apply").visible)
+    }
+
+    function test_a_row_opens_in_the_edit_form_with_its_values() {
+        answerRules()
+        var page = openFilters(2)
+        Doubles.clearCalls()
+        click(page, "filters.user.row1")
+        var form = item(page, "filters.editForm")
+        verify(form.visible)
+        compare(item(form, "editFilter.title").text, "Почта")
+        compare(item(form, "editFilter.name").text, "Почта")
+        verify(!item(form, "editFilter.active").checked)
+        verify(item(form, "editFilter.allow").checked)
+        compare(form.dbOrderFilter, 30)
+        compare(form.orderFilter, 1)
+        compare(form.arrayTimetables, [{ "id": 5, "name": "Будни" }])
+        compare(Doubles.count("RulesModel.startEditOrder"), 1)
+        click(form, "editFilter.close")
+        verify(!form.visible)
+        compare(Doubles.count("RulesModel.endEditOrder"), 1)
+    }
+
+    // The arrows move the row in the preview, never past the ends; the stored orders are the model's.
+    function test_the_arrows_move_the_row_inside_the_list_data() {
+        return [
+            { tag: "first up", row: 0, arrow: "up", moves: [] },
+            { tag: "first down", row: 0, arrow: "down", moves: [[0, 1]] },
+            { tag: "middle up", row: 1, arrow: "up", moves: [[1, 0]] },
+            { tag: "last down", row: 2, arrow: "down", moves: [] },
+            { tag: "last up", row: 2, arrow: "up", moves: [[2, 1]] }
+        ]
+    }
+
+    function test_the_arrows_move_the_row_inside_the_list(data) {
+        answerRules()
+        var page = openFilters(1)
+        click(page, "filters.user.row" + data.row)
+        Doubles.clearCalls()
+        click(page, "editFilter." + data.arrow)
+        compare(Doubles.calls("RulesModel.moveElement"), data.moves)
+        var form = item(page, "filters.editForm")
+        var expected = data.moves.length > 0 ? data.moves[0][1] : data.row
+        compare(form.orderFilter, expected)
+    }
+
+    function test_a_move_is_saved_with_the_stored_order_and_the_new_position() {
+        answerRules()
+        var page = openFilters(1)
+        click(page, "filters.user.row1")
+        click(page, "editFilter.up")
+        var form = item(page, "filters.editForm")
+        item(form, "editFilter.name").text = "  Почта 2  "
+        click(form, "editFilter.block")
+        Doubles.clearCalls()
+        click(form, "editFilter.save")
+        var sent = JSON.parse(Doubles.calls("RulesModel.editRule")[0][0])
+        compare(sent.id, 9)
+        compare(sent.order, 30)
+        compare(sent.new_order, 0)
+        compare(sent.name, "Почта 2")
+        compare(sent.action, "DROP")
+        compare(sent.enabled, false)
+        compare(sent.fwmode, 1)
+        compare(sent.fwtype, 0)
+        compare(sent.timetables, [{ "id": 5, "name": "Будни" }])
+        verify(form.visible, "the form stays open")
+    }
+
+    // While a search narrows the rows their positions are no places in the list: the model refuses the
+    // preview and the form offers no move.
+    function test_no_move_is_offered_while_a_search_is_active() {
+        answerRules()
+        var page = openFilters(1)
+        Doubles.answer("RulesModel.startEditOrder", false)
+        click(page, "filters.user.row0")
+        Doubles.clearCalls()
+        click(page, "editFilter.down")
+        compare(Doubles.count("RulesModel.moveElement"), 0)
+        click(page, "editFilter.save")
+        verify(!JSON.parse(Doubles.calls("RulesModel.editRule")[0][0]).hasOwnProperty("new_order"))
+    }
+
+    function test_the_form_refuses_names_and_duplicates_data() {
+        return [
+            { tag: "blanks", name: "   ", saves: false, duplicate: false },
+            { tag: "application mark", name: "Веб[:app]", saves: false, duplicate: false },
+            { tag: "duplicate", name: "Почта", saves: false, duplicate: true },
+            { tag: "fine", name: "Веб-2", saves: true, duplicate: false }
+        ]
+    }
+
+    function test_the_form_refuses_names_and_duplicates(data) {
+        answerRules()
+        Doubles.answer("RulesModel.checkProtocolIsUnique", function(args) { return args[0] !== "Почта" })
+        var page = openFilters(1)
+        click(page, "filters.user.row0")
+        var form = item(page, "filters.editForm")
+        item(form, "editFilter.name").text = data.name
+        var save = item(form, "editFilter.save")
+        Doubles.clearCalls()
+        if (save.enabled)
+            click(form, "editFilter.save")
+        compare(Doubles.count("RulesModel.editRule"), data.saves ? 1 : 0)
+        var failure = item(page, "filters.failure")
+        compare(failure.visible, data.duplicate)
+        if (data.duplicate) {
+            compare(failure.title, "Изменение фильтра")
+            compare(failure.text, "Фильтр с таким именем уже существует")
+            failure.close()
+        }
+    }
+
+    // A filter made for an application may only be deleted.
+    function test_an_application_row_is_deleted_but_neither_saved_nor_moved() {
+        answerRules([rule(7, "firefox", 10, { "app": 1 })])
+        var page = openFilters(1)
+        click(page, "filters.user.row0")
+        var form = item(page, "filters.editForm")
+        verify(!item(form, "editFilter.save").enabled)
+        verify(!item(form, "editFilter.active").enabled)
+        Doubles.clearCalls()
+        click(form, "editFilter.down")
+        compare(Doubles.count("RulesModel.moveElement"), 0)
+        click(form, "editFilter.delete")
+        compare(Doubles.calls("RulesModel.deleteRule"), [["7"]])
+        verify(!form.visible)
+    }
+
+    // A staged row is dropped by the model without a request; the form asks for nothing else.
+    function test_a_staged_row_is_deleted_from_the_form_by_its_own_id() {
+        answerRules()
+        var page = openFilters(1)
+        click(page, "filters.user.row2")
+        Doubles.clearCalls()
+        click(page, "editFilter.delete")
+        compare(Doubles.calls("RulesModel.deleteRule"), [["-2"]])
+        compare(Doubles.count("RulesModel.deleteRules"), 0)
+    }
+
+    function openWizard(mode) {
+        answerRules()
+        Doubles.answer("BookRefAddressModel.rows", [
+            { "idRef": 1, "nameRef": "Мой компьютер", "valueRef": "127.0.0.1" },
+            { "idRef": 4, "nameRef": "Сервер", "valueRef": "10.0.0.5" }
+        ])
+        Doubles.answer("BookRefProtocolModel.rows", [{ "idRef": 3, "nameRef": "HTTP", "valueRef": "TCP 80" }])
+        Doubles.answer("BookRefTimetableModel.rows", [{ "idRef": 5, "nameRef": "Будни", "valueRef": "пн-пт" }])
+        var page = openFilters(mode)
+        click(page, "filters.create")
+        var wizard = page.createNewFiletrDialog
+        tryVerify(function() { return wizard.visible }, 5000, "the wizard is shown")
+        return wizard
+    }
+
+    function test_the_wizard_starts_with_the_page_mode_checked_data() {
+        return [{ tag: "private", mode: 1 }, { tag: "protected", mode: 2 }]
+    }
+
+    function test_the_wizard_starts_with_the_page_mode_checked(data) {
+        var wizard = openWizard(data.mode)
+        compare(item(wizard, "filterWizard.step").text, "Шаг 1 из 5. Основные настройки.")
+        compare(item(wizard, "filterWizard.private").checked, data.mode === 1)
+        compare(item(wizard, "filterWizard.protected").checked, data.mode === 2)
+        verify(item(wizard, "filterWizard.allow").checked)
+        verify(!item(wizard, "filterWizard.next").enabled, "no name yet")
+        verify(!item(wizard, "filterWizard.back").enabled)
+    }
+
+    function test_next_on_the_first_step_needs_a_name_and_a_mode_data() {
+        return [
+            { tag: "name and mode", name: "SSH", modes: [1], enabled: true },
+            { tag: "blanks", name: "  ", modes: [1], enabled: false },
+            { tag: "application mark", name: "x[:app]", modes: [1], enabled: false },
+            { tag: "no mode", name: "SSH", modes: [], enabled: false },
+            { tag: "protected only", name: "SSH", modes: [2], enabled: true }
+        ]
+    }
+
+    function test_next_on_the_first_step_needs_a_name_and_a_mode(data) {
+        var wizard = openWizard(1)
+        item(wizard, "filterWizard.name").text = data.name
+        item(wizard, "filterWizard.private").checked = data.modes.indexOf(1) >= 0
+        item(wizard, "filterWizard.protected").checked = data.modes.indexOf(2) >= 0
+        compare(item(wizard, "filterWizard.next").enabled, data.enabled)
+    }
+
+    function test_a_duplicate_name_keeps_the_wizard_on_its_first_step() {
+        var wizard = openWizard(1)
+        Doubles.answer("RulesModel.checkProtocolIsUnique", false)
+        item(wizard, "filterWizard.name").text = "Веб"
+        click(wizard, "filterWizard.next")
+        var duplicate = item(wizard, "filterWizard.duplicate")
+        verify(duplicate.visible)
+        compare(duplicate.text, "Фильтр с таким именем уже существует")
+        duplicate.close()
+        compare(wizard.step, 0)
+    }
+
+    // Five steps with their pick lists; the rule goes to the user filters of each mode checked, staged.
+    function test_the_wizard_stages_the_picked_rule_in_each_mode_checked() {
+        var wizard = openWizard(1)
+        item(wizard, "filterWizard.name").text = " SSH "
+        click(wizard, "filterWizard.block")
+        click(wizard, "filterWizard.protected")
+        var titles = ["Шаг 2 из 5. Укажите адреса источников.", "Шаг 3 из 5. Укажите адреса назначений.",
+                      "Шаг 4 из 5. Выберите протоколы.", "Шаг 5 из 5. Выберите расписания."]
+        var picks = ["filterWizard.sources.pick4", "filterWizard.destinations.pick1",
+                     "filterWizard.protocols.pick3", "filterWizard.timetables.pick5"]
+        for (var step = 0; step < 4; ++step) {
+            click(wizard, "filterWizard.next")
+            compare(item(wizard, "filterWizard.step").text, titles[step])
+            clickMade(wizard.contentItem, picks[step])
+        }
+        compare(item(wizard, "filterWizard.next").text, "Сохранить")
+        Doubles.clearCalls()
+        click(wizard, "filterWizard.next")
+        var staged = Doubles.calls("RulesModel.addRule").map(function(args) { return JSON.parse(args[0]) })
+        compare(staged.length, 2)
+        compare(staged[0].fwmode, 1)
+        compare(staged[1].fwmode, 2)
+        compare(staged[0].name, "SSH")
+        compare(staged[0].action, "DROP")
+        compare(staged[0].enabled, true)
+        compare(staged[0].src, [{ "id": 4, "name": "Сервер", "value": "10.0.0.5", "type": 0 }])
+        compare(staged[0].dst, [{ "id": 1, "name": "Мой компьютер", "value": "127.0.0.1", "type": 0 }])
+        compare(staged[0].protocol, [{ "id": 3, "name": "HTTP", "value": "TCP 80", "type": 0 }])
+        compare(staged[0].timetables, [{ "id": 5, "name": "Будни", "value": "пн-пт", "type": 0 }])
+        compare(Doubles.count("RulesModel.applyRules"), 0, "nothing is applied yet")
+        verify(!wizard.visible)
+    }
+
+    // The pick lists only redraw the books' rows: a reload would drop the book pages' staged edits.
+    function test_the_pick_lists_redraw_the_books_without_reloading_them() {
+        var wizard = openWizard(1)
+        item(wizard, "filterWizard.name").text = "SSH"
+        Doubles.clearCalls()
+        for (var step = 0; step < 4; ++step)
+            click(wizard, "filterWizard.next")
+        click(wizard, "filterWizard.back")
+        var reloads = ["BookRefAddressModel.updateData", "BookRefProtocolModel.updateData",
+                       "BookRefTimetableModel.updateData", "BookRefAddressModel.applyChanges",
+                       "BookRefAddressModel.cancelChanges"]
+        for (var i = 0; i < reloads.length; ++i)
+            compare(Doubles.count(reloads[i]), 0, reloads[i])
+        verify(Doubles.count("BookRefProtocolModel.pokeModel") > 0)
+    }
+
+    // A search that finds nothing offers its text as a new address: to the administrator only, and only
+    // when the address forms would build that address.
+    function test_an_unmatched_search_offers_a_new_address_only_when_valid_data() {
+        return [
+            { tag: "administrator, address", role: 1, text: "10.1.2.3", enabled: true },
+            { tag: "administrator, range", role: 1, text: "10.1.2.3-10.1.2.9", enabled: true },
+            { tag: "administrator, reversed range", role: 1, text: "10.1.2.9-10.1.2.3", enabled: false },
+            { tag: "administrator, word", role: 1, text: "сервер", enabled: false },
+            { tag: "user, address", role: 2, text: "10.1.2.3", enabled: false }
+        ]
+    }
+
+    function test_an_unmatched_search_offers_a_new_address_only_when_valid(data) {
+        answerRules()
+        Doubles.answer("BookRefAddressModel.rows", [])
+        Doubles.answer("BookRefAddressModel.checkAddressValue", function(args) {
+            return ["10.1.2.3", "10.1.2.3-10.1.2.9"].indexOf(args[0]) >= 0
+        })
+        var page = openFilters(1)
+        Doubles.answer("UserInfo.userRole", data.role)
+        click(page, "filters.create")
+        var wizard = page.createNewFiletrDialog
+        tryVerify(function() { return wizard.visible })
+        item(wizard, "filterWizard.name").text = "SSH"
+        click(wizard, "filterWizard.next")
+        var search = item(wizard, "filterWizard.sources.search")
+        search.textForSearch.text = data.text
+        search.searchClicked()
+        compare(Doubles.calls("BookRefAddressModel.searchValue"), [[data.text]])
+        verify(item(wizard, "filterWizard.sources.noMatches").visible)
+        var add = item(wizard, "filterWizard.sources.addAddress")
+        compare(add.enabled, data.enabled)
+        if (!data.enabled)
+            return
+        Doubles.clearCalls()
+        click(wizard, "filterWizard.sources.addAddress")
+        var stored = Doubles.calls("BookRefAddressModel.storeRef")
+        compare(stored.length, 1)
+        compare(stored[0][0], data.text)
+        compare(JSON.parse(stored[0][1]), [{ "id": -1, "value": data.text, "visible": false }])
+        compare(JSON.parse(stored[0][2]), [])
+        compare(Doubles.count("BookRefAddressModel.applyChanges"), 0, "staged book edits are not sent")
+    }
+}
