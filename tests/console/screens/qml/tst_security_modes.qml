@@ -154,8 +154,8 @@ ScreenTestCase {
     function test_the_connection_tasks_open_their_pages_data() {
         return [
             { tag: "active connections", task: "connections", page: 14, wizard: false },
-            { tag: "allow a connection", task: "allow", page: 2, wizard: true },
-            { tag: "block a connection", task: "block", page: 2, wizard: true }
+            { tag: "allow a connection", task: "allow", page: 2, wizard: true, chosen: "filterWizard.allow" },
+            { tag: "block a connection", task: "block", page: 2, wizard: true, chosen: "filterWizard.block" }
         ]
     }
 
@@ -169,6 +169,7 @@ ScreenTestCase {
         if (data.wizard) {
             var wizard = stack.filtersPageUserAlias.createNewFiletrDialog
             tryCompare(wizard, "visible", true)
+            verify(item(wizard.contentItem, data.chosen).checked, "the task chooses the wizard's action")
             wizard.close()
         } else {
             compare(Doubles.count("ApplicationsModel.updateModel"), 1)
