@@ -261,6 +261,9 @@ def keep_running(engine, server):
     demo = os.path.join(os.environ["PW_SOURCE_DIR"], "scripts", "demo")
     say(f"The sandbox keeps running: the engine (pid {engine.process.pid}) and the server (pid {server.process.pid})"
         " serve until the demo is stopped")
+    if os.environ.get("PW_DEMO_PICTURES"):
+        print(f"   The console's walk-through on a virtual display left a picture of every step in\n"
+              f"     {os.environ['PW_DEMO_PICTURES']}")
     print(f"""   From another terminal, as root:
      {demo} --enter
          a shell inside the sandbox: its processes (ps), files, network and kernel rules (iptables-save)
