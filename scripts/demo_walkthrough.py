@@ -5,6 +5,7 @@ product runs, and stays open while the demo keeps running."""
 
 import json
 import os
+import shlex
 import signal
 import sys
 import time
@@ -22,6 +23,8 @@ LOCAL = os.environ.get("PW_LOCAL_IPV4")
 PASSWORD = "Demo-pass-1"
 # The console's home inside the sandbox, where it keeps a remembered login: never the host's /root.
 CONSOLE_HOME = "/run/sandbox/home"
+# What the console needs of its environment on the person's display (console_env()).
+CONSOLE_SETTINGS = ("HOME", "QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "ASAN_OPTIONS")
 # Every daemon the demo started, so that an interruption stops each one the way the system would.
 started = []
 
@@ -287,9 +290,11 @@ def keep_running(engine, server, console=None):
     say(f"The sandbox keeps running: the engine (pid {engine.process.pid}) and the server (pid {server.process.pid})"
         " serve until the demo is stopped")
     if console:
+        env = console_env()
+        settings = " ".join(f"{name}={shlex.quote(env[name])}" for name in CONSOLE_SETTINGS if env.get(name))
         print(f"""   The console is open on your display: log in as the demo's administrator, login "admin", password
    "{PASSWORD}". Closed, it opens again with:
-     {demo} --enter env HOME={CONSOLE_HOME} /opt/ve_zorid/deskpanel""")
+     {demo} --enter env {settings} /opt/ve_zorid/deskpanel""")
     if os.environ.get("PW_DEMO_PICTURES"):
         print(f"   The console's walk-through on a virtual display left a picture of every step in\n"
               f"     {os.environ['PW_DEMO_PICTURES']}")
@@ -318,10 +323,12 @@ def keep_running(engine, server, console=None):
 
 
 def close_console(console):
-    say("Closing the console with SIGTERM")
     if console.process.poll() is None:
+        say("Closing the console with SIGTERM")
         console.terminate()
-    print(f"   exit status {console.wait_exit(20)}")
+        print(f"   exit status {console.wait_exit(20)}")
+    else:
+        say(f"The console was closed already (exit status {console.process.returncode})")
     console.stop()
 
 

@@ -3,11 +3,13 @@ and the demo's administrator logs in as its banner says.
 
 Runs outside any sandbox, in a mount namespace of its own (unshare --mount), where this run's checkout and build
 are bound under a private /tmp (as in demo_test). "The person's display" is an X server started there, outside
-the sandbox, which listens on its socket file only; the demo is started as scripts/demo starts it when a display
-is reachable, without building again."""
+the sandbox, which listens on its socket file only and lets in only who holds the cookie of its authority file,
+also under /tmp; the demo is started as scripts/demo starts it when a display is reachable, without building
+again."""
 
 import os
 import re
+import shlex
 import subprocess
 import unittest
 
@@ -17,6 +19,7 @@ from sandbox_lib import wait_for
 DISPLAY = ":41"
 BANNER_END = "Press Ctrl-C to stop"
 WINDOW_TITLE = "^Norvel Wardline$"
+AUTHORITY = "/tmp/session/Xauthority"
 
 
 class DemoOnTheDisplay(unittest.TestCase):
@@ -26,11 +29,15 @@ class DemoOnTheDisplay(unittest.TestCase):
         self.source, self.build = checkout_under("/tmp")
         self.env = {name: value for name, value in os.environ.items()
                     if name not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        self.env.update(DISPLAY=DISPLAY, HOME="/tmp/home")
+        self.env.update(DISPLAY=DISPLAY, HOME="/tmp/home", XAUTHORITY=AUTHORITY)
         os.makedirs("/tmp/home")
+        os.makedirs(os.path.dirname(AUTHORITY), mode=0o700)
+        subprocess.run(["xauth", "-f", AUTHORITY, "add", DISPLAY, ".", os.urandom(16).hex()], check=True,
+                       capture_output=True)
         # "local" is the abstract socket, which would be seen by the whole host's network namespace.
-        self.x_server = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                                          "-nolisten", "local"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.x_server = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x800x24", "-auth", AUTHORITY,
+                                          "-nolisten", "tcp", "-nolisten", "local"], stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{DISPLAY[1:]}"), 30, what="the X server")
         self.output_path = "/tmp/demo.out"
 
@@ -54,17 +61,22 @@ class DemoOnTheDisplay(unittest.TestCase):
     def test_the_console_opens_on_the_display_and_the_administrator_logs_in(self):
         found = subprocess.run([f"{self.source}/scripts/lib/display-files"], env=self.env, capture_output=True,
                                text=True)
-        self.assertEqual((found.returncode, found.stdout), (0, f"/tmp/.X11-unix/X{DISPLAY[1:]}\n"), found.stderr)
-        for display, reason in ((":42", "has no socket"), ("10.0.0.2:0", "over the network"), ("", "neither")):
+        self.assertEqual((found.returncode, found.stdout), (0, f"/tmp/.X11-unix/X{DISPLAY[1:]}\n{AUTHORITY}\n"),
+                         found.stderr)
+        for display, authority, reason in ((":42", AUTHORITY, "has no socket"),
+                                           ("10.0.0.2:0", AUTHORITY, "over the network"),
+                                           ("", AUTHORITY, "neither"),
+                                           (DISPLAY, "/tmp/home/no-cookie", "does not let root in")):
             refused = subprocess.run([f"{self.source}/scripts/lib/display-files"], capture_output=True, text=True,
-                                     env=dict(self.env, DISPLAY=display))
-            with self.subTest(display=display):
+                                     env=dict(self.env, DISPLAY=display, XAUTHORITY=authority))
+            with self.subTest(display=display, authority=authority):
                 self.assertEqual(refused.returncode, 1)
                 self.assertIn(reason, refused.stderr)
 
+        shown = [argument for path in found.stdout.split() for argument in ("--show", path)]
         with open(self.output_path, "wb") as output:
             self.demo = subprocess.Popen([f"{self.source}/tests/sandbox/run", "--build", self.build,
-                                          "--show", found.stdout.strip(), "--peer", "--", "python3",
+                                          *shown, "--peer", "--", "python3",
                                           f"{self.source}/scripts/demo_walkthrough.py", "--console-window"],
                                          env=self.env, stdout=output, stderr=subprocess.STDOUT,
                                          start_new_session=True)
@@ -73,6 +85,7 @@ class DemoOnTheDisplay(unittest.TestCase):
         self.assertIn(BANNER_END, banner)
         self.assertIn('log in as the demo\'s administrator, login "admin", password\n   "Demo-pass-1"', banner)
         log = re.search(r"its log: (/run/sandbox/deskpanel-\d+\.log)", banner).group(1)
+        reopen = shlex.split(re.search(r"Closed, it opens again with:\n +(.*)\n", banner).group(1))
 
         # The window is on the display outside the sandbox; the administrator logs in there by keys.
         window = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout.split(),
@@ -93,11 +106,25 @@ class DemoOnTheDisplay(unittest.TestCase):
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(grab.returncode, 0, grab.stderr)
 
+        # Closed, it opens again with the banner's command.
+        processes = self.demo_command("--enter", "ps", "-e", "-o", "pid=,comm=").stdout.split()
+        console = processes[processes.index("deskpanel") - 1]
+        self.assertEqual(self.demo_command("--enter", "kill", console).returncode, 0)
+        wait_for(lambda: not self.xdotool("search", "--name", WINDOW_TITLE).stdout, 60, what="the window to close")
+        self.assertEqual(reopen[:2], [f"{self.source}/scripts/demo", "--enter"])
+        reopened = subprocess.Popen(reopen, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout, 60,
+                     what="the reopened window")
+        finally:
+            reopened.kill()
+            reopened.wait()
+
         stop = self.demo_command("--stop")
         self.assertEqual((stop.returncode, stop.stdout.strip()), (0, "demo: stopped"), stop.stderr)
         self.assertEqual(self.demo.wait(timeout=60), 0)
         stopped = self.output()[len(banner):]
-        self.assertRegex(stopped, r"Closing the console with SIGTERM\n   exit status 0\n")
+        self.assertIn("The console was closed already (exit status 0)", stopped)
         self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
 
 
