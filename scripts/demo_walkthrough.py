@@ -379,7 +379,9 @@ def main():
     require_sandbox()
     once = "--once" in sys.argv[1:]
     window = "--console-window" in sys.argv[1:]
-    # "scripts/demo --stop" may send either; both stop the demo as Ctrl-C does.
+    # "scripts/demo --stop" may send either; both stop the demo as Ctrl-C does, also when the demo was started
+    # in the background by a script, whose shell leaves SIGINT ignored in its background commands.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, signal.default_int_handler)
     try:
         engine, server = walk_through()
