@@ -2,7 +2,8 @@
 and the demo's administrator logs in as its banner says.
 
 Runs outside any sandbox, in a mount namespace of its own (unshare --mount), where this run's checkout and build
-are bound under a private /tmp (as in demo_test). "The person's display" is an X server started there, outside
+are bound under a private /run (demo_test's are under /tmp: "scripts/demo --enter" of each path finds its own
+demo only) and /tmp is private too. "The person's display" is an X server started there, outside
 the sandbox, which listens on its socket file only and lets in only who holds the cookie of its authority file,
 also under /tmp; the demo is started as scripts/demo starts it when a display is reachable, without building
 again."""
@@ -26,7 +27,8 @@ class DemoOnTheDisplay(unittest.TestCase):
     def setUp(self):
         if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
             self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
-        self.source, self.build = checkout_under("/tmp")
+        self.source, self.build = checkout_under("/run")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
         self.env = {name: value for name, value in os.environ.items()
                     if name not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
         self.env.update(DISPLAY=DISPLAY, HOME="/tmp/home", XAUTHORITY=AUTHORITY)
