@@ -108,15 +108,24 @@ class DemoOnTheDisplay(unittest.TestCase):
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(grab.returncode, 0, grab.stderr)
 
-        # Closed, it opens again with the banner's command.
+        # Closed, it opens again with the banner's command (a second console would be refused while the first
+        # one still runs).
         processes = self.demo_command("--enter", "ps", "-e", "-o", "pid=,comm=").stdout.split()
         console = processes[processes.index("deskpanel") - 1]
         self.assertEqual(self.demo_command("--enter", "kill", console).returncode, 0)
-        wait_for(lambda: not self.xdotool("search", "--name", WINDOW_TITLE).stdout, 60, what="the window to close")
+        wait_for(lambda: not re.search(r"^[^Z]\S* +deskpanel$", self.demo_command(
+            "--enter", "ps", "-e", "-o", "stat=,comm=").stdout, re.MULTILINE), 60, what="the console's end")
+        self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
         self.assertEqual(reopen[:2], [f"{self.source}/scripts/demo", "--enter"])
-        reopened = subprocess.Popen(reopen, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open("/tmp/reopened.log", "wb") as output:
+            reopened = subprocess.Popen(reopen, env=self.env, stdout=output, stderr=subprocess.STDOUT)
+
+        def reopened_log():
+            with open("/tmp/reopened.log", encoding="utf-8", errors="replace") as log:
+                return log.read()
         try:
-            wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout, 60,
+            wait_for(lambda: "Shown: login" in reopened_log(), 120, what="the reopened console's login screen")
+            wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout, 30,
                      what="the reopened window")
         finally:
             reopened.kill()
