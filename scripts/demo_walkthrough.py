@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""The demo's walk through the product, run inside tests/sandbox/run by scripts/demo."""
+"""The demo's walk through the product, run inside tests/sandbox/run by scripts/demo. With --console-window the
+console deskpanel opens on the person's own display (its socket shown in the sandbox by scripts/demo) once the
+product runs, and stays open while the demo keeps running."""
 
 import json
 import os
+import shlex
 import signal
 import sys
 import time
@@ -18,6 +21,10 @@ from wire_client import WireClient, socket_path  # noqa: E402
 PEER = os.environ.get("PW_PEER_IPV4")
 LOCAL = os.environ.get("PW_LOCAL_IPV4")
 PASSWORD = "Demo-pass-1"
+# The console's home inside the sandbox, where it keeps a remembered login: never the host's /root.
+CONSOLE_HOME = "/run/sandbox/home"
+# What the console needs of its environment on the person's display (console_env()).
+CONSOLE_SETTINGS = ("HOME", "QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "ASAN_OPTIONS")
 # Every daemon the demo started, so that an interruption stops each one the way the system would.
 started = []
 
@@ -256,11 +263,41 @@ def walk_through():
     return engine, server
 
 
-def keep_running(engine, server):
+def console_env():
+    """The console's environment on the person's display: X when DISPLAY names one, else Wayland."""
+    env = dict(os.environ, HOME=CONSOLE_HOME, ASAN_OPTIONS="detect_leaks=0")
+    if env.get("DISPLAY"):
+        env["QT_QPA_PLATFORM"] = "xcb"
+    else:
+        env["QT_QPA_PLATFORM"] = "wayland"
+        env["WAYLAND_DISPLAY"] = os.path.join(env.get("XDG_RUNTIME_DIR", ""), env["WAYLAND_DISPLAY"])
+    return env
+
+
+def open_console():
+    say("Starting the console deskpanel on your display (/opt/ve_zorid/deskpanel), against the server above")
+    os.makedirs(CONSOLE_HOME, exist_ok=True)
+    console = Daemon("deskpanel", env=console_env())
+    started.append(console)
+    console.wait_for_log("Shown: login", 120)
+    print(f"   its window shows the login screen; its log: {console.log_path}")
+    return console
+
+
+def keep_running(engine, server, console=None):
     """Until Ctrl-C, "scripts/demo --stop" or the end of a daemon."""
     demo = os.path.join(os.environ["PW_SOURCE_DIR"], "scripts", "demo")
     say(f"The sandbox keeps running: the engine (pid {engine.process.pid}) and the server (pid {server.process.pid})"
         " serve until the demo is stopped")
+    if console:
+        env = console_env()
+        settings = " ".join(f"{name}={shlex.quote(env[name])}" for name in CONSOLE_SETTINGS if env.get(name))
+        print(f"""   The console is open on your display: log in as the demo's administrator, login "admin", password
+   "{PASSWORD}". Closed, it opens again with:
+     {demo} --enter env {settings} /opt/ve_zorid/deskpanel""")
+    if os.environ.get("PW_DEMO_PICTURES"):
+        print(f"   The console's walk-through on a virtual display left a picture of every step in\n"
+              f"     {os.environ['PW_DEMO_PICTURES']}")
     print(f"""   From another terminal, as root:
      {demo} --enter
          a shell inside the sandbox: its processes (ps), files, network and kernel rules (iptables-save)
@@ -283,6 +320,16 @@ def keep_running(engine, server):
     for daemon in (engine, server):
         if daemon.process.poll() is not None:
             print(f"   {daemon.name} ended by itself with exit status {daemon.process.returncode}")
+
+
+def close_console(console):
+    if console.process.poll() is None:
+        say("Closing the console with SIGTERM")
+        console.terminate()
+        print(f"   exit status {console.wait_exit(20)}")
+    else:
+        say(f"The console was closed already (exit status {console.process.returncode})")
+    console.stop()
 
 
 def stop_and_tamper(engine, server):
@@ -331,12 +378,18 @@ def stop_what_runs():
 def main():
     require_sandbox()
     once = "--once" in sys.argv[1:]
-    # "scripts/demo --stop" may send either; both stop the demo as Ctrl-C does.
+    window = "--console-window" in sys.argv[1:]
+    # "scripts/demo --stop" may send either; both stop the demo as Ctrl-C does, also when the demo was started
+    # in the background by a script, whose shell leaves SIGINT ignored in its background commands.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, signal.default_int_handler)
     try:
         engine, server = walk_through()
         if not once:
-            keep_running(engine, server)
+            console = open_console() if window else None
+            keep_running(engine, server, console)
+            if console:
+                close_console(console)
         stop_and_tamper(engine, server)
     except KeyboardInterrupt:
         signal.signal(signal.SIGINT, signal.SIG_IGN)

@@ -48,6 +48,11 @@ EDIT_FORM_ACTIVE = (23, 210)
 EDIT_FORM_SAVE = (68, 416)
 
 
+def screenshot_folder():
+    """<build>/screenshots, or the folder that scripts/demo names (PW_SCREENSHOT_DIR)."""
+    return os.environ.get("PW_SCREENSHOT_DIR") or os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
+
+
 def x_env(**extra):
     return dict(os.environ, DISPLAY=DISPLAY, HOME=HOME, **extra)
 
@@ -178,7 +183,7 @@ class ConsoleWindow(DaemonTestCase):
         """Saves the screen as console_walk_NN_<name>.png. For a change that the console does not announce:
         with `changed`, once the screen differs from the last picture and has stopped changing; with
         `showing`, once something of that colour is on it."""
-        folder = os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
+        folder = screenshot_folder()
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, f"console_walk_{len(self.shots) + 1:02d}_{name}.png")
         last = self.picture(self.shots[-1]) if self.shots else None

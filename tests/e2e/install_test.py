@@ -1,5 +1,6 @@
-"""scripts/install and scripts/uninstall on a host without the product: /opt, the unit folder and /var/backups
-are empty tmpfs seen only inside this sandbox, and systemctl is the recording stand-in."""
+"""scripts/install and scripts/uninstall on a host without the product: /opt, the unit folder, the desktop's
+menu folder and /var/backups are empty tmpfs seen only inside this sandbox, and systemctl is the recording
+stand-in."""
 
 import base64
 import filecmp
@@ -22,6 +23,8 @@ from wire_client import WireClient
 SOURCE = os.environ.get("PW_SOURCE_DIR", "")
 BUILD = os.environ.get("PW_BUILD_DIR", "")
 UNITS = "/etc/systemd/system"
+APPLICATIONS = "/usr/share/applications"
+DESKTOP_ENTRY = "ve_zorid-deskpanel.desktop"
 ENGINE_UNIT, SERVER_UNIT = "fw_service.service", "fw_commander.service"
 BACKUPS = "/var/backups/ve_zorid"
 INTEGRITY_OK, INTEGRITY_FAILED = 10, 11
@@ -65,11 +68,26 @@ def mode(path):
 class Install(DaemonTestCase):
     def setUp(self):
         super().setUp()
-        for folder in ("/opt", UNITS, "/var/backups"):
+        for folder in ("/opt", UNITS, APPLICATIONS, "/var/backups"):
             private_tmpfs(folder)
 
     def assert_ran(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def assert_console_in_the_menu(self):
+        """The console's desktop entry is valid and starts the installed console with its installed icon."""
+        self.assertEqual(os.listdir(APPLICATIONS), [DESKTOP_ENTRY])
+        path = f"{APPLICATIONS}/{DESKTOP_ENTRY}"
+        validate = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+        self.assertEqual((validate.returncode, validate.stdout + validate.stderr), (0, ""))
+        with open(path, encoding="utf-8") as entry:
+            keys = dict(line.split("=", 1) for line in entry.read().splitlines() if "=" in line)
+        self.assertEqual(keys["Exec"], f"{PRODUCT_DIR}/deskpanel")
+        self.assertTrue(os.access(keys["Exec"], os.X_OK))
+        self.assertEqual(keys["Icon"], f"{PRODUCT_DIR}/WDL_Logo_blue.png")
+        with open(keys["Icon"], "rb") as icon:
+            self.assertEqual(icon.read(8), b"\x89PNG\r\n\x1a\n")
+        self.assertRegex(keys["Name"], "^[А-Яа-яЁё ]+ Norvel Wardline$")
 
     def test_install_lays_out_a_product_that_starts_and_lets_the_administrator_in(self):
         self.assert_ran(install())
@@ -99,6 +117,7 @@ class Install(DaemonTestCase):
         self.assertEqual(stand_in_calls(), ["systemctl daemon-reload",
                                             f"systemctl enable {ENGINE_UNIT} {SERVER_UNIT}",
                                             f"systemctl start {ENGINE_UNIT} {SERVER_UNIT}"])
+        self.assert_console_in_the_menu()
 
         # What the units would start: the engine passes its integrity gate over the installed files ...
         engine = Daemon("pktwarden")
@@ -120,6 +139,7 @@ class Install(DaemonTestCase):
         self.assert_ran(run("uninstall", "--purge"))
         self.assertFalse(os.path.exists(PRODUCT_DIR))
         self.assertEqual(os.listdir(UNITS), [])
+        self.assertEqual(os.listdir(APPLICATIONS), [])
         self.assertEqual(stand_in_calls()[calls_before:],
                          [f"systemctl disable --now {SERVER_UNIT} {ENGINE_UNIT}", "systemctl daemon-reload"])
 
@@ -160,10 +180,12 @@ class Install(DaemonTestCase):
         self.stop_daemons()
 
         # Without a terminal to ask on, uninstall keeps the databases; --purge removes them.
+        self.assert_console_in_the_menu()
         self.assert_ran(run("uninstall"))
         self.assertEqual(os.listdir(PRODUCT_DIR), ["db"])
         self.assertEqual(users()[0][0], "admin")
         self.assertEqual(os.listdir(UNITS), [])
+        self.assertEqual(os.listdir(APPLICATIONS), [])
         self.assert_ran(run("uninstall", "--purge"))
         self.assertFalse(os.path.exists(PRODUCT_DIR))
         self.assertTrue(os.path.exists(f"{backup}/fw_aud"))
@@ -222,6 +244,7 @@ class Install(DaemonTestCase):
                 self.assertIn(message, result.stderr)
         self.assertEqual(os.listdir("/opt"), [])
         self.assertEqual(os.listdir(UNITS), [])
+        self.assertEqual(os.listdir(APPLICATIONS), [])
         self.assertEqual(stand_in_calls(), [])
 
 

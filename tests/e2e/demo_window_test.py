@@ -1,0 +1,143 @@
+"""The keep-running demo on a person's own display: the console opens there, against the server in the sandbox,
+and the demo's administrator logs in as its banner says.
+
+Runs outside any sandbox, in a mount namespace of its own (unshare --mount), where this run's checkout and build
+are bound under a private /run (demo_test's are under /tmp: "scripts/demo --enter" of each path finds its own
+demo only) and /tmp is private too. "The person's display" is an X server started there, outside
+the sandbox, which listens on its socket file only and lets in only who holds the cookie of its authority file,
+also under /tmp; the demo is started as scripts/demo starts it when a display is reachable, without building
+again."""
+
+import os
+import re
+import shlex
+import subprocess
+import unittest
+
+from checkout_path_test import checkout_under
+from sandbox_lib import wait_for
+
+DISPLAY = ":41"
+BANNER_END = "Press Ctrl-C to stop"
+WINDOW_TITLE = "^Norvel Wardline$"
+AUTHORITY = "/tmp/session/Xauthority"
+
+
+class DemoOnTheDisplay(unittest.TestCase):
+    def setUp(self):
+        if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
+            self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
+        self.source, self.build = checkout_under("/run")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
+        self.env = {name: value for name, value in os.environ.items()
+                    if name not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        self.env.update(DISPLAY=DISPLAY, HOME="/tmp/home", XAUTHORITY=AUTHORITY)
+        os.makedirs("/tmp/home")
+        os.makedirs(os.path.dirname(AUTHORITY), mode=0o700)
+        subprocess.run(["xauth", "-f", AUTHORITY, "add", DISPLAY, ".", os.urandom(16).hex()], check=True,
+                       capture_output=True)
+        # "local" is the abstract socket, which would be seen by the whole host's network namespace.
+        self.x_server = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x800x24", "-auth", AUTHORITY,
+                                          "-nolisten", "tcp", "-nolisten", "local"], stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{DISPLAY[1:]}"), 30, what="the X server")
+        self.output_path = "/tmp/demo.out"
+
+    def tearDown(self):
+        for process in (getattr(self, "demo", None), getattr(self, "x_server", None)):
+            if process and process.poll() is None:
+                process.kill()  # the sandbox and everything inside end with the demo
+                process.wait()
+
+    def output(self):
+        with open(self.output_path, encoding="utf-8", errors="replace") as output:
+            return output.read()
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True, timeout=30)
+
+    def demo_command(self, *arguments):
+        return subprocess.run([f"{self.source}/scripts/demo", *arguments], capture_output=True, text=True,
+                              timeout=180, env=self.env)
+
+    def test_the_console_opens_on_the_display_and_the_administrator_logs_in(self):
+        found = subprocess.run([f"{self.source}/scripts/lib/display-files"], env=self.env, capture_output=True,
+                               text=True)
+        self.assertEqual((found.returncode, found.stdout), (0, f"/tmp/.X11-unix/X{DISPLAY[1:]}\n{AUTHORITY}\n"),
+                         found.stderr)
+        for display, authority, reason in ((":42", AUTHORITY, "has no socket"),
+                                           ("10.0.0.2:0", AUTHORITY, "over the network"),
+                                           ("", AUTHORITY, "neither"),
+                                           (DISPLAY, "/tmp/home/no-cookie", "does not let root in")):
+            refused = subprocess.run([f"{self.source}/scripts/lib/display-files"], capture_output=True, text=True,
+                                     env=dict(self.env, DISPLAY=display, XAUTHORITY=authority))
+            with self.subTest(display=display, authority=authority):
+                self.assertEqual(refused.returncode, 1)
+                self.assertIn(reason, refused.stderr)
+
+        shown = [argument for path in found.stdout.split() for argument in ("--show", path)]
+        with open(self.output_path, "wb") as output:
+            self.demo = subprocess.Popen([f"{self.source}/tests/sandbox/run", "--build", self.build,
+                                          *shown, "--peer", "--", "python3",
+                                          f"{self.source}/scripts/demo_walkthrough.py", "--console-window"],
+                                         env=self.env, stdout=output, stderr=subprocess.STDOUT,
+                                         start_new_session=True)
+        wait_for(lambda: BANNER_END in self.output() or self.demo.poll() is not None, 240, what="the demo's banner")
+        banner = self.output()
+        self.assertIn(BANNER_END, banner)
+        self.assertIn('log in as the demo\'s administrator, login "admin", password\n   "Demo-pass-1"', banner)
+        log = re.search(r"its log: (/run/sandbox/deskpanel-\d+\.log)", banner).group(1)
+        reopen = shlex.split(re.search(r"Closed, it opens again with:\n +(.*)\n", banner).group(1))
+
+        # The window is on the display outside the sandbox; the administrator logs in there by keys.
+        window = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout.split(),
+                          60, what="the console's window")[0]
+        self.assertEqual(self.xdotool("windowfocus", "--sync", window).returncode, 0)
+        for keys in (("key", "ctrl+a"), ("type", "admin"), ("key", "Tab"), ("key", "ctrl+a"),
+                     ("type", "Demo-pass-1"), ("key", "Return")):
+            self.assertEqual(self.xdotool(*keys).returncode, 0)
+
+        def console_log():
+            return self.demo_command("--enter", "cat", log).stdout
+        wait_for(lambda: "Shown: simple" in console_log(), 60, what="the simple console in the console's log")
+        self.assertIn("Login success: admin", console_log())
+        shots = f"{self.build}/screenshots"
+        os.makedirs(shots, exist_ok=True)
+        grab = subprocess.run([f"{self.build}/tests/console/console_screen_grab", f"{shots}/demo_window_simple.png"],
+                              env=dict(self.env, QT_QPA_PLATFORM="xcb", ASAN_OPTIONS="detect_leaks=0"),
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(grab.returncode, 0, grab.stderr)
+
+        # Closed, it opens again with the banner's command (a second console would be refused while the first
+        # one still runs).
+        processes = self.demo_command("--enter", "ps", "-e", "-o", "pid=,comm=").stdout.split()
+        console = processes[processes.index("deskpanel") - 1]
+        self.assertEqual(self.demo_command("--enter", "kill", console).returncode, 0)
+        wait_for(lambda: not re.search(r"^[^Z]\S* +deskpanel$", self.demo_command(
+            "--enter", "ps", "-e", "-o", "stat=,comm=").stdout, re.MULTILINE), 60, what="the console's end")
+        self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
+        self.assertEqual(reopen[:2], [f"{self.source}/scripts/demo", "--enter"])
+        with open("/tmp/reopened.log", "wb") as output:
+            reopened = subprocess.Popen(reopen, env=self.env, stdout=output, stderr=subprocess.STDOUT)
+
+        def reopened_log():
+            with open("/tmp/reopened.log", encoding="utf-8", errors="replace") as log:
+                return log.read()
+        try:
+            wait_for(lambda: "Shown: login" in reopened_log(), 120, what="the reopened console's login screen")
+            wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout, 30,
+                     what="the reopened window")
+        finally:
+            reopened.kill()
+            reopened.wait()
+
+        stop = self.demo_command("--stop")
+        self.assertEqual((stop.returncode, stop.stdout.strip()), (0, "demo: stopped"), stop.stderr)
+        self.assertEqual(self.demo.wait(timeout=60), 0)
+        stopped = self.output()[len(banner):]
+        self.assertIn("The console was closed already (exit status 0)", stopped)
+        self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
