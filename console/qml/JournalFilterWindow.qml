@@ -58,6 +58,8 @@ Window {
         resetRequested()
     }
 
+    // A dialog to the window manager: over the console, at its own size.
+    flags: Qt.Dialog
     modality: Qt.ApplicationModal
     width: Theme.filterWindowWidth
     height: Theme.filterWindowHeight

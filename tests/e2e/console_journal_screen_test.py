@@ -45,8 +45,7 @@ class JournalScreen(unittest.TestCase):
         stand-in here: this is the window's own request, built from what the page put into it.)"""
         self.probe.hold("name", window, "txtFilterName")
         self.probe.hold("connections", window, "modelListConnections")
-        connections = [self.probe.call("connections", "get", row)
-                       for row in range(self.probe.get("connections", "count"))]
+        connections = self.probe.rows("connections")
         made = {"name": self.probe.get("name", "text"),
                 "conn": [{"prt": c["lmProtocol"], "src": c["lmSrc"], "dst": c["lmDst"]} for c in connections],
                 "blocked": self.probe.get(window, "blocktraffic"), "fwmode": PROTECTED_NETWORK}
@@ -64,14 +63,17 @@ class JournalScreen(unittest.TestCase):
         self.probe.screen("page", "qrc:/JournalTrafficPage.qml")
         self.probe.hold("journal", "page", "journalModel")
         self.probe.find("search", "page", "journal.search")
-        [row] = wait_for(lambda: self.search(connection), 10, what="the connection in the journal")
+        # The search finds the answers to the peer too: the row is the one of the peer's packets.
+        def from_the_peer():
+            return [(index, row) for index, row in enumerate(self.search(connection)) if row["src"] == connection]
+        [(index, row)] = wait_for(from_the_peer, 10, what="the connection in the journal")
         self.assertEqual((row["src"], row["dst"], row["raction"], row["protocolName"], row["filterable"]),
                          (connection, f"{LOCAL4}:5002", "ACCEPT", "TCP", True))
 
         # The row opens to its times and its button, which opens the connection filter window.
-        self.probe.find("date", "page", "journal.row0.date")
+        self.probe.find("date", "page", f"journal.row{index}.date")
         self.probe.click("date")
-        self.probe.find("action", "page", "journal.row0.action")
+        self.probe.find("action", "page", f"journal.row{index}.action")
         self.assertEqual(self.probe.get("action", "text"), "Блокировать")
         self.probe.click("action")
         self.probe.find("window", "page", "journal.connectionFilter")
@@ -86,7 +88,7 @@ class JournalScreen(unittest.TestCase):
         self.assertTrue(tcp_from_peer(5002), "others are not")
 
         def dropped():
-            return [row for row in self.search(connection) if row["rid"] == blocking]
+            return [row for row in self.search(connection) if row["rid"] == blocking and row["src"] == connection]
         [row] = wait_for(dropped, 10, what="the dropped packet in the journal")
         self.assertEqual((row["raction"], row["rname"], row["dst"]), ("DROP", "Блокировка New filter",
                                                                       f"{LOCAL4}:5002"))

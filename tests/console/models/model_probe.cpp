@@ -24,8 +24,8 @@
 //   ["hold", name, parent, property]  {}                        the object that a property of `parent` holds
 //   ["click", name]                   {}                        a mouse click in the middle of the item
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -176,9 +176,11 @@ QObject* FindNamed(const QObject& parent, const QString& objectName) {
 }
 
 QJsonObject Click(QObject& object) {
-    auto* item = qobject_cast<QQuickItem*>(&object);
+    QPointer<QQuickItem> item = qobject_cast<QQuickItem*>(&object);
     if (!item || !item->window()) return {{"error", QStringLiteral("not an item in a window")}};
     if (!QTest::qWaitForWindowExposed(item->window())) return {{"error", QStringLiteral("window not shown")}};
+    // A list makes its rows anew on a reload: a row found before may be gone by now.
+    if (!item) return {{"error", QStringLiteral("the item is gone")}};
     const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
     return {};
@@ -241,6 +243,8 @@ QJsonObject Run(WrapTcpClient& client, objects_t& objects, const QJsonArray& com
         QElapsedTimer waited;
         waited.start();
         QObject* item = nullptr;
+        // The rows that a list has let go of are deleted first: they are no longer what the screen shows.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         while (!(item = FindNamed(object, objectName)) && waited.elapsed() < kFindWaitMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (!item) return {{"error", "no item " + objectName}};
@@ -286,7 +290,8 @@ QJsonObject Run(WrapTcpClient& client, objects_t& objects, const QJsonArray& com
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication application(argc, argv);
+    // As the console: the screens take file dialogs and message boxes from the widgets.
+    QApplication application(argc, argv);
     qml_types::RegisterQmlTypes();
     QQmlEngine engine;
     const std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance("127.0.0.1", 65000);
