@@ -6,9 +6,9 @@ import "forms/datepicker"
 import "forms/datepicker/DateUtils.js" as DateUtils
 
 // A journal's filter window: a name among `names` (`anyName` first), a choice among `choices` (the
-// first means any) and a time window from one day and time to another, both bounds excluded. "Применить"
-// hands them on and hides the window; the reset image puts every field back and asks for the whole journal
-// at once, leaving the window open.
+// first means any) and a time window from one day and time to another. "Применить" hands them on and
+// hides the window; the reset image puts every field back and asks for the whole journal at once, leaving
+// the window open.
 Window {
     id: filterWindow
 
