@@ -274,7 +274,10 @@ class _Requests:
 
 
 class JournalsWalk(ConsoleWindow):
+    """The walk of the journals, on the console walk's machinery (its own walk is not run again here)."""
+
     walk = "console_journals"
+    test_a_person_walks_through_the_console = None
 
     def setUp(self):
         super().setUp()
