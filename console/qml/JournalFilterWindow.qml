@@ -58,9 +58,12 @@ Window {
         resetRequested()
     }
 
-    // A dialog to the window manager: over the console, at its own size.
+    // A dialog to the window manager: over the console, at its own size. Modal to the console's window,
+    // which is all that an application-wide modality would block too: under a window manager that gives
+    // the focus back to the console's window, that one has the console hand the focus on and on and never
+    // paint again.
     flags: Qt.Dialog
-    modality: Qt.ApplicationModal
+    modality: Qt.WindowModal
     width: Theme.filterWindowWidth
     height: Theme.filterWindowHeight
     minimumWidth: width

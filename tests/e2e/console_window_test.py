@@ -260,6 +260,10 @@ TITLE_HEIGHT = 32
 ROW_HEIGHT = 40
 CHECK_COLUMN_WIDTH = 40
 CONNECTION_HEIGHT = 28
+# Places in the traffic filter window, from its top left corner as the window manager reports it.
+FROM_DAY_BUTTON = (341, 95)
+SECOND_MONDAY = (198, 237)
+CLOSE_BUTTON = (379, 297)
 
 
 class _Requests:
@@ -300,6 +304,12 @@ class JournalsWalk(ConsoleWindow):
         x, y, _, _ = self.window_geometry()
         return x + NAVIGATION_WIDTH + PAGE_MARGIN, y + TOP_BAR_HEIGHT + PAGE_MARGIN
 
+    def filter_window(self, title):
+        found = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{title}$"), 30, what=title)
+        window = found.split()[0]
+        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
+        return int(values["X"]), int(values["Y"])
+
     def test_a_person_walks_through_the_journals(self):
         self.make_traffic()
         self.start_console()
@@ -319,6 +329,20 @@ class JournalsWalk(ConsoleWindow):
         badge_x, badge_y = int(located[0]), int(located[1])
         self.click_at(badge_x + JOURNAL_EVENT_WIDTH + 20, badge_y + 9)
         self.shot("journal_traffic_row_expanded", changed=True)
+
+        # The filter button, right of the search field, opens the filter window. Its calendar, in Russian,
+        # opens below the day; a double click on the Monday of the month's second week picks that day.
+        left, top = self.page_origin()
+        self.click_at(left + SEARCH_WIDTH + SPACING + INPUT_HEIGHT // 2,
+                      top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2)
+        window_x, window_y = self.filter_window("Фильтр журнала трафика")
+        self.shot("journal_traffic_filter", changed=True)
+        self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
+        self.shot("journal_traffic_filter_calendar", changed=True)
+        self.move_pointer(window_x + SECOND_MONDAY[0], window_y + SECOND_MONDAY[1])
+        xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        self.shot("journal_traffic_filter_day_picked", changed=True)
+        self.click_at(window_x + CLOSE_BUTTON[0], window_y + CLOSE_BUTTON[1])
 
         # The connections of the programs: one program opened, and one of its connections checked, which
         # enables the link that blocks it.

@@ -70,7 +70,8 @@ Item {
         id: calendarWindow
 
         flags: Qt.Dialog | Qt.FramelessWindowHint
-        modality: Qt.ApplicationModal
+        // Modal to the window that holds the picker (see the journal filter window).
+        modality: Qt.WindowModal
         width: Theme.calendarWidth
         height: Theme.calendarHeight
         onVisibleChanged: {
