@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include "ip_protocol.h"
 #include "list_loader.h"
 #include "server_call.h"
 
@@ -57,6 +58,10 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
             return row.action;
         case ProtocolRole:
             return row.protocol;
+        case ProtocolNameRole:
+            return ip_protocol::Name(row.protocol);
+        case FilterableRole:
+            return ip_protocol::CanFilter(row.protocol);
         default:
             qWarning() << "Not supposed to happen";
             return QVariant();
@@ -64,8 +69,16 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> JournalModel::roleNames() const {
-    return {{DateRole, "date"},   {SrcRole, "src"},     {DstRole, "dst"},        {RidRole, "rid"},
-            {RnameRole, "rname"}, {CountRole, "count"}, {ActionRole, "raction"}, {ProtocolRole, "protocol"}};
+    return {{DateRole, "date"},
+            {SrcRole, "src"},
+            {DstRole, "dst"},
+            {RidRole, "rid"},
+            {RnameRole, "rname"},
+            {CountRole, "count"},
+            {ActionRole, "raction"},
+            {ProtocolRole, "protocol"},
+            {ProtocolNameRole, "protocolName"},
+            {FilterableRole, "filterable"}};
 }
 
 void JournalModel::updateData() {

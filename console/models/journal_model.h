@@ -28,6 +28,10 @@ class JournalModel : public QAbstractTableModel {
         CountRole,
         ActionRole,
         ProtocolRole,
+        // The protocol as the screen shows it (ip_protocol::Name).
+        ProtocolNameRole,
+        // Whether the row may be turned into a filter (ip_protocol::CanFilter).
+        FilterableRole,
     };
     // The groups one load asks for, whatever the filter: the newest first unless sorted otherwise.
     static constexpr int kLimit = 1000;

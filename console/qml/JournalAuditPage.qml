@@ -1,9 +1,39 @@
 import QtQuick 2.15
+import QtQuick.Controls 1.4
 import com.re.revivar 1.0
 
-// Stands in for the page until it is built: its heading, and what the expert console calls on it.
+// The audit journal: what the users and the system did, newest first unless sorted otherwise, with a
+// search, a filter window by initiator, event and time, and the result of each event.
 Item {
+    id: auditPage
+
     property alias journalViewModel: journalViewModel
+    property int sortdirection: 0
+    readonly property int dateWidth: Theme.auditDateWidth
+    readonly property int subjectWidth: Theme.auditPersonWidth
+    readonly property int objectWidth: Theme.auditPersonWidth
+    readonly property int eventWidth: Math.max(0, list.width - dateWidth - subjectWidth - objectWidth)
+    // The events to filter by: an entry's index is the event's code, 0 any event.
+    readonly property var events: [
+        "Любое", "Запуск сервиса", "Ошибка запуска сервиса", "Остановка сервиса", "Ошибка остановки сервиса",
+        "Перезапуск сервиса", "Ошибка перезапуска сервиса", "Аутентификация пользователя",
+        "Неудачная попытка аутентификации", "Смена режима работы WD", "Выполнен тест контроля целостности",
+        "Нарушение целостности", "Выполнено самотестирование", "Ошибка самотестирования",
+        "Переполнение журнала аудита", "Очистка журнала аудита", "Добавлено правило фильтрации",
+        "Изменено правило фильтрации", "Удалено правило фильтрации", "Загружены глобальные настройки",
+        "Нарушена целостность журнала аудита", "Включена блокировка трафика", "Отключена блокировка трафика",
+        "Переполнение журнала трафика", "Очистка журнала трафика", "Выгружены глобальные настройки",
+        "Чтение информации из записей аудита", "Неуспешная попытка читать информацию из записи аудита",
+        "Добавлен новый пользователь", "Ошибка добавления нового пользователя", "Пользователь удален",
+        "Ошибка удаления пользователя", "Данные пользователя изменены",
+        "Ошибка изменения пользовательских данных", "Выполнен доступ к журналу трафика",
+        "Ошибка доступа к журналу траффика", "Получение информации о пользователях",
+        "Ошибка получения информации о пользователях", "Заблокирована попытка входа",
+        "Разблокирована попытка входа", "Изменены параметры обновлений", "Ошибка изменений параметров обновлений",
+        "Изменены параметры аудита", "Ошибка изменений параметров аудита", "Добавлен справочник",
+        "Изменён справочник", "Удалён справочник", "Пользователь вышел из системы", "Самотестирование запущено",
+        "Запуск выполнения функций аудита"
+    ]
 
     function updateData() {
         journalViewModel.updateData()
@@ -14,10 +44,182 @@ Item {
     }
 
     HeaderControl {
+        id: header
+
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
         text: "Журнал аудита"
+    }
+
+    Row {
+        id: tools
+
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.margins: Theme.margin
+        spacing: Theme.spacing
+
+        SearchControl {
+            objectName: "audit.search"
+            nullText: "Поиск среди событий..."
+            onSearch: journalViewModel.searchEvents(searchText)
+        }
+
+        Image {
+            objectName: "audit.filterButton"
+            anchors.verticalCenter: parent.verticalCenter
+            source: "res/filterButton.png"
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: auditFilter.openWith(journalViewModel.getSrcNames())
+            }
+        }
+
+        BusyIndicator {
+            objectName: "audit.busy"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.iconSize
+            height: Theme.iconSize
+            running: journalViewModel.busy
+            visible: running
+        }
+    }
+
+    SortTitles {
+        id: titles
+
+        objectName: "audit.titles"
+        anchors.top: tools.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Theme.margin
+        anchors.rightMargin: Theme.margin
+        anchors.topMargin: Theme.margin
+        sortdirection: auditPage.sortdirection
+        titles: [
+            { text: "Дата", down: 0, up: 1 },
+            { text: "Событие", down: 2, up: 3 },
+            { text: "Инициатор", down: 4, up: 5 },
+            { text: "Получатель", down: 6, up: 7 }
+        ]
+        widths: [auditPage.dateWidth, auditPage.eventWidth, auditPage.subjectWidth, auditPage.objectWidth]
+        onSortRequested: {
+            auditPage.sortdirection = code
+            journalViewModel.setSortDirection(code)
+        }
+    }
+
+    ScrollView {
+        anchors.top: titles.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Theme.margin
+        anchors.rightMargin: Theme.margin
+        horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+
+        ListView {
+            id: list
+
+            objectName: "audit.list"
+            model: journalViewModel
+            clip: true
+            // The scroll view makes the list non-interactive on a desktop, which would leave Down unheard.
+            keyNavigationEnabled: true
+            boundsBehavior: Flickable.StopAtBounds
+            highlight: TableHighLight {}
+            highlightMoveDuration: 0
+            delegate: Item {
+                objectName: "audit.row" + index
+                width: list.width
+                height: Theme.rowHeight
+
+                Text {
+                    objectName: "audit.row" + index + ".date"
+                    width: auditPage.dateWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    leftPadding: Theme.spacing
+                    text: model.date
+                    color: Theme.darkText
+                    font.pixelSize: Theme.fontSize
+                }
+
+                Rectangle {
+                    objectName: "audit.row" + index + ".result"
+                    x: auditPage.dateWidth
+                    width: Theme.resultBarWidth
+                    height: parent.height - 2 * Theme.spacing
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: model.res ? Theme.auditSuccess : Theme.auditFailure
+                }
+
+                Text {
+                    objectName: "audit.row" + index + ".event"
+                    x: auditPage.dateWidth + Theme.resultBarWidth + Theme.spacing
+                    width: auditPage.eventWidth - Theme.resultBarWidth - Theme.spacing
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: model.tdesc
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSize
+                    elide: Text.ElideRight
+                }
+
+                Text {
+                    objectName: "audit.row" + index + ".subject"
+                    x: auditPage.dateWidth + auditPage.eventWidth
+                    width: auditPage.subjectWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    leftPadding: Theme.spacing
+                    text: model.subj
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSize
+                    elide: Text.ElideRight
+                }
+
+                Text {
+                    objectName: "audit.row" + index + ".object"
+                    x: auditPage.dateWidth + auditPage.eventWidth + auditPage.subjectWidth
+                    width: auditPage.objectWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    leftPadding: Theme.spacing
+                    text: model.obj
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSize
+                    elide: Text.ElideRight
+                }
+
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Theme.rule
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        list.currentIndex = index
+                        list.forceActiveFocus()
+                    }
+                }
+            }
+        }
+    }
+
+    JournalFilterWindow {
+        id: auditFilter
+
+        objectName: "audit.filter"
+        title: "Фильтр журнала аудита"
+        anyName: "Все"
+        namesLabel: "Инициатор события:"
+        choicesLabel: "Событие:"
+        choices: auditPage.events
+        onApplied: journalViewModel.setFilterAudit(name, choiceIndex, from, to)
+        onResetRequested: journalViewModel.resetFilter()
     }
 }

@@ -1,12 +1,32 @@
 import QtQuick 2.15
+import QtQuick.Controls 1.4
 import com.re.revivar 1.0
+import "forms/filters"
 
-// Stands in for the page until it is built: its heading, and what the expert console calls on it.
+// The traffic journal: one row per connection and filter with the number of its packets, newest first
+// unless sorted otherwise; a search by address, a filter window, and for each row the times of its
+// packets and a button that turns the connection into a filter allowing what was blocked or blocking what
+// was allowed.
 Item {
+    id: journalPage
+
     property alias journalModel: journalModel
+    property int sortdirection: 0
+    readonly property int eventWidth: Theme.journalEventWidth
+    readonly property int filterWidth: Theme.journalFilterWidth
+    readonly property int timeWidth: Math.max(0, list.width - eventWidth - filterWidth)
 
     function updateData() {
         journalModel.updateData()
+    }
+
+    // The row's connection in the connection filter window: blocked when it was allowed, else allowed.
+    function openConnectionFilter(action, protocolName, src, dst) {
+        connectionFilter.modelListConnections.clear()
+        connectionFilter.blocktraffic = action === "ACCEPT"
+        connectionFilter.setNameFilter("New filter")
+        connectionFilter.modelListConnections.append({ lmProtocol: protocolName, lmSrc: src, lmDst: dst })
+        connectionFilter.show()
     }
 
     JournalModel {
@@ -14,10 +34,127 @@ Item {
     }
 
     HeaderControl {
+        id: header
+
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
         text: "Журнал трафика"
+    }
+
+    Row {
+        id: tools
+
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.margins: Theme.margin
+        spacing: Theme.spacing
+
+        SearchControl {
+            objectName: "journal.search"
+            nullText: "Поиск по источнику либо назначению..."
+            onSearch: journalModel.searchEvents(searchText)
+        }
+
+        Image {
+            objectName: "journal.filterButton"
+            anchors.verticalCenter: parent.verticalCenter
+            source: "res/filterButton.png"
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: trafficFilter.openWith(journalModel.listFilters())
+            }
+        }
+
+        BusyIndicator {
+            objectName: "journal.busy"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Theme.iconSize
+            height: Theme.iconSize
+            running: journalModel.busy
+            visible: running
+        }
+    }
+
+    SortTitles {
+        id: titles
+
+        objectName: "journal.titles"
+        anchors.top: tools.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Theme.margin
+        anchors.rightMargin: Theme.margin
+        anchors.topMargin: Theme.margin
+        sortdirection: journalPage.sortdirection
+        titles: [
+            { text: "Событие", down: 0, up: 1 },
+            { text: "Время и направление пакетов", down: 2, up: 3 },
+            { text: "Фильтрация", down: 4, up: 5 }
+        ]
+        widths: [journalPage.eventWidth, journalPage.timeWidth, journalPage.filterWidth]
+        onSortRequested: {
+            journalPage.sortdirection = code
+            journalModel.setSortDirection(code)
+        }
+    }
+
+    ScrollView {
+        anchors.top: titles.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Theme.margin
+        anchors.rightMargin: Theme.margin
+        horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+
+        ListView {
+            id: list
+
+            objectName: "journal.list"
+            model: journalModel
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            delegate: JournalTrafficRow {
+                objectName: "journal.row" + index
+                width: list.width
+                eventWidth: journalPage.eventWidth
+                timeWidth: journalPage.timeWidth
+                packets: model.count
+                action: model.raction
+                protocolName: model.protocolName
+                filterable: model.filterable
+                date: model.date
+                src: model.src
+                dst: model.dst
+                ruleName: model.rname
+                onTimesWanted: times = journalModel.listTimes(model.rid, model.src, model.dst) || []
+                onFilterWanted: journalPage.openConnectionFilter(model.raction, model.protocolName, model.src,
+                                                                 model.dst)
+            }
+        }
+    }
+
+    JournalFilterWindow {
+        id: trafficFilter
+
+        objectName: "journal.filter"
+        title: "Фильтр журнала трафика"
+        anyName: "Любой"
+        namesLabel: "Наименование фильтра:"
+        choicesLabel: "Действие:"
+        choices: ["Любое", "Блокирует", "Уведомляет", "Разрешает"]
+        onApplied: journalModel.setFilterEvents(name, choiceText, from, to)
+        onResetRequested: journalModel.resetFilter()
+    }
+
+    CreateFilterCustom {
+        id: connectionFilter
+
+        objectName: "journal.connectionFilter"
+        app: false
     }
 }

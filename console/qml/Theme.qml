@@ -26,6 +26,11 @@ QtObject {
     readonly property color inputFrameError: "#ff0000"
     readonly property color inputFrameIdle: "#a9a9b0"  // the inputs of forms that mark what they refuse
     readonly property color disabledText: "#a9a9b0"
+    readonly property color dropBadge: "#ef2925"      // traffic journal: the packets of a row, by action
+    readonly property color logBadge: "#fbb137"
+    readonly property color acceptBadge: "#2dad65"
+    readonly property color auditSuccess: "#2cad65"   // audit journal: the result bar
+    readonly property color auditFailure: "#ff0000"
 
     // Text sizes in pixels
     readonly property int fontSize: 12
@@ -52,4 +57,28 @@ QtObject {
     readonly property int markSize: 14              // the check and radio marks of forms
     readonly property int tabHeight: 32
     readonly property int menuWidth: 200            // the pop-up menus of the book item lists
+    // The journals, the active connections and their filter windows
+    readonly property int titleHeight: 32            // a list's column titles
+    readonly property int sortArrowSize: 12
+    readonly property int badgeWidth: 28
+    readonly property int badgeHeight: 18
+    readonly property int journalEventWidth: 180
+    readonly property int journalFilterWidth: 280
+    readonly property int timeColumnWidth: 140
+    readonly property int checkColumnWidth: 40
+    readonly property int dropDownWidth: 240
+    readonly property int dropDownListHeight: 200
+    readonly property int dateFieldWidth: 150
+    readonly property int timeFieldWidth: 80
+    readonly property int calendarWidth: 300
+    readonly property int calendarHeight: 260
+    readonly property int dialogButtonWidth: 100
+    readonly property int filterWindowWidth: 450
+    readonly property int filterWindowHeight: 350
+    readonly property int auditDateWidth: 170
+    readonly property int auditPersonWidth: 240
+    readonly property int resultBarWidth: 4
+    readonly property int connectionProtocolWidth: 120
+    readonly property int connectionHeight: 28
+    readonly property int selfTestLabelWidth: 280
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -84,7 +85,8 @@ class RequestFramesTest : public ConsoleTest {
 TEST_F(RequestFramesTest, EachCallSendsTheDocumentedFrames) {
     LoginVerifyObject login;
     UserInfo user;
-    SelfTestPage selfTest;
+    // It reads the state of the test once more after its request, at once.
+    SelfTestPage selfTest(nullptr, std::chrono::milliseconds(1), std::chrono::milliseconds(1));
     std::unique_ptr<SettingsInfo> settings;
     struct case_t {
         const char* call;
@@ -134,7 +136,15 @@ TEST_F(RequestFramesTest, EachCallSendsTheDocumentedFrames) {
          [&] { settings->downloadGlobalSettings("/tmp/configuration.json"); },
          {{"global_settings", "download", {{"file", "/tmp/configuration.json"}}}}},
         {"getSelftestInfo", [&] { selfTest.getSelftestInfo(); }, {{"journal_audit", "last_selftest", {}}}},
-        {"runSelfTest", [&] { selfTest.runSelfTest(); }, {{"global_settings", "selftest", {}}}},
+        // Posted: the state before the request, the request, and the state once more.
+        {"runSelfTest",
+         [&] {
+             selfTest.runSelfTest();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !selfTest.busy(); }, 5000));
+         },
+         {{"journal_audit", "last_selftest", {}},
+          {"global_settings", "selftest", {}},
+          {"journal_audit", "last_selftest", {}}}},
         {"logout", [&] { user.logout(); }, {{"logout", "", {}}}},
     };
 

@@ -37,6 +37,13 @@ def links_of(rule):
     return sorted(query("SELECT linktype, dst FROM links WHERE src = ? AND linktype >= 64", (rule,)))
 
 
+def enter_protected_network(probe):
+    """As the console switches the mode: the mode, then "apply"."""
+    assert probe.query("settings", "set_net_mode", {"net_mode": PROTECTED_NETWORK})["success"]
+    assert probe.query("rules", "apply")["success"]
+    wait_for(lambda: lines_of(PROTECTED_NETWORK_DEFAULT_RULE, 1), 12, what="the protected network in the kernel")
+
+
 class ConsoleModels(unittest.TestCase):
     def setUp(self):
         require_sandbox()
@@ -65,10 +72,7 @@ class ConsoleModels(unittest.TestCase):
         self.probe.set(name, "fwtype", USER_FILTERS)
 
     def enter_protected_network(self):
-        """As the console switches the mode: the mode, then "apply"."""
-        self.assertTrue(self.probe.query("settings", "set_net_mode", {"net_mode": PROTECTED_NETWORK})["success"])
-        self.assertTrue(self.probe.query("rules", "apply")["success"])
-        wait_for(lambda: lines_of(PROTECTED_NETWORK_DEFAULT_RULE, 1), 12, what="the protected network in the kernel")
+        enter_protected_network(self.probe)
 
     def test_a_rule_with_books_of_every_kind_is_stored_with_its_links_audited_and_loaded(self):
         wait_out_the_last_minutes_of_the_day()

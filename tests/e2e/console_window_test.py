@@ -1,7 +1,7 @@
 """The real console in a real window, walked through as a person would: an X server (Xvfb) and a small
 window manager started inside the sandbox (whose /tmp is private), the console logging in to the real
 server by keys and clicks, and a picture of every step kept under <build>/screenshots/ for people to look
-at (console_walk_*.png, numbered in the order of the walk).
+at (console_<walk>_NN_<step>.png, numbered in the order of each walk).
 
 To add a step: reach the screen as a person would (keys; click_navigation for an entry of the expert
 console's navigation; click_colour for what the last picture shows in a colour of its own; click_at), wait
@@ -10,11 +10,15 @@ shot().  Steps of the expert console's pages go before "Выход"."""
 
 import json
 import os
+import socket
 import subprocess
 
 from config_exchange_test import build_rich_configuration, configuration
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, execute, query,
-                         start_server, wait_for)
+from console_rule_book_models_test import enter_protected_network
+from rule_application_test import Listener, tcp_from_peer, udp_from_peer
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, execute,
+                         journal_rows, query, start_server, wait_for)
+from wire_client import WireClient
 
 DISPLAY = ":7"
 X_SOCKET = "/tmp/.X11-unix/X7"
@@ -82,6 +86,9 @@ def store_walk_books_and_filter():
 
 
 class ConsoleWindow(DaemonTestCase):
+    # The pictures' names begin with the walk's name.
+    walk = "console_walk"
+
     def setUp(self):
         super().setUp()
         os.makedirs(HOME, exist_ok=True)
@@ -180,12 +187,12 @@ class ConsoleWindow(DaemonTestCase):
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
 
     def shot(self, name, changed=False, showing=None):
-        """Saves the screen as console_walk_NN_<name>.png. For a change that the console does not announce:
+        """Saves the screen as <walk>_NN_<name>.png. For a change that the console does not announce:
         with `changed`, once the screen differs from the last picture and has stopped changing; with
         `showing`, once something of that colour is on it."""
         folder = screenshot_folder()
         os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, f"console_walk_{len(self.shots) + 1:02d}_{name}.png")
+        path = os.path.join(folder, f"{self.walk}_{len(self.shots) + 1:02d}_{name}.png")
         last = self.picture(self.shots[-1]) if self.shots else None
         previous = [None]
 
@@ -333,6 +340,7 @@ class ConsoleWindow(DaemonTestCase):
                       y + height - FOOTER_HEIGHT - SPACING - 3 * NAVIGATION_ENTRY_HEIGHT // 2)
 
     def test_an_administrator_keeps_accounts_settings_and_security_modes(self):
+        self.walk = "console_administrator"
         # The small window manager leaves a modal Qt Quick window unpainted (the console's own windows
         # paint without one): this walk goes without it, the console placing its windows itself.
         window_manager = self.helpers.pop()
@@ -448,3 +456,138 @@ class ConsoleWindow(DaemonTestCase):
         xdotool("windowfocus", "--sync", dialog)
         self.type_text(path)
         self.key("Return")
+
+
+# The journals, the active connections and the self-test page: the traffic journal of packets that the
+# engine let in, a row opened, its filter window with the calendar, the connections of the programs, a
+# self-test that the page shows once the engine has run it, and the audit journal as an auditor sees it.
+ACCEPT_GREEN = "2dad65"  # the packets' badge of an allowed row
+SELF_TEST_DONE = 12  # the audit event of a self-test that has run
+PAGE_MARGIN = 16
+HEADING_HEIGHT = 26
+SEARCH_WIDTH = 320
+INPUT_HEIGHT = 28
+JOURNAL_EVENT_WIDTH = 180
+TITLE_HEIGHT = 32
+ROW_HEIGHT = 40
+CHECK_COLUMN_WIDTH = 40
+CONNECTION_HEIGHT = 28
+# Places in the traffic filter window, from its top left corner as the window manager reports it.
+FROM_DAY_BUTTON = (341, 95)
+SECOND_MONDAY = (198, 237)
+CLOSE_BUTTON = (379, 297)
+
+
+class _Requests:
+    """The server's answers to requests of an administrator, as the console sends them."""
+
+    def __init__(self):
+        self.client = WireClient()
+        assert self.client.login("admin", "pw-admin")["success"]
+
+    def query(self, page, action="", data=None):
+        return self.client.request(page, action, data)
+
+
+class JournalsWalk(ConsoleWindow):
+    """The walk of the journals, on the console walk's machinery (its own walk is not run again here)."""
+
+    walk = "console_journals"
+    test_a_person_walks_through_the_console = None
+    test_an_administrator_keeps_accounts_settings_and_security_modes = None
+
+    def setUp(self):
+        super().setUp()
+        self.engine = Daemon("pktwarden")
+        self.daemons.append(self.engine)
+        self.engine.wait_for_log("going into main loop", 60)
+
+    def make_traffic(self):
+        """A TCP connection and three datagrams of the peer, let in and journaled by the protected network."""
+        requests = _Requests()
+        enter_protected_network(requests)
+        requests.client.close()
+        Listener(socket.SOCK_STREAM, 5002)
+        Listener(socket.SOCK_DGRAM, 5003)
+        self.assertTrue(tcp_from_peer(5002, source_port=40125))
+        udp_from_peer(5003, count=3)
+        wait_for(lambda: len({(row[3], row[4]) for row in journal_rows()}) >= 2, 30, what="the packets in the journal")
+
+    def page_origin(self):
+        x, y, _, _ = self.window_geometry()
+        return x + NAVIGATION_WIDTH + PAGE_MARGIN, y + TOP_BAR_HEIGHT + PAGE_MARGIN
+
+    def filter_window(self, title):
+        found = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{title}$"), 30, what=title)
+        window = found.split()[0]
+        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
+        return int(values["X"]), int(values["Y"])
+
+    def test_a_person_walks_through_the_journals(self):
+        self.make_traffic()
+        self.start_console()
+        self.log_in("admin", "pw-admin")
+        self.shot("simple_console")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximise()
+        self.shot("expert_console", changed=True)
+
+        # "Журналы" opens its group on the traffic journal.
+        self.click_navigation(2)
+        self.shot("journal_traffic", changed=True)
+
+        # A click on the time of the first row opens it to the times of its packets and its button.
+        located = screen_grab("--locate", ACCEPT_GREEN, self.shots[-1]).stdout.split()
+        self.assertEqual(len(located), 4, "no allowed row")
+        badge_x, badge_y = int(located[0]), int(located[1])
+        self.click_at(badge_x + JOURNAL_EVENT_WIDTH + 20, badge_y + 9)
+        self.shot("journal_traffic_row_expanded", changed=True)
+
+        # The filter button, right of the search field, opens the filter window. Its calendar, in Russian,
+        # opens below the day; a double click on the Monday of the month's second week picks that day.
+        left, top = self.page_origin()
+        self.click_at(left + SEARCH_WIDTH + SPACING + INPUT_HEIGHT // 2,
+                      top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2)
+        window_x, window_y = self.filter_window("Фильтр журнала трафика")
+        self.shot("journal_traffic_filter", changed=True)
+        self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
+        self.shot("journal_traffic_filter_calendar", changed=True)
+        self.move_pointer(window_x + SECOND_MONDAY[0], window_y + SECOND_MONDAY[1])
+        xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        self.shot("journal_traffic_filter_day_picked", changed=True)
+        self.click_at(window_x + CLOSE_BUTTON[0], window_y + CLOSE_BUTTON[1])
+
+        # The connections of the programs: one program opened, and one of its connections checked, which
+        # enables the link that blocks it.
+        self.click_navigation(3)
+        self.shot("active_connections", changed=True)
+        left, top = self.page_origin()
+        first_row = top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT + PAGE_MARGIN + TITLE_HEIGHT
+        self.click_at(left + CHECK_COLUMN_WIDTH + 30, first_row + ROW_HEIGHT // 2)
+        self.shot("active_connections_program_opened", changed=True)
+        self.click_at(left + PAGE_MARGIN + SPACING + 7, first_row + ROW_HEIGHT + CONNECTION_HEIGHT // 2)
+        self.shot("active_connections_connection_checked", changed=True)
+
+        # A self-test: the page says that it waits, and shows the result once the engine has run it.
+        self.click_navigation(6)
+        self.shot("self_test", changed=True)
+        before = audit_rows()
+        self.click_colour(LINK_BLUE)
+        wait_for(lambda: [row for row in audit_rows() if row not in before and row[4] == SELF_TEST_DONE], 60,
+                 what="the self-test run by the engine")
+        self.shot("self_test_run", changed=True)
+
+        # An auditor's audit journal.
+        x, y, _, height = self.window_geometry()
+        self.then_wait_for("Shown: login", lambda: self.click_at(
+            x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
+        self.restore(600, 600)
+        self.log_in("olga", "pw-olga")
+        self.shot("simple_console_auditor")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximise()
+        self.click_navigation(2)
+        self.shot("journals_auditor", changed=True)
+        self.click_navigation(5)
+        self.shot("journal_audit_auditor", changed=True)
+        self.assertIsNone(self.console.process.poll(), "the console runs on")

@@ -113,9 +113,35 @@ TEST_F(JournalModelTest, RowsCarryTheGroupsWithTheRuleNameWithoutItsApplicationM
     const std::vector<QString> names = {"Запретить SSH", "Отмечать", "Удалённый(удален)",
                                         "[:app]только метка"};
     for (int row = 0; row < 4; ++row) EXPECT_EQ(Value(model, row, "rname"), names[size_t(row)]);
-    EXPECT_FALSE(model.data(model.index(0, 0), JournalModel::ProtocolRole + 1).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 0), JournalModel::FilterableRole + 1).isValid());
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::DisplayRole).isValid());
     EXPECT_FALSE(model.data(model.index(4, 0), JournalModel::DateRole).isValid());
+}
+
+// A row of a protocol that filters cannot name keeps the journal's label and cannot become a filter.
+TEST_F(JournalModelTest, RowsNameTheirProtocolAndOnlyIcmpTcpUdpAndIcmpV6MayBecomeFilters) {
+    struct case_t {
+        int protocol;
+        const char* name;
+        bool filterable;
+    };
+    const std::vector<case_t> cases = {
+        {1, "ICMP", true}, {6, "TCP", true},   {17, "UDP", true},   {58, "ICMPv6", true},
+        {2, "TCP", false}, {47, "TCP", false}, {132, "TCP", false}, {0, "TCP", false},
+    };
+    QJsonArray journal;
+    for (const case_t& c : cases)
+        journal.append(With(Group("2026-03-01 10:00:05", "r", "DROP"), "protocol", c.protocol));
+    server.Answer("journal", "list", {{"success", true}, {"journal", journal}});
+    JournalModel model;
+    ASSERT_TRUE(WaitLoaded(model));
+    ASSERT_EQ(model.rowCount(), int(cases.size()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(cases[size_t(row)].protocol);
+        EXPECT_EQ(Value(model, row, "protocol"), cases[size_t(row)].protocol);
+        EXPECT_EQ(Value(model, row, "protocolName"), cases[size_t(row)].name);
+        EXPECT_EQ(Value(model, row, "filterable"), cases[size_t(row)].filterable);
+    }
 }
 
 TEST_F(JournalModelTest, AFailedLoadShowsAnEmptyList) {

@@ -13,7 +13,10 @@ class ApplicationsModelDouble : public DoubleTableModel {
         recorder_.Call("updateModel");
         Reload();
     }
-    Q_INVOKABLE void searchApplication(const QString& text) { recorder_.Call("searchApplication", {text}); }
+    Q_INVOKABLE void searchApplication(const QString& text) {
+        recorder_.Call("searchApplication", {text});
+        Reload();
+    }
 
     bool busy() const { return recorder_.Read<bool>("busy"); }
 

@@ -9,7 +9,9 @@ class JournalModelDouble : public DoubleTableModel {
   public:
     explicit JournalModelDouble(QObject* parent = nullptr)
         : DoubleTableModel("JournalModel",
-                           {"date", "src", "dst", "rid", "rname", "count", "raction", "protocol"}, parent) {}
+                           {"date", "src", "dst", "rid", "rname", "count", "raction", "protocol",
+                            "protocolName", "filterable"},
+                           parent) {}
 
     Q_INVOKABLE void updateData() {
         recorder_.Call("updateData");

@@ -1,0 +1,199 @@
+import QtQuick 2.15
+import QtQuick.Controls 1.4
+import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
+import "forms/datepicker"
+import "forms/datepicker/DateUtils.js" as DateUtils
+
+// A journal's filter window: a name among `names` (`anyName` first), a choice among `choices` (the
+// first means any) and a time window from one day and time to another. "Применить" hands them on and
+// hides the window; the reset image puts every field back and asks for the whole journal at once, leaving
+// the window open.
+Window {
+    id: filterWindow
+
+    // The first name, which means any.
+    property string anyName
+    property string namesLabel
+    property string choicesLabel
+    property var names: []
+    property var choices: []
+
+    // `from` and `to` as "yyyy-MM-dd HH:mm:ss", of the local days chosen.
+    signal applied(string name, int choiceIndex, string choiceText, string from, string to)
+    signal resetRequested()
+
+    // Shows the window with the names of `namesText` (the JSON text of an array; none when it is not one)
+    // after `anyName`; the name chosen last stays chosen while it is offered.
+    function openWith(namesText) {
+        var offered = [anyName]
+        try {
+            var read = JSON.parse(namesText)
+            if (Array.isArray(read))
+                offered = offered.concat(read)
+        } catch (unreadable) {
+        }
+        var chosen = nameList.currentText
+        names = offered
+        nameList.currentIndex = Math.max(0, offered.indexOf(chosen))
+        nameList.opened = false
+        show()
+        requestActivate()
+    }
+
+    function apply() {
+        applied(nameList.currentText, choiceBox.currentIndex, choiceBox.currentText,
+                DateUtils.bound(fromDate.selectedDate, fromTime.text), DateUtils.bound(toDate.selectedDate, toTime.text))
+        hide()
+    }
+
+    function reset() {
+        nameList.currentIndex = 0
+        nameList.opened = false
+        choiceBox.currentIndex = 0
+        fromDate.loseFocus(new Date())
+        toDate.loseFocus(new Date())
+        fromTime.text = "00:00:00"
+        toTime.text = "23:59:59"
+        resetRequested()
+    }
+
+    // A dialog to the window manager: over the console, at its own size. Modal to the console's window,
+    // which is all that an application-wide modality would block too: under a window manager that gives
+    // the focus back to the console's window, that one has the console hand the focus on and on and never
+    // paint again.
+    flags: Qt.Dialog
+    modality: Qt.WindowModal
+    width: Theme.filterWindowWidth
+    height: Theme.filterWindowHeight
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
+    color: Theme.page
+
+    GridLayout {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        columns: 2
+        columnSpacing: Theme.spacing
+        rowSpacing: Theme.margin
+
+        Label {
+            text: filterWindow.namesLabel
+            color: Theme.text
+            font.pixelSize: Theme.fontSize
+        }
+
+        DropDownList {
+            id: nameList
+
+            objectName: filterWindow.objectName + ".names"
+            Layout.fillWidth: true
+            // Its list lies over the rows below.
+            z: 1
+            model: filterWindow.names
+        }
+
+        Label {
+            text: filterWindow.choicesLabel
+            color: Theme.text
+            font.pixelSize: Theme.fontSize
+        }
+
+        ComboBox {
+            id: choiceBox
+
+            objectName: filterWindow.objectName + ".choices"
+            Layout.fillWidth: true
+            model: filterWindow.choices
+        }
+
+        Label {
+            text: "События с:"
+            color: Theme.text
+            font.pixelSize: Theme.fontSize
+        }
+
+        Row {
+            spacing: Theme.spacing
+
+            Datepicker {
+                id: fromDate
+
+                objectName: filterWindow.objectName + ".fromDate"
+                activeWindow: filterWindow
+            }
+
+            TimeInput {
+                id: fromTime
+
+                objectName: filterWindow.objectName + ".fromTime"
+                text: "00:00:00"
+            }
+        }
+
+        Label {
+            text: "По:"
+            color: Theme.text
+            font.pixelSize: Theme.fontSize
+        }
+
+        Row {
+            spacing: Theme.spacing
+
+            Datepicker {
+                id: toDate
+
+                objectName: filterWindow.objectName + ".toDate"
+                activeWindow: filterWindow
+            }
+
+            TimeInput {
+                id: toTime
+
+                objectName: filterWindow.objectName + ".toTime"
+                text: "23:59:59"
+            }
+        }
+    }
+
+    Image {
+        objectName: filterWindow.objectName + ".reset"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: Theme.margin
+        width: Theme.iconSize
+        height: Theme.iconSize
+        source: "res/icons/general-reset@4x.png"
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: filterWindow.reset()
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Theme.margin
+        spacing: Theme.spacing
+
+        JournalDialogButton {
+            objectName: filterWindow.objectName + ".apply"
+            text: "Применить"
+            // A time with a blank position is no bound at all.
+            enabled: fromTime.acceptableInput && toTime.acceptableInput
+            onClicked: filterWindow.apply()
+        }
+
+        JournalDialogButton {
+            objectName: filterWindow.objectName + ".close"
+            text: "Закрыть"
+            onClicked: filterWindow.hide()
+        }
+    }
+}

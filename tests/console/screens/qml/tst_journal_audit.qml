@@ -1,0 +1,152 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.2
+import ScreenTest 1.0
+
+// The audit journal as an auditor sees it: its rows, the sort titles, the search, the Down key and the
+// filter window (run under TZ=Europe/Moscow, east of Greenwich).
+ScreenTestCase {
+    name: "JournalAudit"
+
+    readonly property var rows: [
+        { id: 3, date: "2024-12-12 10:00:05", subj: "Ольга Сидорова (Аудитор)", obj: "Система", tid: 26,
+          tdesc: "Чтение информации из записей аудита", res: true, arg: "" },
+        { id: 2, date: "2024-12-12 09:59:00", subj: "Система (Система)", obj: "admin", tid: 8,
+          tdesc: "Неудачная попытка аутентификации", res: false, arg: "" },
+        { id: 1, date: "2024-12-12 09:58:00", subj: "Иван Петров (Администратор)", obj: "Система", tid: 9,
+          tdesc: "Изменён сетевой режим - Частная сеть", res: true, arg: "Частная сеть" }
+    ]
+
+    function openJournal() {
+        Doubles.answer("JournalAuditModel.rows", rows)
+        var window = openExpertConsole(4)
+        click(screenOf(window), "navigation.journals")
+        click(screenOf(window), "navigation.audit")
+        var page = item(screenOf(window), "expert.page5")
+        verify(page.visible)
+        // The list makes its rows anew while the page settles: a row is looked for once the same one has been
+        // shown twice over.
+        var list = item(page, "audit.list")
+        var seen = null
+        tryVerify(function() {
+            var last = list.itemAtIndex(rows.length - 1)
+            var settled = last !== null && last === seen && findChild(page, "audit.row" + (rows.length - 1)) === last
+            seen = last
+            return settled
+        }, 5000, "the rows are shown")
+        return page
+    }
+
+    function typeText(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
+    function test_a_row_shows_its_date_result_event_initiator_and_recipient() {
+        var page = openJournal()
+        for (var i = 0; i < rows.length; ++i) {
+            var name = "audit.row" + i
+            compare(item(page, name + ".date").text, rows[i].date)
+            compare(item(page, name + ".event").text, rows[i].tdesc)
+            compare(item(page, name + ".subject").text, rows[i].subj)
+            compare(item(page, name + ".object").text, rows[i].obj)
+            verify(Qt.colorEqual(item(page, name + ".result").color, rows[i].res ? "#2cad65" : "#ff0000"), name + " result colour")
+        }
+    }
+
+    function test_each_title_sorts_down_then_up_data() {
+        return [
+            // The page starts at code 0, the first title's "down".
+            { tag: "Дата", title: 0, codes: [1, 0] },
+            { tag: "Событие", title: 1, codes: [2, 3] },
+            { tag: "Инициатор", title: 2, codes: [4, 5] },
+            { tag: "Получатель", title: 3, codes: [6, 7] }
+        ]
+    }
+
+    function test_each_title_sorts_down_then_up(data) {
+        var page = openJournal()
+        var title = "audit.titles." + data.title
+        compare(item(page, title).children[0].children[1].text, data.tag)
+        for (var i = 0; i < data.codes.length; ++i) {
+            Doubles.clearCalls()
+            click(page, title)
+            compare(Doubles.calls("JournalAuditModel.setSortDirection"), [[data.codes[i]]])
+            verify(item(page, title + ".arrow").visible)
+        }
+    }
+
+    function test_the_search_asks_for_the_rows_of_a_text() {
+        var page = openJournal()
+        var input = item(item(page, "audit.search"), "search.input")
+        compare(input.placeholderText, "Поиск среди событий...")
+        mouseClick(input)
+        typeText("admin")
+        keyClick(Qt.Key_Return)
+        compare(Doubles.calls("JournalAuditModel.searchEvents"), [["admin"]])
+    }
+
+    function test_down_moves_to_the_next_row() {
+        var page = openJournal()
+        var list = item(page, "audit.list")
+        click(page, "audit.row0.event")
+        compare(list.currentIndex, 0)
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 1)
+        keyClick(Qt.Key_Down)
+        compare(list.currentIndex, 2)
+    }
+
+    function openFilter(page, names) {
+        Doubles.answer("JournalAuditModel.getSrcNames", names)
+        click(page, "audit.filterButton")
+        var filter = item(page, "audit.filter")
+        tryVerify(function() { return filter.visible }, 5000, "the filter window")
+        compare(filter.title, "Фильтр журнала аудита")
+        compare([filter.width, filter.height], [450, 350])
+        return filter
+    }
+
+    function test_the_filter_sends_the_initiator_the_event_code_and_the_local_days() {
+        verify(new Date(2024, 11, 12).getTimezoneOffset() === -180, "the test runs under TZ=Europe/Moscow")
+        var page = openJournal()
+        var filter = openFilter(page, "[\"Система\", \"Иван Петров\"]")
+        compare(item(filter, "audit.filter.names").model, ["Все", "Система", "Иван Петров"])
+        var events = item(filter, "audit.filter.choices")
+        compare(events.model.length, 50)
+        compare([events.model[0], events.model[9], events.model[49]],
+                ["Любое", "Смена режима работы WD", "Запуск выполнения функций аудита"])
+        click(filter, "audit.filter.names.field")
+        // A list's rows are no children of the window itself: they are looked for among its items.
+        tryVerify(function() { return findChild(filter.contentItem, "audit.filter.names.entry2") !== null }, 5000,
+                  "the names")
+        click(filter.contentItem, "audit.filter.names.entry2")
+        events.currentIndex = 9
+        item(filter, "audit.filter.fromDate").loseFocus(new Date(2024, 11, 12))
+        item(filter, "audit.filter.toDate").loseFocus(new Date(2024, 11, 13, 0, 30))
+        click(filter, "audit.filter.apply")
+        compare(Doubles.calls("JournalAuditModel.setFilterAudit"),
+                [["Иван Петров", 9, "2024-12-12 00:00:00", "2024-12-13 23:59:59"]])
+        verify(!filter.visible)
+
+        // Opened again: the initiator chosen stays chosen while it is offered.
+        filter = openFilter(page, "[\"Иван Петров\"]")
+        compare(item(filter, "audit.filter.names").currentText, "Иван Петров")
+        filter.close()
+    }
+
+    function test_the_reset_clears_the_filter_at_once_and_leaves_the_window_open() {
+        var page = openJournal()
+        var filter = openFilter(page, "[\"Система\"]")
+        item(filter, "audit.filter.names").currentIndex = 1
+        item(filter, "audit.filter.choices").currentIndex = 12
+        Doubles.clearCalls()
+        click(filter, "audit.filter.reset")
+        compare(Doubles.journal(), ["JournalAuditModel.resetFilter"])
+        verify(filter.visible)
+        compare(item(filter, "audit.filter.names").currentText, "Все")
+        compare(item(filter, "audit.filter.choices").currentIndex, 0)
+        click(filter, "audit.filter.close")
+        verify(!filter.visible)
+    }
+}

@@ -1,0 +1,403 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.2
+import ScreenTest 1.0
+
+// The traffic journal: its rows and their times, the sort titles, the search, the filter window with its
+// time inputs and calendar (run under TZ=Europe/Moscow, east of Greenwich), and the rows turned into
+// connection filters.
+ScreenTestCase {
+    name: "JournalTraffic"
+
+    readonly property var rows: [
+        { date: "2024-12-12 10:00:05", src: "10.0.0.7:51000", dst: "10.0.0.1:22", rid: 12, rname: "Запретить SSH",
+          count: 3, raction: "DROP", protocol: 6, protocolName: "TCP", filterable: true },
+        { date: "2024-12-12 10:00:09", src: "10.0.0.8:53", dst: "10.0.0.1:40000", rid: 3, rname: "Отмечать DNS",
+          count: 1, raction: "LOG", protocol: 17, protocolName: "UDP", filterable: true },
+        { date: "2024-12-12 10:00:11", src: "10.0.0.1", dst: "10.0.0.9", rid: 4, rname: "Действие по умолчанию",
+          count: 12, raction: "ACCEPT", protocol: 1, protocolName: "ICMP", filterable: true },
+        { date: "2024-12-12 10:00:12", src: "10.0.0.5", dst: "10.0.0.1", rid: 4, rname: "Действие по умолчанию",
+          count: 2, raction: "ACCEPT", protocol: 47, protocolName: "TCP", filterable: false }
+    ]
+
+    SignalSpy {
+        id: spy
+    }
+
+    // The traffic journal's page of an administrator's expert console, with `rows`.
+    function openJournal() {
+        Doubles.answer("JournalModel.rows", rows)
+        var window = openExpertConsole(1)
+        click(screenOf(window), "navigation.journals")
+        var page = item(screenOf(window), "expert.page0")
+        // The list makes its rows anew while the page settles: a row is looked for once the same one has been
+        // shown twice over.
+        var list = item(page, "journal.list")
+        var seen = null
+        tryVerify(function() {
+            var last = list.itemAtIndex(rows.length - 1)
+            var settled = last !== null && last === seen && findChild(page, "journal.row" + (rows.length - 1)) === last
+            seen = last
+            return settled
+        }, 5000, "the rows are shown")
+        return page
+    }
+
+    function typeText(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
+    // The texts of a row's expanded times, line by line.
+    function timeLines(row) {
+        var cells = item(row, row.objectName + ".times").children
+        var lines = []
+        for (var i = 0; i < cells.length; ++i) {
+            if (cells[i].text === undefined)
+                continue
+            var column = lines.length ? lines[lines.length - 1] : null
+            if (!column || column.length === 4)
+                lines.push(column = [])
+            column.push(cells[i].text)
+        }
+        return lines
+    }
+
+    function test_a_row_shows_its_packets_protocol_direction_filter_and_time_data() {
+        return [
+            { tag: "dropped", row: 0, colour: "#ef2925", protocol: "TCP", direction: "10.0.0.7:51000 -> 10.0.0.1:22" },
+            { tag: "noted", row: 1, colour: "#fbb137", protocol: "UDP", direction: "10.0.0.8:53 -> 10.0.0.1:40000" },
+            { tag: "allowed", row: 2, colour: "#2dad65", protocol: "ICMP", direction: "10.0.0.1 -> 10.0.0.9" },
+            { tag: "another protocol keeps its label", row: 3, colour: "#2dad65", protocol: "TCP",
+              direction: "10.0.0.5 -> 10.0.0.1" }
+        ]
+    }
+
+    function test_a_row_shows_its_packets_protocol_direction_filter_and_time(data) {
+        var page = openJournal()
+        var row = item(page, "journal.row" + data.row)
+        var name = row.objectName
+        verify(Qt.colorEqual(item(row, name + ".badge").color, data.colour), name + " badge colour")
+        compare(item(row, name + ".badge").children[0].text, String(rows[data.row].count))
+        compare(item(row, name + ".protocol").text, data.protocol)
+        compare(item(row, name + ".direction").text, data.direction)
+        compare(item(row, name + ".rule").text, rows[data.row].rname)
+        compare(item(row, name + ".time").text, rows[data.row].date)
+        compare(item(row, name + ".arrow").source.toString(), "qrc:/res/icons/auxiliary-arrow-right.png")
+        verify(!item(row, name + ".times").visible)
+    }
+
+    function test_an_opened_row_lays_its_times_out_in_four_columns_filled_column_by_column_data() {
+        var times = ["t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"]
+        return [
+            { tag: "none", times: [], lines: [["", "", "", ""]] },
+            { tag: "unreadable", times: undefined, lines: [["", "", "", ""]] },
+            { tag: "one", times: times.slice(0, 1), lines: [["t0", "", "", ""]] },
+            { tag: "four", times: times.slice(0, 4), lines: [["t0", "t2", "", ""], ["t1", "t3", "", ""]] },
+            { tag: "five", times: times.slice(0, 5), lines: [["t0", "t2", "t4", ""], ["t1", "t3", "", ""]] },
+            { tag: "nine", times: times, lines: [["t0", "t3", "t6", ""], ["t1", "t4", "t7", ""],
+                                                  ["t2", "t5", "t8", ""]] }
+        ]
+    }
+
+    function test_an_opened_row_lays_its_times_out_in_four_columns_filled_column_by_column(data) {
+        var page = openJournal()
+        if (data.times !== undefined)
+            Doubles.answer("JournalModel.listTimes", data.times)
+        Doubles.clearCalls()
+        click(page, "journal.row0.date")
+        compare(Doubles.calls("JournalModel.listTimes"), [[12, "10.0.0.7:51000", "10.0.0.1:22"]])
+        var row = item(page, "journal.row0")
+        verify(item(row, "journal.row0.times").visible)
+        compare(timeLines(row), data.lines)
+        compare(item(row, "journal.row0.arrow").source.toString(), "qrc:/res/icons/auxiliary-arrow-down.png")
+        verify(item(row, "journal.row0.action").visible)
+
+        click(page, "journal.row0.date")
+        verify(!item(row, "journal.row0.times").visible)
+        verify(!item(row, "journal.row0.action").visible)
+        compare(item(row, "journal.row0.arrow").source.toString(), "qrc:/res/icons/auxiliary-arrow-right.png")
+    }
+
+    function test_a_row_becomes_a_filter_that_allows_what_was_stopped_or_blocks_what_was_allowed_data() {
+        return [
+            { tag: "dropped", row: 0, button: "Разрешить", blocks: false, name: "Разрешить New filter",
+              connection: { lmProtocol: "TCP", lmSrc: "10.0.0.7:51000", lmDst: "10.0.0.1:22" } },
+            { tag: "noted", row: 1, button: "Разрешить", blocks: false, name: "Разрешить New filter",
+              connection: { lmProtocol: "UDP", lmSrc: "10.0.0.8:53", lmDst: "10.0.0.1:40000" } },
+            { tag: "allowed", row: 2, button: "Блокировать", blocks: true, name: "Блокировка New filter",
+              connection: { lmProtocol: "ICMP", lmSrc: "10.0.0.1", lmDst: "10.0.0.9" } }
+        ]
+    }
+
+    function test_a_row_becomes_a_filter_that_allows_what_was_stopped_or_blocks_what_was_allowed(data) {
+        var page = openJournal()
+        var filter = item(page, "journal.connectionFilter")
+        verify(!filter.visible)
+        // What the window held from its last use is replaced.
+        filter.modelListConnections.append({ lmProtocol: "UDP", lmSrc: "1.1.1.1", lmDst: "2.2.2.2" })
+        var name = "journal.row" + data.row
+        click(page, name + ".date")
+        compare(item(page, name + ".action").text, data.button)
+        click(page, name + ".action")
+        verify(filter.visible)
+        compare(filter.app, false)
+        compare(filter.blocktraffic, data.blocks)
+        compare(filter.txtFilterName.text, data.name)
+        compare(filter.modelListConnections.count, 1)
+        var shown = filter.modelListConnections.get(0)
+        compare({ lmProtocol: shown.lmProtocol, lmSrc: shown.lmSrc, lmDst: shown.lmDst }, data.connection)
+        filter.close()
+    }
+
+    function test_the_filter_window_keeps_its_mode_boxes_from_its_last_use() {
+        var page = openJournal()
+        var filter = item(page, "journal.connectionFilter")
+        click(page, "journal.row0.date")
+        click(page, "journal.row0.action")
+        filter.cbPrivate.checked = true
+        filter.close()
+        click(page, "journal.row2.date")
+        click(page, "journal.row2.action")
+        verify(filter.cbPrivate.checked)
+        verify(!filter.cbSafety.checked)
+        filter.close()
+    }
+
+    function test_a_row_of_a_protocol_that_filters_cannot_name_offers_no_button() {
+        var page = openJournal()
+        click(page, "journal.row3.date")
+        verify(item(page, "journal.row3.times").visible)
+        verify(!item(page, "journal.row3.action").visible)
+        compare(item(page, "journal.row3.protocol").text, "TCP")
+    }
+
+    function test_a_title_sorts_down_then_up_and_another_title_starts_down_data() {
+        return [
+            // The page starts at code 0, the first title's "down": its first click turns it up.
+            { tag: "the first title twice", clicks: [0, 0], codes: [1, 0], arrows: [["up", "", ""], ["down", "", ""]] },
+            { tag: "the time title twice", clicks: [1, 1], codes: [2, 3], arrows: [["", "down", ""], ["", "up", ""]] },
+            { tag: "the filter title, then the time title", clicks: [2, 2, 1], codes: [4, 5, 2],
+              arrows: [["", "", "down"], ["", "", "up"], ["", "down", ""]] }
+        ]
+    }
+
+    function test_a_title_sorts_down_then_up_and_another_title_starts_down(data) {
+        var page = openJournal()
+        var arrow = function(title) {
+            var image = item(page, "journal.titles." + title + ".arrow")
+            return !image.visible ? "" : image.source.toString().indexOf("full-down") >= 0 ? "down" : "up"
+        }
+        compare([arrow(0), arrow(1), arrow(2)], ["", "", ""], "no arrow before the first click")
+        compare([0, 1, 2].map(function(title) { return item(page, "journal.titles." + title).children[0].children[1].text }),
+                ["Событие", "Время и направление пакетов", "Фильтрация"])
+        for (var i = 0; i < data.clicks.length; ++i) {
+            Doubles.clearCalls()
+            click(page, "journal.titles." + data.clicks[i])
+            compare(Doubles.calls("JournalModel.setSortDirection"), [[data.codes[i]]])
+            compare([arrow(0), arrow(1), arrow(2)], data.arrows[i])
+        }
+    }
+
+    function test_the_search_asks_for_the_rows_of_an_address() {
+        var page = openJournal()
+        var search = item(page, "journal.search")
+        compare(item(search, "search.input").placeholderText, "Поиск по источнику либо назначению...")
+        mouseClick(item(search, "search.input"))
+        typeText("10.0.0.7")
+        keyClick(Qt.Key_Return)
+        compare(Doubles.calls("JournalModel.searchEvents"), [["10.0.0.7"]])
+    }
+
+    function test_a_load_under_way_is_shown() {
+        var page = openJournal()
+        verify(!item(page, "journal.busy").visible)
+        Doubles.answer("JournalModel.busy", true)
+        verify(item(page, "journal.busy").visible)
+        Doubles.answer("JournalModel.busy", false)
+        verify(!item(page, "journal.busy").visible)
+    }
+
+    // The filter window of the page, open, with the rule names `names` (JSON text).
+    function openFilter(page, names) {
+        Doubles.answer("JournalModel.listFilters", names)
+        click(page, "journal.filterButton")
+        var filter = item(page, "journal.filter")
+        tryVerify(function() { return filter.visible }, 5000, "the filter window")
+        compare(filter.title, "Фильтр журнала трафика")
+        compare([filter.width, filter.height], [450, 350])
+        return filter
+    }
+
+    // The day cell showing `day` of the calendar's month.
+    function dayCell(calendar, day) {
+        var found = null
+        var search = function(parent) {
+            for (var i = 0; i < parent.children.length && !found; ++i) {
+                var child = parent.children[i]
+                if (child.text === String(day) && child.visible && child.opacity === 1)
+                    found = child
+                else
+                    search(child)
+            }
+        }
+        search(calendar)
+        verify(found !== null, "no day " + day)
+        return found
+    }
+
+    // Picks `day` of the month shown, through the calendar below the picker called `name`.
+    function pickDay(filter, name, day) {
+        var picker = item(filter, name)
+        click(filter, name + ".open")
+        var calendar = item(picker, name + ".calendar")
+        tryVerify(function() { return calendar.Window.window.visible }, 5000, "the calendar")
+        waitForRendering(calendar)
+        mouseDoubleClickSequence(dayCell(calendar, day))
+        tryVerify(function() { return !calendar.Window.window.visible }, 5000, "the calendar closes")
+    }
+
+    function test_the_filter_sends_the_local_days_picked_with_the_times_typed() {
+        verify(new Date(2024, 11, 12).getTimezoneOffset() === -180, "the test runs under TZ=Europe/Moscow")
+        var page = openJournal()
+        var filter = openFilter(page, "[\"Запретить SSH\", \"Отмечать DNS\"]")
+        compare(item(filter, "journal.filter.names").model, ["Любой", "Запретить SSH", "Отмечать DNS"])
+        compare(item(filter, "journal.filter.names").currentText, "Любой")
+        click(filter, "journal.filter.names.field")
+        verify(item(filter, "journal.filter.names.list").visible)
+        // A list's rows are no children of the window itself: they are looked for among its items.
+        tryVerify(function() { return findChild(filter.contentItem, "journal.filter.names.entry2") !== null }, 5000,
+                  "the names")
+        click(filter.contentItem, "journal.filter.names.entry2")
+        compare(item(filter, "journal.filter.names").currentText, "Отмечать DNS")
+        verify(!item(filter, "journal.filter.names.list").visible)
+        var choices = item(filter, "journal.filter.choices")
+        compare(choices.model, ["Любое", "Блокирует", "Уведомляет", "Разрешает"])
+        choices.currentIndex = 2
+
+        // A day at its local midnight is the day before in UTC, here.
+        item(filter, "journal.filter.fromDate").loseFocus(new Date(2024, 11, 1))
+        compare(item(filter, "journal.filter.fromDate.field").text, "01 декабря 2024")
+        pickDay(filter, "journal.filter.fromDate", 12)
+        compare(item(filter, "journal.filter.fromDate.field").text, "12 декабря 2024")
+        item(filter, "journal.filter.toDate").loseFocus(new Date(2024, 11, 13))
+        var fromTime = item(filter, "journal.filter.fromTime")
+        compare([fromTime.text, item(filter, "journal.filter.toTime").text], ["00:00:00", "23:59:59"])
+        tryVerify(function() { return filter.active }, 5000, "the filter window is active again")
+        fromTime.forceActiveFocus()
+        fromTime.cursorPosition = 0
+        typeText("0830")
+
+        click(filter, "journal.filter.apply")
+        compare(Doubles.calls("JournalModel.setFilterEvents"),
+                [["Отмечать DNS", "Уведомляет", "2024-12-12 08:30:00", "2024-12-13 23:59:59"]])
+        verify(!filter.visible)
+    }
+
+    function test_the_filter_offers_any_rule_alone_when_the_names_cannot_be_read() {
+        var page = openJournal()
+        var filter = openFilter(page, "")
+        compare(item(filter, "journal.filter.names").model, ["Любой"])
+        click(filter, "journal.filter.apply")
+        var sent = Doubles.calls("JournalModel.setFilterEvents")[0]
+        compare([sent[0], sent[1]], ["Любой", "Любое"])
+        filter.close()
+    }
+
+    function test_an_incomplete_time_cannot_be_applied() {
+        var page = openJournal()
+        var filter = openFilter(page, "[]")
+        var toTime = item(filter, "journal.filter.toTime")
+        toTime.text = "23:5"
+        verify(!item(filter, "journal.filter.apply").enabled)
+        toTime.text = "23:50:00"
+        verify(item(filter, "journal.filter.apply").enabled)
+        filter.close()
+    }
+
+    function test_the_reset_clears_the_filter_at_once_and_leaves_the_window_open() {
+        var page = openJournal()
+        var filter = openFilter(page, "[\"Запретить SSH\"]")
+        item(filter, "journal.filter.names").currentIndex = 1
+        item(filter, "journal.filter.choices").currentIndex = 3
+        item(filter, "journal.filter.fromDate").loseFocus(new Date(2020, 0, 5))
+        item(filter, "journal.filter.fromTime").text = "10:11:12"
+        item(filter, "journal.filter.toTime").text = "11:11:11"
+        Doubles.clearCalls()
+        click(filter, "journal.filter.reset")
+        compare(Doubles.journal(), ["JournalModel.resetFilter"])
+        verify(filter.visible)
+        compare(item(filter, "journal.filter.names").currentText, "Любой")
+        compare(item(filter, "journal.filter.choices").currentText, "Любое")
+        var today = new Date()
+        compare(item(filter, "journal.filter.fromDate.field").text,
+                today.toLocaleDateString(Qt.locale("ru_RU"), "dd MMMM yyyy"))
+        compare([item(filter, "journal.filter.fromTime").text, item(filter, "journal.filter.toTime").text],
+                ["00:00:00", "23:59:59"])
+        click(filter, "journal.filter.close")
+        verify(!filter.visible)
+        compare(Doubles.count("JournalModel.setFilterEvents"), 0)
+    }
+
+    function test_escape_closes_the_calendar_without_a_change() {
+        var page = openJournal()
+        var filter = openFilter(page, "[]")
+        var picker = item(filter, "journal.filter.toDate")
+        picker.loseFocus(new Date(2024, 1, 29))
+        spy.target = picker
+        spy.signalName = "dateChanged"
+        spy.clear()
+        click(filter, "journal.filter.toDate.open")
+        var calendar = item(picker, "journal.filter.toDate.calendar")
+        tryVerify(function() { return calendar.Window.window.visible }, 5000, "the calendar")
+        compare(calendar.locale.name, "ru_RU")
+        compare(calendar.selectedDate.getDate(), 29)
+        tryVerify(function() { return calendar.activeFocus }, 5000, "the calendar has the keys")
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !calendar.Window.window.visible }, 5000, "the calendar closes")
+        compare(spy.count, 0)
+        compare(item(filter, "journal.filter.toDate.field").text, "29 февраля 2024")
+        filter.close()
+    }
+
+    // Typing overwrites digits, Backspace and Delete put "0" in place of one, and nothing is ever removed.
+    function test_a_time_input_keeps_its_shape_data() {
+        return [
+            { tag: "Backspace at the end", cursor: 8, keys: [Qt.Key_Backspace], text: "12:34:50", at: 7 },
+            { tag: "Backspace twice", cursor: 8, keys: [Qt.Key_Backspace, Qt.Key_Backspace], text: "12:34:00", at: 6 },
+            { tag: "Backspace after a colon", cursor: 3, keys: [Qt.Key_Backspace], text: "10:34:56", at: 1 },
+            { tag: "Backspace at the start", cursor: 0, keys: [Qt.Key_Backspace], text: "12:34:56", at: 0 },
+            { tag: "Delete at the start", cursor: 0, keys: [Qt.Key_Delete], text: "02:34:56", at: 1 },
+            { tag: "Delete before a colon", cursor: 1, keys: [Qt.Key_Delete], text: "10:34:56", at: 3 },
+            { tag: "Delete at the end", cursor: 8, keys: [Qt.Key_Delete], text: "12:34:56", at: 8 },
+            { tag: "digits overwrite", cursor: 0, keys: ["2", "1", "0", "5"], text: "21:05:56", at: 6 },
+            { tag: "an hour past 23 is refused", cursor: 0, keys: ["2", "7"], text: "22:34:56", at: 1 },
+            { tag: "minutes past 59 are refused", cursor: 3, keys: ["6"], text: "12:34:56", at: 3 },
+            { tag: "letters are refused", cursor: 0, keys: ["a"], text: "12:34:56", at: 0 }
+        ]
+    }
+
+    function test_a_time_input_keeps_its_shape(data) {
+        var input = loadScreen("qrc:/TimeInput.qml")
+        input.text = "12:34:56"
+        input.forceActiveFocus()
+        input.cursorPosition = data.cursor
+        for (var i = 0; i < data.keys.length; ++i)
+            keyClick(data.keys[i])
+        compare(input.displayText, data.text)
+        compare(input.cursorPosition, data.at)
+        verify(input.acceptableInput)
+    }
+
+    function test_a_blank_position_makes_a_time_incomplete() {
+        var input = loadScreen("qrc:/TimeInput.qml")
+        input.text = ""
+        compare(input.displayText, "  :  :  ")
+        verify(!input.acceptableInput)
+        input.forceActiveFocus()
+        input.cursorPosition = 0
+        typeText("1")
+        compare(input.displayText, "1 :  :  ")
+        verify(!input.acceptableInput)
+    }
+}
