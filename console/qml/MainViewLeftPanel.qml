@@ -92,11 +92,14 @@ Column {
         text: "Журналы"
         onClicked: {
             leftPanel.journalsOpen = !leftPanel.journalsOpen
-            leftPanel.show(0)
-            if (leftPanel.role === 4)
+            // An auditor's journal is the audit journal: the page shown is the one reloaded.
+            if (leftPanel.role === 4) {
+                leftPanel.show(5)
                 auditPage.updateData()
-            else
+            } else {
+                leftPanel.show(0)
                 jou.updateData()
+            }
         }
     }
 

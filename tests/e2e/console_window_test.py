@@ -586,8 +586,7 @@ class JournalsWalk(ConsoleWindow):
         self.shot("simple_console_auditor")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
         self.maximise()
+        # "Журналы" opens an auditor's group on the audit journal.
         self.click_navigation(2)
-        self.shot("journals_auditor", changed=True)
-        self.click_navigation(5)
         self.shot("journal_audit_auditor", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")

@@ -128,11 +128,11 @@ ScreenTestCase {
         }
     }
 
-    function test_the_journals_group_reloads_the_audit_journal_for_an_auditor() {
+    function test_the_journals_group_shows_and_reloads_the_audit_journal_for_an_auditor() {
         var window = openExpertConsole(4)
         Doubles.clearCalls()
         click(screenOf(window), "navigation.journals")
-        compare(pages(window).currentIndex, 0)
+        compare(pages(window).currentIndex, 5)
         compare(Doubles.count("JournalAuditModel.updateData"), 1)
         compare(Doubles.count("JournalModel.updateData"), 0)
     }
