@@ -7,7 +7,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
-#include <cstdio>
 
 #include "qml_types.h"
 #include "screen_warning_gate.h"
@@ -26,10 +25,7 @@ class LiveSetup : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    ScreenWarningGate* gate = ScreenWarningGate::GetInstance();
-    gate->Install();
+    ScreenWarningGate* gate = ScreenWarningGate::InstallForOffscreenRun();
 
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
@@ -38,11 +34,7 @@ int main(int argc, char** argv) {
     LiveSetup setup;
     const int failed =
         quick_test_main_with_setup(argc, argv, "console_live_screens", PW_LIVE_SCREEN_TESTS_DIR, &setup);
-    const QStringList warnings = gate->All();
-    if (warnings.isEmpty()) return failed;
-    std::fprintf(stderr, "FAIL: %d warnings named a screen or a broken binding:\n", int(warnings.size()));
-    for (const QString& warning : warnings) std::fprintf(stderr, "  %s\n", qPrintable(warning));
-    return 1;
+    return gate->RunStatus(failed);
 }
 
 #include "live_screens_main.moc"

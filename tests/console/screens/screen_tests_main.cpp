@@ -6,7 +6,6 @@
 #include <QQmlEngine>
 #include <QtQml>
 #include <QtQuickTest>
-#include <cstdio>
 
 #include "double_types.h"
 #include "offscreen_leaks.h"
@@ -14,10 +13,7 @@
 #include "screen_warning_gate.h"
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    ScreenWarningGate* gate = ScreenWarningGate::GetInstance();
-    gate->Install();
+    ScreenWarningGate* gate = ScreenWarningGate::InstallForOffscreenRun();
 
     // The console's own application object: its message boxes are the same as in the program.
     QApplication application(argc, argv);
@@ -30,9 +26,5 @@ int main(int argc, char** argv) {
         });
 
     const int failed = quick_test_main(argc, argv, "console_screens", PW_SCREEN_TESTS_DIR);
-    const QStringList warnings = gate->All();
-    if (warnings.isEmpty()) return failed;
-    std::fprintf(stderr, "FAIL: %d warnings named a screen or a broken binding:\n", int(warnings.size()));
-    for (const QString& warning : warnings) std::fprintf(stderr, "  %s\n", qPrintable(warning));
-    return 1;
+    return gate->RunStatus(failed);
 }

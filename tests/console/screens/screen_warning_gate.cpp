@@ -20,6 +20,21 @@ void ScreenWarningGate::Install() {
     below_ = qInstallMessageHandler(&ScreenWarningGate::HandleBelowQtTest);
 }
 
+ScreenWarningGate* ScreenWarningGate::InstallForOffscreenRun() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    ScreenWarningGate* gate = GetInstance();
+    gate->Install();
+    return gate;
+}
+
+int ScreenWarningGate::RunStatus(int failed) const {
+    if (all_.isEmpty()) return failed;
+    std::fprintf(stderr, "FAIL: %d warnings named a screen or a broken binding:\n", int(all_.size()));
+    for (const QString& warning : all_) std::fprintf(stderr, "  %s\n", qPrintable(warning));
+    return 1;
+}
+
 void ScreenWarningGate::watch() {
     const QtMessageHandler current = qInstallMessageHandler(&ScreenWarningGate::HandleAboveQtTest);
     if (current == &ScreenWarningGate::HandleAboveQtTest) return;

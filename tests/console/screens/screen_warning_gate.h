@@ -20,8 +20,11 @@ class ScreenWarningGate : public QObject {
     static bool IsScreenWarning(QtMsgType type, const QString& message);
 
     void Install();
-    // Every screen warning of the run.
-    QStringList All() const { return all_; }
+    // For a run of screen tests: offscreen and drawn by software unless the environment chose otherwise,
+    // and the gate installed. Before the application object.
+    static ScreenWarningGate* InstallForOffscreenRun();
+    // The run's exit status: `failed`, or 1 after listing every screen warning of the run.
+    int RunStatus(int failed) const;
 
     // Puts the gate above the handler in use, unless it is there already.
     Q_INVOKABLE void watch();
