@@ -31,11 +31,13 @@ def store_books():
     execute("INSERT INTO links (linktype, src, dst) VALUES (1, 10, 11), (4, 20, 21), (4, 22, 23)")
 
 
-class FilterScreens(unittest.TestCase):
+class LiveScreens(unittest.TestCase):
+    """The real server and engine in a network mode, and the console's real screens driven against them by
+    a case of tests/e2e/qml run in console_live_screens."""
+
     def setUp(self):
         require_sandbox()
         add_user("admin", "pw-admin", ADMINISTRATOR)
-        store_books()
 
     def start(self, mode):
         set_setting("net_mode", mode)
@@ -46,16 +48,25 @@ class FilterScreens(unittest.TestCase):
         self.engine.wait_for_log("going into main loop", 60)
         wait_for(lambda: lines_of(*DEFAULT_RULE[mode]), 12, what="the mode's default rule in the kernel")
 
-    def make_in_the_wizard(self, function):
+    def run_screens(self, document, function):
+        """Runs one function of the case in tests/e2e/qml/`document`; it must pass."""
         screens = os.path.join(os.environ["PW_BUILD_DIR"], "tests/console/screens/console_live_screens")
         folder = os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
         os.makedirs(folder, exist_ok=True)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software", PW_SCREENSHOTS=folder,
                    LSAN_OPTIONS="print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp"))
-        run = subprocess.run([screens, "-input", os.path.join(HERE, "qml/tst_filter_from_the_wizard.qml"),
-                              f"FilterFromTheWizard::{function}"], env=env, capture_output=True, text=True,
-                             timeout=180)
+        run = subprocess.run([screens, "-input", os.path.join(HERE, "qml", document), function], env=env,
+                             capture_output=True, text=True, timeout=180)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
+
+class FilterScreens(LiveScreens):
+    def setUp(self):
+        super().setUp()
+        store_books()
+
+    def make_in_the_wizard(self, function):
+        self.run_screens("tst_filter_from_the_wizard.qml", f"FilterFromTheWizard::{function}")
 
     def stored(self, name):
         [(rule, action, fwmode)] = query("SELECT id, action, fwmode FROM rules WHERE name = ? AND deleted = 0",

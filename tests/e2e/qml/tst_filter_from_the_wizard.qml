@@ -4,71 +4,15 @@ import QtTest 1.2
 // The console's real screens against the real server (run inside the sandbox by
 // tests/e2e/console_filter_screens_test.py, one function per run): the administrator makes a filter in the
 // filter wizard, from the books that the test stored, and applies it on the filters page.
-TestCase {
-    id: liveTest
-
+LiveTestCase {
     // The books that the Python side stored: the peer's address, TCP port 5001 and UDP port 5000.
     readonly property int peerBook: 10
     readonly property int tcpBook: 20
     readonly property int udpBook: 22
-    // The console's window of the running case.
-    property var mainWindow: null
-
-    function item(root, name) {
-        var found = findChild(root, name)
-        verify(found !== null, "no item " + name)
-        return found
-    }
-
-    // Clicks the item once it is made (list delegates come later) and placed.
-    function click(root, name) {
-        tryVerify(function() { return findChild(root, name) !== null }, 10000, name + " is made")
-        var target = item(root, name)
-        verify(target.visible, name + " is hidden")
-        tryVerify(function() {
-            for (var placed = target; placed; placed = placed.parent)
-                if (isPolishScheduled(placed))
-                    return false
-            return true
-        }, 5000, name + " is placed")
-        mouseClick(target)
-    }
-
-    // Keeps a picture of the window's content, when the runner was given a folder for them.
-    function picture(window, name) {
-        if (screenshotFolder === "")
-            return
-        var saved = null
-        verify(window.contentItem.grabToImage(function(result) {
-            saved = result.saveToFile(screenshotFolder + "/console_screens_" + name + ".png")
-        }), name)
-        tryVerify(function() { return saved !== null }, 5000, "the picture " + name)
-        verify(saved, "the picture " + name + " is saved")
-    }
-
-    function screenOf(window) {
-        return item(window, "main.loader").item
-    }
-
-    function waitForScreen(window, name) {
-        tryVerify(function() {
-            var screen = screenOf(window)
-            return screen !== null && screen.objectName === name
-        }, 60000, "the screen " + name)
-        return screenOf(window)
-    }
 
     // The filters page of `mode`, in the expert console of the administrator.
     function openFilters(mode) {
-        var window = createTemporaryObject(Qt.createComponent("qrc:/main.qml"), liveTest)
-        verify(window !== null)
-        mainWindow = window
-        var login = waitForScreen(window, "login")
-        item(login, "login.user").text = "admin"
-        item(login, "login.password").text = "pw-admin"
-        click(login, "login.enter")
-        click(waitForScreen(window, "simple"), "simple.expert")
-        var expert = waitForScreen(window, "expert")
+        var expert = openExpertConsole()
         click(expert, "navigation.filters")
         click(expert, mode === 1 ? "navigation.filtersPrivate" : "navigation.filtersProtected")
         var page = item(expert, mode === 1 ? "expert.page2" : "expert.page3")
@@ -107,13 +51,7 @@ TestCase {
 
     // The address wizard refuses a range whose start lies above its end, marking the end.
     function test_the_address_wizard_refuses_a_reversed_range() {
-        var window = createTemporaryObject(Qt.createComponent("qrc:/main.qml"), liveTest)
-        var login = waitForScreen(window, "login")
-        item(login, "login.user").text = "admin"
-        item(login, "login.password").text = "pw-admin"
-        click(login, "login.enter")
-        click(waitForScreen(window, "simple"), "simple.expert")
-        var expert = waitForScreen(window, "expert")
+        var expert = openExpertConsole()
         click(expert, "navigation.books")
         click(expert, "navigation.addresses")
         var page = item(expert, "expert.page10")
@@ -144,8 +82,4 @@ TestCase {
     }
 
     name: "FilterFromTheWizard"
-    when: windowShown
-    width: 200
-    height: 200
-    visible: true
 }
