@@ -36,9 +36,8 @@ class Probe:
 
 class ModelProbe(Probe):
     """The console's models and objects (tests/console/models/model_probe.cpp), driven as the screens drive them
-    and kept under names of the test's choosing, and the screens themselves with the console's own types, in
-    offscreen windows. Each answer comes once its object has stopped being busy; an object still busy after a
-    minute, or a command that could not be carried out, fails the test."""
+    and kept under names of the test's choosing. Each answer comes once its object has stopped being busy; an
+    object still busy after a minute, or a command that could not be carried out, fails the test."""
 
     def __init__(self):
         super().__init__("tests/console/models/console_model_probe")
@@ -69,21 +68,6 @@ class ModelProbe(Probe):
     def rows(self, name):
         """The model's rows, each {role name: value}."""
         return self.run("rows", name)["rows"]
-
-    def screen(self, name, url):
-        """The screen document at `url` ("qrc:/JournalTrafficPage.qml"), made as the console makes it."""
-        self.run("screen", name, url)
-
-    def find(self, name, parent, object_name):
-        """The item of that objectName under `parent`, once the screen shows it."""
-        self.run("find", name, parent, object_name)
-
-    def hold(self, name, parent, prop):
-        """The object that a property of `parent` holds (an alias to an item, a list model)."""
-        self.run("hold", name, parent, prop)
-
-    def click(self, name):
-        self.run("click", name)
 
     def rows_after(self, name, method, *args):
         """The rows that the model shows after the operation."""

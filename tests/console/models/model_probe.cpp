@@ -1,8 +1,8 @@
-// Drives the console's models and objects as the screens do, and the screens themselves, for end-to-end
-// tests with the real server: reads one command a line on standard input as a JSON array and prints one JSON
-// object a line in return. A command that reaches an object is answered once the object is no longer `busy`
-// (a model that loads without blocking the window); one still busy after kIdleWaitMs answers an error
-// instead. A command that cannot be carried out answers {"error": text}.
+// Drives the console's models and objects as the screens do, for end-to-end tests with the real server:
+// reads one command a line on standard input as a JSON array and prints one JSON object a line in return.
+// A command that reaches an object is answered once the object is no longer `busy` (a model that loads
+// without blocking the window); one still busy after kIdleWaitMs answers an error instead. A command that
+// cannot be carried out answers {"error": text}.
 //
 //   ["login", user, pwd]              {"result": message}       (empty on success)
 //   ["query", page, action, data]     {"answer": object}        a request of the server client itself
@@ -16,33 +16,19 @@
 //
 // Types: UsersModel, ApplicationsModel, JournalModel, JournalAuditModel, RulesModel, BookRefAddressModel,
 // BookRefProtocolModel, BookRefTimetableModel, FilterCreator.
-//
-// A screen document of the program's own resources, made with the module's real types in an offscreen window
-// of its own, and its items (a QML function or signal is an operation that "call" reaches):
-//   ["screen", name, url]             {}                        the document's root, kept under `name`
-//   ["find", name, parent, objectName]  {}                      an item under `parent`, once it is there
-//   ["hold", name, parent, property]  {}                        the object that a property of `parent` holds
-//   ["click", name]                   {}                        a mouse click in the middle of the item
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
-#include <QPointer>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
-#include <QTest>
 #include <QVariant>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "applications_model.h"
 #include "book_ref_address_model.h"
@@ -51,8 +37,6 @@
 #include "filter_creator.h"
 #include "journal_audit_model.h"
 #include "journal_model.h"
-#include "offscreen_leaks.h"
-#include "qml_types.h"
 #include "rules_model.h"
 #include "users_model.h"
 #include "wrap_tcp_client.h"
@@ -61,8 +45,6 @@ namespace {
 
 // The server lists applications with a system tool that it gives up to 30 s.
 constexpr int kIdleWaitMs = 60000;
-// A list's rows become items once the window has laid them out.
-constexpr int kFindWaitMs = 10000;
 
 // The warning boxes shown since the last "call", as [title, text].
 QJsonArray shownWarnings;
@@ -107,8 +89,6 @@ QVariant Argument(const QJsonValue& value, int type) {
         for (const QJsonValue& item : value.toArray()) list.append(item.toInt());
         return QVariant::fromValue(list);
     }
-    // A QML function takes its arguments as they are.
-    if (type == QMetaType::QVariant) return QVariant::fromValue(value.toVariant());
     // JSON texts may be given as the JSON itself.
     if (type == QMetaType::QString && (value.isObject() || value.isArray())) {
         const QJsonDocument document =
@@ -144,7 +124,6 @@ QJsonObject Call(QObject& object, const QString& name, const QJsonArray& args) {
                           generic[3], generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]);
         if (!invoked) return {{"error", "not invoked: " + name}};
         if (method.returnType() == QMetaType::QVariant) result = result.value<QVariant>();
-        if (result.userType() == qMetaTypeId<QJSValue>()) result = result.value<QJSValue>().toVariant();
         return {{"result", QJsonValue::fromVariant(result)}};
     }
     return {{"error", "no such operation: " + name}};
@@ -163,60 +142,8 @@ QJsonArray Rows(const QAbstractItemModel& model) {
     return rows;
 }
 
-// An item called `objectName` under `parent`, among its children and its visual children.
-QObject* FindNamed(const QObject& parent, const QString& objectName) {
-    std::vector<QObject*> children(parent.children().begin(), parent.children().end());
-    if (const auto* item = qobject_cast<const QQuickItem*>(&parent))
-        for (QQuickItem* child : item->childItems()) children.push_back(child);
-    for (QObject* child : children) {
-        if (child->objectName() == objectName) return child;
-        if (QObject* found = FindNamed(*child, objectName)) return found;
-    }
-    return nullptr;
-}
-
-QJsonObject Click(QObject& object) {
-    QPointer<QQuickItem> item = qobject_cast<QQuickItem*>(&object);
-    if (!item || !item->window()) return {{"error", QStringLiteral("not an item in a window")}};
-    if (!QTest::qWaitForWindowExposed(item->window())) return {{"error", QStringLiteral("window not shown")}};
-    // A list makes its rows anew on a reload: a row found before may be gone by now.
-    if (!item) return {{"error", QStringLiteral("the item is gone")}};
-    const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
-    return {};
-}
-
-// What the commands reach by name: the objects made here, owned, and the items of their screens, while
-// they live.
-struct objects_t {
-    QQmlEngine* engine;
-    std::map<QString, std::unique_ptr<QObject>> owned;
-    std::map<QString, QPointer<QObject>> named;
-
-    void Own(const QString& name, std::unique_ptr<QObject> object) {
-        named[name] = object.get();
-        owned[name] = std::move(object);
-    }
-};
-
-QJsonObject MakeScreen(objects_t& objects, const QString& name, const QString& url) {
-    auto view = std::make_unique<QQuickView>(objects.engine, nullptr);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(1280, 800);
-    view->setSource(QUrl(url));
-    if (view->status() != QQuickView::Ready) {
-        QString errors;
-        for (const QQmlError& error : view->errors()) errors += error.toString() + '\n';
-        return {{"error", "screen not made: " + errors}};
-    }
-    view->show();
-    QObject* root = view->rootObject();
-    objects.Own(name + ".view", std::move(view));
-    objects.named[name] = root;
-    return {};
-}
-
-QJsonObject Run(WrapTcpClient& client, objects_t& objects, const QJsonArray& command) {
+QJsonObject Run(WrapTcpClient& client, std::map<QString, std::unique_ptr<QObject>>& objects,
+                const QJsonArray& command) {
     const QString verb = command.at(0).toString();
     if (verb == "login")
         return {{"result", client.Login(command.at(1).toString(), command.at(2).toString())}};
@@ -227,37 +154,14 @@ QJsonObject Run(WrapTcpClient& client, objects_t& objects, const QJsonArray& com
     }
     const QString name = command.at(1).toString();
     if (verb == "new") {
-        std::unique_ptr<QObject> made = Make(command.at(2).toString());
+        std::unique_ptr<QObject>& made = objects[name];
+        made = Make(command.at(2).toString());
         if (!made) return {{"error", "no such type: " + command.at(2).toString()}};
-        QObject& object = *made;
-        objects.Own(name, std::move(made));
-        return WhenIdle(object, [] { return QJsonObject(); });
+        return WhenIdle(*made, [] { return QJsonObject(); });
     }
-    if (verb == "screen") return MakeScreen(objects, name, command.at(2).toString());
-    const QString parentName = verb == "find" || verb == "hold" ? command.at(2).toString() : name;
-    const auto found = objects.named.find(parentName);
-    if (found == objects.named.end() || !found->second) return {{"error", "no such object: " + parentName}};
+    const auto found = objects.find(name);
+    if (found == objects.end() || !found->second) return {{"error", "no such object: " + name}};
     QObject& object = *found->second;
-    if (verb == "find") {
-        const QString objectName = command.at(3).toString();
-        QElapsedTimer waited;
-        waited.start();
-        QObject* item = nullptr;
-        // The rows that a list has let go of are deleted first: they are no longer what the screen shows.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        while (!(item = FindNamed(object, objectName)) && waited.elapsed() < kFindWaitMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (!item) return {{"error", "no item " + objectName}};
-        objects.named[name] = item;
-        return {};
-    }
-    if (verb == "hold") {
-        auto* held = object.property(command.at(3).toString().toUtf8().constData()).value<QObject*>();
-        if (!held) return {{"error", "no object in " + command.at(3).toString()}};
-        objects.named[name] = held;
-        return {};
-    }
-    if (verb == "click") return Click(object);
     const QByteArray property = command.at(2).toString().toUtf8();
     if (verb == "set") {
         object.setProperty(property.constData(), command.at(3).toVariant());
@@ -288,21 +192,15 @@ QJsonObject Run(WrapTcpClient& client, objects_t& objects, const QJsonArray& com
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    // As the console: the screens take file dialogs and message boxes from the widgets.
-    QApplication application(argc, argv);
-    qml_types::RegisterQmlTypes();
-    QQmlEngine engine;
+    QCoreApplication application(argc, argv);
     const std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance("127.0.0.1", 65000);
-    objects_t objects{&engine, {}, {}};
+    std::map<QString, std::unique_ptr<QObject>> objects;
     std::string line;
     while (std::getline(std::cin, line)) {
         const QJsonArray command = QJsonDocument::fromJson(QByteArray::fromStdString(line)).array();
         const QJsonObject result = Run(*client, objects, command);
         std::cout << QJsonDocument(result).toJson(QJsonDocument::Compact).toStdString() << std::endl;
     }
-    objects.named.clear();
-    objects.owned.clear();
+    objects.clear();
     return 0;
 }
