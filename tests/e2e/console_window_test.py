@@ -44,8 +44,11 @@ MODE_TILE_PUBLIC = (500, 220)
 TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
 WIZARD_MARGIN = 16
 WIZARD_BUTTON_WIDTH, WIZARD_BUTTON_HEIGHT = 104, 32
-# The middle of the first user filter's row on a filters page without policy filters.
+# The middle of the first user filter's row on a filters page without policy filters, and its check box;
+# "Удалить" above the list once a box is checked.
 FIRST_USER_FILTER_Y = 302
+FIRST_USER_FILTER_BOX = (272, 302)
+FILTERS_DELETE = (385, 138)
 # The filter edit form at the right of the page: its "Фильтрация активна" box and its "Сохранить" button.
 EDIT_FORM_WIDTH = 480
 EDIT_FORM_ACTIVE = (23, 210)
@@ -186,10 +189,11 @@ class ConsoleWindow(DaemonTestCase):
         with open(path, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
 
-    def shot(self, name, changed=False, showing=None):
+    def shot(self, name, changed=False, showing=None, like=None):
         """Saves the screen as <walk>_NN_<name>.png. For a change that the console does not announce:
         with `changed`, once the screen differs from the last picture and has stopped changing; with
-        `showing`, once something of that colour is on it."""
+        `showing`, once something of that colour is on it; with `like`, once it is that earlier picture
+        again."""
         folder = screenshot_folder()
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, f"{self.walk}_{len(self.shots) + 1:02d}_{name}.png")
@@ -202,6 +206,8 @@ class ConsoleWindow(DaemonTestCase):
             settled = picture == previous[0]
             previous[0] = picture
             if changed and (picture == last or not settled):
+                return False
+            if like is not None and picture != self.picture(like):
                 return False
             return showing is None or screen_grab("--locate", showing, path, check=False).returncode == 0
         wait_for(ready, 30, interval=0.3, what=f"the screen for {name}")
@@ -408,6 +414,19 @@ class ConsoleWindow(DaemonTestCase):
         with open(exported, encoding="utf-8") as exported_file:
             self.assertEqual(json.load(exported_file)["Mode"], 2)
 
+        # The private network's filters as exported; the first of them deleted through the page.
+        self.click_navigation(1)
+        self.click_navigation(3)
+        exported_filters = self.shot("filters_private_exported", changed=True)
+        self.click_at(*FIRST_USER_FILTER_BOX)
+        self.shot("filters_private_checked", changed=True)
+        self.click_at(*FILTERS_DELETE)
+        wait_for(lambda: query("SELECT COUNT(*) FROM rules WHERE name = 'Пинг серверов'") == [(0,)], 30,
+                 what="the deleted filter")
+        self.shot("filters_private_one_deleted", changed=True)
+        self.click_navigation(0)
+        self.shot("security_modes_before_the_mode_change", changed=True)
+
         self.click_at(*MODE_TILE_PUBLIC)
         wait_for(lambda: query("SELECT value FROM settings WHERE name = 'net_mode'") == [("0",)], 30,
                  what="the public network's mode")
@@ -421,6 +440,10 @@ class ConsoleWindow(DaemonTestCase):
         self.key("Return")
         self.assertEqual(configuration(), before)
         self.shot("security_modes_after_the_import", changed=True)
+        # The private network's filters are again those exported; "Сетевые фильтры" closes its group.
+        self.click_navigation(3)
+        self.shot("filters_private_after_the_import", like=exported_filters)
+        self.click_navigation(1)
 
         # An auditor opens its own account: the name and the password are its to change, the login and the
         # role are not (Tab passes them by).
