@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
 import com.re.revivar 1.0
+import "ColumnWidths.js" as ColumnWidths
 
 // The audit journal: what the users and the system did, newest first unless sorted otherwise, with a
 // search, a filter window by initiator, event and time, and the result of each event.
@@ -9,10 +10,13 @@ Item {
 
     property alias journalViewModel: journalViewModel
     property int sortdirection: 0
-    readonly property int dateWidth: Theme.auditDateWidth
-    readonly property int subjectWidth: Theme.auditPersonWidth
-    readonly property int objectWidth: Theme.auditPersonWidth
-    readonly property int eventWidth: Math.max(0, list.width - dateWidth - subjectWidth - objectWidth)
+    readonly property var columnWidths: ColumnWidths.fit(
+        list.width, [Theme.auditDateWidth, 0, Theme.auditPersonWidth, Theme.auditPersonWidth],
+        [Theme.auditDateWidth, Theme.auditEventLeastWidth, Theme.auditPersonLeastWidth, Theme.auditPersonLeastWidth], 1)
+    readonly property int dateWidth: columnWidths[0]
+    readonly property int eventWidth: columnWidths[1]
+    readonly property int subjectWidth: columnWidths[2]
+    readonly property int objectWidth: columnWidths[3]
     // The events to filter by: an entry's index is the event's code, 0 any event.
     readonly property var events: [
         "Любое", "Запуск сервиса", "Ошибка запуска сервиса", "Остановка сервиса", "Ошибка остановки сервиса",

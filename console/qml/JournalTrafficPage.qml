@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 1.4
 import com.re.revivar 1.0
 import "forms/filters"
+import "ColumnWidths.js" as ColumnWidths
 
 // The traffic journal: one row per connection and filter with the number of its packets, newest first
 // unless sorted otherwise; a search by address, a filter window, and for each row the times of its
@@ -12,9 +13,12 @@ Item {
 
     property alias journalModel: journalModel
     property int sortdirection: 0
-    readonly property int eventWidth: Theme.journalEventWidth
-    readonly property int filterWidth: Theme.journalFilterWidth
-    readonly property int timeWidth: Math.max(0, list.width - eventWidth - filterWidth)
+    readonly property var columnWidths: ColumnWidths.fit(
+        list.width, [Theme.journalEventWidth, 0, Theme.journalFilterWidth],
+        [Theme.journalEventLeastWidth, Theme.journalTimeLeastWidth, Theme.journalFilterLeastWidth], 1)
+    readonly property int eventWidth: columnWidths[0]
+    readonly property int timeWidth: columnWidths[1]
+    readonly property int filterWidth: columnWidths[2]
 
     function updateData() {
         journalModel.updateData()

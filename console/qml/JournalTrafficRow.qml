@@ -128,6 +128,7 @@ Item {
             anchors.left: when.right
             anchors.leftMargin: Theme.margin
             anchors.right: rule.left
+            anchors.rightMargin: Theme.spacing
             anchors.verticalCenter: parent.verticalCenter
             text: journalRow.src + " -> " + journalRow.dst
             color: Theme.text

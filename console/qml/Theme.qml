@@ -64,6 +64,11 @@ QtObject {
     readonly property int badgeHeight: 18
     readonly property int journalEventWidth: 180
     readonly property int journalFilterWidth: 280
+    // What the traffic journal's columns keep in a narrow window: the packets and protocol; the time and
+    // a direction; a filter's name.
+    readonly property int journalEventLeastWidth: 120
+    readonly property int journalTimeLeastWidth: 360
+    readonly property int journalFilterLeastWidth: 160
     readonly property int timeColumnWidth: 140
     readonly property int checkColumnWidth: 40
     readonly property int dropDownWidth: 240
@@ -77,6 +82,9 @@ QtObject {
     readonly property int filterWindowHeight: 350
     readonly property int auditDateWidth: 170
     readonly property int auditPersonWidth: 240
+    // What the audit journal's event and persons keep in a narrow window.
+    readonly property int auditEventLeastWidth: 300
+    readonly property int auditPersonLeastWidth: 120
     readonly property int resultBarWidth: 4
     readonly property int connectionProtocolWidth: 120
     readonly property int connectionHeight: 28

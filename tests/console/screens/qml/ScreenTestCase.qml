@@ -117,6 +117,33 @@ TestCase {
         tryCompare(window, "active", true)
     }
 
+    // The window that holds `shown`, restored to `width` as a person narrows it on a small screen.
+    function restoreWindowTo(shown, width) {
+        var window = shown.Window.window
+        window.showNormal()
+        window.width = width
+        tryCompare(window, "width", width)
+        wait(0)
+    }
+
+    // Where an item begins and ends across `within`.
+    function spanIn(shown, within) {
+        var left = shown.mapToItem(within, 0, 0).x
+        return [left, left + shown.width]
+    }
+
+    // Whether the items follow each other across `within` without running into each other, inside it.
+    function keepApart(shownItems, within) {
+        var end = 0
+        for (var i = 0; i < shownItems.length; ++i) {
+            var span = spanIn(shownItems[i], within)
+            verify(span[0] >= end, shownItems[i].objectName + " begins at " + span[0] + ", before " + end)
+            verify(span[1] > span[0], shownItems[i].objectName + " has no room")
+            end = span[1]
+        }
+        verify(end <= within.width, "the last item ends at " + end + ", past " + within.width)
+    }
+
     // The main window at the expert console of a user of `role`.
     function openExpertConsole(role) {
         var window = openMainWindow()

@@ -54,6 +54,24 @@ ScreenTestCase {
         }
     }
 
+    function test_the_columns_keep_apart_and_the_event_readable_in_a_narrow_window_data() {
+        return [{ tag: "800", width: 800 }, { tag: "1024", width: 1024 }, { tag: "1280", width: 1280 }]
+    }
+
+    function test_the_columns_keep_apart_and_the_event_readable_in_a_narrow_window(data) {
+        var page = openJournal()
+        restoreWindowTo(page, data.width)
+        for (var i = 0; i < rows.length; ++i) {
+            var name = "audit.row" + i
+            var row = item(page, name)
+            keepApart([item(row, name + ".date"), item(row, name + ".event"), item(row, name + ".subject"),
+                       item(row, name + ".object")], row)
+            verify(item(row, name + ".event").width >= 100, name + " event width " + item(row, name + ".event").width)
+        }
+        if (data.width === 1280)
+            compare([page.dateWidth, page.subjectWidth, page.objectWidth], [170, 240, 240])
+    }
+
     function test_each_title_sorts_down_then_up_data() {
         return [
             // The page starts at code 0, the first title's "down".

@@ -87,6 +87,26 @@ ScreenTestCase {
         verify(!item(row, name + ".times").visible)
     }
 
+    function test_the_columns_keep_apart_in_a_narrow_window_data() {
+        return [{ tag: "800", width: 800 }, { tag: "1024", width: 1024 }, { tag: "1280", width: 1280 }]
+    }
+
+    function test_the_columns_keep_apart_in_a_narrow_window(data) {
+        var page = openJournal()
+        restoreWindowTo(page, data.width)
+        for (var i = 0; i < rows.length; ++i) {
+            var row = item(page, "journal.row" + i)
+            var name = row.objectName
+            keepApart([item(row, name + ".protocol"), item(row, name + ".date"), item(row, name + ".direction"),
+                       item(row, name + ".rule")], row)
+            // From a 1024 pixels' screen on, a direction between two addresses with ports is read whole.
+            if (data.width >= 1024)
+                verify(!item(row, name + ".direction").truncated, name + " direction cut short")
+        }
+        if (data.width === 1280)
+            compare([page.eventWidth, page.filterWidth], [180, 280])
+    }
+
     function test_an_opened_row_lays_its_times_out_in_four_columns_filled_column_by_column_data() {
         var times = ["t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"]
         return [

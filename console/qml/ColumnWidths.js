@@ -1,0 +1,27 @@
+.pragma library
+
+// The widths of a list's columns across `total` pixels: each column its preferred width and the flexible
+// one what is left. Where that is less than the flexible column's least width, the others give it what
+// they hold above their own least widths, each in proportion to that room, so that a narrow window keeps
+// every column readable rather than overlapping them.
+function fit(total, preferred, least, flexible) {
+    var others = 0
+    var room = 0
+    for (var i = 0; i < preferred.length; ++i) {
+        if (i === flexible)
+            continue
+        others += preferred[i]
+        room += preferred[i] - least[i]
+    }
+    var given = Math.min(room, Math.max(0, least[flexible] - (total - others)))
+    var widths = []
+    var used = 0
+    for (i = 0; i < preferred.length; ++i) {
+        var share = room > 0 ? given * (preferred[i] - least[i]) / room : 0
+        var width = i === flexible ? 0 : Math.floor(preferred[i] - share)
+        widths.push(width)
+        used += width
+    }
+    widths[flexible] = Math.max(0, total - used)
+    return widths
+}
