@@ -137,6 +137,14 @@ class EngineStartup(DaemonTestCase):
         self.assertEqual(engine.log().count("Not exist local: ru_RU.utf8\n"), 1)
         self.assertNotIn("Not exist local: en_US.utf8", engine.log())
 
+    def test_locale_falls_back_to_c_each_missing_one_said_on_its_own_line(self):
+        locales = "/run/sandbox/no-locales"
+        os.makedirs(locales, exist_ok=True)
+        engine = self.start(env=dict(os.environ, LOCPATH=locales))
+        engine.wait_for_log(STARTED, 30)
+        for missing in ("ru_RU.utf8", "en_US.utf8"):
+            self.assertEqual(engine.log().count(f"Not exist local: {missing}\n"), 1, missing)
+
     def test_packet_log_loop_receives_group_0(self):
         engine = self.start()
         engine.wait_for_log(STARTED, 30)
