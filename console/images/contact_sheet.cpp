@@ -26,8 +26,8 @@ int SwatchSide(int pixels) {
     return pixels + 2 * kPadding;
 }
 
-int CellHeight(const image_spec_t& spec) {
-    return std::max(SwatchSide(spec.size * PixelRatio(spec.path)), 44) + kPadding;
+int CellHeight(const image_entry_t& entry) {
+    return std::max(SwatchSide(entry.size * PixelRatio(entry.path)), 44) + kPadding;
 }
 
 // Paints an image centred on a square of its backdrop; the image's own ratio decides its painted size.
@@ -39,48 +39,49 @@ void PaintSwatch(QPainter& painter, QPoint corner, int side, const QColor& backd
         image);
 }
 
-void PaintCell(QPainter& painter, QPoint corner, const image_spec_t& spec) {
-    const QColor backdrop = BackdropColour(spec.backdrop);
-    const int ratio = PixelRatio(spec.path);
-    const QImage image = Render(spec);
-    PaintSwatch(painter, corner, SwatchSide(spec.size), backdrop, image);
+void PaintCell(QPainter& painter, QPoint corner, const image_entry_t& entry) {
+    const QColor backdrop = BackdropColour(entry.backdrop);
+    const int ratio = PixelRatio(entry.path);
+    const QImage image = Render(entry);
+    PaintSwatch(painter, corner, SwatchSide(entry.size), backdrop, image);
     if (ratio > 1) {
         QImage atPixels = image;
         atPixels.setDevicePixelRatio(1);
-        PaintSwatch(painter, corner + QPoint(SwatchSide(std::min(spec.size, 48)) + kPadding, 0),
-                    SwatchSide(spec.size * ratio), backdrop, atPixels);
+        PaintSwatch(painter, corner + QPoint(SwatchSide(std::min(entry.size, 48)) + kPadding, 0),
+                    SwatchSide(entry.size * ratio), backdrop, atPixels);
     }
-    const QRect label(corner.x() + std::max(kSwatchesWidth, SwatchSide(spec.size) + kPadding), corner.y(),
-                      kLabelWidth, CellHeight(spec));
+    const QRect label(corner.x() + std::max(kSwatchesWidth, SwatchSide(entry.size) + kPadding), corner.y(),
+                      kLabelWidth, CellHeight(entry));
     painter.setPen(palette::kDarkSlate);
     QFont name = painter.font();
     name.setBold(true);
     painter.setFont(name);
     painter.drawText(label.adjusted(0, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                     QFontMetrics(name).elidedText(spec.path, Qt::ElideMiddle, kLabelWidth - kPadding));
+                     QFontMetrics(name).elidedText(entry.path, Qt::ElideMiddle, kLabelWidth - kPadding));
     name.setBold(false);
     painter.setFont(name);
     const QString size =
-        ratio > 1 ? QStringLiteral("%1 px, @%2x: %3 px").arg(spec.size).arg(ratio).arg(spec.size * ratio)
-                  : QStringLiteral("%1 px").arg(spec.size);
+        ratio > 1 ? QStringLiteral("%1 px, @%2x: %3 px").arg(entry.size).arg(ratio).arg(entry.size * ratio)
+                  : QStringLiteral("%1 px").arg(entry.size);
     painter.setPen(palette::kTextGrey);
-    painter.drawText(label.adjusted(0, 22, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                     QFontMetrics(name).elidedText(size + QStringLiteral(" · ") + QString::fromUtf8(spec.use),
-                                                   Qt::ElideRight, kLabelWidth - kPadding));
+    painter.drawText(
+        label.adjusted(0, 22, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+        QFontMetrics(name).elidedText(size + QStringLiteral(" · ") + QString::fromUtf8(entry.use),
+                                      Qt::ElideRight, kLabelWidth - kPadding));
 }
 
 }  // namespace
 
 QImage ContactSheet() {
-    std::vector<const image_spec_t*> specs;
-    for (const image_spec_t& spec : ScreenImages()) specs.push_back(&spec);
-    const int rows = (static_cast<int>(specs.size()) + kColumns - 1) / kColumns;
+    std::vector<const image_entry_t*> entries;
+    for (const image_entry_t& entry : ScreenImages()) entries.push_back(&entry);
+    const int rows = (static_cast<int>(entries.size()) + kColumns - 1) / kColumns;
     std::vector<int> rowHeights(rows, 0);
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < entries.size(); ++i) {
         int& height = rowHeights[i / kColumns];
-        height = std::max(height, CellHeight(*specs[i]));
+        height = std::max(height, CellHeight(*entries[i]));
     }
-    const image_spec_t& icon = WindowIcon();
+    const image_entry_t& icon = WindowIcon();
     int height = kMargin + kTitleHeight + kMargin + CellHeight(icon);
     for (const int rowHeight : rowHeights) height += rowHeight;
 
@@ -98,12 +99,13 @@ QImage ContactSheet() {
         QStringLiteral("The console's %1 images and its window icon: each on its backdrop at its size "
                        "in device-independent pixels, then at its pixel size when its name gives a "
                        "ratio.")
-            .arg(specs.size()));
+            .arg(entries.size()));
     int y = kMargin + kTitleHeight;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const size_t index = static_cast<size_t>(row * kColumns + column);
-            if (index < specs.size()) PaintCell(painter, {kMargin + column * kCellWidth, y}, *specs[index]);
+            if (index < entries.size())
+                PaintCell(painter, {kMargin + column * kCellWidth, y}, *entries[index]);
         }
         y += rowHeights[row];
     }

@@ -6,16 +6,16 @@
 
 namespace console_images {
 
-QImage Render(const image_spec_t& spec) {
-    const int ratio = PixelRatio(spec.path);
-    const int pixels = spec.size * ratio;
+QImage Render(const image_entry_t& entry) {
+    const int ratio = PixelRatio(entry.path);
+    const int pixels = entry.size * ratio;
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(pixels / kGrid, pixels / kGrid);
-        spec.draw(painter);
+        entry.draw(painter);
     }
     image.setDevicePixelRatio(ratio);
     return image;

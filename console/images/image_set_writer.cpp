@@ -26,10 +26,10 @@ QByteArray ResourceFileText() {
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     xml.writeStartElement(QStringLiteral("qresource"));
     xml.writeAttribute(QStringLiteral("prefix"), QStringLiteral("/"));
-    for (const image_spec_t& spec : ScreenImages()) {
+    for (const image_entry_t& entry : ScreenImages()) {
         xml.writeStartElement(QStringLiteral("file"));
-        xml.writeAttribute(QStringLiteral("alias"), spec.path);
-        xml.writeCharacters(kImageTreeFolder + QLatin1Char('/') + spec.path);
+        xml.writeAttribute(QStringLiteral("alias"), entry.path);
+        xml.writeCharacters(kImageTreeFolder + QLatin1Char('/') + entry.path);
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -66,9 +66,9 @@ bool WriteFileIfChanged(const QString& path, const QByteArray& content) {
 
 bool WriteImageSet(const QString& folder) {
     const QDir root(folder);
-    for (const image_spec_t& spec : ScreenImages()) {
-        const QString path = root.filePath(kImageTreeFolder + QLatin1Char('/') + spec.path);
-        if (!WriteFileIfChanged(path, EncodePng(Render(spec)))) return false;
+    for (const image_entry_t& entry : ScreenImages()) {
+        const QString path = root.filePath(kImageTreeFolder + QLatin1Char('/') + entry.path);
+        if (!WriteFileIfChanged(path, EncodePng(Render(entry)))) return false;
     }
     // The resource file last, so that it never names an image that is not there yet.
     return WriteFileIfChanged(root.filePath(WindowIcon().path), EncodePng(Render(WindowIcon()))) &&

@@ -14,7 +14,7 @@ using namespace glyph;
 // Sizes: 12 for the small arrows of lists, 16 for the images of window and form buttons, 18 for action
 // links and the marks in rows, 24 for the navigation, task tiles and the footer, 48 for the mode tiles
 // and the logo.
-std::vector<image_spec_t> MakeScreenImages() {
+std::vector<image_entry_t> MakeScreenImages() {
     const Backdrop page = Backdrop::kPage;
     const Backdrop panel = Backdrop::kPanel;
     const Backdrop dark = Backdrop::kDarkSlate;
@@ -133,13 +133,13 @@ int PixelRatio(const QString& path) {
     return match.hasMatch() ? match.captured(1).toInt() : 1;
 }
 
-const std::vector<image_spec_t>& ScreenImages() {
-    static const std::vector<image_spec_t> images = MakeScreenImages();
+const std::vector<image_entry_t>& ScreenImages() {
+    static const std::vector<image_entry_t> images = MakeScreenImages();
     return images;
 }
 
-const image_spec_t& WindowIcon() {
-    static const image_spec_t icon{"WDL_Logo_blue.png", 256, Backdrop::kPage, "window icon", LogoMark()};
+const image_entry_t& WindowIcon() {
+    static const image_entry_t icon{"WDL_Logo_blue.png", 256, Backdrop::kPage, "window icon", LogoMark()};
     return icon;
 }
 

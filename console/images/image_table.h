@@ -20,7 +20,7 @@ enum class Backdrop {
 
 QColor BackdropColour(Backdrop backdrop);
 
-struct image_spec_t {
+struct image_entry_t {
     QString path;  // the name a screen uses, relative to the root documents ("res/icons/general-add.png")
     int size;      // its side in device-independent pixels, as the screens show it
     Backdrop backdrop;
@@ -33,9 +33,9 @@ struct image_spec_t {
 int PixelRatio(const QString& path);
 
 // Every image that the screens name, each once.
-const std::vector<image_spec_t>& ScreenImages();
+const std::vector<image_entry_t>& ScreenImages();
 
 // The window icon, which is installed beside the program rather than compiled in.
-const image_spec_t& WindowIcon();
+const image_entry_t& WindowIcon();
 
 }  // namespace console_images

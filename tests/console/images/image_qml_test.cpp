@@ -27,8 +27,8 @@ const document_place_t kPlaces[] = {
 TEST(ConsoleImagesInQml, DocumentsFindEveryImageAtItsSideInLogicalPixels) {
     QQmlEngine engine;
     for (const document_place_t& place : kPlaces) {
-        for (const console_images::image_spec_t& spec : console_images::ScreenImages()) {
-            const QString name = QString::fromUtf8(place.toRoot) + spec.path;
+        for (const console_images::image_entry_t& entry : console_images::ScreenImages()) {
+            const QString name = QString::fromUtf8(place.toRoot) + entry.path;
             SCOPED_TRACE(QStringLiteral("%1 from %2").arg(name, place.url).toStdString());
             QQmlComponent component(&engine);
             component.setData(
@@ -37,8 +37,8 @@ TEST(ConsoleImagesInQml, DocumentsFindEveryImageAtItsSideInLogicalPixels) {
             const std::unique_ptr<QObject> image(component.create());
             ASSERT_TRUE(image) << component.errorString().toStdString();
             EXPECT_EQ(image->property("status").toInt(), 1) << "not Image.Ready";
-            EXPECT_EQ(image->property("implicitWidth").toInt(), spec.size);
-            EXPECT_EQ(image->property("implicitHeight").toInt(), spec.size);
+            EXPECT_EQ(image->property("implicitWidth").toInt(), entry.size);
+            EXPECT_EQ(image->property("implicitHeight").toInt(), entry.size);
         }
     }
 }

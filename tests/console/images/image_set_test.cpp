@@ -19,7 +19,7 @@
 namespace {
 
 using console_images::Backdrop;
-using console_images::image_spec_t;
+using console_images::image_entry_t;
 using console_images::ScreenImages;
 
 // Every image that the screens name, as a document at the root of the resource tree names it.
@@ -90,8 +90,8 @@ int RatioInName(const QString& name) {
     return match.hasMatch() ? match.captured(1).toInt() : 1;
 }
 
-QImage Compiled(const image_spec_t& spec) {
-    return QImage(QStringLiteral(":/") + spec.path);
+QImage Compiled(const image_entry_t& entry) {
+    return QImage(QStringLiteral(":/") + entry.path);
 }
 
 // Relative luminance and contrast ratio as the accessibility guidelines define them.
@@ -126,7 +126,7 @@ double VisibleShare(QImage image, const QColor& backdrop) {
 
 QSet<QString> TablePaths() {
     QSet<QString> paths;
-    for (const image_spec_t& spec : ScreenImages()) paths.insert(spec.path);
+    for (const image_entry_t& entry : ScreenImages()) paths.insert(entry.path);
     return paths;
 }
 
@@ -148,35 +148,35 @@ TEST(ConsoleImageSet, CompilesInExactlyTheTable) {
 }
 
 TEST(ConsoleImageSet, EveryImageHasThePixelSizeItsNameGives) {
-    for (const image_spec_t& spec : ScreenImages()) {
-        SCOPED_TRACE(spec.path.toStdString());
-        const QImage image = Compiled(spec);
+    for (const image_entry_t& entry : ScreenImages()) {
+        SCOPED_TRACE(entry.path.toStdString());
+        const QImage image = Compiled(entry);
         ASSERT_FALSE(image.isNull());
-        const int ratio = RatioInName(spec.path);
-        EXPECT_EQ(image.size(), QSize(spec.size * ratio, spec.size * ratio));
+        const int ratio = RatioInName(entry.path);
+        EXPECT_EQ(image.size(), QSize(entry.size * ratio, entry.size * ratio));
         // Qt reads the same ratio from the name, so the image shows at its side in logical pixels.
         EXPECT_EQ(image.devicePixelRatio(), ratio);
     }
 }
 
 TEST(ConsoleImageSet, EveryImageStandsOutFromItsBackdrop) {
-    for (const image_spec_t& spec : ScreenImages()) {
-        SCOPED_TRACE(spec.path.toStdString());
-        EXPECT_GE(VisibleShare(Compiled(spec), console_images::BackdropColour(spec.backdrop)), 0.05);
+    for (const image_entry_t& entry : ScreenImages()) {
+        SCOPED_TRACE(entry.path.toStdString());
+        EXPECT_GE(VisibleShare(Compiled(entry), console_images::BackdropColour(entry.backdrop)), 0.05);
     }
 }
 
 // The footer's images say so in their names, and everything on the dark bars is drawn the same way.
 TEST(ConsoleImageSet, ImagesOnTheDarkBarsAreWhite) {
     int checked = 0;
-    for (const image_spec_t& spec : ScreenImages()) {
-        const bool onDarkBar = spec.backdrop == Backdrop::kDarkSlate || spec.backdrop == Backdrop::kBlueBar;
-        if (spec.path.contains(QStringLiteral("/white/"))) {
-            EXPECT_TRUE(onDarkBar) << spec.path.toStdString();
+    for (const image_entry_t& entry : ScreenImages()) {
+        const bool onDarkBar = entry.backdrop == Backdrop::kDarkSlate || entry.backdrop == Backdrop::kBlueBar;
+        if (entry.path.contains(QStringLiteral("/white/"))) {
+            EXPECT_TRUE(onDarkBar) << entry.path.toStdString();
         }
-        if (!onDarkBar || spec.path.contains(QStringLiteral("Logo"))) continue;
-        SCOPED_TRACE(spec.path.toStdString());
-        const QImage image = Compiled(spec).convertToFormat(QImage::Format_ARGB32);
+        if (!onDarkBar || entry.path.contains(QStringLiteral("Logo"))) continue;
+        SCOPED_TRACE(entry.path.toStdString());
+        const QImage image = Compiled(entry).convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
@@ -191,18 +191,18 @@ TEST(ConsoleImageSet, ImagesOnTheDarkBarsAreWhite) {
 
 // A drawing given to two names by mistake shows as two equal images.
 TEST(ConsoleImageSet, NoTwoImagesAreAlike) {
-    const std::vector<image_spec_t>& specs = ScreenImages();
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const QImage first = Compiled(specs[i]);
-        for (size_t j = i + 1; j < specs.size(); ++j) {
-            const QImage second = Compiled(specs[j]);
+    const std::vector<image_entry_t>& entries = ScreenImages();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QImage first = Compiled(entries[i]);
+        for (size_t j = i + 1; j < entries.size(); ++j) {
+            const QImage second = Compiled(entries[j]);
             if (first.size() != second.size()) continue;
             int differing = 0;
             for (int y = 0; y < first.height(); ++y) {
                 for (int x = 0; x < first.width(); ++x) differing += first.pixel(x, y) != second.pixel(x, y);
             }
             EXPECT_GT(differing, first.width() * first.height() / 50)
-                << specs[i].path.toStdString() << " and " << specs[j].path.toStdString();
+                << entries[i].path.toStdString() << " and " << entries[j].path.toStdString();
         }
     }
 }
