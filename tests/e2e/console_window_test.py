@@ -42,8 +42,6 @@ ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
 EDIT_PANEL_NAME = (1040, 222)
 MODE_TILE_PUBLIC = (500, 220)
 TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
-WIZARD_MARGIN = 16
-WIZARD_BUTTON_WIDTH, WIZARD_BUTTON_HEIGHT = 104, 32
 # The middle of the first user filter's row on a filters page without policy filters, and its check box;
 # "Удалить" above the list once a box is checked.
 FIRST_USER_FILTER_Y = 302
@@ -235,24 +233,6 @@ class ConsoleWindow(DaemonTestCase):
 
     # The filters and reference books (the navigation's filter group is open when this starts)
 
-    def wizard(self, title):
-        """The (x, y, width, height) of the console's dialog window of that title, once it shows."""
-        found = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{title}$"), 60,
-                         what=f"the window {title!r}").split()[0]
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", found).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-    @staticmethod
-    def window_shows(title):
-        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], env=x_env(),
-                              capture_output=True, text=True, timeout=30).stdout.strip() != ""
-
-    def click_wizard_next(self, geometry, back=False):
-        """Clicks "Далее" (or "Назад") at the foot of a wizard window."""
-        x, y, width, height = geometry
-        right = x + width - WIZARD_MARGIN - (WIZARD_BUTTON_WIDTH + SPACING if back else 0)
-        self.click_at(right - WIZARD_BUTTON_WIDTH // 2, y + height - WIZARD_MARGIN - WIZARD_BUTTON_HEIGHT // 2)
-
     def walk_filters_and_books(self):
         # The private network's filters; "Создать" opens the wizard, which stages a filter there.
         self.click_navigation(3)
@@ -338,6 +318,12 @@ class ConsoleWindow(DaemonTestCase):
                                    capture_output=True, text=True, timeout=30)
             return found.stdout.split()[0] if found.returncode == 0 else None
         return wait_for(shown, 60, what=f"the window {title!r}")
+
+    def window_origin(self, title):
+        """The top left corner of the console's window of that title, once it shows."""
+        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell",
+                                                          self.wait_for_window(title)).split())
+        return int(values["X"]), int(values["Y"])
 
     def click_settings_entry(self):
         """"Настройки", above "Выход" at the foot of the navigation column."""
@@ -540,12 +526,6 @@ class JournalsWalk(ConsoleWindow):
         x, y, _, _ = self.window_geometry()
         return x + NAVIGATION_WIDTH + PAGE_MARGIN, y + TOP_BAR_HEIGHT + PAGE_MARGIN
 
-    def filter_window(self, title):
-        found = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", f"^{title}$"), 30, what=title)
-        window = found.split()[0]
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
-        return int(values["X"]), int(values["Y"])
-
     def test_a_person_walks_through_the_journals(self):
         self.make_traffic()
         self.start_console()
@@ -571,7 +551,7 @@ class JournalsWalk(ConsoleWindow):
         left, top = self.page_origin()
         self.click_at(left + SEARCH_WIDTH + SPACING + INPUT_HEIGHT // 2,
                       top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2)
-        window_x, window_y = self.filter_window("Фильтр журнала трафика")
+        window_x, window_y = self.window_origin("Фильтр журнала трафика")
         self.shot("journal_traffic_filter", changed=True)
         self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
         self.shot("journal_traffic_filter_calendar", changed=True)
