@@ -28,11 +28,16 @@ def checkout_under(folder):
     return bound
 
 
-class CheckoutPath(unittest.TestCase):
+class OuterTestCase(unittest.TestCase):
+    """A test that runs outside any sandbox, in a mount namespace of its own (pw_add_outer_test in
+    tests/CMakeLists.txt)."""
+
     def setUp(self):
         if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
             self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
 
+
+class CheckoutPath(OuterTestCase):
     def test_the_sandbox_runs_from_a_checkout_under_each_folder_it_covers(self):
         for folder in COVERED:
             with self.subTest(folder=folder):

@@ -10,17 +10,16 @@ import re
 import subprocess
 import unittest
 
-from checkout_path_test import checkout_under
+from checkout_path_test import OuterTestCase, checkout_under
 from sandbox_lib import wait_for
 
 BANNER_END = "Press Ctrl-C to stop"
 LAST_LINE = "== The demo is over"
 
 
-class KeepRunningDemo(unittest.TestCase):
+class KeepRunningDemo(OuterTestCase):
     def setUp(self):
-        if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
-            self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
+        super().setUp()
         self.source, build = checkout_under("/tmp")
         self.output_path = "/tmp/demo.out"
         with open(self.output_path, "wb") as output:

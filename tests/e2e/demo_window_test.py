@@ -14,7 +14,7 @@ import shlex
 import subprocess
 import unittest
 
-from checkout_path_test import checkout_under
+from checkout_path_test import OuterTestCase, checkout_under
 from sandbox_lib import wait_for
 
 DISPLAY = ":41"
@@ -23,10 +23,9 @@ WINDOW_TITLE = "^Norvel Wardline$"
 AUTHORITY = "/tmp/session/Xauthority"
 
 
-class DemoOnTheDisplay(unittest.TestCase):
+class DemoOnTheDisplay(OuterTestCase):
     def setUp(self):
-        if "PW_CALLS_LOG" in os.environ or "PW_TEST_SOURCE_DIR" not in os.environ:
-            self.skipTest("runs outside the sandbox, in a mount namespace of its own (see tests/e2e/CMakeLists.txt)")
+        super().setUp()
         self.source, self.build = checkout_under("/run")
         subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
         self.env = {name: value for name, value in os.environ.items()
