@@ -123,6 +123,11 @@ Rectangle {
         property alias referenceBookProtocolsAlias: referenceBookProtocols
         property alias securityModesPageAlias: securityModesPage
 
+        // The user filters of a mode that has them (1 or 2), for the windows that make filters.
+        function userFilters(mode) {
+            return mode === 1 ? filtersPageUser.userModelRef : filtersPagePrivate.userModelRef
+        }
+
         objectName: "expert.pages"
         anchors.top: topBar.bottom
         anchors.bottom: footer.top

@@ -32,11 +32,6 @@ Window {
         txtFilterName.text = (blocktraffic ? "Блокировка " : "Разрешить ") + nameApplication
     }
 
-    // The user filters of a mode that has them (1 or 2).
-    function userFilters(mode) {
-        return mode === 1 ? stackLayout.filtersPageUserAlias.userModelRef
-                          : stackLayout.filtersPagePrivateAlias.userModelRef
-    }
 
     function makeFilter() {
         var connections = []
@@ -55,7 +50,7 @@ Window {
             filter.fwmode = mode
             var error = creator.createBlockedFilter(JSON.stringify(filter), app)
             // The page shows the new filter beside what is staged there.
-            userFilters(mode).refresh()
+            stackLayout.userFilters(mode).refresh()
             if (error !== "") {
                 errors.push(boxes[j][2] + ": " + error)
                 continue
@@ -125,7 +120,7 @@ Window {
             width: parent.width
             text: filterCustom.blocktraffic ? "Блокировка " : "Разрешить "
             // Read while shown: the pages it names are the expert console's.
-            refused: filterCustom.visible && !filterCustom.userFilters(1).checkName(filterCustom.filterName)
+            refused: filterCustom.visible && !stackLayout.userFilters(1).checkName(filterCustom.filterName)
         }
     }
 

@@ -23,11 +23,6 @@ WizardWindow {
 
     signal updateTable()
 
-    // The user filters of a mode that has them (1 or 2).
-    function userFilters(mode) {
-        return mode === 1 ? stackLayout.filtersPageUserAlias.userModelRef
-                          : stackLayout.filtersPagePrivateAlias.userModelRef
-    }
 
     function chosenModes() {
         var modes = []
@@ -67,7 +62,7 @@ WizardWindow {
     function nameIsFree() {
         var modes = chosenModes()
         for (var i = 0; i < modes.length; ++i)
-            if (!userFilters(modes[i]).checkProtocolIsUnique(filterName))
+            if (!stackLayout.userFilters(modes[i]).checkProtocolIsUnique(filterName))
                 return false
         return true
     }
@@ -88,7 +83,7 @@ WizardWindow {
         var modes = chosenModes()
         for (var i = 0; i < modes.length; ++i) {
             rule.fwmode = modes[i]
-            var filters = userFilters(modes[i])
+            var filters = stackLayout.userFilters(modes[i])
             if (!filters.addRule(JSON.stringify(rule))) {
                 errors.push(filters.lastError)
                 continue
@@ -118,7 +113,8 @@ WizardWindow {
     subTitle: "Создание нового фильтра"
     backButton.enabled: step > 0
     nextButton.text: step === 4 ? "Сохранить" : "Далее"
-    nextButton.enabled: step > 0 || (userFilters(1).checkName(filterName) && (privateBox.checked || protectedBox.checked))
+    nextButton.enabled: step > 0 || (stackLayout.userFilters(1).checkName(filterName)
+                                     && (privateBox.checked || protectedBox.checked))
 
     onBack: {
         if (step > 0)

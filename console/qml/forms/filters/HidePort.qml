@@ -30,10 +30,6 @@ WizardWindow {
         return stackLayout.referenceBookProtocolsAlias.referencesBooksModelAlias
     }
 
-    function userFilters(mode) {
-        return mode === 1 ? stackLayout.filtersPageUserAlias.userModelRef
-                          : stackLayout.filtersPagePrivateAlias.userModelRef
-    }
 
     function hide() {
         var book = protocolBook()
@@ -55,7 +51,7 @@ WizardWindow {
             rule.fwmode = boxes[i][0]
             var error = book.hideProtocol(JSON.stringify(rule))
             // The page shows the new filter beside what is staged there.
-            userFilters(boxes[i][0]).refresh()
+            stackLayout.userFilters(boxes[i][0]).refresh()
             if (error !== "")
                 errors.push(boxes[i][2] + ": " + error)
         }
@@ -81,7 +77,8 @@ WizardWindow {
     nextButton.text: step === 1 ? "Сохранить" : "Далее"
     // Read while shown: the books and filters it names are the expert console's.
     nextButton.enabled: step > 0 || (visible && (privateBox.checked || protectedBox.checked)
-                                     && protocolBook().checkPort(ports) && userFilters(1).checkName(filterName))
+                                     && protocolBook().checkPort(ports)
+                                     && stackLayout.userFilters(1).checkName(filterName))
 
     onBack: step = 0
     onNext: {

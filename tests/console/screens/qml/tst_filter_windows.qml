@@ -22,7 +22,8 @@ ScreenTestCase {
         stackLayout = {
             "referenceBookProtocolsAlias": pages.referenceBookProtocolsAlias,
             "filtersPageUserAlias": pages.filtersPageUserAlias,
-            "filtersPagePrivateAlias": pages.filtersPagePrivateAlias
+            "filtersPagePrivateAlias": pages.filtersPagePrivateAlias,
+            "userFilters": pages.userFilters
         }
         referenceBookTimetables = { "referencesBooksModel": item(screenOf(window), "expert.page11").referencesBooksModel }
         var made = make(url, properties)
