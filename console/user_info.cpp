@@ -14,7 +14,7 @@ constexpr int kAdministrator = 1;
 constexpr int kNobody = 0;
 
 std::shared_ptr<WrapTcpClient> Client(const char* operation) {
-    std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
+    std::shared_ptr<WrapTcpClient> client = server_call::Client();
     if (!client) qDebug().noquote() << QString::fromLatin1(operation) + ": Null tcp client";
     return client;
 }
@@ -41,7 +41,7 @@ UserInfo::UserInfo(QObject* parent) : QObject(parent) {
 }
 
 void UserInfo::followClient() {
-    const std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
+    const std::shared_ptr<WrapTcpClient> client = server_call::Client();
     if (!client) return;
     connect(client.get(), &WrapTcpClient::userInfoUpdated, this, &UserInfo::onUserInfoUpdated,
             Qt::UniqueConnection);

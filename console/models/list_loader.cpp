@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "server_call.h"
 #include "wrap_tcp_client.h"
 
 ListLoader::ListLoader(const QString& page, const QString& rowsKey, QObject* parent)
@@ -16,7 +17,7 @@ void ListLoader::Load(const QJsonObject& data) {
 }
 
 void ListLoader::Send(const QJsonObject& data) {
-    const std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
+    const std::shared_ptr<WrapTcpClient> client = server_call::Client();
     if (!client) {
         qWarning() << "Null http client";
         emit loaded(QJsonArray());
@@ -35,8 +36,9 @@ void ListLoader::Received(const QJsonObject& answer, const QString& error) {
         Send(next);
         return;
     }
-    if (!error.isEmpty() || answer.value("success") != true) {
-        qWarning().noquote() << "Error: " + (error.isEmpty() ? answer.value("error").toString() : error);
+    const QString failure = server_call::Failure(answer, error);
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << "Error: " + failure;
         emit loaded(QJsonArray());
     } else {
         emit loaded(answer.value(rowsKey_).toArray());

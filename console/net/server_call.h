@@ -2,6 +2,9 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <memory>
+
+class WrapTcpClient;
 
 // What one request of a console object or model came to. The answers of the server are examined in one
 // place, so that no refusal goes unseen: its text is what the operation reports to the screen and the log.
@@ -25,6 +28,13 @@ namespace server_call {
 inline constexpr const char kNoClient[] = "Not connected to server";
 // The text shown when an answer lacks what the request asks for.
 inline constexpr const char kUnreadableAnswer[] = "Unreadable answer of the server";
+
+// The console's one server client, which only the login makes: null before the first login.
+std::shared_ptr<WrapTcpClient> Client();
+
+// The text of a request's failure, from the client's own `error` and the server's answer: empty when the
+// server did what was asked.
+QString Failure(const QJsonObject& answer, const QString& error);
 
 // Sends one request through the console's one server client and examines the answer; a failure is logged
 // once, naming `operation`. Before the first login there is no client: then nothing is sent, the outcome

@@ -14,14 +14,6 @@ namespace {
 const QString kStatePage = QStringLiteral("journal_audit");
 const QString kStateAction = QStringLiteral("last_selftest");
 
-// The text of a posted request's failure, or empty when the server did what was asked.
-QString Failure(const QJsonObject& answer, const QString& error) {
-    if (!error.isEmpty()) return error;
-    if (answer.value("success").toBool()) return QString();
-    const QString text = answer.value("error").toString();
-    return text.isEmpty() ? QString::fromLatin1(server_call::kUnreadableAnswer) : text;
-}
-
 }  // namespace
 
 SelfTestPage::SelfTestPage(QObject* parent, std::chrono::milliseconds period, std::chrono::milliseconds limit)
@@ -46,7 +38,7 @@ QString SelfTestPage::getSelftestInfo() {
 
 void SelfTestPage::runSelfTest() {
     if (busy_) return;
-    const std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
+    const std::shared_ptr<WrapTcpClient> client = server_call::Client();
     if (!client) {
         qWarning() << "runSelfTest: Null http client";
         SetLastError(QString::fromLatin1(server_call::kNoClient));
@@ -59,14 +51,15 @@ void SelfTestPage::runSelfTest() {
     before_.clear();
     client->PostQuery(kStatePage, kStateAction, {}, this,
                       [this](const QJsonObject& answer, const QString& error) {
-                          if (Failure(answer, error).isEmpty()) before_ = answer.value("time").toString();
+                          if (server_call::Failure(answer, error).isEmpty())
+                              before_ = answer.value("time").toString();
                       });
     client->PostQuery("global_settings", "selftest", {}, this,
                       [this](const QJsonObject& answer, const QString& error) { Requested(answer, error); });
 }
 
 void SelfTestPage::Requested(const QJsonObject& answer, const QString& error) {
-    const QString failure = Failure(answer, error);
+    const QString failure = server_call::Failure(answer, error);
     if (!failure.isEmpty()) {
         qWarning().noquote() << "Error: runSelfTest: " + failure;
         Finish(failure);
@@ -77,7 +70,7 @@ void SelfTestPage::Requested(const QJsonObject& answer, const QString& error) {
 }
 
 void SelfTestPage::Reread() {
-    const std::shared_ptr<WrapTcpClient> client = WrapTcpClient::GetInstance(QString(), 25000);
+    const std::shared_ptr<WrapTcpClient> client = server_call::Client();
     if (!client) {
         Finish(QString::fromLatin1(server_call::kNoClient));
         return;
@@ -88,7 +81,7 @@ void SelfTestPage::Reread() {
 }
 
 void SelfTestPage::Reread(const QJsonObject& answer, const QString& error) {
-    const QString failure = Failure(answer, error);
+    const QString failure = server_call::Failure(answer, error);
     if (failure.isEmpty() && answer.value("time").toString() != before_) {
         Finish(QString());
         emit selftestFinished();
