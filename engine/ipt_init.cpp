@@ -154,6 +154,8 @@ bool IptInit::PollOnce() {
     }
     if (!marker_file::Take(settings_.markerFile)) return false;
     printf("File exists\n");
+    // The data this try reads: a mend saved while it runs is then a change, tried at the next pass.
+    std::optional<std::string> tried = RuleDataDigest();
     Failure failure;
     if (TryInit(&failure)) {
         retry_.Succeeded();
@@ -173,7 +175,7 @@ bool IptInit::PollOnce() {
                         std::chrono::duration_cast<std::chrono::seconds>(retry_.Pause()).count()));
             RegisterEvent(kEventRulesNotApplied, failure.reason);
         }
-        failedRuleData_ = RuleDataDigest();
+        failedRuleData_ = std::move(tried);
     }
     // A request made while this one ran may carry the mend: it is tried at the next pass.
     if (marker_file::Restore(settings_.markerFile)) retry_.Changed();

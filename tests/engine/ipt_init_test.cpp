@@ -396,6 +396,13 @@ TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedO
         {"no change since", 33, nullptr, false},
         {"a new request while it runs", 34, [&] { onCompile_ = raiseMarker; }, true},
         {"is tried at the next pass", 34, [this] { onCompile_ = nullptr; }, true},
+        {"a mend saved while a changed set runs", 34,
+         [this] {
+             database_.Exec("UPDATE rules SET name = 'changed again' WHERE id = 1;");
+             onCompile_ = [this] { database_.Exec("UPDATE rules SET name = 'mend' WHERE id = 1;"); };
+         },
+         true},
+        {"is tried at the next pass too", 34, [this] { onCompile_ = nullptr; }, true},
     };
     testing::internal::CaptureStderr();
     for (const Step& step : steps) {
