@@ -110,10 +110,12 @@ void CheckUpdateSettings::CheckOnce() {
     }
     refusal_ = refusal;
     if (!folder.IsOpen()) return;
-    struct stat st {};
-    if (fstatat(folder.get(), kMarkerName, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    emit needUpdate();
-    // A marker that stays is seen again next time, and the delete retried.
-    if (unlinkat(folder.get(), kMarkerName, 0) != 0)
+    // Taken before the models hear of it: a marker that the server raises while they reload stays for the
+    // next round.
+    if (unlinkat(folder.get(), kMarkerName, 0) != 0) {
+        if (errno == ENOENT) return;
+        // A marker that stays is seen again next time, and the delete retried.
         qWarning().noquote() << "Error remove file lock: " + SystemError();
+    }
+    emit needUpdate();
 }

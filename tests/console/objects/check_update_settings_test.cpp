@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -41,10 +39,14 @@ class CheckUpdateSettingsTest : public ::testing::Test {
   protected:
     void TearDown() override { ConsoleTestAccess::ForgetWatcher(); }
 
-    // A watcher of `folder` whose notifications are counted on the thread that emits them.
+    // A watcher of `folder` whose notifications are counted on the thread that emits them, as they are
+    // emitted: also those that come while the marker still stands.
     CheckUpdateSettings* Watcher(std::chrono::milliseconds period) {
         CheckUpdateSettings* watcher = ConsoleTestAccess::UseWatcher(QString::fromStdString(folder), period);
-        QObject::connect(watcher, &CheckUpdateSettings::needUpdate, [this] { ++notified; });
+        QObject::connect(watcher, &CheckUpdateSettings::needUpdate, [this] {
+            if (Exists(marker)) ++notifiedBeforeRemoval;
+            ++notified;
+        });
         return watcher;
     }
 
@@ -52,35 +54,37 @@ class CheckUpdateSettingsTest : public ::testing::Test {
     const std::string folder = scratch / "wdl";
     const std::string marker = folder + "/upd_interface.lock";
     std::atomic<int> notified{0};
+    std::atomic<int> notifiedBeforeRemoval{0};
 };
 
 TEST_F(CheckUpdateSettingsTest, MakesTheSharedFolderAndTellsOfEachMarkerOnce) {
     CheckUpdateSettings* watcher = Watcher(20ms);
-    QSignalSpy spy(watcher, &CheckUpdateSettings::needUpdate);
     watcher->Start();
     // The folder is the server's sign that a console listens: everyone's console uses it.
     const auto openToAll = [&] {
         struct stat st {};
-        return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0777;
+        return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0777;
     };
     ASSERT_TRUE(QTest::qWaitFor(openToAll, kWaitMs));
 
     for (int round = 1; round <= 2; ++round) {
         scratch.Write("wdl/upd_interface.lock", "");
-        ASSERT_TRUE(spy.wait(kWaitMs));
-        EXPECT_EQ(spy.count(), round);
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notified == round; }, kWaitMs)) << "round " << round;
+        EXPECT_FALSE(Exists(marker));
     }
     watcher->Stop();
+    EXPECT_EQ(notified, 2);
+    // Gone before the models hear of it: a marker raised while they reload is seen in the next round.
+    EXPECT_EQ(notifiedBeforeRemoval, 0);
 }
 
 TEST_F(CheckUpdateSettingsTest, MarkerThatCannotGoIsToldAgainEachRound) {
     std::filesystem::create_directories(marker + "/inside");
     CheckUpdateSettings* watcher = Watcher(20ms);
-    QSignalSpy spy(watcher, &CheckUpdateSettings::needUpdate);
     watcher->Start();
-    while (spy.count() < 3) ASSERT_TRUE(spy.wait(kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notified >= 3; }, kWaitMs));
     watcher->Stop();
+    EXPECT_TRUE(Exists(marker));
 }
 
 TEST_F(CheckUpdateSettingsTest, StopEndsTheThreadInTheMiddleOfItsPause) {
