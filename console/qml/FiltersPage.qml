@@ -248,6 +248,16 @@ Item {
         }
     }
 
+    ChangedUnderEditsNotice {
+        objectName: "filters.changedUnderEdits"
+        anchors.verticalCenter: toolBar.verticalCenter
+        anchors.left: toolBar.right
+        anchors.leftMargin: Theme.margin
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.margin
+        model: userRulesModel
+    }
+
     Item {
         id: listArea
 

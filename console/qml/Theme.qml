@@ -31,6 +31,7 @@ QtObject {
     readonly property color acceptBadge: "#2dad65"
     readonly property color auditSuccess: "#2cad65"   // audit journal: the result bar
     readonly property color auditFailure: "#ff0000"
+    readonly property color warningText: "#ef2925"    // what a user must read before going on
 
     // Text sizes in pixels
     readonly property int fontSize: 12

@@ -503,6 +503,46 @@ TEST_F(RulesModelTest, ARefreshListsAgainAndKeepsWhatIsStaged) {
     EXPECT_EQ(model.lastError(), "Internal error.");
 }
 
+// Any local user can raise the announcement of a replaced configuration: the rules are listed again around
+// what is staged, and the screens are told that the data changed under it until it is applied or dropped.
+TEST_F(RulesModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo) {
+    const std::vector<std::pair<const char*, std::function<void(RulesModel&)>>> ends = {
+        {"applied", [](RulesModel& model) { model.applyRules(); }},
+        {"cancelled", [](RulesModel& model) { model.cancelChanges(); }},
+        {"reloaded away", [](RulesModel& model) { model.updateData(); }},
+    };
+    for (const auto& [end, finish] : ends) {
+        SCOPED_TRACE(end);
+        Serve(Listed());
+        RulesModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        Load(model);
+        QSignalSpy told(&model, &RulesModel::changedUnderEditsChanged);
+        model.needUpdate();
+        EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
+        EXPECT_FALSE(model.changedUnderEdits()) << "nothing was staged";
+
+        model.addRule(Staged("Staged"));
+        model.editRule(Edited(11, "Почта", 1));
+        QJsonArray listed = Listed();
+        listed.append(Stored(16, "Импорт", 6));
+        Serve(listed);
+        server.ClearRequests();
+        model.needUpdate();
+        EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
+        EXPECT_EQ(Names(model),
+                  (std::vector<QString>{"Web", "Почта", "Firefox", "Ssh", "[:app]Odd", "Импорт", "Staged"}));
+        EXPECT_TRUE(model.isModify());
+        EXPECT_TRUE(model.changedUnderEdits());
+        EXPECT_EQ(told.count(), 1);
+
+        finish(model);
+        EXPECT_FALSE(model.isModify());
+        EXPECT_FALSE(model.changedUnderEdits());
+        EXPECT_EQ(told.count(), 2);
+    }
+}
+
 TEST_F(RulesModelTest, AnIndexOutsideTheRowsReadsNothing) {
     RulesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

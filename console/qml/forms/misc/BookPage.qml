@@ -173,6 +173,16 @@ Item {
         }
     }
 
+    ChangedUnderEditsNotice {
+        objectName: bookPage.name + ".changedUnderEdits"
+        anchors.verticalCenter: toolBar.verticalCenter
+        anchors.left: toolBar.right
+        anchors.leftMargin: Theme.margin
+        anchors.right: parent.right
+        anchors.rightMargin: Theme.margin
+        model: bookPage.bookModel
+    }
+
     Item {
         id: listArea
 

@@ -312,6 +312,19 @@ ScreenTestCase {
         compare(JSON.parse(edited[0][2]), [{ "id": 11, "value": "Ежедневно 08:00-18:00", "visible": false }])
     }
 
+    // The server's configuration replaced while books were staged: each page says so beside them.
+    function test_a_change_under_staged_edits_is_told_data() {
+        return [{ tag: "protocols" }, { tag: "addresses" }, { tag: "timetables" }]
+    }
+
+    function test_a_change_under_staged_edits_is_told(data) {
+        var page = openBooks(data.tag)
+        var notice = item(page, data.tag + ".changedUnderEdits")
+        verify(!notice.visible)
+        Doubles.answer(pages[data.tag].model + ".changedUnderEdits", true)
+        tryVerify(function() { return notice.visible }, 5000, "the notice is shown")
+    }
+
     function clickMade(root, name) {
         tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
         return click(root, name)

@@ -143,6 +143,19 @@ ScreenTestCase {
         verify(!item(page, "filters.apply").visible)
     }
 
+    // The server's configuration replaced while user filters were staged: the page says so beside them.
+    function test_a_change_under_staged_edits_is_told() {
+        answerRules()
+        var page = openFilters(1)
+        var notice = item(page, "filters.changedUnderEdits")
+        verify(!notice.visible)
+        Doubles.answer("RulesModel.changedUnderEdits", true)
+        tryVerify(function() { return notice.visible }, 5000, "the notice is shown")
+        compare(notice.text, "Данные на сервере изменились во время редактирования: проверьте изменения перед применением")
+        Doubles.answer("RulesModel.changedUnderEdits", false)
+        tryVerify(function() { return !notice.visible }, 5000, "the notice goes")
+    }
+
     function test_a_row_opens_in_the_edit_form_with_its_values() {
         answerRules()
         var page = openFilters(2)
