@@ -13,6 +13,7 @@
 #include "protocol_resolver.h"
 #include "rules_generator.h"
 #include "system_network_lookup.h"
+#include "text_tools.h"
 #include "timetable_resolver.h"
 
 namespace rule_tools {
@@ -128,6 +129,12 @@ CompiledRuleSet RuleSetCompiler::Compile(const RuleSetInput& input, int netMode,
 bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree& tree,
                                      AddressResolver& addresses, const ProtocolResolver& protocols,
                                      const TimetableResolver& times) {
+    const std::optional<TypeAction> action = StringToTypeAction(tree.action);
+    if (!action) {
+        fprintf(stderr, "Rule %d: its action '%s' is not ACCEPT, LOG or DROP, the rule is not compiled\n",
+                tree.id, Printable(tree.action).c_str());
+        return false;
+    }
     auto scope = std::make_shared<rule_scope_t>();
     std::optional<direction_addresses_t> src = addresses.Resolve(tree.id, "source", tree.sf);
     if (!src) return false;
@@ -151,7 +158,7 @@ bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree&
     scope->times = std::move(*windows);
     size_t lines = 0;
     for (const Parsed_Protocol& summary : *summaries) {
-        const rule compiled{tree.id, StringToTypeAction(tree.action), summary, scope};
+        const rule compiled{tree.id, *action, summary, scope};
         lines += IptablesWriter::LineCount(compiled, IpFamily::kIpv4) +
                  IptablesWriter::LineCount(compiled, IpFamily::kIpv6);
     }
@@ -160,7 +167,7 @@ bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree&
                 tree.id, lines, kMaxLinesPerRule);
         return false;
     }
-    generator.addRule(tree.id, tree.action, scope, *summaries, tree.fwtype == 4);
+    generator.addRule(tree.id, *action, scope, *summaries, tree.fwtype == 4);
     return true;
 }
 

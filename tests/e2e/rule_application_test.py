@@ -173,6 +173,23 @@ class RuleApplication(unittest.TestCase):
         dropped = [r for r in self.rows_of(1, 1) if r[4] == f"{LOCAL4}:5009"]
         self.assertEqual([r[1:3] for r in dropped], [(4, 17)])
 
+    def test_a_rule_stored_with_an_unknown_action_is_left_out_not_accepted(self):
+        # As a hand-edited database or an older file may hold it.
+        execute("UPDATE rules SET action = 'FOO' WHERE id = 10")
+        self.start()
+        self.assertIn("Rule 10: its action 'FOO' is not ACCEPT, LOG or DROP, the rule is not compiled",
+                      self.engine.log())
+        for tool in ("iptables-save", "ip6tables-save"):
+            rules = kernel_rules(tool)
+            self.assertEqual([line for line in rules if '"10.' in line or "5000" in line], [], tool)
+            self.assertTrue(any('--nflog-prefix "12.1"' in line for line in rules), tool)
+        udp = Listener(socket.SOCK_DGRAM, 5000)
+        udp_from_peer(5000)
+        dropped = wait_for(lambda: [r[1:3] for r in journal_rows() if r[0] == 1 and r[4] == f"{LOCAL4}:5000"], 10,
+                           what="the datagram journaled by the default rule")
+        self.assertEqual(dropped, [(4, 17)])
+        self.assertEqual(udp.received, [])
+
     def test_marker_applies_a_changed_rule_set_within_six_seconds(self):
         self.start()
         self.assertFalse(any('"11.1"' in line for line in kernel_rules()))
