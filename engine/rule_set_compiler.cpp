@@ -49,12 +49,13 @@ std::string Frame() {
     return text;
 }
 
-// Hands the traffic that no earlier line decided to the sensor: forwarded traffic of both
-// families, and all IPv6 traffic.
+// Hands the forwarded traffic that no earlier line decided to the sensor, in both families alike.
+// The computer's own traffic reaches the sensor only through the lines of the filtered protocols: a
+// hand-over of all of it would stand after a blocking default rule, never reached, or before an
+// accepting one, where it would leave every packet that no rule decided to the sensor (and drop it
+// while no sensor reads the queue) in one family but not in the other.
 void WriteSensorHandOver(std::string& ipv4, std::string& ipv6) {
-    ipv4 += "-A FORWARD -j NFQUEUE --queue-num=4\n";
-    ipv6 += "-A INPUT -j NFQUEUE --queue-num=4\n-A OUTPUT -j NFQUEUE --queue-num=4\n";
-    ipv6 += "-A FORWARD -j NFQUEUE --queue-num=4\n";
+    for (std::string* text : {&ipv4, &ipv6}) *text += "-A FORWARD -j NFQUEUE --queue-num=4\n";
 }
 
 const char* const kFullBlocking = "-A INPUT -j DROP\n-A OUTPUT -j DROP\n-A FORWARD -j DROP\n";
