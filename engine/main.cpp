@@ -1,11 +1,12 @@
 // pktwarden: the firewall engine daemon. It passes a fixed row of start-up gates, then stays in
 // the packet-log loop for the rest of its life.
 
-#include <clocale>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,18 +39,22 @@ constexpr auto kPauseBeforeRules = std::chrono::seconds(2);
 constexpr auto kPauseBeforeSelfTest = std::chrono::seconds(5);
 constexpr auto kPauseBeforeStarted = std::chrono::seconds(5);
 
-// Returns true only when another engine holds the lock.
-bool CheckForAnotherinstance(InstanceLock& lock) {
+// The status to end with when the engine must not run, or nullopt when the lock is ours. Without the
+// lock there is no telling whether another engine runs, so a lock file that cannot be taken ends the
+// start too: as a failure, which the service manager reports and retries.
+std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
     switch (lock.Acquire()) {
         case InstanceLock::Result::kAcquired:
-            return false;
+            return std::nullopt;
         case InstanceLock::Result::kHeldByAnother:
-            return true;
+            fprintf(stderr, "Another process exist\n");
+            return 0;
         case InstanceLock::Result::kUnavailable:
-            fprintf(stderr, "Error open file: %s\n", lock.Error().c_str());
-            return false;
+            fprintf(stderr, "Error open file: %s; not running without the single-instance lock\n",
+                    lock.Error().c_str());
+            return 1;
     }
-    return false;
+    return 1;
 }
 
 bool TrySetLocale(const char* name) {
@@ -120,10 +125,7 @@ int main(int, char**) {
     SigtermWatcher::Start();
 
     static InstanceLock lock(st::GlobalSettings::lockFile_);
-    if (CheckForAnotherinstance(lock)) {
-        fprintf(stderr, "Another process exist\n");
-        return 0;
-    }
+    if (const std::optional<int> status = CheckForAnotherinstance(lock)) return *status;
 
     MrInitSymmetricCryptography();
 

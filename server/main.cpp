@@ -49,10 +49,7 @@ int main(int argc, char** argv) {
     startup::InstallSigtermHandler();
 
     static InstanceLock lock(kLockFile);
-    if (startup::CheckForAnotherinstance(lock)) {
-        qDebug() << "Another instance is already running";
-        return 0;
-    }
+    if (const std::optional<int> status = startup::CheckForAnotherinstance(lock)) return *status;
 
     QCoreApplication application(argc, argv);
     startup::SetLocale();

@@ -55,6 +55,16 @@ class BrokerStartup(DaemonTestCase):
         self.assertIsNone(first.process.poll())
         self.assertTrue(self.login_works())
 
+    def test_a_directory_planted_at_the_lock_file_ends_the_start_as_a_failure(self):
+        os.mkdir("/tmp/fw_commander.lock")
+        server = Daemon("RequestBroker")
+        self.daemons.append(server)
+        self.assertEqual(server.wait_exit(30), 1, server.log())
+        self.assertIn("Can't open file: /tmp/fw_commander.lock: Is a directory; not running without the "
+                      "single-instance lock", server.log())
+        self.assertNotIn("db connected", server.log())
+        self.assertFalse(os.path.exists(SOCKET_PATH_FILE))
+
     def test_answers_are_logged_in_full_only_when_traced_and_never_with_secrets(self):
         add_user("admin", "pw-admin", ADMINISTRATOR)
         for traced in (False, True):

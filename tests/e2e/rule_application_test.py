@@ -173,6 +173,23 @@ class RuleApplication(unittest.TestCase):
         dropped = [r for r in self.rows_of(1, 1) if r[4] == f"{LOCAL4}:5009"]
         self.assertEqual([r[1:3] for r in dropped], [(4, 17)])
 
+    def test_a_rule_stored_with_an_unknown_action_is_left_out_not_accepted(self):
+        # As a hand-edited database or an older file may hold it.
+        execute("UPDATE rules SET action = 'FOO' WHERE id = 10")
+        self.start()
+        self.assertIn("Rule 10: its action 'FOO' is not ACCEPT, LOG or DROP, the rule is not compiled",
+                      self.engine.log())
+        for tool in ("iptables-save", "ip6tables-save"):
+            rules = kernel_rules(tool)
+            self.assertEqual([line for line in rules if '"10.' in line or "5000" in line], [], tool)
+            self.assertTrue(any('--nflog-prefix "12.1"' in line for line in rules), tool)
+        udp = Listener(socket.SOCK_DGRAM, 5000)
+        udp_from_peer(5000)
+        dropped = wait_for(lambda: [r[1:3] for r in journal_rows() if r[0] == 1 and r[4] == f"{LOCAL4}:5000"], 10,
+                           what="the datagram journaled by the default rule")
+        self.assertEqual(dropped, [(4, 17)])
+        self.assertEqual(udp.received, [])
+
     def test_marker_applies_a_changed_rule_set_within_six_seconds(self):
         self.start()
         self.assertFalse(any('"11.1"' in line for line in kernel_rules()))
@@ -364,15 +381,27 @@ class RuleApplication(unittest.TestCase):
         time.sleep(3)
         self.assertEqual(len([r for r in journal_rows() if r[0] == 13]), 2, "each alert journaled once")
 
-    def test_default_rule_goes_before_the_sensor_hand_over_only_when_it_drops(self):
-        queue = ["-A INPUT -j NFQUEUE --queue-num 4", "-A OUTPUT -j NFQUEUE --queue-num 4"]
+    def test_both_families_hand_the_same_traffic_to_the_sensor(self):
+        # No sensor reads the queue, so the kernel drops whatever is handed over.
+        set_setting("ravlo_watch", 0)
         self.start()
-        rules = kernel_rules("ip6tables-save")
-        self.assertLess(rules.index("-A INPUT -j DROP"), rules.index(queue[0]), "mode 0: DROP first")
-        set_setting("net_mode", 2)
-        self.apply_and_wait()
-        rules = kernel_rules("ip6tables-save")
-        self.assertLess(rules.index(queue[0]), rules.index("-A INPUT -j ACCEPT"), "mode 2: hand-over first")
+        for mode in (0, 2):
+            if mode:
+                set_setting("net_mode", mode)
+                self.apply_and_wait()
+            queued = {tool: [line for line in kernel_rules(tool) if "NFQUEUE" in line]
+                      for tool in ("iptables-save", "ip6tables-save")}
+            self.assertEqual(queued["iptables-save"], queued["ip6tables-save"], f"mode {mode}")
+            self.assertIn("-A FORWARD -j NFQUEUE --queue-num 4", queued["iptables-save"], f"mode {mode}")
+            whole_chains = [line for line in queued["ip6tables-save"]
+                            if line.startswith(("-A INPUT -j", "-A OUTPUT -j"))]
+            self.assertEqual(whole_chains, [], f"mode {mode}")
+        # Mode 2 accepts what no rule decides, in either family.
+        ipv4 = Listener(socket.SOCK_DGRAM, 5008)
+        ipv6 = Listener(socket.SOCK_DGRAM, 5009, socket.AF_INET6, LOCAL6)
+        udp_from_peer(5008)
+        udp_from_peer(5009, address=LOCAL6, family="AF_INET6")
+        wait_for(lambda: ipv4.received and ipv6.received, 5, what="a datagram of each family")
 
     def test_sensor_writes_to_the_engine_streams_and_dies_with_a_killed_engine(self):
         self.start()
