@@ -58,6 +58,9 @@ QtObject {
     readonly property int markSize: 14              // the check and radio marks of forms
     readonly property int tabHeight: 32
     readonly property int menuWidth: 200            // the pop-up menus of the book item lists
+    readonly property int addressInputWidth: 200    // an IPv4 address, or its mask with the prefix list
+    readonly property int prefixListWidth: 56
+    readonly property int portInputWidth: 120       // a port or a range of ports
     // The journals, the active connections and their filter windows
     readonly property int titleHeight: 32            // a list's column titles
     readonly property int sortArrowSize: 12

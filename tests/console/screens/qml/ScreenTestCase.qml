@@ -144,6 +144,34 @@ TestCase {
         verify(end <= within.width, "the last item ends at " + end + ", past " + within.width)
     }
 
+    // The visible items under `root` whose objectName begins with `prefix`.
+    function shownNamed(root, prefix) {
+        var found = []
+        var visit = function(parent) {
+            for (var i = 0; i < parent.children.length; ++i) {
+                var child = parent.children[i]
+                if (!child.visible)
+                    continue
+                if (child.objectName.indexOf(prefix) === 0)
+                    found.push(child)
+                visit(child)
+            }
+        }
+        visit(root)
+        return found
+    }
+
+    // Whether each item stands across `within` from its left edge to its right, with room of its own.
+    function keepInside(shownItems, within) {
+        verify(shownItems.length > 0, "no items")
+        for (var i = 0; i < shownItems.length; ++i) {
+            var span = spanIn(shownItems[i], within)
+            verify(span[0] >= 0 && span[1] <= within.width,
+                   shownItems[i].objectName + " stands at " + span + ", outside 0.." + within.width)
+            verify(span[1] > span[0], shownItems[i].objectName + " has no room")
+        }
+    }
+
     // The main window at the expert console of a user of `role`.
     function openExpertConsole(role) {
         var window = openMainWindow()
