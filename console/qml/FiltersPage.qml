@@ -427,12 +427,27 @@ Item {
                 elide: Text.ElideRight
             }
 
-            Image {
+            // A lamp, not a box: the deletion box beside it is the row's only control. Then the mark of a
+            // change that "Применить изменения" has yet to send.
+            Row {
                 x: listArea.columnX(1)
                 anchors.verticalCenter: parent.verticalCenter
-                width: Theme.linkImageSize
-                height: Theme.linkImageSize
-                source: isenable ? "res/check_button_on.png" : "res/check_button_off.png"
+                spacing: Theme.spacing / 2
+
+                Image {
+                    objectName: row.objectName + ".status"
+                    width: Theme.linkImageSize
+                    height: Theme.linkImageSize
+                    source: isenable ? "res/status_enabled.png" : "res/status_disabled.png"
+                }
+
+                Image {
+                    objectName: row.objectName + ".staged"
+                    width: Theme.linkImageSize
+                    height: Theme.linkImageSize
+                    source: "res/status_staged.png"
+                    visible: !!staged
+                }
             }
 
             // The action's image and word; the word is cut short where the column ends.

@@ -156,6 +156,20 @@ ScreenTestCase {
         tryVerify(function() { return !notice.visible }, 5000, "the notice goes")
     }
 
+    // A lamp tells whether a filter filters, and a mark which rows wait for "Применить изменения".
+    function test_the_status_is_a_lamp_and_staged_rows_are_marked() {
+        answerRules([rule(7, "Веб", 10, { "staged": true }), rule(9, "Почта", 30, { "isenable": false })])
+        var page = openFilters(2)
+        var cases = [["filters.user.row0", "res/status_enabled.png", true],
+                     ["filters.user.row1", "res/status_disabled.png", false],
+                     ["filters.sec.row0", "res/status_enabled.png", false]]
+        for (var i = 0; i < cases.length; ++i) {
+            var row = item(page, cases[i][0])
+            verify(String(item(row, cases[i][0] + ".status").source).endsWith(cases[i][1]), cases[i][0] + " lamp")
+            compare(item(row, cases[i][0] + ".staged").visible, cases[i][2], cases[i][0] + " staged mark")
+        }
+    }
+
     function test_a_row_opens_in_the_edit_form_with_its_values() {
         answerRules()
         var page = openFilters(2)
