@@ -55,6 +55,13 @@ QtObject {
     readonly property int buttonHeight: 32
     readonly property int searchWidth: 320
     readonly property int editFormWidth: 480        // the edit forms beside the filter and book lists
+    // The filter list: the deletion box or lock, then what each column keeps when room is short (the
+    // titles take two lines there).
+    readonly property int filterBoxWidth: 24
+    readonly property int filterNameLeastWidth: 88
+    readonly property int filterStatusLeastWidth: 56
+    readonly property int filterActionLeastWidth: 112
+    readonly property int filterItemsLeastWidth: 100
     readonly property int markSize: 14              // the check and radio marks of forms
     readonly property int tabHeight: 32
     readonly property int menuWidth: 200            // the pop-up menus of the book item lists

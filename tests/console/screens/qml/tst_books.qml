@@ -325,6 +325,7 @@ ScreenTestCase {
         tryVerify(function() { return notice.visible }, 5000, "the notice is shown")
     }
 
+    // The forms, and the page's search field beside the panel.
     function test_the_item_forms_fit_the_panel_they_are_shown_in_data() {
         var cases = []
         var forms = [
@@ -352,6 +353,8 @@ ScreenTestCase {
             clickMade(page, data.kind + ".row0")
             list = page.editForm.name + ".content"
             click(page, page.editForm.name + ".tab1")
+            verify(spanIn(item(page, data.kind + ".search"), page)[1] <= spanIn(page.formArea, page)[0],
+                   "the search field reaches under the panel")
         } else {
             var wizard = openWizard(page, data.kind)
             shown = wizard.contentItem
