@@ -117,12 +117,16 @@ TestCase {
         tryCompare(window, "active", true)
     }
 
-    // The window that holds `shown`, restored to `width` as a person narrows it on a small screen.
-    function restoreWindowTo(shown, width) {
+    // The window that holds `shown`, restored to `width` (and `height`, when given) as a person sizes it.
+    function restoreWindowTo(shown, width, height) {
         var window = shown.Window.window
         window.showNormal()
         window.width = width
+        if (height !== undefined)
+            window.height = height
         tryCompare(window, "width", width)
+        if (height !== undefined)
+            tryCompare(window, "height", height)
         wait(0)
     }
 
