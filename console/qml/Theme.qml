@@ -12,7 +12,8 @@ QtObject {
     readonly property color slateHighlight: "#56627a" // the navigation entry of the page shown
     readonly property color page: "#ffffff"
     readonly property color panel: "#efeff0"        // panels, the current row of a list
-    readonly property color active: "#e0e0e0"       // active or hovered tiles and rows
+    readonly property color active: "#e0e0e0"       // active tiles and rows
+    readonly property color hover: "#f4f4f5"        // a tile under the mouse, lighter than an active one
     readonly property color link: "#00a4cf"         // action links
     readonly property color dialogButton: "#0093c4"
     readonly property color dialogButtonDisabled: "#99d4e7"
