@@ -27,6 +27,7 @@ QtObject {
     readonly property color inputFrameError: "#ff0000"
     readonly property color inputFrameIdle: "#a9a9b0"  // the inputs of forms that mark what they refuse
     readonly property color disabledText: "#a9a9b0"
+    readonly property color scrollHandle: "#a9a9b0"  // the handle of a list's scroll bar, on a panel groove
     readonly property color dropBadge: "#ef2925"      // traffic journal: the packets of a row, by action
     readonly property color logBadge: "#fbb137"
     readonly property color acceptBadge: "#2dad65"
@@ -50,6 +51,7 @@ QtObject {
     readonly property int windowButtonSize: 16
     readonly property int linkImageSize: 18
     readonly property int rowHeight: 40
+    readonly property int scrollBarWidth: 10
     readonly property int margin: 16
     readonly property int spacing: 8
     readonly property int inputHeight: 28

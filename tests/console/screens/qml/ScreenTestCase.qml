@@ -176,6 +176,28 @@ TestCase {
         }
     }
 
+    // What `target` shows, as a person sees it: at(x, y) gives the colour of a pixel, {r, g, b} from 0 to
+    // 255, x and y from the item's top left corner.
+    function pictureOf(target) {
+        var url = null
+        verify(target.grabToImage(function(result) { url = result.url }), "a picture of " + target.objectName)
+        tryVerify(function() { return url !== null }, 5000, "the picture of " + target.objectName)
+        var canvas = createTemporaryObject(pictureCanvas, screenTest,
+                                           { "width": Math.ceil(target.width), "height": Math.ceil(target.height) })
+        tryVerify(function() { return canvas.available }, 5000, "a canvas")
+        canvas.loadImage(url)
+        tryVerify(function() { return canvas.isImageLoaded(url) }, 5000, "the picture of " + target.objectName)
+        var context = canvas.getContext("2d")
+        context.drawImage(url, 0, 0)
+        var data = context.getImageData(0, 0, canvas.width, canvas.height).data
+        return {
+            "at": function(x, y) {
+                var i = (Math.floor(y) * canvas.width + Math.floor(x)) * 4
+                return { "r": data[i], "g": data[i + 1], "b": data[i + 2] }
+            }
+        }
+    }
+
     // The main window at the expert console of a user of `role`.
     function openExpertConsole(role) {
         var window = openMainWindow()
@@ -192,6 +214,16 @@ TestCase {
     // A test case hides itself; the screens that it holds must be seen (and take the focus).
     visible: true
     when: windowShown
+
+    Component {
+        id: pictureCanvas
+
+        Canvas {
+            visible: false
+            renderStrategy: Canvas.Immediate
+            renderTarget: Canvas.Image
+        }
+    }
 
     Component {
         id: otherWindow
