@@ -39,7 +39,8 @@ class RulesModel : public BaseModel {
         kTimetablesRole,
         kIdRole,
         kOrderRole,
-        kAppRole,  // 265
+        kAppRole,     // 265
+        kStagedRole,  // a change of the row waits for applyRules()
     };
 
     explicit RulesModel(QObject* parent = nullptr);
@@ -111,6 +112,7 @@ class RulesModel : public BaseModel {
         size_t index = 0;    // into added_ or listed_
         AdvancedRuleValue shown;
         bool merged = false;  // two or more application rules
+        bool staged = false;  // an addition, or an edit of one of its rules, not sent yet
     };
 
     // Lists the rules; with `keepStaged` the staged changes survive (those of rules still listed). The
