@@ -6,6 +6,7 @@
 #include "audit_hash.h"
 #include "audit_writer.h"
 #include "db_connection.h"
+#include "request_audit.h"
 
 void RegisterAuditEvent::RegEvent(EventType type, int user_id, const QString& object,
                                   const QString& argument) {
@@ -20,6 +21,7 @@ void RegisterAuditEvent::RegEvent(DbConnection& db, EventType type, int user_id,
         audit_record_t record{type, user_id, audit_hash::StoredText(rawObject),
                               audit_hash::StoredText(rawArgument), QString()};
         record.hash = audit_hash::RecordHash(type, user_id, record.object, record.argument);
+        if (RequestAudit::Withholds(record)) return;
         db.Audit().Write(std::move(record));
     } catch (const std::exception& e) {
         qWarning().noquote() << "Audit event " + QString::number(type) + " not registered: " + e.what();
