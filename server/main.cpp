@@ -90,9 +90,15 @@ int main(int argc, char** argv) {
     LoginLockout lockout;
     SessionTable sessions;
     RequestRouter router(*db, dispatcher, lockout, sessions);
-    QTimer refusalPeriod;
-    QObject::connect(&refusalPeriod, &QTimer::timeout, [&dispatcher] { dispatcher.Refusals().Flush(); });
-    refusalPeriod.start(RefusalAudit::kPeriod);
+    // Both bounds on what a local account's requests write into the audit journal end their period
+    // together.
+    static_assert(RefusalAudit::kPeriod == RequestAudit::kPeriod);
+    QTimer auditPeriod;
+    QObject::connect(&auditPeriod, &QTimer::timeout, [&dispatcher] {
+        dispatcher.Refusals().Flush();
+        dispatcher.Requests().Flush();
+    });
+    auditPeriod.start(RefusalAudit::kPeriod);
     const auto server = std::make_shared<TcpServer>(router);
     if (server->IsListening()) {
         startup::RemoveAtSigterm({QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName,

@@ -7,6 +7,7 @@
 #include "db_connection.h"
 #include "login_lockout.h"
 #include "register_audit_event.h"
+#include "request_audit.h"
 #include "request_broker.h"
 #include "request_dispatcher.h"
 #include "secret_redaction.h"
@@ -27,6 +28,8 @@ RequestRouter::RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, Lo
     : db_(db), dispatcher_(dispatcher), lockout_(lockout), sessions_(sessions) {}
 
 QJsonObject RequestRouter::Serve(connection_context_t& connection, const net_protocol::CommandData& request) {
+    connection.account = request.PeerAccount();
+    const RequestAudit::Scope audited(dispatcher_.Requests(), connection.account);
     // Whatever refused the request, the refusal went through the one RefusalAudit.
     const quint64 refusedBefore = dispatcher_.Refusals().Total();
     const QJsonObject answer = Route(connection, request);
@@ -141,6 +144,7 @@ QJsonObject RequestRouter::ServeSession(connection_context_t& connection,
 
 void RequestRouter::ConnectionClosed(const connection_context_t& connection) {
     if (connection.user.id == -1) return;
+    const RequestAudit::Scope audited(dispatcher_.Requests(), connection.account);
     RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(connection.user.id), connection.user.login,
                                  "");
 }

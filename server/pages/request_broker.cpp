@@ -30,6 +30,7 @@ QJsonObject RequestBroker::handle(const net_protocol::UserValue& user,
     qDebug().noquote() << "[fuzz][handle] data: " +
                               QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
     peer_ = request.peer;
+    peerAccount_ = request.PeerAccount();
     try {
         return exec(user, request.action, data);
     } catch (const std::exception& e) {

@@ -300,6 +300,37 @@ TEST_F(Router, RefusalsOfOneAccountAreAuditedAFewAMinuteAndThenCounted) {
     EXPECT_EQ(dispatcher.Refusals().Total(), 100u + 1 + 1 + 1 + 1);
 }
 
+TEST_F(Router, WhatTheRequestsOfAnAccountAuditIsBoundedForThatAccountAlone) {
+    const qint64 id = AddUser("user", 2);
+    const std::string user = std::to_string(id);
+    connection_context_t flood, console;
+    for (int i = 0; i < RequestAudit::kRepeatsPerPeriod + 2; ++i)
+        SendAs(1000, flood, "login", "", "", Credentials("user", "pw-user"));
+    const std::string login = "7 " + user + " user ";
+    EXPECT_EQ(Audit(), std::vector<std::string>(RequestAudit::kRepeatsPerPeriod, login));
+
+    // The end of a connection counts against the share of its account too; root has no share to use up.
+    ClearAudit();
+    const QString session = sessions.Open(id);
+    SendAs(1000, flood, "userinfo", session);
+    console.loginUserId = id;
+    SendAs(0, console, "userinfo", session);
+    for (int i = 0; i < RequestAudit::kRepeatsPerPeriod + 1; ++i) {
+        router.ConnectionClosed(flood);
+        router.ConnectionClosed(console);
+    }
+    const std::string logout = "47 " + user + " user ";
+    std::vector<std::string> expected;
+    for (int i = 0; i < RequestAudit::kRepeatsPerPeriod; ++i) expected.insert(expected.end(), 2, logout);
+    expected.push_back(logout);
+    EXPECT_EQ(Audit(), expected);
+
+    ClearAudit();
+    dispatcher.Requests().Flush();
+    const std::string summary = " " + user + " uid 1000 Events not audited one by one: ";
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"7" + summary + "2", "47" + summary + "1"}));
+}
+
 TEST_F(Router, RefusalsInARowAreCountedUntilARequestIsServed) {
     AddUser("admin", 1);
     connection_context_t connection;
