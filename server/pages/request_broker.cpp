@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "secret_redaction.h"
+#include "trace_switch.h"
 
 namespace {
 
@@ -22,13 +23,16 @@ QJsonObject RequestBroker::handle(const net_protocol::UserValue& user,
                                   const net_protocol::CommandData& request) {
     const QJsonDocument document = QJsonDocument::fromJson(request.data);
     const QJsonObject data = document.isObject() ? document.object() : QJsonObject();
-    qDebug().noquote() << "[fuzz][handle] user: " +
-                              QString::fromUtf8(
-                                  QJsonDocument(UserForLog(user)).toJson(QJsonDocument::Compact));
-    QJsonObject logged{{"pageName", request.pageName}, {"action", request.action}};
-    if (!request.data.isEmpty()) logged.insert("data", net_protocol::RedactSecrets(data));
-    qDebug().noquote() << "[fuzz][handle] data: " +
-                              QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
+    // Two lines for every request: only when asked for, as the answers are.
+    if (TraceSwitch::Enabled()) {
+        qDebug().noquote() << "[fuzz][handle] user: " +
+                                  QString::fromUtf8(
+                                      QJsonDocument(UserForLog(user)).toJson(QJsonDocument::Compact));
+        QJsonObject logged{{"pageName", request.pageName}, {"action", request.action}};
+        if (!request.data.isEmpty()) logged.insert("data", net_protocol::RedactSecrets(data));
+        qDebug().noquote() << "[fuzz][handle] data: " +
+                                  QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
+    }
     peer_ = request.peer;
     try {
         return exec(user, request.action, data);
