@@ -80,7 +80,7 @@ QJsonObject RequestRouter::Login(connection_context_t& connection, const net_pro
     }
 
     qDebug().noquote() << "Login failed: " + loginName;
-    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, "", "");
+    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, net_protocol::Clipped(login), "");
     const LoginLockout::failure_t failure = lockout_.RecordFailure(account, login);
     if (failure.accountLocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, accountName);
@@ -140,7 +140,8 @@ QJsonObject RequestRouter::ServeSession(connection_context_t& connection,
 }
 
 void RequestRouter::ConnectionClosed(const connection_context_t& connection) {
-    if (connection.user.id == -1) return;
+    // A session that a "logout" ended has its row already: one row for each end.
+    if (connection.user.id == -1 || !sessions_.IsOpen(connection.user.id)) return;
     RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(connection.user.id), connection.user.login,
                                  "");
 }

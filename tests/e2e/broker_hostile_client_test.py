@@ -203,7 +203,7 @@ class HostileClient(DaemonTestCase):
 
         rows = [row[1:] for row in audit_rows() if row[0] > since and row[4] != 7]
         account = f"uid {NOBODY}"
-        self.assertEqual(rows[:5], [(-1, "", "", EVENT_LOGIN_FAILED)] * 3 +
+        self.assertEqual(rows[:5], [(-1, "admin", "", EVENT_LOGIN_FAILED)] * 3 +
                          [(-1, "Система", account, EVENT_LOCKED), (-1, "Система", account + ": admin", EVENT_LOCKED)])
         # Refusals during the lock-out are audited a few a minute (the minute may have ended meanwhile,
         # with a row that counts the rest).
