@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "db_connection.h"
+#include "json_text.h"
 #include "login_lockout.h"
 #include "register_audit_event.h"
 #include "request_broker.h"
@@ -49,7 +50,7 @@ QJsonObject RequestRouter::Route(connection_context_t& connection, const net_pro
 }
 
 QJsonObject RequestRouter::Login(connection_context_t& connection, const net_protocol::CommandData& request) {
-    const QJsonDocument document = QJsonDocument::fromJson(request.data);
+    const QJsonDocument document = json_text::Parse(request.data);
     const QJsonObject credentials = document.object();
     const bool wellFormed =
         document.isObject() && credentials.value("user").isString() && credentials.value("pwd").isString();

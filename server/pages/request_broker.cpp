@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <exception>
 
+#include "json_text.h"
 #include "secret_redaction.h"
 #include "trace_switch.h"
 
@@ -21,7 +22,7 @@ QJsonObject UserForLog(const net_protocol::UserValue& user) {
 
 QJsonObject RequestBroker::handle(const net_protocol::UserValue& user,
                                   const net_protocol::CommandData& request) {
-    const QJsonDocument document = QJsonDocument::fromJson(request.data);
+    const QJsonDocument document = json_text::Parse(request.data);
     const QJsonObject data = document.isObject() ? document.object() : QJsonObject();
     // Two lines for every request: only when asked for, as the answers are.
     if (TraceSwitch::Enabled()) {

@@ -4,13 +4,14 @@ audit list always fits in one answer."""
 
 import hashlib
 import json
+import os
 import re
 import sqlite3
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, Daemon,
-                         DaemonTestCase, query, run_as, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, connect_as,
+                         Daemon, DaemonTestCase, query, run_as, start_server, wait_for)
 from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
 
 DENIED = "Permission denied"
@@ -52,6 +53,12 @@ def json_object(**fields):
 def send(client, page, action="", data=b"{}", session=None):
     client.send_raw(request_frame(page, action, data, client.session if session is None else session))
     return client.read_answer()
+
+
+def resident_kib(daemon):
+    """The resident set of a daemon's process (VmRSS), in KiB."""
+    with open(f"/proc/{daemon.process.pid}/status", encoding="utf-8") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
 def audit_texts():
@@ -235,6 +242,44 @@ class HostileClient(DaemonTestCase):
         self.assertLessEqual(len(one_by_one), 2 * ROWS_PER_MINUTE)
         self.assertLessEqual(len(flood_rows()), 2 * ROWS_PER_MINUTE + 2)
         self.assertEqual(broken_audit_hashes(), [])
+
+    def test_json_that_repeats_keys_does_not_grow_the_server(self):
+        # A sanitized build holds freed memory back for a while, which would read as growth.
+        self.server.stop()
+        self.daemons.remove(self.server)
+        asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
+        self.server = start_server(env=dict(os.environ, ASAN_OPTIONS=asan))
+        self.daemons.append(self.server)
+        # Each repeated key first with an array: the case that Qt's parser would keep for ever.
+        data = ("{" + ", ".join(f'"k{i}": [1], "k{i}": {{"b": 2}}' for i in range(100)) + "}").encode()
+        guess = request_frame("login", "", data)
+
+        def guesses(count):
+            """A stranger's logins, on new connections as the server closes them (refused ones in a row)."""
+            for _ in range(count // REFUSALS_IN_A_ROW):
+                with connect_as(NOBODY, timeout=30) as client:
+                    client.send_raw(guess * REFUSALS_IN_A_ROW)
+                    for _ in range(REFUSALS_IN_A_ROW):
+                        self.assertIn(client.read_answer()["error"], (WRONG_INPUT, LOCKED))
+
+        admin = self.console("admin")
+        request = request_frame("settings", "get_net_mode", data, admin.session)
+
+        def requests(count, batch=100):
+            for _ in range(count // batch):
+                admin.send_raw(request * batch)
+                for _ in range(batch):
+                    self.assertEqual(admin.read_answer(), {"success": True, "net_mode": 0})
+
+        # What the allocator keeps of a first round stays; only what grows after it counts.
+        guesses(1000)
+        requests(1000)
+        before = resident_kib(self.server)
+        guesses(20000)
+        requests(20000)
+        grown = resident_kib(self.server) - before
+        print(f"RSS grew by {grown} KiB over 20,000 logins and 20,000 requests of {len(data)} bytes")
+        self.assertLess(grown, 20 * 1024)
 
     def test_the_audit_list_answers_at_most_the_newest_10000_rows(self):
         """The journal of the shipped size limit (100,000 rows) answered whole would be an answer far past

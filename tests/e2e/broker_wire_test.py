@@ -71,6 +71,7 @@ class BrokerWire(unittest.TestCase):
             "an array": (["admin", "pw-admin"], ""),
             "not JSON": (b"user=admin", ""),
             "no data": (b"", ""),
+            "a key repeated": (b'{"user": "admin", "pwd": "x", "pwd": "pw-admin"}', ""),
         }
         for name, (data, login) in bad_logins.items():
             with self.subTest(name):

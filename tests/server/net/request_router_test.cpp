@@ -123,6 +123,10 @@ TEST_F(Router, LoginAnswersASessionOrOneRefusalForEveryKindOfBadCredentials) {
         {"user is a number", R"({"user": 1, "pwd": "pw-admin"})", "8 -1  "},
         {"password is null", R"({"user": "admin", "pwd": null})", "8 -1  "},
         {"empty data", "", "8 -1  "},
+        // Read as no JSON at all, whatever a parser that takes the last value would make of it.
+        {"the password repeated", R"({"user": "admin", "pwd": "wrong", "pwd": "pw-admin"})", "8 -1  "},
+        {"a key repeated with an array first", R"({"user": "admin", "pwd": "pw-admin", "x": [1], "x": {}})",
+         "8 -1  "},
     };
     for (const bad_login_t& c : bad) {
         SCOPED_TRACE(c.name);
@@ -372,6 +376,13 @@ TEST_F(Router, OtherPagesReachTheirHandlerWithTheCurrentUser) {
                                    {"role", 4},
                                    {"action", "list"},
                                    {"data", QJsonObject{{"limit", 5}}}}));
+    // Data that is no JSON object, or one that repeats a key, reaches the page as an empty object.
+    for (const QByteArray& data :
+         {QByteArray("limit=5"), QByteArray(R"({"limit": [5], "limit": {"a": 6}})")}) {
+        SCOPED_TRACE(data.toStdString());
+        EXPECT_EQ(Send(connection, "journal", session, "list", data).value("data"),
+                  QJsonValue(QJsonObject()));
+    }
     ExpectFailure(Send(connection, "protocols", session, "list"), "Page not found");
     // A handler that throws is answered, and the connection goes on.
     ExpectFailure(Send(connection, "rules", session, "list"), "Internal error");
