@@ -23,6 +23,9 @@ ENGINE_STARTED = "going into main loop"
 AUDIT_TEXT_LIMIT, CLIENT_TEXT_LIMIT = 256, 64
 # The refused requests of one account audited one by one each minute, and those a connection may send in a row.
 ROWS_PER_MINUTE, REFUSALS_IN_A_ROW = 5, 10
+# The connections one local user may hold, and the seconds within which a frame begun must be whole and a
+# connection must log in.
+PLACES_PER_USER, FRAME_DEADLINE, LOGIN_DEADLINE = 16, 10, 30
 SUMMARY = "Refused requests not audited one by one: "
 EMOJI = "\U0001F600"
 
@@ -242,6 +245,43 @@ class HostileClient(DaemonTestCase):
         self.assertLessEqual(len(one_by_one), 2 * ROWS_PER_MINUTE)
         self.assertLessEqual(len(flood_rows()), 2 * ROWS_PER_MINUTE + 2)
         self.assertEqual(broken_audit_hashes(), [])
+
+    def test_eight_users_holding_half_frames_leave_root_a_place_and_lose_theirs(self):
+        half_frame = request_frame("login", "", {"user": "admin", "pwd": "guess"})[:20]
+        users = range(NOBODY - 8, NOBODY)
+        holders = []
+        def connected(uid):
+            """A connection of uid, once the server's queue of new connections has room for it."""
+            try:
+                return connect_as(uid)
+            except BlockingIOError:
+                return None
+
+        # A stranger that says nothing holds its place until its login is due.
+        silent = connect_as(NOBODY)
+        self.addCleanup(silent.close)
+        for uid in users:
+            for _ in range(PLACES_PER_USER):
+                holder = wait_for(lambda: connected(uid), 10, interval=0.01, what="a connection taken")
+                self.addCleanup(holder.close)
+                holder.send_raw(half_frame)
+                holders.append(holder)
+        # Root's console gets in within a few seconds, whoever holds the other places: 5 s for the server to
+        # take the connection, 5 s for each answer.
+        console = wait_for(lambda: connected(0), 5, interval=0.01, what="root's connection taken")
+        self.addCleanup(console.close)
+        console.sock.settimeout(5)
+        self.assertTrue(console.login("admin", "pw-admin")["success"])
+        self.assertEqual(console.request("userinfo")["login"], "admin")
+        for holder in holders:
+            self.assertTrue(holder.is_closed_by_server(timeout=FRAME_DEADLINE + 10))
+        self.assertTrue(silent.is_closed_by_server(timeout=LOGIN_DEADLINE + 10))
+        # One line for each user, not one for each connection.
+        self.server.wait_for_log(f"uid {NOBODY}: a connection closed, no login within {LOGIN_DEADLINE} s", 10)
+        log = self.server.log()
+        for uid in users:
+            self.assertEqual(log.count(f"uid {uid}: a connection closed, "), 1, uid)
+            self.assertIn(f"uid {uid}: a connection closed, a frame not finished within {FRAME_DEADLINE} s", log)
 
     def test_json_that_repeats_keys_does_not_grow_the_server(self):
         # A sanitized build holds freed memory back for a while, which would read as growth.
