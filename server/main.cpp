@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     startup::SetLocale();
     startup::SetPluginPaths();
     if (TraceSwitch::Enabled())
-        qDebug().noquote() << QString::fromLatin1(TraceSwitch::kVariable) + "=1: every answer is logged";
+        qDebug().noquote() << QString::fromLatin1(TraceSwitch::kVariable) +
+                                  "=1: every request and every answer is logged";
 
     const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
     try {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "db_connection.h"
+#include "json_text.h"
 #include "login_lockout.h"
 #include "register_audit_event.h"
 #include "request_audit.h"
@@ -52,7 +53,7 @@ QJsonObject RequestRouter::Route(connection_context_t& connection, const net_pro
 }
 
 QJsonObject RequestRouter::Login(connection_context_t& connection, const net_protocol::CommandData& request) {
-    const QJsonDocument document = QJsonDocument::fromJson(request.data);
+    const QJsonDocument document = json_text::Parse(request.data);
     const QJsonObject credentials = document.object();
     const bool wellFormed =
         document.isObject() && credentials.value("user").isString() && credentials.value("pwd").isString();
@@ -83,7 +84,7 @@ QJsonObject RequestRouter::Login(connection_context_t& connection, const net_pro
     }
 
     qDebug().noquote() << "Login failed: " + loginName;
-    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, "", "");
+    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, net_protocol::Clipped(login), "");
     const LoginLockout::failure_t failure = lockout_.RecordFailure(account, login);
     if (failure.accountLocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, accountName);
@@ -143,7 +144,8 @@ QJsonObject RequestRouter::ServeSession(connection_context_t& connection,
 }
 
 void RequestRouter::ConnectionClosed(const connection_context_t& connection) {
-    if (connection.user.id == -1) return;
+    // A session that a "logout" ended has its row already: one row for each end.
+    if (connection.user.id == -1 || !sessions_.IsOpen(connection.user.id)) return;
     const RequestAudit::Scope audited(dispatcher_.Requests(), connection.account);
     RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(connection.user.id), connection.user.login,
                                  "");

@@ -39,7 +39,7 @@ class RequestRouter {
 
     QJsonObject Serve(connection_context_t& connection, const net_protocol::CommandData& request);
 
-    // Audits the end of a connection whose user had passed the session check.
+    // Audits the end of a connection whose user had passed the session check and still has a session.
     void ConnectionClosed(const connection_context_t& connection);
 
   private:

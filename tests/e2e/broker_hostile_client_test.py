@@ -5,14 +5,15 @@ audit list always fits in one answer."""
 import collections
 import hashlib
 import json
+import os
 import re
 import sqlite3
 import threading
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, Daemon,
-                         DaemonTestCase, query, run_as, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, connect_as,
+                         Daemon, DaemonTestCase, query, run_as, start_server, wait_for)
 from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
 
 DENIED = "Permission denied"
@@ -25,6 +26,9 @@ ENGINE_STARTED = "going into main loop"
 AUDIT_TEXT_LIMIT, CLIENT_TEXT_LIMIT = 256, 64
 # The refused requests of one account audited one by one each minute, and those a connection may send in a row.
 ROWS_PER_MINUTE, REFUSALS_IN_A_ROW = 5, 10
+# The connections one local user may hold, and the seconds within which a frame begun must be whole and a
+# connection must log in.
+PLACES_PER_USER, FRAME_DEADLINE, LOGIN_DEADLINE = 16, 10, 30
 SUMMARY = "Refused requests not audited one by one: "
 EMOJI = "\U0001F600"
 
@@ -55,6 +59,12 @@ def json_object(**fields):
 def send(client, page, action="", data=b"{}", session=None):
     client.send_raw(request_frame(page, action, data, client.session if session is None else session))
     return client.read_answer()
+
+
+def resident_kib(daemon):
+    """The resident set of a daemon's process (VmRSS), in KiB."""
+    with open(f"/proc/{daemon.process.pid}/status", encoding="utf-8") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
 def audit_texts():
@@ -292,7 +302,7 @@ class HostileClient(DaemonTestCase):
 
         rows = [row[1:] for row in audit_rows() if row[0] > since and row[4] != 7]
         account = f"uid {NOBODY}"
-        self.assertEqual(rows[:5], [(-1, "", "", EVENT_LOGIN_FAILED)] * 3 +
+        self.assertEqual(rows[:5], [(-1, "admin", "", EVENT_LOGIN_FAILED)] * 3 +
                          [(-1, "Система", account, EVENT_LOCKED), (-1, "Система", account + ": admin", EVENT_LOCKED)])
         # Refusals during the lock-out are audited a few a minute (the minute may have ended meanwhile,
         # with a row that counts the rest).
@@ -358,6 +368,81 @@ class HostileClient(DaemonTestCase):
         server.wait_for_log("Run Sleeping", 120)
         self.assertEqual(query("SELECT count(*) FROM audit WHERE id <= ?", (older[-1],))[0][0], len(older))
         self.assertEqual(query("SELECT min(id) FROM audit")[0][0], older[0])
+
+    def test_eight_users_holding_half_frames_leave_root_a_place_and_lose_theirs(self):
+        half_frame = request_frame("login", "", {"user": "admin", "pwd": "guess"})[:20]
+        users = range(NOBODY - 8, NOBODY)
+        holders = []
+        def connected(uid):
+            """A connection of uid, once the server's queue of new connections has room for it."""
+            try:
+                return connect_as(uid)
+            except BlockingIOError:
+                return None
+
+        # A stranger that says nothing holds its place until its login is due.
+        silent = connect_as(NOBODY)
+        self.addCleanup(silent.close)
+        for uid in users:
+            for _ in range(PLACES_PER_USER):
+                holder = wait_for(lambda: connected(uid), 10, interval=0.01, what="a connection taken")
+                self.addCleanup(holder.close)
+                holder.send_raw(half_frame)
+                holders.append(holder)
+        # Root's console gets in within a few seconds, whoever holds the other places: 5 s for the server to
+        # take the connection, 5 s for each answer.
+        console = wait_for(lambda: connected(0), 5, interval=0.01, what="root's connection taken")
+        self.addCleanup(console.close)
+        console.sock.settimeout(5)
+        self.assertTrue(console.login("admin", "pw-admin")["success"])
+        self.assertEqual(console.request("userinfo")["login"], "admin")
+        for holder in holders:
+            self.assertTrue(holder.is_closed_by_server(timeout=FRAME_DEADLINE + 10))
+        self.assertTrue(silent.is_closed_by_server(timeout=LOGIN_DEADLINE + 10))
+        # One line for each user, not one for each connection.
+        self.server.wait_for_log(f"uid {NOBODY}: a connection closed, no login within {LOGIN_DEADLINE} s", 10)
+        log = self.server.log()
+        for uid in users:
+            self.assertEqual(log.count(f"uid {uid}: a connection closed, "), 1, uid)
+            self.assertIn(f"uid {uid}: a connection closed, a frame not finished within {FRAME_DEADLINE} s", log)
+
+    def test_json_that_repeats_keys_does_not_grow_the_server(self):
+        # A sanitized build holds freed memory back for a while, which would read as growth.
+        self.server.stop()
+        self.daemons.remove(self.server)
+        asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
+        self.server = start_server(env=dict(os.environ, ASAN_OPTIONS=asan))
+        self.daemons.append(self.server)
+        # Each repeated key first with an array: the case that Qt's parser would keep for ever.
+        data = ("{" + ", ".join(f'"k{i}": [1], "k{i}": {{"b": 2}}' for i in range(100)) + "}").encode()
+        guess = request_frame("login", "", data)
+
+        def guesses(count):
+            """A stranger's logins, on new connections as the server closes them (refused ones in a row)."""
+            for _ in range(count // REFUSALS_IN_A_ROW):
+                with connect_as(NOBODY, timeout=30) as client:
+                    client.send_raw(guess * REFUSALS_IN_A_ROW)
+                    for _ in range(REFUSALS_IN_A_ROW):
+                        self.assertIn(client.read_answer()["error"], (WRONG_INPUT, LOCKED))
+
+        admin = self.console("admin")
+        request = request_frame("settings", "get_net_mode", data, admin.session)
+
+        def requests(count, batch=100):
+            for _ in range(count // batch):
+                admin.send_raw(request * batch)
+                for _ in range(batch):
+                    self.assertEqual(admin.read_answer(), {"success": True, "net_mode": 0})
+
+        # What the allocator keeps of a first round stays; only what grows after it counts.
+        guesses(1000)
+        requests(1000)
+        before = resident_kib(self.server)
+        guesses(20000)
+        requests(20000)
+        grown = resident_kib(self.server) - before
+        print(f"RSS grew by {grown} KiB over 20,000 logins and 20,000 requests of {len(data)} bytes")
+        self.assertLess(grown, 20 * 1024)
 
     def test_the_audit_list_answers_at_most_the_newest_10000_rows(self):
         """The journal of the shipped size limit (100,000 rows) answered whole would be an answer far past
