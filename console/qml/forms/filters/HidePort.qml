@@ -161,7 +161,7 @@ WizardWindow {
         id: failure
 
         objectName: "hidePort.failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Скрытие портов"
         standardButtons: StandardButton.Ok
