@@ -1,7 +1,10 @@
-"""The real console in a real window, walked through as a person would: an X server (Xvfb) and a small
-window manager started inside the sandbox (whose /tmp is private), the console logging in to the real
-server by keys and clicks, and a picture of every step kept under <build>/screenshots/ for people to look
-at (console_<walk>_NN_<step>.png, numbered in the order of each walk).
+"""The real console in a real window, walked through as a person would: an X server (Xvfb) and a window
+manager of the common kind (openbox) started inside the sandbox (whose /tmp is private), the console drawn by
+the renderer a user gets (Qt Quick's default, OpenGL through Mesa) and logging in to the real server by keys
+and clicks, and a picture of every step kept under <build>/screenshots/ for people to look at
+(console_<walk>_NN_<step>.png, numbered in the order of each walk). Every window that the console opens is
+opened here, takes input and is closed by the window manager's close request, by Escape where it has no
+cancel button, and by its own buttons.
 
 To add a step: reach the screen as a person would (keys; click_navigation for an entry of the expert
 console's navigation; click_colour for what the last picture shows in a colour of its own; click_at), wait
@@ -10,6 +13,7 @@ shot().  Steps of the expert console's pages go before "Выход"."""
 
 import json
 import os
+import signal
 import socket
 import subprocess
 
@@ -47,6 +51,11 @@ TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
 FIRST_USER_FILTER_Y = 302
 FIRST_USER_FILTER_BOX = (272, 302)
 FILTERS_DELETE = (385, 138)
+# "Создать" of a filters or a book page, above the list, from the window's corner.
+CREATE_LINK = (NAVIGATION_WIDTH + 46, 140)
+# A wizard's "Далее" and "Назад", from the bottom right corner of its window.
+WIZARD_NEXT = (68, 32)
+WIZARD_BACK = (180, 32)
 # The filter edit form at the right of the page: its "Фильтрация активна" box and its "Сохранить" button.
 EDIT_FORM_WIDTH = 480
 EDIT_FORM_ACTIVE = (23, 210)
@@ -65,6 +74,12 @@ def x_env(**extra):
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], env=x_env(), check=True, capture_output=True, text=True,
                           timeout=30).stdout.strip()
+
+
+def xdotool_windows(*args):
+    """The windows that an xdotool search finds (none: an empty list)."""
+    found = subprocess.run(["xdotool", *args], env=x_env(), capture_output=True, text=True, timeout=30)
+    return found.stdout.split()
 
 
 def screen_grab(*args, check=True):
@@ -86,9 +101,22 @@ def store_walk_books_and_filter():
         (1, 10, 11), (4, 20, 21), (4, 20, 22), (16, 30, 31), (64, 10, 10), (256, 10, 20)""")
 
 
+# The window managers that the walks run under: a common EWMH one, and the small one of embedded desktops.
+WINDOW_MANAGERS = {"openbox": ["openbox"], "matchbox": ["matchbox-window-manager", "-use_titlebar", "no"]}
+
+
+def window_manager_running():
+    """True once a window manager has said so on the root window (_NET_SUPPORTING_WM_CHECK)."""
+    found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=x_env(), capture_output=True,
+                           text=True, timeout=30)
+    return "window id" in found.stdout
+
+
 class ConsoleWindow(DaemonTestCase):
     # The pictures' names begin with the walk's name.
     walk = "console_walk"
+    # A key of WINDOW_MANAGERS, or None for none.
+    window_manager = "openbox"
 
     def setUp(self):
         super().setUp()
@@ -101,7 +129,7 @@ class ConsoleWindow(DaemonTestCase):
         self.shots = []
         self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"])
         wait_for(lambda: os.path.exists(X_SOCKET), 30, what="the X server")
-        self.start_helper(["matchbox-window-manager", "-use_titlebar", "no"])
+        self.start_window_manager(self.window_manager)
 
     def tearDown(self):
         super().tearDown()
@@ -109,15 +137,20 @@ class ConsoleWindow(DaemonTestCase):
             helper.kill()
             helper.wait()
 
+    def start_window_manager(self, name):
+        if name is None:
+            return
+        self.start_helper(WINDOW_MANAGERS[name])
+        wait_for(window_manager_running, 30, what=f"the window manager {name}")
+
     def start_helper(self, command):
         self.helpers.append(subprocess.Popen(command, env=x_env(), stdout=subprocess.DEVNULL,
                                              stderr=subprocess.DEVNULL))
 
     # The console and what it says
 
-    def start_console(self):
-        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software",
-                                                     LSAN_OPTIONS=LEAKS))
+    def start_console(self, **env):
+        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=LEAKS, **env))
         self.daemons.append(self.console)
         self.console.wait_for_log("Shown: login", 120)
         self.window = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$"), 60,
@@ -132,6 +165,41 @@ class ConsoleWindow(DaemonTestCase):
         before = self.said(text)
         action()
         wait_for(lambda: self.said(text) > before, timeout, what=f"{text!r} in the console's log")
+
+    # The console's other windows
+
+    def open_window(self, title, action):
+        """Does action, which opens the console's window of that title; returns the window once shown."""
+        action()
+        return self.wait_for_window(title)
+
+    def window_shown(self, window):
+        return window in xdotool_windows("search", "--onlyvisible", "--name", ".")
+
+    def close_by_request(self, window):
+        """The window manager's close request, which the close box of a title bar sends (WM_DELETE_WINDOW)."""
+        subprocess.run(["wmctrl", "-i", "-c", window], env=x_env(), check=True, timeout=30)
+        wait_for(lambda: not self.window_shown(window), 30, what="the window closed by the window manager")
+
+    def close_by_escape(self, window):
+        self.key("Escape")
+        wait_for(lambda: not self.window_shown(window), 30, what="the window closed by Escape")
+
+    def click_in_window(self, window, x, y, from_bottom_right=False):
+        """Clicks at (x, y) from the window's top left corner, or from its bottom right one."""
+        left, top, width, height = self.geometry_of(window)
+        if from_bottom_right:
+            self.click_at(left + width - x, top + height - y)
+        else:
+            self.click_at(left + x, top + y)
+
+    def geometry_of(self, window):
+        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def open_wizard(self, title):
+        """"Создать" of the page shown opens its wizard, with the keys in its first input."""
+        return self.open_window(title, lambda: self.click_in_window(self.window, *CREATE_LINK))
 
     # Keys and clicks, as a person types and points
 
@@ -157,9 +225,14 @@ class ConsoleWindow(DaemonTestCase):
         x, y, width, height = map(int, located)
         self.click_at(x + width // 2, y + height // 2)
 
-    def maximise(self):
-        xdotool("windowmove", "--sync", self.window, "0", "0")
-        xdotool("windowsize", "--sync", self.window, "100%", "100%")
+    def wait_for_size(self, width, height):
+        """Waits until the console's window has that size (the console sizes it itself)."""
+        wait_for(lambda: self.window_geometry()[2:] == (width, height), 30,
+                 what=f"the console's window at {width} x {height}")
+
+    def maximised(self):
+        """Waits until the console fills the screen, as it does when it opens the expert console."""
+        self.wait_for_size(SCREEN_WIDTH, SCREEN_HEIGHT)
 
     def click_navigation(self, row):
         """Clicks the row-th entry of the expert console's navigation, counting from the top (0 is "Панель
@@ -168,14 +241,9 @@ class ConsoleWindow(DaemonTestCase):
         self.click_at(x + NAVIGATION_WIDTH // 2,
                       y + TOP_BAR_HEIGHT + SPACING + row * NAVIGATION_ENTRY_HEIGHT + NAVIGATION_ENTRY_HEIGHT // 2)
 
-    def restore(self, width, height):
-        xdotool("windowsize", "--sync", self.window, str(width), str(height))
-        xdotool("windowmove", "--sync", self.window, str((SCREEN_WIDTH - width) // 2), str((SCREEN_HEIGHT - height) // 2))
-
     def window_geometry(self):
         """(x, y, width, height) of the console's window on the screen."""
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", self.window).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        return self.geometry_of(self.window)
 
     # Pictures
 
@@ -245,14 +313,48 @@ class ConsoleWindow(DaemonTestCase):
         self.click_at(x + width - EDIT_FORM_WIDTH + EDIT_FORM_ACTIVE[0], y + EDIT_FORM_ACTIVE[1])
         self.click_at(x + width - EDIT_FORM_WIDTH + EDIT_FORM_SAVE[0], y + EDIT_FORM_SAVE[1])
         self.shot("filters_staged", changed=True)
+        self.walk_filter_wizard()
 
-        # "Справочники" opens its group at the protocols; then the addresses and the timetables.
+        # "Справочники" opens its group at the protocols; then the addresses and the timetables. Each page's
+        # wizard takes a name and closes on Escape (it has no cancel button); the protocols' one also goes a
+        # step on and back, and closes by the window manager's close request.
         self.click_navigation(6)
         self.shot("books_protocols", changed=True)
-        self.click_navigation(8)
-        self.shot("books_addresses", changed=True)
-        self.click_navigation(9)
-        self.shot("books_timetables", changed=True)
+        wizard = self.open_wizard("Добавление нового протокола")
+        self.type_text("Mail")
+        self.shot("book_wizard_protocols_named", changed=True)
+        self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
+        self.shot("book_wizard_protocols_content", changed=True)
+        self.click_in_window(wizard, *WIZARD_BACK, from_bottom_right=True)
+        self.shot("book_wizard_protocols_back", changed=True)
+        self.close_by_request(wizard)
+        wizard = self.open_wizard("Добавление нового протокола")
+        self.close_by_escape(wizard)
+        for row, book, title in ((8, "addresses", "Добавление сетевого адреса"),
+                                 (9, "timetables", "Добавление нового расписания")):
+            self.click_navigation(row)
+            self.shot(f"books_{book}", changed=True)
+            wizard = self.open_wizard(title)
+            self.type_text("Office")
+            self.shot(f"book_wizard_{book}_named", changed=True)
+            self.close_by_escape(wizard)
+
+    def walk_filter_wizard(self):
+        """"Создать" opens the filter wizard, which takes the name typed. Its first step has no way back: the
+        window manager's close request and Escape close it there; its buttons go a step on and back."""
+        for close in (self.close_by_request, self.close_by_escape):
+            wizard = self.open_wizard("Создание нового фильтра")
+            self.type_text("Mail")
+            self.shot("filter_wizard_named", changed=True)
+            close(wizard)
+            self.shot("filter_wizard_closed", changed=True)
+        wizard = self.open_wizard("Создание нового фильтра")
+        self.type_text("Mail")
+        self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
+        self.shot("filter_wizard_sources", changed=True)
+        self.click_in_window(wizard, *WIZARD_BACK, from_bottom_right=True)
+        self.shot("filter_wizard_first_step", changed=True)
+        self.close_by_request(wizard)
 
     def test_a_person_walks_through_the_console(self):
         store_walk_books_and_filter()
@@ -274,10 +376,9 @@ class ConsoleWindow(DaemonTestCase):
         self.assertIn((LOGIN, self.admin), [(row[4], row[1]) for row in audit_rows()])
         self.shot("simple_console_administrator")
 
-        # The expert console: its security-modes page first, in a window maximised as a desktop's window
-        # manager maximises it (this small one leaves a frameless window as it is).
+        # The expert console: its security-modes page first, in a window that fills the screen.
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.shot("expert_console_administrator", changed=True)
 
         # "Сетевые фильтры" opens its group and shows the filters of the public network.
@@ -286,11 +387,11 @@ class ConsoleWindow(DaemonTestCase):
 
         self.walk_filters_and_books()
 
-        # "Выход", at the foot of the navigation column; the login screen is no longer maximised.
+        # "Выход", at the foot of the navigation column; the login screen stands at its own size again.
         x, y, _, height = self.window_geometry()
         self.then_wait_for("Shown: login", lambda: self.click_at(
             x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.restore(600, 600)
+        self.wait_for_size(600, 600)
 
         # An ordinary user may not open the expert console.
         self.log_in("petr", "pw-petr")
@@ -305,7 +406,7 @@ class ConsoleWindow(DaemonTestCase):
         self.then_wait_for("Shown: login", lambda: self.key("Return"))
         self.log_in("olga", "pw-olga")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.click_navigation(2)
         self.shot("expert_console_auditor", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
@@ -333,17 +434,12 @@ class ConsoleWindow(DaemonTestCase):
 
     def test_an_administrator_keeps_accounts_settings_and_security_modes(self):
         self.walk = "console_administrator"
-        # The small window manager leaves a modal Qt Quick window unpainted (the console's own windows
-        # paint without one): this walk goes without it, the console placing its windows itself.
-        window_manager = self.helpers.pop()
-        window_manager.kill()
-        window_manager.wait()
         build_rich_configuration()
         self.start_console()
         self.log_in("admin", "pw-admin")
         self.shot("administrator_logged_in")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.shot("security_modes_administrator", changed=True)
 
         # "Учетные записи" (the groups above it closed), then "Создать учетную запись": the window opens
@@ -436,11 +532,11 @@ class ConsoleWindow(DaemonTestCase):
         x, y, _, height = self.window_geometry()
         self.then_wait_for("Shown: login", lambda: self.click_at(
             x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.restore(600, 600)
+        self.wait_for_size(600, 600)
         self.log_in("olga", "pw-olga")
         self.shot("auditor_logged_in")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.click_navigation(4)
         self.shot("accounts_auditor", changed=True)
         self.click_at(*ACCOUNT_ROW_1)
@@ -532,7 +628,7 @@ class JournalsWalk(ConsoleWindow):
         self.log_in("admin", "pw-admin")
         self.shot("simple_console")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.shot("expert_console", changed=True)
 
         # "Журналы" opens its group on the traffic journal.
@@ -584,11 +680,11 @@ class JournalsWalk(ConsoleWindow):
         x, y, _, height = self.window_geometry()
         self.then_wait_for("Shown: login", lambda: self.click_at(
             x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.restore(600, 600)
+        self.wait_for_size(600, 600)
         self.log_in("olga", "pw-olga")
         self.shot("simple_console_auditor")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         # "Журналы" opens an auditor's group on the audit journal.
         self.click_navigation(2)
         self.shot("journal_audit_auditor", changed=True)
