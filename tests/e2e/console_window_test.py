@@ -193,9 +193,15 @@ class ConsoleWindow(DaemonTestCase):
         else:
             self.click_at(left + x, top + y)
 
-    def geometry_of(self, window):
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+    @staticmethod
+    def geometry_of(window):
+        """(x, y, width, height) of a window's inside on the screen (xdotool's own adds the window manager's
+        frame offset once more)."""
+        found = subprocess.run(["xwininfo", "-id", window], env=x_env(), check=True, capture_output=True, text=True,
+                               timeout=30).stdout
+        values = dict(line.strip().split(":", 1) for line in found.splitlines() if ":" in line)
+        return tuple(int(values[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                    "Height"))
 
     def open_wizard(self, title):
         """"Создать" of the page shown opens its wizard, with the keys in its first input."""
@@ -323,6 +329,8 @@ class ConsoleWindow(DaemonTestCase):
         wizard = self.open_wizard("Добавление нового протокола")
         self.type_text("Mail")
         self.shot("book_wizard_protocols_named", changed=True)
+        # Off the input, whose blinking cursor would pass for a change of the screen.
+        self.key("Tab")
         self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
         self.shot("book_wizard_protocols_content", changed=True)
         self.click_in_window(wizard, *WIZARD_BACK, from_bottom_right=True)
@@ -350,6 +358,8 @@ class ConsoleWindow(DaemonTestCase):
             self.shot("filter_wizard_closed", changed=True)
         wizard = self.open_wizard("Создание нового фильтра")
         self.type_text("Mail")
+        # Off the input, whose blinking cursor would pass for a change of the screen.
+        self.key("Tab")
         self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
         self.shot("filter_wizard_sources", changed=True)
         self.click_in_window(wizard, *WIZARD_BACK, from_bottom_right=True)
@@ -422,9 +432,7 @@ class ConsoleWindow(DaemonTestCase):
 
     def window_origin(self, title):
         """The top left corner of the console's window of that title, once it shows."""
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell",
-                                                          self.wait_for_window(title)).split())
-        return int(values["X"]), int(values["Y"])
+        return self.geometry_of(self.wait_for_window(title))[:2]
 
     def click_settings_entry(self):
         """"Настройки", above "Выход" at the foot of the navigation column."""
