@@ -571,6 +571,73 @@ class ConsoleWindow(DaemonTestCase):
         self.key("Return")
 
 
+PALE_BUTTON = "99d4e7"  # a dialog's button while it is disabled
+
+
+class ModalWindows(ConsoleWindow):
+    """The filter wizard, the window that matchbox once left blank (it took no input, ignored its close box
+    and kept the console from ending), under each window manager of the walks."""
+
+    walk = "console_modal"
+    test_a_person_walks_through_the_console = None
+    test_an_administrator_keeps_accounts_settings_and_security_modes = None
+
+    def use_window_manager(self, name):
+        manager = self.helpers.pop()
+        manager.kill()
+        manager.wait()
+        self.start_window_manager(name)
+
+    def open_filter_wizard(self, **env):
+        """The console's filter wizard, opened on the private network's filters; returns the window."""
+        self.start_console(**env)
+        self.log_in("admin", "pw-admin")
+        self.shot("simple_console")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximised()
+        self.click_navigation(1)
+        self.click_navigation(3)
+        self.shot("filters_private", changed=True)
+        return self.open_wizard("Создание нового фильтра")
+
+    def test_the_filter_wizard_draws_takes_input_and_closes_under_each_window_manager(self):
+        for manager in WINDOW_MANAGERS:
+            with self.subTest(manager):
+                self.use_window_manager(manager)
+                self.walk = f"console_modal_{manager}"
+                self.shots = []
+                wizard = self.open_filter_wizard()
+                # Drawn: both its buttons pale, as they are while no name is typed; a name enables "Далее".
+                self.shot("filter_wizard", changed=True, showing=PALE_BUTTON)
+                both = screen_grab("--locate", PALE_BUTTON, self.shots[-1]).stdout.split()
+                self.type_text("Mail")
+                self.shot("filter_wizard_named", changed=True)
+                back = screen_grab("--locate", PALE_BUTTON, self.shots[-1]).stdout.split()
+                self.assertLess(int(back[2]), int(both[2]), "the name enabled Далее")
+                self.close_by_request(wizard)
+                self.shot("filter_wizard_closed_by_the_window_manager", changed=True)
+                wizard = self.open_wizard("Создание нового фильтра")
+                self.close_by_escape(wizard)
+                self.assertIsNone(self.console.process.poll(), "the console runs on")
+                self.console.stop()
+
+    def test_each_signal_of_the_session_ends_the_console_while_the_wizard_is_open(self):
+        for manager in WINDOW_MANAGERS:
+            self.use_window_manager(manager)
+            for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+                with self.subTest(manager=manager, signal=name):
+                    self.walk = f"console_modal_{manager}_{name}"
+                    self.shots = []
+                    # The exit status is the test: Qt's X and D-Bus libraries leave blocks that are not the
+                    # console's to free.
+                    self.open_filter_wizard(ASAN_OPTIONS="detect_leaks=0")
+                    self.console.process.send_signal(getattr(signal, name))
+                    self.assertEqual(self.console.wait_exit(20), 0, self.console.log())
+                    self.assertIn(f"Signal {getattr(signal, name).value}: quitting", self.console.log())
+                    self.assertNotIn("did not end", self.console.log())
+                    self.console.stop()
+
+
 # The journals, the active connections and the self-test page: the traffic journal of packets that the
 # engine let in, a row opened, its filter window with the calendar, the connections of the programs, a
 # self-test that the page shows once the engine has run it, and the audit journal as an auditor sees it.
