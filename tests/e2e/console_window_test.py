@@ -26,7 +26,6 @@ from wire_client import WireClient
 
 DISPLAY = ":7"
 X_SOCKET = "/tmp/.X11-unix/X7"
-SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 HOME = "/run/sandbox/home"
 HERE = os.path.dirname(os.path.abspath(__file__))
 LEAKS = "print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp")
@@ -117,6 +116,8 @@ class ConsoleWindow(DaemonTestCase):
     walk = "console_walk"
     # A key of WINDOW_MANAGERS, or None for none.
     window_manager = "openbox"
+    # The virtual display's size: a walk at another size sets its own.
+    screen_width, screen_height = 1280, 800
 
     def setUp(self):
         super().setUp()
@@ -127,7 +128,7 @@ class ConsoleWindow(DaemonTestCase):
         self.daemons.append(start_server())
         self.helpers = []
         self.shots = []
-        self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"])
+        self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{self.screen_width}x{self.screen_height}x24", "-nolisten", "tcp"])
         wait_for(lambda: os.path.exists(X_SOCKET), 30, what="the X server")
         self.start_window_manager(self.window_manager)
 
@@ -238,7 +239,7 @@ class ConsoleWindow(DaemonTestCase):
 
     def maximised(self):
         """Waits until the console fills the screen, as it does when it opens the expert console."""
-        self.wait_for_size(SCREEN_WIDTH, SCREEN_HEIGHT)
+        self.wait_for_size(self.screen_width, self.screen_height)
 
     def click_navigation(self, row):
         """Clicks the row-th entry of the expert console's navigation, counting from the top (0 is "Панель
@@ -256,7 +257,7 @@ class ConsoleWindow(DaemonTestCase):
     def grab(self, path):
         # The pointer rests in a corner, where it lights up nothing (moved only when elsewhere: a move
         # that is not needed keeps xdotool's --sync waiting).
-        self.move_pointer(0, SCREEN_HEIGHT - 1)
+        self.move_pointer(0, self.screen_height - 1)
         screen_grab(path)
         with open(path, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
@@ -636,6 +637,53 @@ class ModalWindows(ConsoleWindow):
                     self.assertIn(f"Signal {getattr(signal, name).value}: quitting", self.console.log())
                     self.assertNotIn("did not end", self.console.log())
                     self.console.stop()
+
+
+# The window buttons at the top right of every screen, from the window's top right corner.
+MAXIMISE_BUTTON = (48, 20)
+
+
+class WindowSizes(ConsoleWindow):
+    """The console maximises and restores its window itself, with a window manager and without one."""
+
+    walk = "console_sizes"
+    test_a_person_walks_through_the_console = None
+    test_an_administrator_keeps_accounts_settings_and_security_modes = None
+
+    def click_maximise_button(self):
+        x, y, width, _ = self.window_geometry()
+        self.click_at(x + width - MAXIMISE_BUTTON[0], y + MAXIMISE_BUTTON[1])
+
+    def test_the_expert_console_fills_the_screen_and_is_restored_at_1024_by_700(self):
+        for manager in ("openbox", None):
+            with self.subTest(window_manager=manager):
+                if manager is None:
+                    window_manager = self.helpers.pop()
+                    window_manager.kill()
+                    window_manager.wait()
+                self.walk = f"console_sizes_{manager or 'no_window_manager'}"
+                self.shots = []
+                self.start_console()
+                try:
+                    self.walk_maximise_and_restore()
+                finally:
+                    self.console.stop()
+
+    def walk_maximise_and_restore(self):
+        self.log_in("admin", "pw-admin")
+        self.shot("simple_console")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+        self.shot("expert_console_maximised", changed=True)
+        self.click_maximise_button()
+        self.wait_for_geometry((self.screen_width - 1024) // 2, (self.screen_height - 700) // 2, 1024, 700)
+        self.shot("expert_console_restored", changed=True)
+        self.click_maximise_button()
+        self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+        self.shot("expert_console_maximised_again", changed=True)
+
+    def wait_for_geometry(self, *geometry):
+        wait_for(lambda: self.window_geometry() == geometry, 30, what=f"the console's window at {geometry}")
 
 
 # The journals, the active connections and the self-test page: the traffic journal of packets that the
