@@ -701,9 +701,13 @@ ROW_HEIGHT = 40
 CHECK_COLUMN_WIDTH = 40
 CONNECTION_HEIGHT = 28
 # Places in the traffic filter window, from its top left corner as the window manager reports it.
-FROM_DAY_BUTTON = (341, 95)
-SECOND_MONDAY = (198, 237)
-CLOSE_BUTTON = (379, 297)
+FROM_DAY_BUTTON = (345, 115)
+SECOND_MONDAY = (198, 257)
+CLOSE_BUTTON = (383, 317)
+# The active connections' link that blocks the checked connections, right of the search field; the
+# connection filter window's "Отменить" from its bottom right corner.
+BLOCK_LINK_OFFSET = 100
+CONNECTION_FILTER_CANCEL = (68, 32)
 
 
 class _Requests:
@@ -767,9 +771,7 @@ class JournalsWalk(ConsoleWindow):
 
         # The filter button, right of the search field, opens the filter window. Its calendar, in Russian,
         # opens below the day; a double click on the Monday of the month's second week picks that day.
-        left, top = self.page_origin()
-        self.click_at(left + SEARCH_WIDTH + SPACING + INPUT_HEIGHT // 2,
-                      top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2)
+        self.click_filter_button()
         window_x, window_y = self.window_origin("Фильтр журнала трафика")
         self.shot("journal_traffic_filter", changed=True)
         self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
@@ -777,7 +779,17 @@ class JournalsWalk(ConsoleWindow):
         self.move_pointer(window_x + SECOND_MONDAY[0], window_y + SECOND_MONDAY[1])
         xdotool("click", "--repeat", "2", "--delay", "80", "1")
         self.shot("journal_traffic_filter_day_picked", changed=True)
+        # Escape closes the calendar, which has no button of its own; "Закрыть" closes the filter window,
+        # and so does the window manager's close request.
+        self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
+        self.shot("journal_traffic_filter_calendar_again", changed=True)
+        self.key("Escape")
+        self.shot("journal_traffic_filter_calendar_closed", changed=True)
+        filter_window = self.wait_for_window("Фильтр журнала трафика")
         self.click_at(window_x + CLOSE_BUTTON[0], window_y + CLOSE_BUTTON[1])
+        wait_for(lambda: not self.window_shown(filter_window), 30, what="the filter window closed by its button")
+        self.click_filter_button()
+        self.close_by_request(self.wait_for_window("Фильтр журнала трафика"))
 
         # The connections of the programs: one program opened, and one of its connections checked, which
         # enables the link that blocks it.
@@ -789,6 +801,15 @@ class JournalsWalk(ConsoleWindow):
         self.shot("active_connections_program_opened", changed=True)
         self.click_at(left + PAGE_MARGIN + SPACING + 7, first_row + ROW_HEIGHT + CONNECTION_HEIGHT // 2)
         self.shot("active_connections_connection_checked", changed=True)
+        # The link makes a filter of the connection in a window of its own, named after the program; it closes
+        # by the window manager's close request and by its "Отменить".
+        for close, closed in ((self.close_by_request, "connection_filter_closed_by_the_window_manager"),
+                              (self.close_by_cancel, "connection_filter_cancelled")):
+            connection_filter = self.open_window("Создание нового фильтра", lambda: self.click_at(
+                left + SEARCH_WIDTH + BLOCK_LINK_OFFSET, top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2))
+            self.shot("connection_filter", changed=True)
+            close(connection_filter)
+            self.shot(closed, changed=True)
 
         # A self-test: the page says that it waits, and shows the result once the engine has run it.
         self.click_navigation(6)
@@ -811,4 +832,20 @@ class JournalsWalk(ConsoleWindow):
         # "Журналы" opens an auditor's group on the audit journal.
         self.click_navigation(2)
         self.shot("journal_audit_auditor", changed=True)
+        # Its filter window, closed by the window manager's close request.
+        self.click_filter_button()
+        audit_filter = self.wait_for_window("Фильтр журнала аудита")
+        self.shot("journal_audit_filter", changed=True)
+        self.close_by_request(audit_filter)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
+
+    def click_filter_button(self):
+        """The filter button right of a journal's search field."""
+        left, top = self.page_origin()
+        self.click_at(left + SEARCH_WIDTH + SPACING + INPUT_HEIGHT // 2,
+                      top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2)
+
+    def close_by_cancel(self, window):
+        """The connection filter window's "Отменить", from its bottom right corner."""
+        self.click_in_window(window, *CONNECTION_FILTER_CANCEL, from_bottom_right=True)
+        wait_for(lambda: not self.window_shown(window), 30, what="the window closed by its button")
