@@ -24,6 +24,7 @@ WizardWindow {
         protectedBox.checked = false
         timetables.arrayChecked = []
         timetables.updateData()
+        nameInput.forceActiveFocus()
     }
 
     function protocolBook() {
