@@ -43,8 +43,10 @@ SPACING = 8
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
 ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
 EDIT_PANEL_NAME = (1040, 222)
+# The account creation window's "Отмена", from its top left corner.
+ACCOUNT_CANCEL = (180, 376)
 MODE_TILE_PUBLIC = (500, 220)
-TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
+TASK_HIDE_PORTS, TASK_IMPORT, TASK_EXPORT = (900, 120), (900, 182), (900, 244)
 # The middle of the first user filter's row on a filters page without policy filters, and its check box;
 # "Удалить" above the list once a box is checked.
 FIRST_USER_FILTER_Y = 302
@@ -170,9 +172,12 @@ class ConsoleWindow(DaemonTestCase):
     # The console's other windows
 
     def open_window(self, title, action):
-        """Does action, which opens the console's window of that title; returns the window once shown."""
+        """Does action, which opens the console's window of that title; returns the window once it is shown
+        and has the keys."""
         action()
-        return self.wait_for_window(title)
+        window = self.wait_for_window(title)
+        wait_for(lambda: xdotool("getwindowfocus") == window, 30, what=f"the keys in the window {title!r}")
+        return window
 
     def window_shown(self, window):
         return window in xdotool_windows("search", "--onlyvisible", "--name", ".")
@@ -455,6 +460,14 @@ class ConsoleWindow(DaemonTestCase):
         # with the focus in the login; the password's mark is red until the password passes the rule.
         self.click_navigation(4)
         self.shot("accounts", changed=True)
+        # The window closes by the window manager's close request and by its "Отмена", leaving nothing made.
+        for close in (self.close_by_request, self.close_account_window):
+            account_window = self.open_window("Создание учетной записи", lambda: self.click_colour(LINK_BLUE))
+            self.type_text("temp")
+            self.shot("account_creation_started", changed=True)
+            close(account_window)
+            self.shot("accounts", changed=True)
+        self.assertEqual(query("SELECT COUNT(*) FROM users WHERE login = 'temp'"), [(0,)])
         self.click_colour(LINK_BLUE)
         self.wait_for_window("Создание учетной записи")
         self.type_text("oper")
@@ -495,6 +508,16 @@ class ConsoleWindow(DaemonTestCase):
         # and comes back through the open dialog, bringing back the mode that the footer shows.
         self.click_navigation(0)
         self.shot("security_modes", changed=True)
+        # "Скрыть порты" opens its window, which takes a name and a port; it closes by the window manager's
+        # close request and by Escape (it has no cancel button).
+        for close in (self.close_by_request, self.close_by_escape):
+            hide_ports = self.open_window("Скрыть порты", lambda: self.click_at(*TASK_HIDE_PORTS))
+            self.type_text("Mail")
+            self.key("Tab")
+            self.type_text("25")
+            self.shot("hide_ports", changed=True)
+            close(hide_ports)
+            self.shot("security_modes", changed=True)
         before = configuration()
         exported = os.path.join(HOME, "wardline.json")
         self.click_at(*TASK_EXPORT)
@@ -563,6 +586,11 @@ class ConsoleWindow(DaemonTestCase):
         self.assertNotEqual(query("SELECT pwd FROM users WHERE login = 'olga'"), password_before)
         self.shot("own_account_auditor_saved", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
+
+    def close_account_window(self, window):
+        """The account creation window's "Отмена", below its form."""
+        self.click_in_window(window, *ACCOUNT_CANCEL)
+        wait_for(lambda: not self.window_shown(window), 30, what="the window closed by its button")
 
     def choose_file(self, title, path):
         """Names the file in the file dialog titled `title` (its file name input has the focus) and accepts."""
