@@ -130,7 +130,8 @@ class ConsoleWindow(DaemonTestCase):
         self.daemons.append(start_server())
         self.helpers = []
         self.shots = []
-        self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{self.screen_width}x{self.screen_height}x24", "-nolisten", "tcp"])
+        self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{self.screen_width}x{self.screen_height}x24",
+                           "-nolisten", "tcp"])
         wait_for(lambda: os.path.exists(X_SOCKET), 30, what="the X server")
         self.start_window_manager(self.window_manager)
 
