@@ -734,9 +734,10 @@ FROM_DAY_BUTTON = (345, 115)
 SECOND_MONDAY = (198, 257)
 CLOSE_BUTTON = (383, 317)
 # The active connections' link that blocks the checked connections, right of the search field; the
-# connection filter window's "Отменить" from its bottom right corner.
+# connection filter window's "Отменить" and "Частная сеть" from its bottom right corner.
 BLOCK_LINK_OFFSET = 100
 CONNECTION_FILTER_CANCEL = (68, 32)
+CONNECTION_FILTER_PRIVATE = (377, 85)
 
 
 class _Requests:
@@ -830,13 +831,15 @@ class JournalsWalk(ConsoleWindow):
         self.shot("active_connections_program_opened", changed=True)
         self.click_at(left + PAGE_MARGIN + SPACING + 7, first_row + ROW_HEIGHT + CONNECTION_HEIGHT // 2)
         self.shot("active_connections_connection_checked", changed=True)
-        # The link makes a filter of the connection in a window of its own, named after the program; it closes
-        # by the window manager's close request and by its "Отменить".
+        # The link makes a filter of the connection in a window of its own, named after the program, where a
+        # mode checked enables "Блокировать"; it closes by the window manager's close request and by its
+        # "Отменить", making nothing.
         for close, closed in ((self.close_by_request, "connection_filter_closed_by_the_window_manager"),
                               (self.close_by_cancel, "connection_filter_cancelled")):
             connection_filter = self.open_window("Создание нового фильтра", lambda: self.click_at(
                 left + SEARCH_WIDTH + BLOCK_LINK_OFFSET, top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2))
-            self.shot("connection_filter", changed=True)
+            self.click_in_window(connection_filter, *CONNECTION_FILTER_PRIVATE, from_bottom_right=True)
+            self.shot("connection_filter_private_checked", changed=True)
             close(connection_filter)
             self.shot(closed, changed=True)
 
