@@ -43,8 +43,8 @@ SPACING = 8
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
 ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
 EDIT_PANEL_NAME = (1040, 222)
-# The account creation window's "Отмена", from its top left corner.
-ACCOUNT_CANCEL = (180, 376)
+# The account creation window's "Отмена", from its bottom right corner.
+ACCOUNT_CANCEL = (68, 32)
 MODE_TILE_PUBLIC = (500, 220)
 TASK_HIDE_PORTS, TASK_IMPORT, TASK_EXPORT = (900, 120), (900, 182), (900, 244)
 # The middle of the first user filter's row on a filters page without policy filters, and its check box;
@@ -144,8 +144,19 @@ class ConsoleWindow(DaemonTestCase):
     def start_window_manager(self, name):
         if name is None:
             return
+        # What an earlier window manager left on the root window says nothing of this one.
+        subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=x_env(), check=True,
+                       timeout=30)
         self.start_helper(WINDOW_MANAGERS[name])
-        wait_for(window_manager_running, 30, what=f"the window manager {name}")
+
+        def running():
+            # One that ends at once found the X server still held by the one before: it tries again.
+            if self.helpers[-1].poll() is not None:
+                self.helpers.pop()
+                self.start_helper(WINDOW_MANAGERS[name])
+                return False
+            return window_manager_running()
+        wait_for(running, 30, what=f"the window manager {name}")
 
     def start_helper(self, command):
         self.helpers.append(subprocess.Popen(command, env=x_env(), stdout=subprocess.DEVNULL,
@@ -589,8 +600,8 @@ class ConsoleWindow(DaemonTestCase):
         self.assertIsNone(self.console.process.poll(), "the console runs on")
 
     def close_account_window(self, window):
-        """The account creation window's "Отмена", below its form."""
-        self.click_in_window(window, *ACCOUNT_CANCEL)
+        """The account creation window's "Отмена", at its foot."""
+        self.click_in_window(window, *ACCOUNT_CANCEL, from_bottom_right=True)
         wait_for(lambda: not self.window_shown(window), 30, what="the window closed by its button")
 
     def choose_file(self, title, path):
