@@ -77,6 +77,30 @@ TEST(JournalWriter, WritesTheQueueInOrderAndKeepsTheFileInWal) {
     EXPECT_EQ(journal.Text("PRAGMA journal_mode"), "wal");
 }
 
+// Rows go in by statements of many rows each: full ones, one for the rest, and every row in order.
+TEST(JournalWriter, WritesBatchesOfEverySizeWholeAndInOrder) {
+    for (const uint64_t records : {1, 63, 64, 65, 64 * 3 + 5}) {
+        SCOPED_TRACE(records);
+        TestDatabase database;
+        JournalQueue queue;
+        JournalWriter writer(database.JournalPath(), queue);
+        std::string expected;
+        for (uint64_t id = 1; id <= records; ++id) {
+            const NetRecord record{"10.0.0.1:" + std::to_string(id),
+                                   "10.0.0.2:80",
+                                   id,
+                                   "2024-05-06 07:08:09",
+                                   static_cast<int>(id % 256),
+                                   4};
+            queue.Add(record);
+            expected += (id > 1 ? ";" : "") + std::to_string(id) + "|" + record.src + "|10.0.0.2:80|" +
+                        std::to_string(record.protocol) + "|4|2024-05-06 07:08:09";
+        }
+        EXPECT_EQ(writer.WriteBatch(), static_cast<int>(records));
+        EXPECT_EQ(JournalConnection(database.JournalPath()).Rows(), expected);
+    }
+}
+
 TEST(JournalWriter, BatchThatCannotBeWrittenIsKeptForTheNextPass) {
     TestDatabase database;
     JournalQueue queue;
