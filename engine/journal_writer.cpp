@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "journal_batch.h"
 #include "journal_queue.h"
 #include "sqlite_connection.h"
 #include "sqlite_statement.h"
@@ -35,8 +36,8 @@ JournalWriter::JournalWriter(std::string dbPath, JournalQueue& queue, int busyTi
 int JournalWriter::WriteBatch() {
     std::lock_guard<std::mutex> pass(passMutex_);
     LogDrops();
-    std::deque<NetRecord> batch = queue_.TakeAll();
-    if (batch.empty()) return 0;
+    JournalBatch batch = queue_.TakeAll();
+    if (batch.Empty()) return 0;
 
     sqlite_connection_t connection(dbPath_, busyTimeoutMs_);
     bool written = false;
@@ -47,15 +48,15 @@ int JournalWriter::WriteBatch() {
         written = Insert(connection, batch);
     }
     if (!written) {
-        fprintf(stderr, "Traffic journal: %zu records kept for the next attempt\n", batch.size());
+        fprintf(stderr, "Traffic journal: %zu records kept for the next attempt\n", batch.Size());
         queue_.PutBack(std::move(batch));
         return -1;
     }
-    summary_.CountJournaled(batch.size());
-    return static_cast<int>(batch.size());
+    summary_.CountJournaled(batch.Size());
+    return static_cast<int>(batch.Size());
 }
 
-bool JournalWriter::Insert(sqlite_connection_t& connection, const std::deque<NetRecord>& batch) {
+bool JournalWriter::Insert(sqlite_connection_t& connection, const JournalBatch& batch) {
     // The file stays in the WAL mode it is shipped in, so the server reads while we write.
     connection.Exec("PRAGMA synchronous=NORMAL");
     connection.Exec("PRAGMA temp_store=MEMORY");
@@ -68,8 +69,8 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const std::deque<Net
         // Full statements of kRowsPerInsert rows, then one for the rest: at most two are prepared.
         std::optional<sqlite_statement_t> insert;
         size_t preparedRows = 0;
-        auto record = batch.begin();
-        for (size_t left = batch.size(); left > 0;) {
+        JournalBatch::Iterator record = batch.begin();
+        for (size_t left = batch.Size(); left > 0;) {
             const size_t rows = std::min(left, kRowsPerInsert);
             if (rows != preparedRows) {
                 insert.emplace(connection.Handle(), InsertStatement(rows));
@@ -77,7 +78,7 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const std::deque<Net
             }
             for (int first = 1; first <= static_cast<int>(rows) * kColumns; first += kColumns, ++record) {
                 // The batch outlives every step: its texts need not be copied.
-                const NetRecord& row = *record;
+                const NetRecordView row = *record;
                 insert->BindView(first, row.timestamp);
                 insert->BindView(first + 1, row.src);
                 insert->BindView(first + 2, row.dst);
