@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "client_notifier.h"
+#include "pending_requests.h"
 #include "server_call.h"
 #include "wrap_tcp_client.h"
 
@@ -34,7 +35,8 @@ QString RoleText(int role) {
 
 }  // namespace
 
-UserInfo::UserInfo(QObject* parent) : QObject(parent) {
+UserInfo::UserInfo(QObject* parent) : QObject(parent), requests_(new PendingRequests(this)) {
+    connect(requests_, &PendingRequests::busyChanged, this, &UserInfo::busyChanged);
     connect(ClientNotifier::GetInstance(), &ClientNotifier::clientCreated, this, &UserInfo::followClient);
     if (Client("UserInfo")) followClient();
     name_ = userName();
@@ -74,15 +76,18 @@ int UserInfo::userId() const {
     return client ? client->GetUserId() : 0;
 }
 
-bool UserInfo::existLogin(const QString& login, int id) {
-    const server_answer_t result =
-        server_call::Send("existLogin()", "users", "exist", {{"login", login}, {"id", id}});
-    if (!result.Done()) return true;
-    if (!result.answer.contains("exist")) {
-        qWarning() << "is exist login: not contains field 'exist'";
-        return true;
-    }
-    return result.answer.value("exist").toBool(true);
+bool UserInfo::busy() const {
+    return requests_->Busy();
+}
+
+void UserInfo::existLogin(const QString& login, int id) {
+    requests_->Post("existLogin()", "users", "exist", {{"login", login}, {"id", id}},
+                    [this, login, id](const server_answer_t& result) {
+                        if (result.Done() && !result.answer.contains("exist"))
+                            qWarning() << "is exist login: not contains field 'exist'";
+                        emit existLoginDone(login, id,
+                                            !result.Done() || result.answer.value("exist").toBool(true));
+                    });
 }
 
 bool UserInfo::mayEditAccount(int id) const {

@@ -45,6 +45,8 @@ Item {
 
     JournalAuditModel {
         id: journalViewModel
+
+        onGetSrcNamesDone: auditFilter.offer(names)
     }
 
     HeaderControl {
@@ -79,7 +81,10 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: auditFilter.openWith(journalViewModel.getSrcNames())
+                onClicked: {
+                    auditFilter.open()
+                    journalViewModel.getSrcNames()
+                }
             }
         }
 

@@ -148,6 +148,13 @@ ScreenTestCase {
         click(page, "audit.filterButton")
         var filter = item(page, "audit.filter")
         tryVerify(function() { return filter.visible }, 5000, "the filter window")
+        // It opens at once; the names come when the server tells them.
+        var offered = ["Все"]
+        try {
+            offered = offered.concat(JSON.parse(names))
+        } catch (unreadable) {
+        }
+        tryVerify(function() { return JSON.stringify(filter.names) === JSON.stringify(offered) }, 5000, "the names")
         compare(filter.title, "Фильтр журнала аудита")
         compare([filter.width, filter.height], [450, 350])
         return filter
