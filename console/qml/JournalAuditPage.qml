@@ -221,6 +221,19 @@ Item {
         }
     }
 
+    Text {
+        objectName: "audit.error"
+        anchors.top: titles.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        visible: journalViewModel.lastError !== ""
+        text: journalViewModel.lastError
+        color: Theme.inputFrameError
+        font.pixelSize: Theme.fontSize
+        wrapMode: Text.Wrap
+    }
+
     JournalFilterWindow {
         id: auditFilter
 

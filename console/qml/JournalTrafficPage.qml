@@ -168,6 +168,19 @@ Item {
         }
     }
 
+    Text {
+        objectName: "journal.error"
+        anchors.top: titles.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        visible: journalModel.lastError !== ""
+        text: journalModel.lastError
+        color: Theme.inputFrameError
+        font.pixelSize: Theme.fontSize
+        wrapMode: Text.Wrap
+    }
+
     JournalFilterWindow {
         id: trafficFilter
 

@@ -202,4 +202,16 @@ ScreenTestCase {
         click(filter, "audit.filter.close")
         verify(!filter.visible)
     }
+
+    // A refusal, a failure of the server or a time-out is no empty list: the page shows the server's text.
+    function test_a_failed_load_shows_why() {
+        var page = openJournal()
+        var error = item(page, "audit.error")
+        verify(!error.visible)
+        Doubles.answer("JournalAuditModel.lastError", "Permission denied")
+        verify(error.visible)
+        compare(error.text, "Permission denied")
+        Doubles.answer("JournalAuditModel.lastError", "")
+        verify(!error.visible)
+    }
 }

@@ -428,4 +428,16 @@ ScreenTestCase {
         compare(input.displayText, "1 :  :  ")
         verify(!input.acceptableInput)
     }
+
+    // A refusal, a failure of the server or a time-out is no empty list: the page shows the server's text.
+    function test_a_failed_load_shows_why() {
+        var page = openJournal()
+        var error = item(page, "journal.error")
+        verify(!error.visible)
+        Doubles.answer("JournalModel.lastError", "Permission denied")
+        verify(error.visible)
+        compare(error.text, "Permission denied")
+        Doubles.answer("JournalModel.lastError", "")
+        verify(!error.visible)
+    }
 }
