@@ -12,7 +12,8 @@ namespace {
 
 const QString kUndefined = QStringLiteral("Undefined");
 constexpr int kAdministrator = 1;
-constexpr int kNobody = 0;
+constexpr int kUser = 2;
+constexpr int kAuditor = 4;
 
 std::shared_ptr<WrapTcpClient> Client(const char* operation) {
     std::shared_ptr<WrapTcpClient> client = server_call::Client();
@@ -92,7 +93,9 @@ void UserInfo::existLogin(const QString& login, int id) {
 
 bool UserInfo::mayEditAccount(int id) const {
     const int role = userRole();
-    if (role == kNobody) return false;
+    // Only a role of the server's own lets anything be edited: nobody logged in (-1 after a logout, 0
+    // before the first login) may edit no account.
+    if (role != kAdministrator && role != kUser && role != kAuditor) return false;
     return role == kAdministrator || id == userId();
 }
 

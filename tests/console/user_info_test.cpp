@@ -126,8 +126,11 @@ TEST_F(UserInfoTest, TheRoleSaysWhichAccountsMayBeEdited) {
         EXPECT_EQ(info.mayEditAccount(-1), c.manage) << "a new account";
         EXPECT_EQ(info.mayManageAccounts(), c.manage);
     }
+    // After a logout the role is -1 and the user id too: no account, a new one least of all.
     info.logout();
+    EXPECT_EQ(info.userRole(), -1);
     EXPECT_FALSE(info.mayEditAccount(1)) << "nobody is logged in";
+    EXPECT_FALSE(info.mayEditAccount(-1)) << "nobody is logged in";
     EXPECT_FALSE(info.mayManageAccounts());
 }
 
