@@ -89,6 +89,16 @@ TEST_F(WrapTcpClientTest, EndedConnectionLosesTheSession) {
     };
     const std::vector<case_t> cases = {
         {"the server goes away while the console is idle", [](FakeServer& s, WrapTcpClient&) { s.HangUp(); }},
+        {"the server answers, then goes away in the same breath",
+         [](FakeServer& s, WrapTcpClient& c) {
+             s.OnRequest([](const FakeServer::request_t& r) -> std::optional<FakeServer::reply_t> {
+                 if (r.connection != 1 || r.page != "rules") return std::nullopt;
+                 FakeServer::reply_t reply = FakeServer::Reply({{"success", true}});
+                 reply.hangUp = true;
+                 return reply;
+             });
+             EXPECT_EQ(Query(c, "rules", "list"), (QJsonObject{{"success", true}}));
+         }},
         {"the server goes away during a request",
          [](FakeServer& s, WrapTcpClient& c) {
              s.OnRequest([](const FakeServer::request_t& r) -> std::optional<FakeServer::reply_t> {
