@@ -40,8 +40,8 @@ class sql_connection_t {
 
     // The same frame for an operation that someone waits for: waiting for the mutex and running the
     // statements end within `limit` together. Past it the wait is given up or the running statement
-    // interrupted, and the operation gives `failure`, logged. A lock of the file held by another
-    // process may add the busy timeout.
+    // interrupted, and the operation gives `failure` (whatever the body made of its interrupted
+    // statement), logged. A lock of the file held by another process may add the busy timeout.
     template <typename Result, typename Body>
     Result RunWithin(std::chrono::milliseconds limit, transaction_wrapper_t::Access access, Result failure,
                      Body&& body);
@@ -73,11 +73,14 @@ Result sql_connection_t::RunWithin(std::chrono::milliseconds limit, transaction_
         LogLimit("the connection stayed busy", limit);
         return failure;
     }
-    return RunLocked(access, std::move(failure), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+    return RunLocked(access, failure, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         const statement_deadline_t bound(db, deadline);
         Result result = body(db, transaction);
-        if (bound.Interrupted()) LogLimit("a statement ran too long and was interrupted", limit);
-        return result;
+        if (!bound.Interrupted()) return result;
+        // A listing's loop ends at an interrupted step as at its last row: what it read is not the answer.
+        LogLimit("a statement ran too long and was interrupted", limit);
+        transaction.commit_changes(false);
+        return failure;
     });
 }
 

@@ -75,4 +75,24 @@ TEST(BoundedOperation, InterruptsAStatementThatRunsPastItsLimitAndTheConnectionG
     EXPECT_EQ(c.connection.RunWithin(milliseconds(60000), Access::kRead, qint64(-1), Count(counted)), 200000);
 }
 
+// Rows read before the interruption are not an answer: the operation fails as a whole, however its
+// statement steps ended.
+TEST(BoundedOperation, AnInterruptedListingIsAFailureNotItsFirstRows) {
+    OpenConnection c;
+    const QString rows = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 1000000000000) SELECT x FROM "
+        "n");
+    qint64 read = 0;
+    const qint64 result = c.connection.RunWithin(milliseconds(100), Access::kRead, qint64(-1),
+                                                 [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+                                                     QSqlQuery query = sql::NewQuery(db);
+                                                     if (!sql::Exec(query, rows)) return qint64(-1);
+                                                     while (query.next()) ++read;
+                                                     transaction.commit_changes(true);
+                                                     return read;
+                                                 });
+    EXPECT_GT(read, 0);
+    EXPECT_EQ(result, -1);
+}
+
 }  // namespace
