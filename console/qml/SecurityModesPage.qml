@@ -52,7 +52,7 @@ Item {
     function showResult(title, text, error) {
         result.title = title
         result.text = text
-        result.icon = error === "" ? StandardIcon.Information : StandardIcon.Critical
+        result.critical = error !== ""
         result.informativeText = error
         result.open()
     }
@@ -230,11 +230,9 @@ Item {
         onAccepted: securityModesPage.exportTo(fileUrl)
     }
 
-    MessageDialog {
+    MessageBox {
         id: result
 
         objectName: "securityModes.result"
-        modality: Qt.WindowModal
-        standardButtons: StandardButton.Ok
     }
 }

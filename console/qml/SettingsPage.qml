@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import com.re.revivar 1.0
 import "forms/misc"
 
@@ -417,14 +416,12 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "settings.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Настройки"
         text: "Не удалось сохранить настройки"
-        standardButtons: StandardButton.Ok
     }
 }

@@ -424,15 +424,14 @@ class ConsoleWindow(DaemonTestCase):
         # An ordinary user may not open the expert console.
         self.log_in("petr", "pw-petr")
         self.shot("simple_console_user")
-        self.click_colour(LINK_BLUE)
-        wait_for(lambda: len(xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$").split()) > 1, 60,
-                 what="the rights message box")
+        self.then_wait_for("Shown: message box Norvel Wardline", lambda: self.click_colour(LINK_BLUE))
         self.shot("rights_box_user", changed=True)
         self.assertIn("Role: 2", self.console.log())
 
         # Its OK logs out. An auditor reaches the expert console, with what it may not use greyed.
         self.then_wait_for("Shown: login", lambda: self.key("Return"))
         self.log_in("olga", "pw-olga")
+        self.shot("simple_console_auditor")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
         self.maximised()
         self.click_navigation(2)
@@ -533,8 +532,7 @@ class ConsoleWindow(DaemonTestCase):
         before = configuration()
         exported = os.path.join(HOME, "wardline.json")
         self.click_at(*TASK_EXPORT)
-        self.choose_file("Save to file", exported)
-        self.wait_for_window("Выгрузка настроек")
+        self.then_wait_for("Shown: message box Выгрузка настроек", lambda: self.choose_file("Save to file", exported))
         self.shot("export_done", changed=True)
         self.key("Return")
         with open(exported, encoding="utf-8") as exported_file:
@@ -560,8 +558,7 @@ class ConsoleWindow(DaemonTestCase):
         self.assertNotEqual(configuration(), before)
         self.shot("public_mode_before_the_import", changed=True)
         self.click_at(*TASK_IMPORT)
-        self.choose_file("Open file", exported)
-        self.wait_for_window("Загрузка настроек")
+        self.then_wait_for("Shown: message box Загрузка настроек", lambda: self.choose_file("Open file", exported))
         self.shot("import_done", changed=True)
         self.key("Return")
         self.assertEqual(configuration(), before)
