@@ -65,6 +65,7 @@ Item {
             anchors.fill: parent
             anchors.margins: 1
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+            style: ListScrollStyle {}
 
             ListView {
                 id: list

@@ -360,6 +360,7 @@ Item {
             anchors.bottom: parent.bottom
             width: parent.width
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+            style: ListScrollStyle {}
 
             Column {
                 width: scroll.viewport.width

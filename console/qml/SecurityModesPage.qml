@@ -110,6 +110,7 @@ Item {
         anchors.left: modesHeading.left
         anchors.right: modesHeading.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         ModeTiles {
             id: modeTiles
@@ -141,6 +142,7 @@ Item {
         anchors.left: tasksHeading.left
         anchors.right: tasksHeading.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         Column {
             readonly property bool administrator: userInfoMainView.userRole() === 1

@@ -107,6 +107,7 @@ Item {
         anchors.left: heading.left
         anchors.right: parent.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         // One column of labels and one of inputs, the check boxes and "Сохранить" in the inputs' column; a
         // sentence that holds two inputs runs on from its first one, wrapping under it when room is short.
