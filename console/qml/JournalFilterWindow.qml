@@ -47,6 +47,13 @@ Window {
         nameList.currentIndex = Math.max(0, offered.indexOf(chosen))
     }
 
+    // Offers `offered` as the choices; the choice made last stays chosen while it is offered.
+    function offerChoices(offered) {
+        var chosen = choiceList.currentText
+        choices = offered
+        choiceList.currentIndex = Math.max(0, offered.indexOf(chosen))
+    }
+
     function apply() {
         applied(nameList.currentText, choiceList.currentIndex, choiceList.currentText,
                 DateUtils.bound(fromDate.selectedDate, fromTime.text), DateUtils.bound(toDate.selectedDate, toTime.text))
