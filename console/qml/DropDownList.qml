@@ -17,6 +17,10 @@ Item {
 
     implicitWidth: Theme.dropDownWidth
     implicitHeight: Theme.inputHeight
+    onEnabledChanged: {
+        if (!enabled)
+            opened = false
+    }
 
     Rectangle {
         id: field
@@ -60,7 +64,7 @@ Item {
         anchors.left: field.left
         anchors.right: field.right
         height: Math.min(dropDown.model.length * Theme.rowHeight, Theme.dropDownListHeight) + 2
-        visible: dropDown.opened && dropDown.enabled
+        visible: dropDown.opened
         color: Theme.page
         border.color: Theme.rule
 
