@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -43,7 +42,6 @@ void ChooseSceneGraphBackend() {
 }
 
 bool LoadQtTranslations(QCoreApplication& application, const QString& folder) {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto* translator = new QTranslator(&application);
     // "qt_ru" names the translations of every Qt module that has them.
     if (!translator->load(QStringLiteral("qt_ru"), folder)) {

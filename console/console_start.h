@@ -27,9 +27,8 @@ std::optional<QString> CheckForAnotherinstance(InstanceLock& lock);
 void ChooseSceneGraphBackend();
 
 // Qt's own texts (the buttons of message boxes, the file dialogs) in Russian, as the screens are, whatever
-// the desktop's language: Qt's translations from `folder`, held by the application, and Russian the locale
-// in which Qt writes dates and sizes (the file dialogs' lists). False, logged once, when the translations
-// cannot be read; Qt's texts then stay English.
+// the desktop's language: Qt's translations from `folder`, held by the application. False, logged once,
+// when they cannot be read; Qt's texts then stay English.
 bool LoadQtTranslations(QCoreApplication& application,
                         const QString& folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 

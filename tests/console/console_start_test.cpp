@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDate>
-#include <QLocale>
 
 #include "log_capture.h"
 #include "temp_folder.h"
@@ -36,9 +34,6 @@ TEST(ConsoleStartTest, QtsOwnTextsAreRussianOnceItsTranslationsAreLoaded) {
         LogCapture log;
         EXPECT_FALSE(console_start::LoadQtTranslations(*QCoreApplication::instance(),
                                                        QString::fromStdString(empty.Path())));
-        // The dates of the file dialogs' lists are Russian all the same.
-        EXPECT_EQ(QLocale().toString(QDate(2024, 12, 13), QStringLiteral("d MMM yyyy")).toStdString(),
-                  "13 дек. 2024");
         EXPECT_TRUE(log.Text().contains("Qt's Russian translations not found in " +
                                         QString::fromStdString(empty.Path())))
             << log.Text().toStdString();
