@@ -674,7 +674,9 @@ class ModalWindows(ConsoleWindow):
                     # console's to free.
                     self.open_filter_wizard(ASAN_OPTIONS="detect_leaks=0")
                     self.console.process.send_signal(getattr(signal, name))
-                    self.assertEqual(self.console.wait_exit(20), 0, self.console.log())
+                    # A minute, not the quit's 10 s grace: a sanitized console on a busy machine takes long to
+                    # unwind, and the log lines below tell a clean quit from the grace's end.
+                    self.assertEqual(self.console.wait_exit(60), 0, self.console.log())
                     self.assertIn(f"Signal {getattr(signal, name).value}: quitting", self.console.log())
                     self.assertNotIn("did not end", self.console.log())
                     self.console.stop()
