@@ -8,7 +8,7 @@ ScreenTestCase {
     name: "Filters"
 
     // The page of each mode and the navigation entry that shows it.
-    readonly property var pageOfMode: ["expert.page1", "expert.page2", "expert.page3"]
+    readonly property var pageOfMode: ["page.filtersPublic", "page.filtersPrivate", "page.filtersProtected"]
     readonly property var entryOfMode: ["navigation.filtersPublic", "navigation.filtersPrivate",
                                         "navigation.filtersProtected"]
 
