@@ -16,7 +16,7 @@ Item {
 
     property int fwmodePage: 0
     property alias userModelRef: userRulesModel
-    property alias createNewFiletrDialog: createFilterDialog
+    property alias createNewFilterDialog: createFilterDialog
     // The ids of the user filters checked for deletion.
     property var ckeckedItems: []
     // Whether the user filters hold staged changes.

@@ -60,9 +60,9 @@ Item {
     // The filter wizard of the private network's page, with `action` chosen, over that page.
     function createFilter(action) {
         var page = stackLayout.filtersPageUserAlias
-        page.createNewFiletrDialog.clearForm()
-        page.createNewFiletrDialog.chooseAction(action)
-        page.createNewFiletrDialog.show()
+        page.createNewFilterDialog.clearForm()
+        page.createNewFilterDialog.chooseAction(action)
+        page.createNewFilterDialog.show()
         stackLayout.open("filtersPrivate")
     }
 

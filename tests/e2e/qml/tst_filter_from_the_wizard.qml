@@ -26,7 +26,7 @@ LiveTestCase {
     function makeFilter(mode, name, action, protocolBook) {
         var page = openFilters(mode)
         click(page, "filters.create")
-        var wizard = page.createNewFiletrDialog
+        var wizard = page.createNewFilterDialog
         tryVerify(function() { return wizard.visible })
         var steps = wizard.contentItem
         item(steps, "filterWizard.name").text = name

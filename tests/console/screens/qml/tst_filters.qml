@@ -366,7 +366,7 @@ ScreenTestCase {
         Doubles.answer("BookRefTimetableModel.rows", [{ "idRef": 5, "nameRef": "Будни", "valueRef": "пн-пт" }])
         var page = openFilters(mode)
         click(page, "filters.create")
-        var wizard = page.createNewFiletrDialog
+        var wizard = page.createNewFilterDialog
         tryVerify(function() { return wizard.visible }, 5000, "the wizard is shown")
         return wizard
     }
@@ -503,7 +503,7 @@ ScreenTestCase {
         var page = openFilters(1)
         Doubles.answer("UserInfo.userRole", data.role)
         click(page, "filters.create")
-        var wizard = page.createNewFiletrDialog
+        var wizard = page.createNewFilterDialog
         tryVerify(function() { return wizard.visible })
         item(wizard, "filterWizard.name").text = "SSH"
         click(wizard, "filterWizard.next")

@@ -190,7 +190,7 @@ ScreenTestCase {
         var stack = item(screenOf(window), "expert.pages")
         compare(shownPages(screenOf(window)), [data.page])
         if (data.wizard) {
-            var wizard = stack.filtersPageUserAlias.createNewFiletrDialog
+            var wizard = stack.filtersPageUserAlias.createNewFilterDialog
             tryCompare(wizard, "visible", true)
             verify(item(wizard.contentItem, data.chosen).checked, "the task chooses the wizard's action")
             wizard.close()
