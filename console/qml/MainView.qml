@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 1.4
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
+import "forms/addresses"
 import "forms/protocols"
 import "forms/selftest"
 import "forms/timetables"
