@@ -52,7 +52,7 @@ Item {
     function showResult(title, text, error) {
         result.title = title
         result.text = text
-        result.icon = error === "" ? StandardIcon.Information : StandardIcon.Critical
+        result.critical = error !== ""
         result.informativeText = error
         result.open()
     }
@@ -107,6 +107,7 @@ Item {
         anchors.left: modesHeading.left
         anchors.right: modesHeading.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         ModeTiles {
             id: modeTiles
@@ -138,6 +139,7 @@ Item {
         anchors.left: tasksHeading.left
         anchors.right: tasksHeading.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         Column {
             readonly property bool administrator: userInfoMainView.userRole() === 1
@@ -224,11 +226,9 @@ Item {
         onAccepted: securityModesPage.exportTo(fileUrl)
     }
 
-    MessageDialog {
+    MessageBox {
         id: result
 
         objectName: "securityModes.result"
-        modality: Qt.WindowModal
-        standardButtons: StandardButton.Ok
     }
 }

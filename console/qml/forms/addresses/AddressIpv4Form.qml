@@ -25,6 +25,7 @@ Column {
 
     function reset() {
         any.checked = true
+        prefix.opened = false
         for (var input of [anyInput, subnetInput, startInput, endInput]) {
             input.text = ""
             input.refused = false
@@ -110,6 +111,9 @@ Column {
     }
 
     Row {
+        // The prefix lengths' list lies over the row below.
+        z: 1
+
         FormRadioButton {
             id: subnet
 
@@ -165,12 +169,11 @@ Column {
                     text: form.maskText
                 }
 
-                ComboBox {
+                DropDownList {
                     id: prefix
 
                     objectName: form.name + ".prefix"
                     width: Theme.prefixListWidth
-                    anchors.verticalCenter: parent.verticalCenter
                     enabled: subnet.checked
                     model: form.prefixes
                     onActivated: form.maskText = form.masks[index]
