@@ -594,11 +594,12 @@ class ConsoleWindow(DaemonTestCase):
         self.shot("accounts_one_deleted", changed=True)
         self.click_at(*ACCOUNT_ROW_1)
         self.shot("account_edit_panel_administrator", changed=True)
-        refusal = self.open_window("Удаление пользователя",
-                                   lambda: self.click_at(width - ACCOUNT_DELETE_FROM_RIGHT, ACCOUNT_ROW_1[1]))
+        self.then_wait_for("Shown: message box Удаление пользователя",
+                           lambda: self.click_at(width - ACCOUNT_DELETE_FROM_RIGHT, ACCOUNT_ROW_1[1]))
         self.shot("account_deletion_refused", changed=True)
+        # Return closes it, and the account stays.
         self.key("Return")
-        wait_for(lambda: not self.window_shown(refusal), 30, what="the message box closed by its button")
+        self.shot("account_deletion_refusal_closed", changed=True)
 
         # "Настройки": an emptied number is refused (its frame red, "Сохранить" pale); Tab runs through the
         # numbers to "Сохранить", which sends them.
