@@ -73,6 +73,7 @@ BOOK_CONTENT_TAB = (130, 163)
 BOOK_ADD_LINK = (50, 210)
 BOOK_ADD_IPV4 = (60, 238)
 IPV4_SUBNET, IPV4_SUBNET_ADDRESS, IPV4_PREFIX_LIST = (23, 255), (328, 255), (400, 290)
+IPV4_PREFIX_16 = (400, 365)  # the second entry of the open prefix list
 IPV4_RANGE, IPV4_RANGE_START, IPV4_RANGE_END = (23, 335), (328, 335), (328, 371)
 BOOK_ITEM_CANCEL = (160, 64)
 BOOK_CLOSE = (25, 114)
@@ -427,8 +428,7 @@ class ConsoleWindow(DaemonTestCase):
         self.type_text("10.99.0.0")
         self.click_at(panel + IPV4_PREFIX_LIST[0], y + IPV4_PREFIX_LIST[1])
         self.shot("address_ipv4_subnet_prefixes", changed=True)
-        # /16, the second of the list.
-        self.key("Down", "Return")
+        self.click_at(panel + IPV4_PREFIX_16[0], y + IPV4_PREFIX_16[1])
         self.shot("address_ipv4_subnet_16", changed=True)
         self.click_at(panel + IPV4_RANGE[0], y + IPV4_RANGE[1])
         for place, address in ((IPV4_RANGE_START, "10.99.0.1"), (IPV4_RANGE_END, "10.99.0.9")):
