@@ -60,6 +60,7 @@ class KeepRunningDemo(OuterTestCase):
         banner = self.output()
         self.assertIn(BANNER_END, banner)
         self.assertIn(f"{self.source}/scripts/demo --enter", banner)
+        self.assertIn(f"{self.source}/scripts/demo --console", banner)
         self.assertIn("docs/protocol.md", banner)
         self.assertNotIn("pgrep", banner)
         engine, server = re.search(r"the engine \(pid (\d+)\) and the server \(pid (\d+)\)", banner).groups()
@@ -87,6 +88,13 @@ class KeepRunningDemo(OuterTestCase):
         wrong = self.demo_command("--enter", "scripts/fwctl", "userinfo", env=dict(os.environ, FWCTL_PASSWORD="no"))
         self.assertEqual(wrong.returncode, 1)
         self.assertIn("Проверьте входные данные", wrong.stdout)
+
+        # The console needs a display: without one it says so, and the demo runs on.
+        no_display = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        console = self.demo_command("--console", env=no_display)
+        self.assertEqual(console.returncode, 1, console.stdout + console.stderr)
+        self.assertIn("demo: no display for the console: neither DISPLAY nor WAYLAND_DISPLAY names a display",
+                      console.stderr)
 
         stop = self.readme_command("scripts/demo --stop")
         self.assertEqual((stop.returncode, stop.stdout.strip()), (0, "demo: stopped"), stop.stderr)
