@@ -8,11 +8,13 @@
 
 #include "md5.h"
 #include "sqlite_statement.h"
+#include "trace_switch.h"
 
 namespace engine_db {
 namespace {
 
-constexpr const char* kRefBookColumns = "SELECT R.id, R.value, R.name, R.visible FROM referencebook R, links L\n";
+constexpr const char* kRefBookColumns =
+    "SELECT R.id, R.value, R.name, R.visible FROM referencebook R, links L\n";
 constexpr const char* kRootIdColumns = "SELECT R.id FROM referencebook R, links L\n";
 
 // Decimal conversion as the stored texts have always been read: leading blanks skipped,
@@ -28,8 +30,8 @@ Number ToNumber(const std::optional<std::string>& text) {
 }
 
 template <typename Number>
-std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultValue, const char* conversionMessage,
-                                  bool reportSuccess) {
+std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultValue,
+                                  const char* conversionMessage, bool reportSuccess) {
     sqlite_statement_t query(db, sql);
     Number result = defaultValue;
     while (query.Next()) {
@@ -45,6 +47,12 @@ std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultVa
     }
     if (reportSuccess) fprintf(stdout, "Records rules successfully\n");
     return result;
+}
+
+// The statements of every rule application, and the rows they read, only when asked for: a dozen lines
+// per application would otherwise bury the engine's log.
+void TraceQuery(const char* label, const std::string& sql) {
+    if (TraceSwitch::Enabled()) fprintf(stderr, "%s QUERY: %s\n", label, sql.c_str());
 }
 
 std::string LinkCondition(long long src, long long linktype) {
@@ -73,7 +81,7 @@ RefBookValue ToRefBookValue(const sqlite_statement_t& row) {
 std::optional<std::vector<RefBookValue>> ReadRefBooks(sqlite3* db, const char* logLabel, long long src,
                                                       long long linktype) {
     const std::string sql = kRefBookColumns + LinkCondition(src, linktype);
-    fprintf(stderr, "%s QUERY: %s\n", logLabel, sql.c_str());
+    TraceQuery(logLabel, sql);
     sqlite_statement_t query(db, sql);
     std::vector<RefBookValue> values;
     while (query.Next()) {
@@ -122,7 +130,7 @@ std::optional<std::vector<RefBookValue>> GetRefsInfo(sqlite3* db, unsigned src, 
 
 std::optional<std::vector<int>> GetRootsRefBooks(sqlite3* db, int src, int linktype) {
     const std::string sql = kRootIdColumns + LinkCondition(src, linktype);
-    fprintf(stderr, "GetRootsRefBooks QUERY: %s\n", sql.c_str());
+    TraceQuery("GetRootsRefBooks", sql);
     sqlite_statement_t query(db, sql);
     std::vector<int> ids;
     while (query.Next()) {
@@ -140,19 +148,21 @@ std::optional<std::vector<int>> GetRootsRefBooks(sqlite3* db, int src, int linkt
 }
 
 std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
-    const std::string sql = std::string("SELECT R.id,\n") + "R.action,\n" + "R.fwtype\n FROM rules R\n" +
-                            " where R.enabled = 1 and R.deleted = 0 and R.fwmode = " + std::to_string(fwmode) +
-                            " order by R.fwtype, R.[order] asc, R.id asc;";
-    fprintf(stderr, "Init QUERY: %s\n", sql.c_str());
+    const std::string sql =
+        std::string("SELECT R.id,\n") + "R.action,\n" + "R.fwtype\n FROM rules R\n" +
+        " where R.enabled = 1 and R.deleted = 0 and R.fwmode = " + std::to_string(fwmode) +
+        " order by R.fwtype, R.[order] asc, R.id asc;";
+    TraceQuery("Init", sql);
     sqlite_statement_t query(db, sql);
     std::vector<RuleRow> rules;
     while (query.Next()) {
-        fprintf(stderr, "AddRule: argc = %d\n", query.ColumnCount());
+        if (TraceSwitch::Enabled()) fprintf(stderr, "AddRule: argc = %d\n", query.ColumnCount());
         RuleRow rule;
         for (int column = 0; column < query.ColumnCount(); ++column) {
             const std::string name = query.ColumnName(column);
             const std::optional<std::string> text = query.Text(column);
-            fprintf(stdout, "%s = %s\n", name.c_str(), text ? text->c_str() : "NULL");
+            if (TraceSwitch::Enabled())
+                fprintf(stdout, "%s = %s\n", name.c_str(), text ? text->c_str() : "NULL");
             if (name == "id") {
                 rule.id = text.value_or("0");
             } else if (name == "action") {

@@ -11,14 +11,14 @@
 #include <thread>
 
 #include "alert_reader.h"
+#include "child_process.h"
 #include "engine_db.h"
 #include "event_type.h"
 #include "global_settings.h"
-#include "child_process.h"
 #include "instance_lock.h"
-#include "journal_writer.h"
 #include "integrity_check.h"
 #include "ipt_init.h"
+#include "journal_writer.h"
 #include "md5.h"
 #include "mr_gost89_param_sets.h"
 #include "nflog_listener.h"
@@ -132,7 +132,9 @@ int main(int, char**) {
     SetLocale();
     fprintf(stderr, "MD5 value: %s\n", MD5::HexDigest("QWS;2017-5-17 16:35:35;Русские символы*****").c_str());
     if (TraceSwitch::Enabled()) {
-        fprintf(stderr, "%s=1: a diagnostic line for every logged packet and sensor alert\n",
+        fprintf(stderr,
+                "%s=1: a diagnostic line for every logged packet and sensor alert, and the statements of "
+                "every rule application\n",
                 TraceSwitch::kVariable);
     }
 

@@ -271,7 +271,7 @@ Item {
         id: failure
 
         objectName: accountForm.name + ".failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         standardButtons: StandardButton.Ok
     }

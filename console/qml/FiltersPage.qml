@@ -561,7 +561,7 @@ Item {
         id: failure
 
         objectName: "filters.failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         standardButtons: StandardButton.Ok
     }

@@ -203,7 +203,7 @@ Item {
         id: deleteFailure
 
         objectName: "users.deleteFailure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Удаление пользователя"
         text: "Ошибка удаления пользователя"

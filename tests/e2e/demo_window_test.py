@@ -4,9 +4,10 @@ console opens there with "scripts/demo --console".
 
 Runs outside any sandbox, in a mount namespace of its own (unshare --mount), where this run's checkout and build
 are bound under a private /run or /opt, one for each test (demo_test's are under /tmp: "scripts/demo --enter" of
-each path finds its own demo only, also while the tests run side by side) and /tmp is private too. "The person's display" is an X server started there, outside
-the sandbox, which listens on its socket file only and lets in only who holds the cookie of its authority file,
-also under /tmp; the demo is started as scripts/demo starts it when a display is reachable, without building
+each path finds its own demo only, also while the tests run side by side) and /tmp is private too. "The person's
+display" is an X server started there, outside the sandbox, with openbox on it, which listens on its socket file
+only and lets in only who holds the cookie of its authority file, also under /tmp; the demo is started as
+scripts/demo starts it when a display is reachable, without building
 again."""
 
 import os
@@ -44,10 +45,14 @@ class DemoOnTheDisplay(OuterTestCase):
                                           "-nolisten", "tcp", "-nolisten", "local"], stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{DISPLAY[1:]}"), 30, what="the X server")
+        # A desktop's window manager of the common kind.
+        self.window_manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
         self.output_path = "/tmp/demo.out"
 
     def tearDown(self):
-        for process in (getattr(self, "demo", None), getattr(self, "x_server", None)):
+        for process in (getattr(self, "demo", None), getattr(self, "window_manager", None),
+                        getattr(self, "x_server", None)):
             if process and process.poll() is None:
                 process.kill()  # the sandbox and everything inside end with the demo
                 process.wait()

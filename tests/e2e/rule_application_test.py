@@ -314,6 +314,18 @@ class RuleApplication(unittest.TestCase):
             EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED)], 30, what="the self-test's outcome")[0]
         return outcome[4], outcome[3]
 
+    def test_the_statements_of_an_application_are_logged_only_when_traced(self):
+        for traced in (False, True):
+            with self.subTest(traced=traced):
+                if self.engine:
+                    self.engine.stop()
+                self.engine = Daemon("pktwarden", env=dict(os.environ, VE_ZORID_TRACE="1") if traced else None)
+                self.engine.wait_for_log(STARTED, 60)
+                self.apply_and_wait()
+                log = self.engine.log()
+                for line in ("Init QUERY: SELECT", "GetRootsAddrRefBooks QUERY: SELECT", "AddRule: argc = "):
+                    self.assertEqual(line in log, traced, line)
+
     def test_a_packet_logged_right_after_the_first_rule_set_loads_is_journaled(self):
         self.start(wait=False)
         self.engine.wait_for_log("Rule set of network mode 0 loaded", 60)

@@ -67,7 +67,8 @@ Window {
     }
 
     title: "Создание нового фильтра"
-    modality: Qt.ApplicationModal
+    // Modal to the console's window only: see WizardWindow.
+    modality: Qt.WindowModal
     flags: Qt.Dialog
     width: 400
     height: 500
@@ -242,7 +243,7 @@ Window {
         id: failure
 
         objectName: "filterCustom.failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Создание фильтра"
         standardButtons: StandardButton.Ok

@@ -24,6 +24,7 @@ WizardWindow {
         protectedBox.checked = false
         timetables.arrayChecked = []
         timetables.updateData()
+        nameInput.forceActiveFocus()
     }
 
     function protocolBook() {
@@ -161,7 +162,7 @@ WizardWindow {
         id: failure
 
         objectName: "hidePort.failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Скрытие портов"
         standardButtons: StandardButton.Ok

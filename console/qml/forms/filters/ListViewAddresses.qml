@@ -99,7 +99,7 @@ Item {
         id: failure
 
         objectName: addressList.name + ".failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Добавление адреса"
         standardButtons: StandardButton.Ok

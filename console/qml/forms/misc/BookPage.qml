@@ -325,7 +325,7 @@ Item {
         id: failure
 
         objectName: bookPage.name + ".failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         standardButtons: StandardButton.Ok
     }

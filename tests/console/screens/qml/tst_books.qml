@@ -146,6 +146,16 @@ ScreenTestCase {
     }
 
     // The wizard's three steps end in one staged book; nothing is applied.
+    function test_escape_closes_the_wizard_data() {
+        return [{ tag: "protocols" }, { tag: "addresses" }, { tag: "timetables" }]
+    }
+
+    function test_escape_closes_the_wizard(data) {
+        var wizard = openWizard(openBooks(data.tag), data.tag)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !wizard.visible }, 5000, "the wizard is closed")
+    }
+
     function test_the_address_wizard_stages_its_book() {
         var page = openBooks("addresses")
         var wizard = openWizard(page, "addresses")

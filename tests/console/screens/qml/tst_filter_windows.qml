@@ -157,4 +157,11 @@ ScreenTestCase {
         compare(Doubles.count("BookRefProtocolModel.hideProtocol"), 0)
         verify(!window.visible)
     }
+
+    // As the security-modes page opens it: the keys go to the name at once.
+    function test_the_port_hiding_window_opens_with_the_keys_in_the_name() {
+        var window = openWindow("qrc:/forms/filters/HidePort.qml")
+        window.refreshDialog()
+        tryVerify(function() { return item(window.contentItem, "hidePort.name").activeFocus })
+    }
 }

@@ -385,6 +385,24 @@ ScreenTestCase {
         verify(!item(wizard, "filterWizard.back").enabled)
     }
 
+    // The first step has no way back but closing the window: Escape closes it on every step.
+    function test_escape_closes_the_wizard_data() {
+        return [{ tag: "first step", steps: 0 }, { tag: "sources", steps: 1 }]
+    }
+
+    function test_escape_closes_the_wizard(data) {
+        Doubles.answer("RulesModel.checkName", true)
+        Doubles.answer("RulesModel.checkProtocolIsUnique", true)
+        var wizard = openWizard(1)
+        click(wizard, "filterWizard.name")
+        keyClick("W")
+        for (var i = 0; i < data.steps; ++i)
+            click(wizard, "filterWizard.next")
+        compare(wizard.step, data.steps)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !wizard.visible }, 5000, "the wizard is closed")
+    }
+
     function test_next_on_the_first_step_needs_a_name_and_a_mode_data() {
         return [
             { tag: "name and mode", name: "SSH", modes: [1], enabled: true },
