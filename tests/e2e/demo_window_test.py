@@ -134,8 +134,10 @@ class DemoOnTheDisplay(OuterTestCase):
         processes = self.demo_command("--enter", "ps", "-e", "-o", "pid=,comm=").stdout.split()
         console = processes[processes.index("deskpanel") - 1]
         self.assertEqual(self.demo_command("--enter", "kill", console).returncode, 0)
-        wait_for(lambda: not re.search(r"^[^Z]\S* +deskpanel$", self.demo_command(
-            "--enter", "ps", "-e", "-o", "stat=,comm=").stdout, re.MULTILINE), 60, what="the console's end")
+        # Gone, and waited for: no zombie "[deskpanel] <defunct>" stands until the demo ends.
+        wait_for(lambda: "deskpanel" not in self.demo_command("--enter", "ps", "-e", "-o", "stat=,comm=").stdout, 60,
+                 what="the console's end, waited for")
+        wait_for(lambda: "The console was closed (exit status 0)" in self.output(), 10, what="the demo telling of it")
         self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
         self.assertEqual(reopen, [f"{self.source}/scripts/demo", "--console"])
         with open("/tmp/reopened.log", "wb") as output:

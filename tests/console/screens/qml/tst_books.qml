@@ -292,15 +292,16 @@ ScreenTestCase {
     function test_a_failed_deletion_says_so() {
         Doubles.answer("BookRefAddressModel.rows", [{ "idRef": 7, "nameRef": "Серверы", "valueRef": "any",
                                                       "contentRef": "[]", "exceptionsRef": "[]" }])
-        Doubles.answer("BookRefAddressModel.removeRef", false)
+        Doubles.answer("BookRefAddressModel.removeRef", "Exist links to reference.")
         var page = openBooks("addresses")
         clickMade(page, "addresses.row0")
         click(page, "addresses.delete0")
         compare(Doubles.calls("BookRefAddressModel.removeRef"), [[0]])
         var failure = item(page, "addresses.failure")
-        verify(failure.visible)
+        tryVerify(function() { return failure.visible }, 5000, "once the server said why")
         compare(failure.title, "Удаление справочника")
         compare(failure.text, "Ошибка удаления справочника")
+        compare(failure.informativeText, "Exist links to reference.")
         failure.close()
     }
 
@@ -379,5 +380,15 @@ ScreenTestCase {
     function clickMade(root, name) {
         tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
         return click(root, name)
+    }
+
+    function test_the_page_shows_that_it_waits_for_the_server() {
+        var page = openBooks("addresses")
+        var busy = item(page, "addresses.busy")
+        verify(!busy.visible)
+        Doubles.answer("BookRefAddressModel.busy", true)
+        verify(busy.visible)
+        Doubles.answer("BookRefAddressModel.busy", false)
+        verify(!busy.visible)
     }
 }

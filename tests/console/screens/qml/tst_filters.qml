@@ -142,7 +142,7 @@ ScreenTestCase {
         staged = false
         click(page, "filters.apply")
         compare(Doubles.count("RulesModel.applyRules"), 1)
-        verify(!item(page, "filters.apply").visible)
+        tryVerify(function() { return !item(page, "filters.apply").visible }, 5000, "once applied")
     }
 
     // The server's configuration replaced while user filters were staged: the page says so beside them.
@@ -524,5 +524,24 @@ ScreenTestCase {
         compare(JSON.parse(stored[0][1]), [{ "id": -1, "value": data.text, "visible": false }])
         compare(JSON.parse(stored[0][2]), [])
         compare(Doubles.count("BookRefAddressModel.applyChanges"), 0, "staged book edits are not sent")
+    }
+
+    // While the rules go to the server the page says so, and sends nothing more until they are answered.
+    function test_the_page_shows_that_it_waits_for_the_server() {
+        answerRules()
+        Doubles.answer("RulesModel.isModify", true)
+        var page = openFilters(1)
+        click(page, "filters.user.row0")
+        click(page, "editFilter.save")
+        var busy = item(page, "filters.busy")
+        verify(!busy.visible)
+        verify(item(page, "filters.apply").enabled)
+        Doubles.answer("RulesModel.busy", true)
+        verify(busy.visible)
+        verify(!item(page, "filters.apply").enabled)
+        verify(!item(page, "filters.cancel").enabled)
+        Doubles.answer("RulesModel.busy", false)
+        verify(!busy.visible)
+        verify(item(page, "filters.apply").enabled)
     }
 }
