@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -11,9 +12,6 @@
 
 namespace engine_db {
 namespace {
-
-constexpr const char* kRefBookColumns = "SELECT R.id, R.value, R.name, R.visible FROM referencebook R, links L\n";
-constexpr const char* kRootIdColumns = "SELECT R.id FROM referencebook R, links L\n";
 
 // Decimal conversion as the stored texts have always been read: leading blanks skipped,
 // trailing text ignored; NULL and non-numeric text throw.
@@ -28,8 +26,8 @@ Number ToNumber(const std::optional<std::string>& text) {
 }
 
 template <typename Number>
-std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultValue, const char* conversionMessage,
-                                  bool reportSuccess) {
+std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultValue,
+                                  const char* conversionMessage, bool reportSuccess) {
     sqlite_statement_t query(db, sql);
     Number result = defaultValue;
     while (query.Next()) {
@@ -45,11 +43,6 @@ std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultVa
     }
     if (reportSuccess) fprintf(stdout, "Records rules successfully\n");
     return result;
-}
-
-std::string LinkCondition(long long src, long long linktype) {
-    return "WHERE L.src = " + std::to_string(src) + "\n" + " and L.dst = R.id\n" +
-           "and L.linktype = " + std::to_string(linktype) + "\nORDER BY R.id";
 }
 
 RefBookValue ToRefBookValue(const sqlite_statement_t& row) {
@@ -70,15 +63,16 @@ RefBookValue ToRefBookValue(const sqlite_statement_t& row) {
     return value;
 }
 
-std::optional<std::vector<RefBookValue>> ReadRefBooks(sqlite3* db, const char* logLabel, long long src,
-                                                      long long linktype) {
-    const std::string sql = kRefBookColumns + LinkCondition(src, linktype);
-    fprintf(stderr, "%s QUERY: %s\n", logLabel, sql.c_str());
-    sqlite_statement_t query(db, sql);
-    std::vector<RefBookValue> values;
+// Rows of (link source, link type, item columns) gathered by source and type.
+std::optional<LinkedItems> ReadLinkedItems(sqlite3* db, sqlite_statement_t& query) {
+    LinkedItems items;
     while (query.Next()) {
+        const std::optional<int64_t> src = query.Integer(0);
+        const std::optional<int64_t> linktype = query.Integer(1);
+        // A source stored as anything but a number of our range is no item's and no rule's id.
+        if (!src || !linktype || *src < INT32_MIN || *src > INT32_MAX) continue;
         try {
-            values.push_back(ToRefBookValue(query));
+            items[{static_cast<int>(*src), static_cast<int>(*linktype)}].push_back(ToRefBookValue(query));
         } catch (const std::exception& e) {
             fprintf(stderr, "Error get network mode: %s\n", e.what());
         }
@@ -87,7 +81,7 @@ std::optional<std::vector<RefBookValue>> ReadRefBooks(sqlite3* db, const char* l
         fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
         return std::nullopt;
     }
-    return values;
+    return items;
 }
 
 }  // namespace
@@ -112,37 +106,11 @@ std::optional<int> GetRegisterSuccessfulSelftestsFlag(sqlite3* db) {
                             "Error get ravlo monitor value: %s\n", true);
 }
 
-std::optional<std::vector<RefBookValue>> GetRootsAddrRefBooks(sqlite3* db, int src, int linktype) {
-    return ReadRefBooks(db, "GetRootsAddrRefBooks", src, linktype);
-}
-
-std::optional<std::vector<RefBookValue>> GetRefsInfo(sqlite3* db, unsigned src, unsigned linktype) {
-    return ReadRefBooks(db, "GetRefsInfo", src, linktype);
-}
-
-std::optional<std::vector<int>> GetRootsRefBooks(sqlite3* db, int src, int linktype) {
-    const std::string sql = kRootIdColumns + LinkCondition(src, linktype);
-    fprintf(stderr, "GetRootsRefBooks QUERY: %s\n", sql.c_str());
-    sqlite_statement_t query(db, sql);
-    std::vector<int> ids;
-    while (query.Next()) {
-        try {
-            ids.push_back(ToNumber<int>(query.Text(0)));
-        } catch (const std::exception& e) {
-            fprintf(stderr, "Error get network mode: %s\n", e.what());
-        }
-    }
-    if (query.Failed()) {
-        fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
-        return std::nullopt;
-    }
-    return ids;
-}
-
 std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
-    const std::string sql = std::string("SELECT R.id,\n") + "R.action,\n" + "R.fwtype\n FROM rules R\n" +
-                            " where R.enabled = 1 and R.deleted = 0 and R.fwmode = " + std::to_string(fwmode) +
-                            " order by R.fwtype, R.[order] asc, R.id asc;";
+    const std::string sql =
+        std::string("SELECT R.id,\n") + "R.action,\n" + "R.fwtype\n FROM rules R\n" +
+        " where R.enabled = 1 and R.deleted = 0 and R.fwmode = " + std::to_string(fwmode) +
+        " order by R.fwtype, R.[order] asc, R.id asc;";
     fprintf(stderr, "Init QUERY: %s\n", sql.c_str());
     sqlite_statement_t query(db, sql);
     std::vector<RuleRow> rules;
@@ -172,6 +140,28 @@ std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
         return std::nullopt;
     }
     return rules;
+}
+
+std::optional<LinkedItems> GetRuleItems(sqlite3* db, int fwmode) {
+    sqlite_statement_t query(
+        db,
+        "SELECT L.src AS link_src, L.linktype AS link_type, R.id, R.value, R.name, R.visible\n"
+        "FROM rules U JOIN links L ON L.src = U.id JOIN referencebook R ON R.id = L.dst\n"
+        "WHERE U.enabled = 1 AND U.deleted = 0 AND U.fwmode = ?1\n"
+        "  AND L.linktype IN (64, 128, 256, 512)\n"
+        "ORDER BY L.src, L.linktype, R.id");
+    query.Bind(1, fwmode);
+    return ReadLinkedItems(db, query);
+}
+
+std::optional<LinkedItems> GetItemChildren(sqlite3* db) {
+    sqlite_statement_t query(
+        db,
+        "SELECT L.src AS link_src, L.linktype AS link_type, R.id, R.value, R.name, R.visible\n"
+        "FROM links L JOIN referencebook R ON R.id = L.dst\n"
+        "WHERE L.linktype IN (1, 2, 4, 8, 16, 32)\n"
+        "ORDER BY L.src, L.linktype, R.id");
+    return ReadLinkedItems(db, query);
 }
 
 std::optional<std::string> RuleDataDigest(sqlite3* db) {
