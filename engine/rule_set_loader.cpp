@@ -18,9 +18,10 @@ constexpr mode_t kRestoreFileMode = 0600;
 bool RuleSetLoader::Load(std::string ipv4Text, std::string ipv6Text, std::string* failure) {
     if (!WriteRestoreFiles(ipv4Text, ipv6Text, failure)) return false;
     const LoadedRuleSet::Texts* known = loaded_.Known();
-    std::optional<std::string> kernelCopy;
-    if (!known && !(kernelCopy = CopyKernelIpv4(failure))) return false;
-    const std::string& previousIpv4 = known ? known->ipv4 : *kernelCopy;
+    std::optional<LoadedRuleSet::Texts> kernelCopy;
+    if (!known && !(kernelCopy = CopyKernel(failure))) return false;
+    // Held apart from loaded_, which a failed roll-back makes forget.
+    const LoadedRuleSet::Texts previous = known ? *known : *kernelCopy;
 
     // The tools parse both texts twice at the same time: once to test them, once to load them,
     // held before their "COMMIT" until both tests passed. Loading then costs hardly more than the
@@ -40,25 +41,50 @@ bool RuleSetLoader::Load(std::string ipv4Text, std::string ipv6Text, std::string
             (ipv4Failed ? ipv4Test : ipv6Test).Failure() + "), the previous rules stay";
         return false;
     }
+    // A load that fails may have reached its table all the same: every table whose load ran goes back.
     if (!ipv4Load.Finish(true)) {
         *failure = "Rule set not loaded: iptables-restore rejected " + paths_.ipv4RestoreFile + " (" +
-                   ipv4Load.Failure() + "), the previous rules stay";
+                   ipv4Load.Failure() + ")";
+        PutBack(previous, false, failure);
         return false;
     }
     if (!ipv6Load.Finish(true)) {
         *failure = "Rule set not loaded: ip6tables-restore rejected " + paths_.ipv6RestoreFile + " (" +
-                   ipv6Load.Failure() + "), putting the previous IPv4 rules back";
-        restore_run_t rollBack(run_, {paths_.iptablesRestore}, previousIpv4, Input::kWhole);
-        if (!rollBack.Finish(true)) {
-            *failure += "; critical error: the previous IPv4 rules could not be put back (" +
-                        rollBack.Failure() + ")";
-            // The kernel now holds the new IPv4 set beside the old IPv6 one: known to nobody.
-            loaded_.Forget();
-        }
+                   ipv6Load.Failure() + ")";
+        PutBack(previous, true, failure);
         return false;
     }
     Remember(std::move(ipv4Text), std::move(ipv6Text));
     return true;
+}
+
+void RuleSetLoader::PutBack(const LoadedRuleSet::Texts& previous, bool ipv6, std::string* failure) {
+    using Input = restore_run_t::Input;
+    // Both at once: each table is its own.
+    restore_run_t ipv4Run(run_, {paths_.iptablesRestore}, previous.ipv4, Input::kWhole);
+    std::optional<restore_run_t> ipv6Run;
+    if (ipv6) {
+        ipv6Run.emplace(run_, std::vector<std::string>{paths_.ip6tablesRestore}, previous.ipv6,
+                        Input::kWhole);
+    }
+    std::string putBack, notPutBack, why;
+    const auto note = [&](restore_run_t& run, const char* family, const std::string& tool) {
+        if (run.Finish(true)) {
+            putBack += (putBack.empty() ? "" : " and ") + std::string(family);
+            return;
+        }
+        notPutBack += (notPutBack.empty() ? "" : " and ") + std::string(family);
+        why += (why.empty() ? "" : "; ") + tool + ": " + run.Failure();
+    };
+    note(ipv4Run, "IPv4", paths_.iptablesRestore);
+    if (ipv6Run) note(*ipv6Run, "IPv6", paths_.ip6tablesRestore);
+    if (!putBack.empty()) *failure += ", the previous " + putBack + " rules were put back";
+    if (!notPutBack.empty()) {
+        *failure +=
+            "; critical error: the previous " + notPutBack + " rules could not be put back (" + why + ")";
+        // The kernel now holds a mix of the new and the old sets: known to nobody.
+        loaded_.Forget();
+    }
 }
 
 bool RuleSetLoader::LoadEach(std::string ipv4Text, std::string ipv6Text, std::string* failure) {
@@ -112,9 +138,18 @@ bool RuleSetLoader::WriteRestoreFiles(const std::string& ipv4Text, const std::st
     return true;
 }
 
-std::optional<std::string> RuleSetLoader::CopyKernelIpv4(std::string* failure) const {
-    const std::string refused =
-        "Rule set not loaded: the loaded IPv4 rules could not be saved for a roll-back";
+std::optional<LoadedRuleSet::Texts> RuleSetLoader::CopyKernel(std::string* failure) const {
+    std::optional<std::string> ipv4 = CopyKernelTable(paths_.iptablesSave, "IPv4", failure);
+    std::optional<std::string> ipv6 =
+        ipv4 ? CopyKernelTable(paths_.ip6tablesSave, "IPv6", failure) : std::nullopt;
+    if (!ipv6) return std::nullopt;
+    return LoadedRuleSet::Texts{std::move(*ipv4), std::move(*ipv6)};
+}
+
+std::optional<std::string> RuleSetLoader::CopyKernelTable(const std::string& saveTool, const char* family,
+                                                          std::string* failure) const {
+    const std::string refused = "Rule set not loaded: the loaded " + std::string(family) +
+                                " rules could not be saved for a roll-back";
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         *failure = refused + " (" + strerror(errno) + ")";
@@ -124,7 +159,7 @@ std::optional<std::string> RuleSetLoader::CopyKernelIpv4(std::string* failure) c
     io.stdoutFd = ends[1];
     int status = child_process_t::kFailed;
     std::thread save([&] {
-        status = run_({paths_.iptablesSave, "-t", "filter"}, io);
+        status = run_({saveTool, "-t", "filter"}, io);
         close(ends[1]);
     });
     std::string copy;
@@ -148,7 +183,7 @@ std::optional<std::string> RuleSetLoader::CopyKernelIpv4(std::string* failure) c
         return std::nullopt;
     }
     if (status != 0) {
-        *failure = refused + " (iptables-save: " +
+        *failure = refused + " (" + saveTool + ": " +
                    (status == child_process_t::kFailed ? "it did not start or did not end in time"
                                                        : "exit status " + std::to_string(status)) +
                    ")";

@@ -8,12 +8,13 @@
 
 // Puts compiled rule sets into the kernel's IPv4 and IPv6 filter tables, both or neither.
 // Both texts are checked with the restore tools' test mode before either is loaded, and each
-// tool replaces its table in one step, so a rejected text leaves its table as it was; when IPv6
-// is rejected even so after IPv4 was loaded, IPv4 is put back as it was before. The set to put
-// back is the one this engine loaded last (LoadedRuleSet); the kernel's own is read back only
-// when none of ours is known to be loaded.
+// tool replaces its table in one step, so a rejected text leaves its table as it was. A load that
+// fails even so may have reached its table (a tool can load and still end in failure), so every
+// table whose load ran is put back as it was before. The sets to put back are the ones this engine
+// loaded last (LoadedRuleSet); the kernel's own are read back only when none of ours is known to
+// be loaded.
 class RuleSetLoader {
-public:
+  public:
     struct Paths {
         std::string ipv4RestoreFile = "/tmp/fw_iptables.pck";
         std::string ipv6RestoreFile = "/tmp/fw_ip6tables.pck";
@@ -21,11 +22,12 @@ public:
         std::string iptablesRestore = "/sbin/iptables-restore";
         std::string ip6tablesRestore = "/sbin/ip6tables-restore";
         std::string iptablesSave = "/sbin/iptables-save";
+        std::string ip6tablesSave = "/sbin/ip6tables-save";
         std::string iptables = "/sbin/iptables";
         std::string ip6tables = "/sbin/ip6tables";
     };
-    // The most of the kernel's IPv4 rules that is read back for a roll-back; a larger set is not
-    // cut short but refused, and nothing is loaded over it.
+    // The most of a kernel filter table that is read back for a roll-back; a larger set is not cut
+    // short but refused, and nothing is loaded over it.
     static constexpr size_t kMaxKernelCopyBytes = size_t{64} << 20;
 
     RuleSetLoader(Paths paths, CommandRunner run)
@@ -42,13 +44,19 @@ public:
     // Firewall off: empties both filter tables. False with *failure set when either flush failed.
     bool Flush(std::string* failure);
 
-private:
+  private:
     // The texts are in the kernel now; a failure to keep them for a restart is logged.
     void Remember(std::string ipv4Text, std::string ipv6Text);
     bool WriteRestoreFiles(const std::string& ipv4Text, const std::string& ipv6Text,
                            std::string* failure) const;
-    // The IPv4 filter table as iptables-save prints it, up to kMaxKernelCopyBytes.
-    std::optional<std::string> CopyKernelIpv4(std::string* failure) const;
+    // The filter tables as the kernel holds them, when none of ours is known to be loaded.
+    std::optional<LoadedRuleSet::Texts> CopyKernel(std::string* failure) const;
+    // One filter table (of `family`, for the log) as `saveTool` prints it, up to kMaxKernelCopyBytes.
+    std::optional<std::string> CopyKernelTable(const std::string& saveTool, const char* family,
+                                               std::string* failure) const;
+    // Loads `previous` into the IPv4 table, and into the IPv6 table too when `ipv6` is set, and says
+    // on *failure which were put back and which could not be.
+    void PutBack(const LoadedRuleSet::Texts& previous, bool ipv6, std::string* failure);
 
     Paths paths_;
     CommandRunner run_;
