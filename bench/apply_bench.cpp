@@ -76,7 +76,8 @@ ipt_init::IptInit::Settings ApplySettings(const TestDatabase& files) {
 std::unique_ptr<ipt_init::IptInit> MakeApplication(const TestDatabase& files) {
     return std::make_unique<ipt_init::IptInit>(
         ApplySettings(files),
-        ipt_init::RuleCompiler{rule_tools::CompileRuleSet, rule_tools::WithRequiredSensorConfig},
+        ipt_init::RuleCompiler{rule_tools::ReadRuleSet, rule_tools::WriteRuleSet,
+                               rule_tools::WithRequiredSensorConfig},
         [](const std::vector<std::string>& argv, const child_process_t::Options& io) {
             return child_process_t::Run(argv, io, kLoadTimeout);
         });

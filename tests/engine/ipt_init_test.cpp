@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "compiled_rule_set.h"
 #include "ipt_init.h"
 #include "test_database.h"
 
@@ -113,12 +114,19 @@ class IptInitTest : public ::testing::Test {
     IptInit& Make() {
         ipt_ = std::make_unique<IptInit>(
             settings_,
-            ipt_init::RuleCompiler{[this](sqlite3*, int mode) {
-                                       compiledModes_.push_back(mode);
-                                       if (onCompile_) onCompile_();
-                                       return compiled_;
-                                   },
-                                   [](const std::string& conf) { return conf + "required\n"; }},
+            ipt_init::RuleCompiler{
+                [this](sqlite3*, int mode) -> std::optional<RuleSetInput> {
+                    compiledModes_.push_back(mode);
+                    if (onCompile_) onCompile_();
+                    if (!compiled_) return std::nullopt;
+                    return RuleSetInput{};
+                },
+                [this](const RuleSetInput&, int, restore_text_t& ipv4, restore_text_t& ipv6) {
+                    ipv4.Open() += compiled_->ipv4Restore;
+                    ipv6.Open() += compiled_->ipv6Restore;
+                    return compiled_->sensorRules;
+                },
+                [](const std::string& conf) { return conf + "required\n"; }},
             [this](const std::vector<std::string>& argv, const child_process_t::Options& io) {
                 std::string command;
                 for (const auto& arg : argv) command += (command.empty() ? "" : " ") + arg;
@@ -204,9 +212,8 @@ class IptInitTest : public ::testing::Test {
     Lines commands_;
 };
 
-// Both texts tested, and loaded by runs held before their COMMIT until both tests passed.
-const Lines kLoad = {"/sbin/ip6tables-restore", "/sbin/ip6tables-restore --test", "/sbin/iptables-restore",
-                     "/sbin/iptables-restore --test"};
+// Both texts loaded by runs held before their COMMIT until the IPv6 text also passed its test.
+const Lines kLoad = {"/sbin/ip6tables-restore", "/sbin/ip6tables-restore --test", "/sbin/iptables-restore"};
 // Where nothing of ours is known to be loaded, the kernel's sets are read back first.
 const Lines kSave = {"/sbin/ip6tables-save -t filter", "/sbin/iptables-save -t filter"};
 
@@ -214,6 +221,26 @@ Lines Plus(Lines lines, const Lines& more) {
     lines.insert(lines.end(), more.begin(), more.end());
     std::sort(lines.begin(), lines.end());
     return lines;
+}
+
+// `count` rules as iptables-save prints them, each from an address and to a port of its own; `variant`
+// changes every address.
+CompiledRuleSet ManyRules(int count, int variant) {
+    std::string ipv4 = "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n";
+    std::string ipv6 = ipv4;
+    char line[160];
+    for (int rule = 0; rule < count; ++rule) {
+        const char* action = (rule + variant) % 3 == 0 ? "ACCEPT" : "DROP";
+        snprintf(line, sizeof line, "-A INPUT -s 10.%d.%d.%d/32 -p tcp -m tcp --dport %d -j %s\n", rule / 256,
+                 rule % 256, variant, 1000 + rule, action);
+        ipv4 += line;
+        if (rule % 4 == 0) {
+            snprintf(line, sizeof line, "-A OUTPUT -d fd00::%x:%x/128 -p udp -m udp --sport %d -j %s\n",
+                     variant, rule, 2000 + rule, action);
+            ipv6 += line;
+        }
+    }
+    return CompiledRuleSet{ipv4 + "COMMIT\n", ipv6 + "COMMIT\n", ""};
 }
 
 TEST_F(IptInitTest, EachNetworkModeLoadsItsCompiledRuleSet) {
@@ -277,6 +304,10 @@ TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
     };
     CompiledRuleSet badIpv4 = RuleSet(1);
     badIpv4.ipv4Restore = Table("-A INPUT -j NO_SUCH_CHAIN");
+    // Rejected at its first line, long before its end: the load ends before it could be handed "COMMIT".
+    CompiledRuleSet unparsableIpv4 = ManyRules(50000, 1);
+    unparsableIpv4.ipv4Restore.insert(unparsableIpv4.ipv4Restore.find("-A "),
+                                      "-A INPUT -p tcp --dport 99999 -j DROP\n");
     CompiledRuleSet badIpv6 = RuleSet(2);
     badIpv6.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
     const std::string ip4Load = "/sbin/iptables-restore", ip6Load = "/sbin/ip6tables-restore";
@@ -294,6 +325,12 @@ TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
          Engine::kSame,
          ipv4PutBack,
          {"iptables-restore rejected", "the previous IPv4 rules were put back"}},
+        {"IPv4 rejected by its parse",
+         unparsableIpv4,
+         std::nullopt,
+         Engine::kSame,
+         kLoad,
+         {"iptables-restore rejected /tmp/fw_iptables.pck (exit status 2: ", "), the previous rules stay"}},
         {"IPv6 rejected by its test",
          badIpv6,
          std::nullopt,
@@ -391,26 +428,6 @@ TEST_F(IptInitTest, MarkerIsTakenBeforeCompilingAndPendingAgainOnFailure) {
     EXPECT_TRUE(ipt.PollOnce());
     EXPECT_FALSE(Exists(settings_.markerFile));
     EXPECT_EQ(Ipv4Rules().back(), Tagged(6));
-}
-
-// `count` rules as iptables-save prints them, each from an address and to a port of its own; `variant`
-// changes every address.
-CompiledRuleSet ManyRules(int count, int variant) {
-    std::string ipv4 = "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n";
-    std::string ipv6 = ipv4;
-    char line[160];
-    for (int rule = 0; rule < count; ++rule) {
-        const char* action = (rule + variant) % 3 == 0 ? "ACCEPT" : "DROP";
-        snprintf(line, sizeof line, "-A INPUT -s 10.%d.%d.%d/32 -p tcp -m tcp --dport %d -j %s\n", rule / 256,
-                 rule % 256, variant, 1000 + rule, action);
-        ipv4 += line;
-        if (rule % 4 == 0) {
-            snprintf(line, sizeof line, "-A OUTPUT -d fd00::%x:%x/128 -p udp -m udp --sport %d -j %s\n",
-                     variant, rule, 2000 + rule, action);
-            ipv6 += line;
-        }
-    }
-    return CompiledRuleSet{ipv4 + "COMMIT\n", ipv6 + "COMMIT\n", ""};
 }
 
 Lines RuleLines(const std::string& text) {
