@@ -5,6 +5,7 @@
 // tests/sandbox/run, where bench/run starts it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,15 +84,51 @@ std::unique_ptr<ipt_init::IptInit> MakeApplication(const TestDatabase& files) {
         });
 }
 
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+}
+
+// Processor time (user and system) of this process, which does what the engine does, and of the tools it
+// ran, for the counters "engine_cpu_s" and "tools_cpu_s" per application.
+struct processor_time_t {
+    double engine = 0;
+    double tools = 0;
+
+    static processor_time_t Now() {
+        rusage self{}, children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        return {Seconds(self.ru_utime) + Seconds(self.ru_stime),
+                Seconds(children.ru_utime) + Seconds(children.ru_stime)};
+    }
+};
+
+// Applies once, adding the processor time it took to `spent`.
+bool TimedInit(ipt_init::IptInit& apply, processor_time_t& spent) {
+    const processor_time_t before = processor_time_t::Now();
+    const bool applied = apply.Init();
+    const processor_time_t after = processor_time_t::Now();
+    spent.engine += after.engine - before.engine;
+    spent.tools += after.tools - before.tools;
+    return applied;
+}
+
+void ReportProcessorTime(benchmark::State& state, const processor_time_t& spent) {
+    state.counters["engine_cpu_s"] = benchmark::Counter(spent.engine, benchmark::Counter::kAvgIterations);
+    state.counters["tools_cpu_s"] = benchmark::Counter(spent.tools, benchmark::Counter::kAvgIterations);
+}
+
 void BM_Apply(benchmark::State& state) {
     const TestDatabase& files = Rules(static_cast<int>(state.range(0))).files;
     const std::unique_ptr<ipt_init::IptInit> apply = MakeApplication(files);
+    processor_time_t spent;
     for (auto _ : state) {
         state.PauseTiming();
         if (!EmptyFilterTables(files.Folder())) state.SkipWithError("the filter tables were not emptied");
         state.ResumeTiming();
-        if (!apply->Init()) state.SkipWithError("the rule set was not applied");
+        if (!TimedInit(*apply, spent)) state.SkipWithError("the rule set was not applied");
     }
+    ReportProcessorTime(state, spent);
 }
 
 // An administrator's change (one rule's action) applied over the loaded rule set of the same size.
@@ -106,13 +143,15 @@ void BM_Reapply(benchmark::State& state) {
         "UPDATE rules SET action = CASE action WHEN 'ACCEPT' THEN 'DROP' ELSE 'ACCEPT' END "
         "WHERE id = (SELECT min(id) FROM rules WHERE fwtype = 2);";
     int changes = 0;
+    processor_time_t spent;
     for (auto _ : state) {
         state.PauseTiming();
         files.Exec(toggle);
         ++changes;
         state.ResumeTiming();
-        if (!apply->Init()) state.SkipWithError("the changed rule set was not applied");
+        if (!TimedInit(*apply, spent)) state.SkipWithError("the changed rule set was not applied");
     }
+    ReportProcessorTime(state, spent);
     // The other benchmarks use the rules as they were made.
     if (changes % 2 != 0) files.Exec(toggle);
 }
@@ -131,6 +170,7 @@ void BM_RestoreTools(benchmark::State& state) {
     const std::string ipv6 = files.Folder() + "/reference.ipv6";
     std::ofstream(ipv4) << compiled->ipv4Restore;
     std::ofstream(ipv6) << compiled->ipv6Restore;
+    const processor_time_t before = processor_time_t::Now();
     for (auto _ : state) {
         state.PauseTiming();
         if (!EmptyFilterTables(files.Folder())) state.SkipWithError("the filter tables were not emptied");
@@ -143,6 +183,10 @@ void BM_RestoreTools(benchmark::State& state) {
             if (status != 0) state.SkipWithError("a restore tool refused the rule set");
         }
     }
+    // The emptying runs the tools too, on an empty table: next to nothing.
+    const processor_time_t after = processor_time_t::Now();
+    state.counters["tools_cpu_s"] =
+        benchmark::Counter(after.tools - before.tools, benchmark::Counter::kAvgIterations);
     state.counters["ipv4_lines"] = static_cast<double>(Lines(compiled->ipv4Restore));
     state.counters["ipv6_lines"] = static_cast<double>(Lines(compiled->ipv6Restore));
 }
