@@ -59,10 +59,16 @@ std::string sqlite_statement_t::ColumnName(int column) const {
 }
 
 std::optional<std::string> sqlite_statement_t::Text(int column) const {
+    const std::optional<std::string_view> text = TextView(column);
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
+std::optional<std::string_view> sqlite_statement_t::TextView(int column) const {
     const unsigned char* text = sqlite3_column_text(stmt_, column);
     if (!text) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
 std::optional<int64_t> sqlite_statement_t::Integer(int column) const {

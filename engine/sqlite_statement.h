@@ -35,6 +35,8 @@ class sqlite_statement_t {
     std::string ColumnName(int column) const;
     // Column value as text; nullopt for NULL.
     std::optional<std::string> Text(int column) const;
+    // The same without a copy: valid until the next Next() or Reset().
+    std::optional<std::string_view> TextView(int column) const;
     // Column value when it is stored as an integer; nullopt for any other type.
     std::optional<int64_t> Integer(int column) const;
 

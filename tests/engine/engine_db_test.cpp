@@ -96,13 +96,17 @@ INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
   (21, NULL,      '10.0.0.1',  0, NULL),
   (22, 'printer', '10.0.0.9',  0, 0),
   (23, 'hours',   '08:00-17:00 по Пн', 2, 1),
-  (24, NULL,      NULL,        0, 0);
+  (24, NULL,      NULL,        0, 0),
+  (25, 'unreadable', '10.0.0.25', 0, 'x'),
+  (26, 'visible as text', '10.0.0.26', 0, ' 7 and more'),
+  (3000000000, 'id beyond int', '10.0.0.30', 0, 0);
 INSERT INTO links (linktype, src, dst) VALUES
   (64, 10, 22), (64, 10, 20), (128, 10, 21),
   (1, 20, 24), (1, 20, 21), (2, 20, 22),
   (512, 10, 23), (512, 11, 20),
   (64, 14, 21), (64, 15, 21), (64, 16, 21), (64, 20, 21), (4, 10, 22), (16, 11, 23),
-  (1, 'x', 21), (64, 10, 99);
+  (1, 'x', 21), (64, 10, 99),
+  (2, 24, 25), (2, 24, 26), (2, 24, 3000000000);
 )sql";
 
 struct ReaderCase {
@@ -147,7 +151,7 @@ TEST(EngineDb, ReadersOnFixtureDatabases) {
          "10/512:[23|08:00-17:00 по Пн|hours|1] 11/512:[20||office|1]"},
         {"children of every item", kItemsFixture, kChildren,
          "10/4:[22|10.0.0.9|printer|0] 11/16:[23|08:00-17:00 по Пн|hours|1] "
-         "20/1:[21|10.0.0.1||0][24|||0] 20/2:[22|10.0.0.9|printer|0]"},
+         "20/1:[21|10.0.0.1||0][24|||0] 20/2:[22|10.0.0.9|printer|0] 24/2:[26|10.0.0.26|visible as text|1]"},
         {"no links", "", kItemsOfMode1, ""},
         {"no children", "", kChildren, ""},
         {"links table gone", "DROP TABLE links;", kItemsOfMode1, "failed"},
