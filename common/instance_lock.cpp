@@ -33,16 +33,16 @@ int InstanceLock::OpenTrusted() {
         const int openErrno = errno;
         if (fd >= 0) close(fd);
         if (fd < 0 && openErrno != ELOOP) {
-            error_ = std::strerror(openErrno);
+            error_ = path_ + ": " + std::strerror(openErrno);
             return -1;
         }
         // A link or a file planted by someone else: put our own file in its place.
         if (unlink(path_.c_str()) != 0 && errno != ENOENT) {
-            error_ = std::strerror(errno);
+            error_ = path_ + " is not a plain file of ours and cannot be replaced: " + std::strerror(errno);
             return -1;
         }
     }
-    error_ = "the lock file keeps being replaced";
+    error_ = path_ + ": the lock file keeps being replaced";
     return -1;
 }
 
@@ -58,6 +58,6 @@ InstanceLock::Result InstanceLock::Acquire() {
     lock.l_pid = getpid();
     if (fcntl(fd_, F_SETLK, &lock) == 0) return Result::kAcquired;
     if (errno == EACCES || errno == EAGAIN) return Result::kHeldByAnother;
-    error_ = std::strerror(errno);
+    error_ = path_ + ": " + std::strerror(errno);
     return Result::kUnavailable;
 }

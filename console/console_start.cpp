@@ -15,18 +15,19 @@ void SetLibraryPaths() {
     for (const QString& path : QCoreApplication::libraryPaths()) qDebug().noquote() << path;
 }
 
-bool CheckForAnotherinstance(InstanceLock& lock) {
+std::optional<QString> CheckForAnotherinstance(InstanceLock& lock) {
     switch (lock.Acquire()) {
         case InstanceLock::Result::kAcquired:
-            return false;
+            return std::nullopt;
         case InstanceLock::Result::kHeldByAnother:
             qDebug() << "Another process exist";
-            return true;
+            return QStringLiteral("Another process is running!");
         case InstanceLock::Result::kUnavailable:
-            qWarning().noquote() << "Error open file: " + QString::fromStdString(lock.Error());
-            return false;
+            break;
     }
-    return false;
+    const QString reason = QString::fromStdString(lock.Error());
+    qWarning().noquote() << "Error open file: " + reason + "; not running without the single-instance lock";
+    return QStringLiteral("The console cannot take its single-instance lock: %1").arg(reason);
 }
 
 }  // namespace console_start

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
 class InstanceLock;
 
 // The small steps of the console's start-up, each logging what it found.
@@ -10,8 +13,9 @@ namespace console_start {
 // application object is made, which loads the platform plug-in.
 void SetLibraryPaths();
 
-// True only when another console holds the lock (a lock that cannot be taken for another reason is
-// logged and ignored: the console starts anyway).
-bool CheckForAnotherinstance(InstanceLock& lock);
+// The text of the message box that ends the start, or nullopt when the lock is ours. Another console
+// holding the lock ends it, and so does a lock file that cannot be taken for another reason: without
+// the lock there is no telling whether another console runs.
+std::optional<QString> CheckForAnotherinstance(InstanceLock& lock);
 
 }  // namespace console_start

@@ -28,9 +28,8 @@ int main(int argc, char** argv) {
     QuitOnSignals quitOnSignals;
 
     InstanceLock lock(kLockFile);
-    if (console_start::CheckForAnotherinstance(lock)) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvel Wardline"),
-                        QStringLiteral("Another process is running!"), QMessageBox::Ok);
+    if (const std::optional<QString> refusal = console_start::CheckForAnotherinstance(lock)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvel Wardline"), *refusal, QMessageBox::Ok);
         return box.exec();
     }
 

@@ -1,5 +1,7 @@
 #include "address_value.h"
 
+#include <arpa/inet.h>
+
 #include "text_tools.h"
 
 namespace rule_tools {
@@ -31,6 +33,13 @@ address_value_t Fixed(address_match_t::Kind kind) {
 address_value_t Address(address_match_t::Kind kind, IpFamily family, uint128_t first, uint128_t last,
                         int prefix = 0) {
     return Match({kind, family, first, last, prefix});
+}
+
+// The C library's own reader of IPv4 numbers, which the system resolver tries before any name
+// service: it takes short, octal and hexadecimal forms ("0xa000001" is 10.0.0.1).
+bool ResolverReadsAsNumber(const std::string& text) {
+    in_addr address{};
+    return inet_aton(text.c_str(), &address) != 0;
 }
 
 bool IsLabelCharacter(char c) {
@@ -85,7 +94,7 @@ bool IsDnsName(const std::string& text) {
         }
         labelStart = i + 1;
     }
-    return lastLabelHasLetter;
+    return lastLabelHasLetter && !ResolverReadsAsNumber(text);
 }
 
 address_value_t ParseAddressValue(const std::string& text) {

@@ -46,7 +46,8 @@ address_value_t ParseAddressValue(const std::string& text);
 
 // Letters, digits and hyphens in dot-separated labels of 1-63 characters (no hyphen at either end),
 // at most 253 characters, an optional final dot, and a last label that is not all digits (so that
-// a short numeric form such as "10.1" is no name).
+// a short numeric form such as "10.1" is no name); never a text that the system resolver would read
+// as an IPv4 number ("0xa000001", "017.0.0.0x1") instead of looking it up.
 bool IsDnsName(const std::string& text);
 
 }  // namespace rule_tools

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ip_address.h"
 #include "packet_log_parser.h"
 
 namespace alert_record {
@@ -35,35 +36,72 @@ std::string_view LineAt(std::string_view text, size_t start) {
     return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// An address as the sensor writes it, printed again from its numbers: "a.b.c.d", "a.b.c.d:port",
+// an IPv6 address, or "[IPv6]:port". Anything else (another spelling, a stray byte) is no address.
+std::optional<std::string> Endpoint(std::string_view text) {
+    using rule_tools::Ipv4ToString;
+    using rule_tools::Ipv6ToString;
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find("]:");
+        if (close == std::string_view::npos) return std::nullopt;
+        const auto address = rule_tools::ParseIpv6(text.substr(1, close - 1));
+        const auto port = Number(text.substr(close + 2), 5, 0, 65535);
+        if (!address || !port) return std::nullopt;
+        return "[" + Ipv6ToString(*address) + "]:" + std::to_string(*port);
+    }
+    if (const auto address = rule_tools::ParseIpv6(text)) return Ipv6ToString(*address);
+    const size_t colon = text.find(':');
+    const auto address = rule_tools::ParseIpv4(text.substr(0, colon));
+    if (!address) return std::nullopt;
+    if (colon == std::string_view::npos) return Ipv4ToString(*address);
+    const auto port = Number(text.substr(colon + 1), 5, 0, 65535);
+    if (!port) return std::nullopt;
+    return Ipv4ToString(*address) + ":" + std::to_string(*port);
+}
+
 // "MM/DD-HH:MM:SS.ffffff SRC -> DST": the time with the year added, and the two addresses.
 const char* ParseTimeAndAddresses(std::string_view line, const std::tm& now, NetRecord& record) {
     const auto month = Take(line, '/');
     const auto day = Take(line, '-');
     const auto time = Take(line, '.');
-    if (!month || !day || !time) return "time of the alert line is not MM/DD-HH:MM:SS.fraction";
+    const auto fraction = Take(line, ' ');
+    if (!month || !day || !time || !fraction) {
+        return "time of the alert line is not MM/DD-HH:MM:SS.fraction";
+    }
     std::string_view clock = *time;
     const auto hours = Take(clock, ':');
     const auto minutes = Take(clock, ':');
     const auto m = Number(*month, 2, 1, 12);
-    const auto d = Number(*day, 2, 1, 31);
     const auto h = hours ? Number(*hours, 2, 0, 23) : std::nullopt;
     const auto mi = minutes ? Number(*minutes, 2, 0, 59) : std::nullopt;
-    const auto s = Number(clock, 2, 0, 60);
-    if (!m || !d || !h || !mi || !s) return "time of the alert line is out of range";
-
-    // The fraction runs up to the first blank; the source up to the next, then the arrow.
-    if (!Take(line, ' ')) return "alert line has no source";
-    const auto source = Take(line, ' ');
-    const auto arrow = Take(line, ' ');
-    if (!source || source->empty() || !arrow || *arrow != "->" || line.empty()) {
-        return "alert line is not <source> -> <destination>";
+    const auto s = Number(clock, 2, 0, 59);
+    if (!m || !h || !mi || !s || !Number(*fraction, 6, 0, 999999)) {
+        return "time of the alert line is out of range";
     }
     const int year = now.tm_year + 1900 - (*m > now.tm_mon + 1 ? 1 : 0);
+    const auto d = Number(*day, 2, 1, DaysInMonth(year, *m));
+    if (!d) return "day of the alert line is not in its month";
+
+    const auto source = Take(line, ' ');
+    const auto arrow = Take(line, ' ');
+    if (!source || !arrow || *arrow != "->") return "alert line is not <source> -> <destination>";
+    const std::optional<std::string> src = Endpoint(*source);
+    const std::optional<std::string> dst = Endpoint(line);
+    if (!src || !dst) return "source or destination of the alert line is not an address";
     char timestamp[32];
     snprintf(timestamp, sizeof timestamp, "%04d-%02d-%02d %02d:%02d:%02d", year, *m, *d, *h, *mi, *s);
     record.timestamp = timestamp;
-    record.src = std::string(*source);
-    record.dst = std::string(line);
+    record.src = *src;
+    record.dst = *dst;
     return nullptr;
 }
 

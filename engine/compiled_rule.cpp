@@ -2,10 +2,11 @@
 
 namespace rule_tools {
 
-TypeAction StringToTypeAction(const std::string& action) {
+std::optional<TypeAction> StringToTypeAction(const std::string& action) {
+    if (action == "ACCEPT") return kAccept;
     if (action == "LOG") return kLog;
     if (action == "DROP") return kDrop;
-    return kAccept;
+    return std::nullopt;
 }
 
 const char* TypeActionToIptablesString(TypeAction action) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "address_resolver.h"
@@ -11,8 +12,9 @@ namespace rule_tools {
 
 enum TypeAction : int { kAccept = 0, kLog = 1, kDrop = 2 };
 
-// "LOG" and "DROP" as such; any other text accepts.
-TypeAction StringToTypeAction(const std::string& action);
+// "ACCEPT", "LOG" and "DROP" as stored; any other text is no action at all, so that a rule stored
+// wrong is left out rather than taken for one that opens the host.
+std::optional<TypeAction> StringToTypeAction(const std::string& action);
 // The kernel target: a logged packet is dropped after logging, like a dropped one.
 const char* TypeActionToIptablesString(TypeAction action);
 

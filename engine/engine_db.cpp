@@ -11,6 +11,7 @@
 
 #include "md5.h"
 #include "sqlite_statement.h"
+#include "trace_switch.h"
 
 namespace engine_db {
 namespace {
@@ -48,6 +49,12 @@ std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultVa
     }
     if (reportSuccess) fprintf(stdout, "Records rules successfully\n");
     return result;
+}
+
+// The statements of every rule application, and the rows they read, only when asked for: a dozen lines
+// per application would otherwise bury the engine's log.
+void TraceQuery(const char* label, const std::string& sql) {
+    if (TraceSwitch::Enabled()) fprintf(stderr, "%s QUERY: %s\n", label, sql.c_str());
 }
 
 // A number column as the stored texts have always been read (see ToNumber); NULL gives nullopt.
@@ -128,16 +135,17 @@ std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
         std::string("SELECT R.id,\n") + "R.action,\n" + "R.fwtype\n FROM rules R\n" +
         " where R.enabled = 1 and R.deleted = 0 and R.fwmode = " + std::to_string(fwmode) +
         " order by R.fwtype, R.[order] asc, R.id asc;";
-    fprintf(stderr, "Init QUERY: %s\n", sql.c_str());
+    TraceQuery("Init", sql);
     sqlite_statement_t query(db, sql);
     std::vector<RuleRow> rules;
     while (query.Next()) {
-        fprintf(stderr, "AddRule: argc = %d\n", query.ColumnCount());
+        if (TraceSwitch::Enabled()) fprintf(stderr, "AddRule: argc = %d\n", query.ColumnCount());
         RuleRow rule;
         for (int column = 0; column < query.ColumnCount(); ++column) {
             const std::string name = query.ColumnName(column);
             const std::optional<std::string> text = query.Text(column);
-            fprintf(stdout, "%s = %s\n", name.c_str(), text ? text->c_str() : "NULL");
+            if (TraceSwitch::Enabled())
+                fprintf(stdout, "%s = %s\n", name.c_str(), text ? text->c_str() : "NULL");
             if (name == "id") {
                 rule.id = text.value_or("0");
             } else if (name == "action") {
@@ -160,24 +168,27 @@ std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
 }
 
 std::optional<LinkedItems> GetRuleItems(sqlite3* db, int fwmode) {
-    sqlite_statement_t query(
-        db,
+    const std::string mode = std::to_string(fwmode);
+    const std::string sql =
         "SELECT L.src AS link_src, L.linktype AS link_type, R.id, R.value, R.name, R.visible\n"
         "FROM rules U JOIN links L ON L.src = U.id JOIN referencebook R ON R.id = L.dst\n"
-        "WHERE U.enabled = 1 AND U.deleted = 0 AND U.fwmode = ?1\n"
-        "  AND L.linktype IN (64, 128, 256, 512)\n"
-        "ORDER BY L.src, L.linktype, R.id");
-    query.Bind(1, fwmode);
+        "WHERE U.enabled = 1 AND U.deleted = 0 AND U.fwmode = " +
+        mode +
+        " AND L.linktype IN (64, 128, 256, 512)\n"
+        "ORDER BY L.src, L.linktype, R.id";
+    TraceQuery("GetRuleItems", sql);
+    sqlite_statement_t query(db, sql);
     return ReadLinkedItems(db, query);
 }
 
 std::optional<LinkedItems> GetItemChildren(sqlite3* db) {
-    sqlite_statement_t query(
-        db,
+    const std::string sql =
         "SELECT L.src AS link_src, L.linktype AS link_type, R.id, R.value, R.name, R.visible\n"
         "FROM links L JOIN referencebook R ON R.id = L.dst\n"
         "WHERE L.linktype IN (1, 2, 4, 8, 16, 32)\n"
-        "ORDER BY L.src, L.linktype, R.id");
+        "ORDER BY L.src, L.linktype, R.id";
+    TraceQuery("GetItemChildren", sql);
+    sqlite_statement_t query(db, sql);
     return ReadLinkedItems(db, query);
 }
 

@@ -29,9 +29,12 @@ std::optional<uint32_t> ParseIpv4(std::string_view text) {
 }
 
 std::optional<uint128_t> ParseIpv6(std::string_view text) {
-    // inet_pton wants a terminated string; anything longer than the longest form is not an address.
+    // inet_pton wants a terminated string, so a NUL inside would end the text early; anything longer
+    // than the longest form is not an address.
     constexpr size_t kLongestForm = 45;
-    if (text.empty() || text.size() > kLongestForm) return std::nullopt;
+    if (text.empty() || text.size() > kLongestForm || text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
     const std::string copy(text);
     std::array<unsigned char, 16> bytes{};
     if (inet_pton(AF_INET6, copy.c_str(), bytes.data()) != 1) return std::nullopt;

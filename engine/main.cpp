@@ -1,23 +1,24 @@
 // pktwarden: the firewall engine daemon. It passes a fixed row of start-up gates, then stays in
 // the packet-log loop for the rest of its life.
 
-#include <clocale>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "alert_reader.h"
+#include "child_process.h"
 #include "engine_db.h"
 #include "event_type.h"
 #include "global_settings.h"
-#include "child_process.h"
 #include "instance_lock.h"
-#include "journal_writer.h"
 #include "integrity_check.h"
 #include "ipt_init.h"
+#include "journal_writer.h"
 #include "md5.h"
 #include "mr_gost89_param_sets.h"
 #include "nflog_listener.h"
@@ -38,18 +39,22 @@ constexpr auto kPauseBeforeRules = std::chrono::seconds(2);
 constexpr auto kPauseBeforeSelfTest = std::chrono::seconds(5);
 constexpr auto kPauseBeforeStarted = std::chrono::seconds(5);
 
-// Returns true only when another engine holds the lock.
-bool CheckForAnotherinstance(InstanceLock& lock) {
+// The status to end with when the engine must not run, or nullopt when the lock is ours. Without the
+// lock there is no telling whether another engine runs, so a lock file that cannot be taken ends the
+// start too: as a failure, which the service manager reports and retries.
+std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
     switch (lock.Acquire()) {
         case InstanceLock::Result::kAcquired:
-            return false;
+            return std::nullopt;
         case InstanceLock::Result::kHeldByAnother:
-            return true;
+            fprintf(stderr, "Another process exist\n");
+            return 0;
         case InstanceLock::Result::kUnavailable:
-            fprintf(stderr, "Error open file: %s\n", lock.Error().c_str());
-            return false;
+            fprintf(stderr, "Error open file: %s; not running without the single-instance lock\n",
+                    lock.Error().c_str());
+            return 1;
     }
-    return false;
+    return 1;
 }
 
 bool TrySetLocale(const char* name) {
@@ -120,17 +125,16 @@ int main(int, char**) {
     SigtermWatcher::Start();
 
     static InstanceLock lock(st::GlobalSettings::lockFile_);
-    if (CheckForAnotherinstance(lock)) {
-        fprintf(stderr, "Another process exist\n");
-        return 0;
-    }
+    if (const std::optional<int> status = CheckForAnotherinstance(lock)) return *status;
 
     MrInitSymmetricCryptography();
 
     SetLocale();
     fprintf(stderr, "MD5 value: %s\n", MD5::HexDigest("QWS;2017-5-17 16:35:35;Русские символы*****").c_str());
     if (TraceSwitch::Enabled()) {
-        fprintf(stderr, "%s=1: a diagnostic line for every logged packet and sensor alert\n",
+        fprintf(stderr,
+                "%s=1: a diagnostic line for every logged packet and sensor alert, and the statements of "
+                "every rule application\n",
                 TraceSwitch::kVariable);
     }
 

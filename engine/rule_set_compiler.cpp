@@ -13,6 +13,7 @@
 #include "protocol_resolver.h"
 #include "rules_generator.h"
 #include "system_network_lookup.h"
+#include "text_tools.h"
 #include "timetable_resolver.h"
 
 namespace rule_tools {
@@ -48,12 +49,13 @@ std::string Frame() {
     return text;
 }
 
-// Hands the traffic that no earlier line decided to the sensor: forwarded traffic of both
-// families, and all IPv6 traffic.
+// Hands the forwarded traffic that no earlier line decided to the sensor, in both families alike.
+// The computer's own traffic reaches the sensor only through the lines of the filtered protocols: a
+// hand-over of all of it would stand after a blocking default rule, never reached, or before an
+// accepting one, where it would leave every packet that no rule decided to the sensor (and drop it
+// while no sensor reads the queue) in one family but not in the other.
 void WriteSensorHandOver(std::string& ipv4, std::string& ipv6) {
-    ipv4 += "-A FORWARD -j NFQUEUE --queue-num=4\n";
-    ipv6 += "-A INPUT -j NFQUEUE --queue-num=4\n-A OUTPUT -j NFQUEUE --queue-num=4\n";
-    ipv6 += "-A FORWARD -j NFQUEUE --queue-num=4\n";
+    for (std::string* text : {&ipv4, &ipv6}) *text += "-A FORWARD -j NFQUEUE --queue-num=4\n";
 }
 
 const char* const kFullBlocking = "-A INPUT -j DROP\n-A OUTPUT -j DROP\n-A FORWARD -j DROP\n";
@@ -155,6 +157,12 @@ std::string RuleSetCompiler::Write(const RuleSetInput& input, int netMode, bool 
 bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree& tree,
                                      AddressResolver& addresses, const ProtocolResolver& protocols,
                                      const TimetableResolver& times) {
+    const std::optional<TypeAction> action = StringToTypeAction(tree.action);
+    if (!action) {
+        fprintf(stderr, "Rule %d: its action '%s' is not ACCEPT, LOG or DROP, the rule is not compiled\n",
+                tree.id, Printable(tree.action).c_str());
+        return false;
+    }
     auto scope = std::make_shared<rule_scope_t>();
     std::optional<direction_addresses_t> src = addresses.Resolve(tree.id, "source", tree.sf);
     if (!src) return false;
@@ -178,7 +186,7 @@ bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree&
     scope->times = std::move(*windows);
     size_t lines = 0;
     for (const Parsed_Protocol& summary : *summaries) {
-        const rule compiled{tree.id, StringToTypeAction(tree.action), summary, scope};
+        const rule compiled{tree.id, *action, summary, scope};
         lines += IptablesWriter::LineCount(compiled, IpFamily::kIpv4) +
                  IptablesWriter::LineCount(compiled, IpFamily::kIpv6);
     }
@@ -187,7 +195,7 @@ bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree&
                 tree.id, lines, kMaxLinesPerRule);
         return false;
     }
-    generator.addRule(tree.id, tree.action, scope, *summaries, tree.fwtype == 4);
+    generator.addRule(tree.id, *action, scope, *summaries, tree.fwtype == 4);
     return true;
 }
 

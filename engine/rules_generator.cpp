@@ -7,11 +7,11 @@
 
 namespace rule_tools {
 
-void RulesGenerator::addRule(int id, const std::string& action, std::shared_ptr<const rule_scope_t> scope,
+void RulesGenerator::addRule(int id, TypeAction action, std::shared_ptr<const rule_scope_t> scope,
                              const std::vector<Parsed_Protocol>& summaries, bool isDefault) {
     std::vector<rule>& list = isDefault ? defaultRules_ : rules_;
     for (const Parsed_Protocol& summary : summaries) {
-        rule compiled{id, StringToTypeAction(action), summary, scope};
+        rule compiled{id, action, summary, scope};
         fprintf(stderr,
                 "RulesGenerator::addRule. RULE {id %d, action %s, protocol{src %s, dst %s, snort_filter %d}, "
                 "ips4{%d}, ipd4{%d}, ips6{%d}, ipd6{%d}}\n",

@@ -13,7 +13,7 @@ namespace rule_tools {
 class RulesGenerator {
   public:
     // Adds one compiled rule per protocol summary, to the default rules when `isDefault` is set.
-    void addRule(int id, const std::string& action, std::shared_ptr<const rule_scope_t> scope,
+    void addRule(int id, TypeAction action, std::shared_ptr<const rule_scope_t> scope,
                  const std::vector<Parsed_Protocol>& summaries, bool isDefault);
 
     // Appends to both texts the lines of the ordinary rules that were added since the last call, or

@@ -23,7 +23,8 @@ void DumpLeaves(std::ostream& out, const char* tag, const std::vector<RulesTreeL
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const RulesTree& tree) {
-    out << "[RULE] id:" << tree.id << ", type:" << tree.fwtype << ", action:" << tree.action << "\n";
+    out << "[RULE] id:" << tree.id << ", type:" << tree.fwtype
+        << ", action:" << rule_tools::Printable(tree.action) << "\n";
     DumpLeaves(out, "SF", tree.sf);
     DumpLeaves(out, "DF", tree.df);
     DumpLeaves(out, "PF", tree.pf);

@@ -49,16 +49,14 @@ int main(int argc, char** argv) {
     startup::InstallSigtermHandler();
 
     static InstanceLock lock(kLockFile);
-    if (startup::CheckForAnotherinstance(lock)) {
-        qDebug() << "Another instance is already running";
-        return 0;
-    }
+    if (const std::optional<int> status = startup::CheckForAnotherinstance(lock)) return *status;
 
     QCoreApplication application(argc, argv);
     startup::SetLocale();
     startup::SetPluginPaths();
     if (TraceSwitch::Enabled())
-        qDebug().noquote() << QString::fromLatin1(TraceSwitch::kVariable) + "=1: every answer is logged";
+        qDebug().noquote() << QString::fromLatin1(TraceSwitch::kVariable) +
+                                  "=1: every request and every answer is logged";
 
     const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
     try {
@@ -93,9 +91,15 @@ int main(int argc, char** argv) {
     LoginLockout lockout;
     SessionTable sessions;
     RequestRouter router(*db, dispatcher, lockout, sessions);
-    QTimer refusalPeriod;
-    QObject::connect(&refusalPeriod, &QTimer::timeout, [&dispatcher] { dispatcher.Refusals().Flush(); });
-    refusalPeriod.start(RefusalAudit::kPeriod);
+    // Both bounds on what a local account's requests write into the audit journal end their period
+    // together.
+    static_assert(RefusalAudit::kPeriod == RequestAudit::kPeriod);
+    QTimer auditPeriod;
+    QObject::connect(&auditPeriod, &QTimer::timeout, [&dispatcher] {
+        dispatcher.Refusals().Flush();
+        dispatcher.Requests().Flush();
+    });
+    auditPeriod.start(RefusalAudit::kPeriod);
     const auto server = std::make_shared<TcpServer>(router);
     if (server->IsListening()) {
         startup::RemoveAtSigterm({QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName,

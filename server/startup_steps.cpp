@@ -74,19 +74,21 @@ void RemoveAtSigterm(const QStringList& paths) {
     removalCount.store(count);
 }
 
-bool CheckForAnotherinstance(InstanceLock& lock) {
+std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
     qDebug() << "Checking for another instance";
     switch (lock.Acquire()) {
         case InstanceLock::Result::kAcquired:
-            return false;
+            return std::nullopt;
         case InstanceLock::Result::kHeldByAnother:
             qDebug() << "Another instance exists";
-            return true;
+            qDebug() << "Another instance is already running";
+            return 0;
         case InstanceLock::Result::kUnavailable:
-            qWarning().noquote() << "Can't open file: " + QString::fromStdString(lock.Error());
-            return false;
+            qWarning().noquote() << "Can't open file: " + QString::fromStdString(lock.Error()) +
+                                        "; not running without the single-instance lock";
+            return 1;
     }
-    return false;
+    return 1;
 }
 
 void SetLocale() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
 class InstanceLock;
 
@@ -17,9 +18,10 @@ bool InstallSigtermHandler();
 // PATH_MAX are left alone (logged).
 void RemoveAtSigterm(const QStringList& paths);
 
-// True only when another server holds the lock (a lock that cannot be taken for another reason is
-// logged and ignored).
-bool CheckForAnotherinstance(InstanceLock& lock);
+// The status to end with when the server must not run, or nullopt when the lock is ours: 0 when
+// another server holds it, 1 when the lock file cannot be taken for another reason (then there is no
+// telling whether another server runs).
+std::optional<int> CheckForAnotherinstance(InstanceLock& lock);
 
 // The first UTF-8 locale of ru_RU, en_US and C. Call it after the application object is made: its
 // constructor sets the locale from the environment.

@@ -95,6 +95,10 @@ Drawing CheckBox(bool checked) {
     };
 }
 
+Drawing Lamp(const QColor& colour) {
+    return [colour](QPainter& painter) { painter.fillPath(Disc({kCentre, kCentre}, 7), colour); };
+}
+
 Drawing LogoMark() {
     return [](QPainter& painter) {
         painter.save();

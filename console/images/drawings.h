@@ -24,8 +24,10 @@ Drawing OnRoundedSquare(const QColor& square, Glyph glyph);
 Drawing WithVerdict(Glyph glyph, const QColor& colour, Verdict verdict);
 // An amber triangle with a white exclamation mark: notify.
 Drawing WarningSign();
-// The check box of a filter's status, clear or ticked.
+// A check box drawn as an image, clear or ticked.
 Drawing CheckBox(bool checked);
+// A lamp, lit or dark by its colour: a state shown, never a control (a radio mark is a ring).
+Drawing Lamp(const QColor& colour);
 // The product's mark: a blue shield carrying a white wall.
 Drawing LogoMark();
 

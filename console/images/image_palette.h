@@ -25,7 +25,7 @@ inline const QColor kBlockRed{0xef, 0x29, 0x25};
 inline const QColor kWhite{0xff, 0xff, 0xff};
 // Panels and the current row.
 inline const QColor kPanelGrey{0xef, 0xef, 0xf0};
-// Active and hovered tiles.
+// Active tiles.
 inline const QColor kTileGrey{0xe0, 0xe0, 0xe0};
 
 }  // namespace console_images::palette

@@ -49,13 +49,15 @@ class BaseBookReferenceModel : public BaseModel {
     Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int index = -1) const;
     Q_INVOKABLE void searchValue(const QString& value);
     Q_INVOKABLE void resetSearch();
-    Q_INVOKABLE bool isModify() const { return !edited_.empty() || !added_.empty() || !removed_.empty(); }
+    Q_INVOKABLE bool isModify() const override {
+        return !edited_.empty() || !added_.empty() || !removed_.empty();
+    }
     // Tells the views to read every row again; nothing is reloaded.
     Q_INVOKABLE void pokeModel();
     Q_INVOKABLE void updateData();
     // Lists the books again keeping what is staged: for books stored by another way (the filter creator,
-    // the port hiding). Empty on success, else why not.
-    Q_INVOKABLE QString refresh();
+    // the port hiding) or a configuration the server replaced. Empty on success, else why not.
+    Q_INVOKABLE QString refresh() override;
     // Whether the engine reads `value` as an item value of this book's kind.
     Q_INVOKABLE bool checkValue(const QString& value) const;
     // Whether `name` may be given to a book: one line with more than blanks.

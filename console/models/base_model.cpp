@@ -9,12 +9,35 @@ BaseModel::BaseModel(QObject* parent) : QAbstractTableModel(parent) {
     // The watcher signals from its own thread: the reload runs here, on the GUI thread.
     connect(CheckUpdateSettings::GetInstance(), &CheckUpdateSettings::needUpdate, this,
             &BaseModel::needUpdate);
+    // Every change of what is staged reaches the rows as a reset or a layout change.
+    const auto forgetWhenNothingStaged = [this] {
+        if (!isModify()) SetChangedUnderEdits(false);
+    };
+    connect(this, &QAbstractItemModel::modelReset, this, forgetWhenNothingStaged);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forgetWhenNothingStaged);
 }
 
 void BaseModel::FillData() {}
 
-void BaseModel::needUpdate() {
+QString BaseModel::refresh() {
     FillData();
+    return QString();
+}
+
+bool BaseModel::isModify() const {
+    return false;
+}
+
+void BaseModel::needUpdate() {
+    const bool staged = isModify();
+    refresh();
+    if (staged) SetChangedUnderEdits(true);
+}
+
+void BaseModel::SetChangedUnderEdits(bool changed) {
+    if (changed == changedUnderEdits_) return;
+    changedUnderEdits_ = changed;
+    emit changedUnderEditsChanged();
 }
 
 void BaseModel::ChangeLayout(const std::function<qint64(int row)>& keyOf,

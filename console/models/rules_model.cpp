@@ -133,6 +133,7 @@ RulesModel::row_t RulesModel::Row(bool added, size_t index) const {
     row.index = index;
     if (added) {
         row.shown = added_[index];
+        row.staged = true;
         return row;
     }
     const listed_t& listed = listed_[index];
@@ -147,6 +148,8 @@ RulesModel::row_t RulesModel::Row(bool added, size_t index) const {
         row.shown.timetables += member.timetables;
     }
     row.merged = listed.members.size() > 1;
+    row.staged = std::any_of(listed.members.begin(), listed.members.end(),
+                             [this](const AdvancedRuleValue& member) { return edits_.count(member.id) > 0; });
     return row;
 }
 
@@ -509,6 +512,8 @@ QVariant RulesModel::data(const QModelIndex& index, int role) const {
             return row.shown.order;
         case kAppRole:
             return row.merged ? 1 : 0;
+        case kStagedRole:
+            return row.staged;
         default:
             qWarning() << "Not supposed to happen";
             return QVariant();
@@ -519,7 +524,7 @@ QHash<int, QByteArray> RulesModel::roleNames() const {
     return {{kNameRole, "name"},      {kEnabledRole, "isenable"}, {kActionRole, "act"},
             {kProtocolsRole, "prot"}, {kSourcesRole, "src"},      {kDestinationsRole, "dst"},
             {kTimetablesRole, "tm"},  {kIdRole, "idfilter"},      {kOrderRole, "order"},
-            {kAppRole, "app"}};
+            {kAppRole, "app"},        {kStagedRole, "staged"}};
 }
 
 QString RulesModel::Finish(const QString& error) {

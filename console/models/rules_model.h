@@ -39,7 +39,8 @@ class RulesModel : public BaseModel {
         kTimetablesRole,
         kIdRole,
         kOrderRole,
-        kAppRole,  // 265
+        kAppRole,     // 265
+        kStagedRole,  // a change of the row waits for applyRules()
     };
 
     explicit RulesModel(QObject* parent = nullptr);
@@ -69,12 +70,12 @@ class RulesModel : public BaseModel {
     Q_INVOKABLE bool checkName(const QString& name) const;
     // Whether no other rule of this model (staged ones included) has exactly that name.
     Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int id = -1) const;
-    Q_INVOKABLE bool isModify() const { return !added_.empty() || !edits_.empty(); }
+    Q_INVOKABLE bool isModify() const override { return !added_.empty() || !edits_.empty(); }
     Q_INVOKABLE void cancelChanges();
     Q_INVOKABLE void updateData();
-    // Lists the rules again keeping what is staged: for a filter that was stored by another way (the
-    // filter creator, the port hiding). Empty on success, else why not.
-    Q_INVOKABLE QString refresh();
+    // Lists the rules again keeping what is staged: for a filter that was stored by another way (the filter
+    // creator, the port hiding) or a configuration the server replaced. Empty on success, else why not.
+    Q_INVOKABLE QString refresh() override;
     // Tells the views to read every row again; nothing is reloaded.
     Q_INVOKABLE void signalUpdate();
     Q_INVOKABLE int countRows() const { return rowCount(); }
@@ -111,6 +112,7 @@ class RulesModel : public BaseModel {
         size_t index = 0;    // into added_ or listed_
         AdvancedRuleValue shown;
         bool merged = false;  // two or more application rules
+        bool staged = false;  // an addition, or an edit of one of its rules, not sent yet
     };
 
     // Lists the rules; with `keepStaged` the staged changes survive (those of rules still listed). The

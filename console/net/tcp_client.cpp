@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "json_text.h"
 #include "server_trust.h"
 #include "wire_format.h"
 
@@ -184,7 +185,7 @@ std::optional<QJsonObject> TcpClient::TakeAnswer() {
     if (socket_->bytesAvailable() < kHeaderSize + qint64(length)) return std::nullopt;
     socket_->skip(kHeaderSize);
     // A body that is not an object gives an empty object, which every caller takes for a failure.
-    return QJsonDocument::fromJson(socket_->read(qint64(length))).object();
+    return json_text::Parse(socket_->read(qint64(length))).object();
 }
 
 QJsonObject TcpClient::Drop(const QString& error) {

@@ -1,12 +1,16 @@
 #include "check_update_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDebug>
 #include <QFile>
 #include <QThread>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
-namespace fs = std::filesystem;
+#include "fd.h"
 
 namespace {
 
@@ -14,8 +18,40 @@ const char* const kFolder = "/tmp/wdl";
 const char* const kMarkerName = "upd_interface.lock";
 constexpr std::chrono::seconds kPeriod(5);
 
-QString Text(const std::error_code& error) {
-    return QString::fromLocal8Bit(error.message().c_str());
+QString SystemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Opens the shared folder, making it when it is missing, without following a link at any step: the folder
+// is in /tmp, where anyone may put a link or a folder of their own in its place. A folder that is not a
+// folder of the caller or of root stays closed, with the reason in `refusal`.
+fd_t OpenSharedFolder(const QString& path, QString& refusal) {
+    const QByteArray name = QFile::encodeName(path);
+    // Made private, and opened to everyone only through the descriptor once it is known to be ours.
+    const bool made = mkdir(name.constData(), 0700) == 0;
+    if (!made && errno != EEXIST) {
+        qWarning().noquote() << "Error create directory: " + SystemError();
+        return fd_t();
+    }
+    fd_t folder(open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.IsOpen()) {
+        refusal = errno == ELOOP || errno == ENOTDIR ? path + " is a link or not a folder"
+                                                     : path + ": " + SystemError();
+        return fd_t();
+    }
+    struct stat st {};
+    if (fstat(folder.get(), &st) != 0) {
+        refusal = path + ": " + SystemError();
+        return fd_t();
+    }
+    if (st.st_uid != geteuid() && st.st_uid != 0) {
+        refusal = path + " belongs to user " + QString::number(st.st_uid);
+        return fd_t();
+    }
+    // Every user's console shares the folder with the server.
+    if (made && fchmod(folder.get(), 0777) != 0)
+        qWarning().noquote() << "Error chmod to directory: " + SystemError();
+    return folder;
 }
 
 }  // namespace
@@ -67,20 +103,19 @@ void CheckUpdateSettings::Run() {
 }
 
 void CheckUpdateSettings::CheckOnce() {
-    const fs::path folder = QFile::encodeName(folder_).toStdString();
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(folder, error))) {
-        if (!fs::create_directories(folder, error) && error) {
-            qWarning().noquote() << "Error create directory: " + Text(error);
-        } else {
-            // Every user's console shares the folder with the server.
-            fs::permissions(folder, fs::perms::all, error);
-            if (error) qWarning().noquote() << "Error chmod to directory: " + Text(error);
-        }
+    QString refusal;
+    const fd_t folder = OpenSharedFolder(folder_, refusal);
+    if (!refusal.isEmpty() && refusal != refusal_) {
+        qWarning().noquote() << refusal + ", skipping the configuration-change notifications";
     }
-    const fs::path marker = folder / kMarkerName;
-    if (!fs::exists(fs::symlink_status(marker, error))) return;
+    refusal_ = refusal;
+    if (!folder.IsOpen()) return;
+    // Taken before the models hear of it: a marker that the server raises while they reload stays for the
+    // next round.
+    if (unlinkat(folder.get(), kMarkerName, 0) != 0) {
+        if (errno == ENOENT) return;
+        // A marker that stays is seen again next time, and the delete retried.
+        qWarning().noquote() << "Error remove file lock: " + SystemError();
+    }
     emit needUpdate();
-    // A marker that stays is seen again next time, and the delete retried.
-    if (!fs::remove(marker, error) && error) qWarning().noquote() << "Error remove file lock: " + Text(error);
 }

@@ -32,12 +32,16 @@ class CheckUpdateSettings : public QObject {
     CheckUpdateSettings(const QString& folder, std::chrono::milliseconds period);
 
     void Run();
+    // One round on the polling thread: the folder, made when missing, and the marker in it.
     void CheckOnce();
 
     static std::unique_ptr<CheckUpdateSettings> instance_;
 
     const QString folder_;
     const std::chrono::milliseconds period_;
+    // Why the last round did not use the folder (empty when it did), so that each reason is logged once;
+    // only the rounds touch it.
+    QString refusal_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include "json_text.h"
 #include "network_request.h"
 #include "request_sender.h"
 
@@ -41,7 +42,7 @@ QJsonObject HttpClient::ExecuteQuery(const QString& path, const QJsonObject& dat
         qWarning().noquote() << error;
         return QJsonObject();
     }
-    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonDocument document = json_text::Parse(body);
     if (!document.isObject() || document.object().isEmpty()) {
         error = QStringLiteral("Wrong value of json login");
         qWarning().noquote() << error;

@@ -9,7 +9,7 @@ import "forms/misc"
 // its mark, the role, "Сохранить" and "Отмена". The user edits what the server lets it change (UserInfo
 // says what); an account's password is kept while its input stays empty. Its items are
 // "<name>.<item>".
-Column {
+Item {
     id: accountForm
 
     // The prefix of the items' names.
@@ -30,6 +30,10 @@ Column {
                                              : passwordCheck.checkComplexPassword(login, passwordInput.text)
     readonly property var roleNames: ["Администратор", "Пользователь", "Аудитор"]
     readonly property var roleButtons: [roleAdministrator, roleUser, roleAuditor]
+    // In a window of its own the buttons stand at its foot, at the right as in the other dialogs, and the
+    // groups of fields take more room; in a panel the buttons follow the fields.
+    property bool buttonsAtFoot: false
+    readonly property int gap: buttonsAtFoot ? Theme.margin + Theme.spacing : Theme.margin
 
     // Saved or cancelled: the dialog closes.
     signal finished()
@@ -84,7 +88,7 @@ Column {
         failure.open()
     }
 
-    spacing: Theme.spacing
+    implicitHeight: fields.height + Theme.margin + buttons.height
 
     CheckPasswordComplexity {
         id: passwordCheck
@@ -94,126 +98,153 @@ Column {
         id: roles
     }
 
-    FormLabel {
-        text: "Наименование:"
-    }
+    // The fields in groups, each label over what it names.
+    Column {
+        id: fields
 
-    FormInput {
-        id: nameInput
-
-        objectName: accountForm.name + ".name"
         width: parent.width
-        enabled: accountForm.mayEdit
-        KeyNavigation.tab: loginInput
-    }
+        spacing: accountForm.gap
 
-    FormLabel {
-        text: "Учетная запись:"
-    }
+        Column {
+            width: parent.width
+            spacing: Theme.spacing / 2
 
-    FormInput {
-        id: loginInput
+            FormLabel {
+                text: "Наименование:"
+            }
 
-        objectName: accountForm.name + ".login"
-        width: parent.width
-        enabled: accountForm.mayManage
-        KeyNavigation.tab: passwordInput
-    }
+            FormInput {
+                id: nameInput
 
-    FormLabel {
-        text: "Пароль:"
-    }
+                objectName: accountForm.name + ".name"
+                width: parent.width
+                enabled: accountForm.mayEdit
+                KeyNavigation.tab: loginInput
+            }
+        }
 
-    Row {
-        width: parent.width
-        spacing: Theme.spacing
+        Column {
+            width: parent.width
+            spacing: Theme.spacing / 2
 
-        FormInput {
-            id: passwordInput
+            FormLabel {
+                text: "Учетная запись:"
+            }
 
-            objectName: accountForm.name + ".password"
-            width: parent.width - passwordMark.width - parent.spacing
-            echoMode: TextInput.Password
-            placeholderText: accountForm.creating ? "" : "Не изменять"
-            style: TextFieldStyle {
-                textColor: control.enabled ? Theme.darkText : Theme.disabledText
-                placeholderTextColor: Theme.disabledText
-                passwordCharacter: "*"
-                background: Rectangle {
-                    color: passwordInput.enabled ? Theme.page : Theme.panel
-                    border.color: Theme.inputFrameIdle
-                    border.width: 1
-                    radius: 2
+            FormInput {
+                id: loginInput
+
+                objectName: accountForm.name + ".login"
+                width: parent.width
+                enabled: accountForm.mayManage
+                KeyNavigation.tab: passwordInput
+            }
+        }
+
+        Column {
+            width: parent.width
+            spacing: Theme.spacing / 2
+
+            FormLabel {
+                text: "Пароль:"
+            }
+
+            Row {
+                width: parent.width
+                spacing: Theme.spacing
+
+                FormInput {
+                    id: passwordInput
+
+                    objectName: accountForm.name + ".password"
+                    width: parent.width - passwordMark.width - parent.spacing
+                    echoMode: TextInput.Password
+                    placeholderText: accountForm.creating ? "" : "Не изменять"
+                    style: TextFieldStyle {
+                        textColor: control.enabled ? Theme.darkText : Theme.disabledText
+                        placeholderTextColor: Theme.disabledText
+                        passwordCharacter: "*"
+                        background: Rectangle {
+                            color: passwordInput.enabled ? Theme.page : Theme.panel
+                            border.color: Theme.inputFrameIdle
+                            border.width: 1
+                            radius: 2
+                        }
+                    }
+                    enabled: accountForm.mayEdit
+                    KeyNavigation.tab: simplePassword
+                }
+
+                Rectangle {
+                    id: passwordMark
+
+                    objectName: accountForm.name + ".passwordMark"
+                    anchors.verticalCenter: passwordInput.verticalCenter
+                    width: Theme.markSize
+                    height: Theme.markSize
+                    radius: width / 2
+                    color: accountForm.keepsPassword ? Theme.disabledText
+                                                     : accountForm.passwordAccepted ? Theme.passwordAccepted
+                                                                                    : Theme.passwordRefused
                 }
             }
-            enabled: accountForm.mayEdit
-            KeyNavigation.tab: simplePassword
+
+            FormCheckBox {
+                id: simplePassword
+
+                objectName: accountForm.name + ".simple"
+                text: "Использовать простой пароль"
+                enabled: accountForm.mayEdit
+                KeyNavigation.tab: roleAdministrator
+            }
         }
 
-        Rectangle {
-            id: passwordMark
+        Column {
+            width: parent.width
+            spacing: Theme.spacing / 2
 
-            objectName: accountForm.name + ".passwordMark"
-            anchors.verticalCenter: passwordInput.verticalCenter
-            width: Theme.markSize
-            height: Theme.markSize
-            radius: width / 2
-            color: accountForm.keepsPassword ? Theme.disabledText
-                                             : accountForm.passwordAccepted ? Theme.passwordAccepted
-                                                                            : Theme.passwordRefused
+            FormLabel {
+                text: "Полномочия:"
+            }
+
+            FormRadioButton {
+                id: roleAdministrator
+
+                objectName: accountForm.name + ".administrator"
+                text: "Администратор"
+                exclusiveGroup: roles
+                checked: true
+                enabled: accountForm.mayManage
+                KeyNavigation.tab: roleUser
+            }
+
+            FormRadioButton {
+                id: roleUser
+
+                objectName: accountForm.name + ".user"
+                text: "Пользователь"
+                exclusiveGroup: roles
+                enabled: accountForm.mayManage
+                KeyNavigation.tab: roleAuditor
+            }
+
+            FormRadioButton {
+                id: roleAuditor
+
+                objectName: accountForm.name + ".auditor"
+                text: "Аудитор"
+                exclusiveGroup: roles
+                enabled: accountForm.mayManage
+                KeyNavigation.tab: saveButton
+            }
         }
-    }
-
-    FormCheckBox {
-        id: simplePassword
-
-        objectName: accountForm.name + ".simple"
-        text: "Использовать простой пароль"
-        enabled: accountForm.mayEdit
-        KeyNavigation.tab: roleAdministrator
-    }
-
-    FormLabel {
-        text: "Полномочия:"
-    }
-
-    FormRadioButton {
-        id: roleAdministrator
-
-        objectName: accountForm.name + ".administrator"
-        text: "Администратор"
-        exclusiveGroup: roles
-        checked: true
-        enabled: accountForm.mayManage
-        KeyNavigation.tab: roleUser
-    }
-
-    FormRadioButton {
-        id: roleUser
-
-        objectName: accountForm.name + ".user"
-        text: "Пользователь"
-        exclusiveGroup: roles
-        enabled: accountForm.mayManage
-        KeyNavigation.tab: roleAuditor
-    }
-
-    FormRadioButton {
-        id: roleAuditor
-
-        objectName: accountForm.name + ".auditor"
-        text: "Аудитор"
-        exclusiveGroup: roles
-        enabled: accountForm.mayManage
-        KeyNavigation.tab: saveButton
-    }
-
-    Item {
-        width: 1
-        height: Theme.spacing
     }
 
     Row {
+        id: buttons
+
+        x: accountForm.buttonsAtFoot ? accountForm.width - width : 0
+        y: accountForm.buttonsAtFoot ? accountForm.height - height : fields.height + Theme.margin
         spacing: Theme.spacing
 
         DialogButton {

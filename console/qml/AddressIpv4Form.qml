@@ -13,6 +13,14 @@ Column {
     readonly property var prefixes: ["24", "16", "8"]
     readonly property var masks: ["255.255.255.0", "255.255.0.0", "255.0.0.0"]
     property string maskText: "255.255.255.000"
+    // The buttons' column, then the labels' as wide as the widest label, then the inputs as wide as an
+    // address needs or the form allows.
+    readonly property real kindWidth: Math.max(any.implicitWidth, subnet.implicitWidth, range.implicitWidth)
+                                      + Theme.margin
+    readonly property real labelWidth: Math.max(subnetLabel.implicitWidth, maskLabel.implicitWidth,
+                                                startLabel.implicitWidth, endLabel.implicitWidth)
+    readonly property real inputWidth: Math.max(0, Math.min(Theme.addressInputWidth,
+                                                            width - kindWidth - labelWidth - Theme.spacing))
 
     function reset() {
         any.checked = true
@@ -59,7 +67,7 @@ Column {
         return input.refused ? null : { "value": value }
     }
 
-    spacing: Theme.spacing
+    spacing: Theme.margin
 
     ExclusiveGroup {
         id: kinds
@@ -71,125 +79,162 @@ Column {
         regExp: /^(([01]?[0-9]?[0-9]|2([0-4][0-9]|5[0-5]))\.){3}([01]?[0-9]?[0-9]|2([0-4][0-9]|5[0-5]))$/
     }
 
+    // Each kind's button, then its inputs one under the other: one column of buttons, one of labels and
+    // one of inputs as wide as the form allows, so that the form fits the edit panel as well as a wizard.
     Row {
-        spacing: Theme.spacing
-
         FormRadioButton {
             id: any
 
             objectName: form.name + ".any"
-            width: 150
-            anchors.verticalCenter: parent.verticalCenter
+            width: form.kindWidth
+            y: (Theme.inputHeight - height) / 2
             text: "Любой"
             checked: true
             exclusiveGroup: kinds
+        }
+
+        Item {
+            width: form.labelWidth + Theme.spacing
+            height: 1
         }
 
         FormInput {
             id: anyInput
 
             objectName: form.name + ".anyAddress"
-            width: 160
+            width: form.inputWidth
             enabled: any.checked
             validator: ipv4
         }
     }
 
     Row {
-        spacing: Theme.spacing
-
         FormRadioButton {
             id: subnet
 
             objectName: form.name + ".subnet"
-            width: 150
-            anchors.verticalCenter: parent.verticalCenter
+            width: form.kindWidth
+            y: (Theme.inputHeight - height) / 2
             text: "Подсеть"
             exclusiveGroup: kinds
         }
 
-        FormLabel {
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Адрес:"
-            enabled: subnet.checked
-        }
+        Column {
+            spacing: Theme.spacing
 
-        FormInput {
-            id: subnetInput
+            Row {
+                spacing: Theme.spacing
 
-            objectName: form.name + ".subnetAddress"
-            width: 120
-            enabled: subnet.checked
-            validator: ipv4
-        }
+                FormLabel {
+                    id: subnetLabel
 
-        FormLabel {
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Маска:"
-            enabled: subnet.checked
-        }
+                    width: form.labelWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Адрес:"
+                    enabled: subnet.checked
+                }
 
-        FormInput {
-            objectName: form.name + ".mask"
-            width: 112
-            readOnly: true
-            enabled: subnet.checked
-            text: form.maskText
-        }
+                FormInput {
+                    id: subnetInput
 
-        ComboBox {
-            id: prefix
+                    objectName: form.name + ".subnetAddress"
+                    width: form.inputWidth
+                    enabled: subnet.checked
+                    validator: ipv4
+                }
+            }
 
-            objectName: form.name + ".prefix"
-            width: 56
-            anchors.verticalCenter: parent.verticalCenter
-            enabled: subnet.checked
-            model: form.prefixes
-            onActivated: form.maskText = form.masks[index]
+            Row {
+                spacing: Theme.spacing
+
+                FormLabel {
+                    id: maskLabel
+
+                    width: form.labelWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Маска:"
+                    enabled: subnet.checked
+                }
+
+                FormInput {
+                    objectName: form.name + ".mask"
+                    width: Math.max(0, form.inputWidth - prefix.width - parent.spacing)
+                    readOnly: true
+                    enabled: subnet.checked
+                    text: form.maskText
+                }
+
+                ComboBox {
+                    id: prefix
+
+                    objectName: form.name + ".prefix"
+                    width: Theme.prefixListWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    enabled: subnet.checked
+                    model: form.prefixes
+                    onActivated: form.maskText = form.masks[index]
+                }
+            }
         }
     }
 
     Row {
-        spacing: Theme.spacing
-
         FormRadioButton {
             id: range
 
             objectName: form.name + ".range"
-            width: 150
-            anchors.verticalCenter: parent.verticalCenter
+            width: form.kindWidth
+            y: (Theme.inputHeight - height) / 2
             text: "Диапазон адресов"
             exclusiveGroup: kinds
         }
 
-        FormLabel {
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Начало:"
-            enabled: range.checked
-        }
+        Column {
+            spacing: Theme.spacing
 
-        FormInput {
-            id: startInput
+            Row {
+                spacing: Theme.spacing
 
-            objectName: form.name + ".start"
-            width: 120
-            enabled: range.checked
-            validator: ipv4
-        }
+                FormLabel {
+                    id: startLabel
 
-        FormLabel {
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Конец:"
-            enabled: range.checked
-        }
+                    width: form.labelWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Начало:"
+                    enabled: range.checked
+                }
 
-        FormInput {
-            id: endInput
+                FormInput {
+                    id: startInput
 
-            objectName: form.name + ".end"
-            width: 120
-            enabled: range.checked
-            validator: ipv4
+                    objectName: form.name + ".start"
+                    width: form.inputWidth
+                    enabled: range.checked
+                    validator: ipv4
+                }
+            }
+
+            Row {
+                spacing: Theme.spacing
+
+                FormLabel {
+                    id: endLabel
+
+                    width: form.labelWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Конец:"
+                    enabled: range.checked
+                }
+
+                FormInput {
+                    id: endInput
+
+                    objectName: form.name + ".end"
+                    width: form.inputWidth
+                    enabled: range.checked
+                    validator: ipv4
+                }
+            }
         }
     }
 }

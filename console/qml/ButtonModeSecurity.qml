@@ -1,7 +1,8 @@
 import QtQuick 2.15
 
-// One network-mode tile: image, header and description; grey while active or under the mouse, with
-// the settings image at its right while under the mouse (when it shows one).
+// One network-mode tile: image, header and description; grey while active and a lighter grey under the
+// mouse, so that only the active tile looks chosen, with the settings image at its right while under the
+// mouse (when it shows one).
 Rectangle {
     id: tile
 
@@ -10,6 +11,7 @@ Rectangle {
     property string txtDesc: "Защищенный режим включен. Щелкните, чтобы установить другой режим работы."
     property int imgSize: Theme.modeImageSize
     property int fntSize: 13
+    property int descSize: fntSize - 1
     property bool shwSetings: true
     property bool isActive: false
     property int btnMode: 0
@@ -20,7 +22,7 @@ Rectangle {
 
     implicitWidth: 480
     implicitHeight: Math.max(imgSize, texts.implicitHeight) + 2 * Theme.margin
-    color: isActive || hovered ? Theme.active : Theme.page
+    color: isActive ? Theme.active : hovered ? Theme.hover : Theme.page
 
     MouseArea {
         id: area
@@ -62,10 +64,11 @@ Rectangle {
         }
 
         Text {
+            objectName: "modeTile.description"
             width: parent.width
             text: tile.txtDesc
             color: Theme.text
-            font.pixelSize: tile.fntSize - 1
+            font.pixelSize: tile.descSize
             wrapMode: Text.WordWrap
         }
     }

@@ -54,9 +54,11 @@ Window {
 
         name: "editUser"
         anchors.top: heading.bottom
+        anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
+        buttonsAtFoot: true
         onFinished: editUser.close()
     }
 }

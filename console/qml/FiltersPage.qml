@@ -5,6 +5,7 @@ import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "forms/filters"
 import "forms/misc"
+import "ColumnWidths.js" as ColumnWidths
 
 // The filters of one network mode: the security-policy filters and the default filters read-only, the
 // user's filters editable beside the list (the edit form) and made by the wizard. Additions and edits stay
@@ -185,6 +186,7 @@ Item {
                "Фильтры режима защищенная сеть"][filtersPage.fwmodePage]
     }
 
+    // The search field and the tool bar keep to the list's side of the edit form.
     SearchControl {
         id: search
 
@@ -193,23 +195,26 @@ Item {
         anchors.topMargin: Theme.spacing
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
+        width: Math.min(implicitWidth, listArea.width)
         nullText: "Поиск по названию фильтра..."
         onSearch: filtersPage.searchFilters(searchText)
     }
 
-    Row {
+    Flow {
         id: toolBar
 
+        objectName: "filters.toolBar"
         anchors.top: search.bottom
         anchors.topMargin: Theme.spacing
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
-        height: Theme.inputHeight
+        width: listArea.width
         spacing: Theme.margin
 
         ActionLink {
             objectName: "filters.create"
-            anchors.verticalCenter: parent.verticalCenter
+            height: Theme.inputHeight
+            verticalAlignment: Text.AlignVCenter
             image: "res/icons/general-add.png"
             caption: "Создать"
             visible: filtersPage.fwmodePage > 0
@@ -222,7 +227,8 @@ Item {
 
         ActionLink {
             objectName: "filters.apply"
-            anchors.verticalCenter: parent.verticalCenter
+            height: Theme.inputHeight
+            verticalAlignment: Text.AlignVCenter
             image: "res/icons/general-upload.png"
             caption: "Применить изменения"
             visible: filtersPage.modified
@@ -231,7 +237,8 @@ Item {
 
         ActionLink {
             objectName: "filters.cancel"
-            anchors.verticalCenter: parent.verticalCenter
+            height: Theme.inputHeight
+            verticalAlignment: Text.AlignVCenter
             image: "res/icons/general-reset.png"
             caption: "Отмена"
             visible: filtersPage.modified
@@ -240,31 +247,52 @@ Item {
 
         ActionLink {
             objectName: "filters.delete"
-            anchors.verticalCenter: parent.verticalCenter
+            height: Theme.inputHeight
+            verticalAlignment: Text.AlignVCenter
             image: "res/icons/general-delete.png"
             caption: "Удалить"
             visible: filtersPage.fwmodePage > 0 && filtersPage.ckeckedItems.length > 0
             onClicked: filtersPage.deleteChecked()
+        }
+
+        // After the links, on lines of its own when there is no room beside them.
+        ChangedUnderEditsNotice {
+            objectName: "filters.changedUnderEdits"
+            width: Math.min(implicitWidth, toolBar.width)
+            height: Math.max(Theme.inputHeight, implicitHeight)
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            model: userRulesModel
         }
     }
 
     Item {
         id: listArea
 
-        // The columns after the check box: name, status, action, protocols, sources, destinations, timetables.
-        readonly property var shares: [0.2, 0.08, 0.12, 0.15, 0.15, 0.15, 0.15]
-        readonly property int boxWidth: 32
-        readonly property real columnsWidth: width - boxWidth
+        // The columns after the box: name, status, action, protocols, sources, destinations, timetables. When
+        // the edit form leaves no room for all, the timetables give way first, then the destinations, the
+        // sources and the protocols; the name, the status and the action stay.
+        readonly property var columnWidths: ColumnWidths.give(
+            scroll.viewport.width - Theme.filterBoxWidth,
+            [Theme.filterNameLeastWidth, Theme.filterStatusLeastWidth, Theme.filterActionLeastWidth,
+             Theme.filterItemsLeastWidth, Theme.filterItemsLeastWidth, Theme.filterItemsLeastWidth,
+             Theme.filterItemsLeastWidth],
+            [3, 0, 0, 1, 1, 1, 1], [0, 1, 2, 3, 4, 5, 6], 3)
 
         function columnX(column) {
-            var x = boxWidth
+            var x = Theme.filterBoxWidth
             for (var i = 0; i < column; ++i)
-                x += shares[i] * columnsWidth
+                x += columnWidths[i]
             return x
         }
 
+        // What a column's text may take: its width less the gap before the next column.
         function columnWidth(column) {
-            return shares[column] * columnsWidth - Theme.spacing
+            return Math.max(0, columnWidths[column] - Theme.spacing)
+        }
+
+        function columnShown(column) {
+            return columnWidths[column] > 0
         }
 
         anchors.top: toolBar.bottom
@@ -273,11 +301,12 @@ Item {
         anchors.left: parent.left
         anchors.right: filtersPage.formShown ? editFilterForm.left : parent.right
         anchors.leftMargin: Theme.margin
-        anchors.rightMargin: Theme.margin
+        anchors.rightMargin: filtersPage.formShown ? Theme.spacing : Theme.margin
 
         Item {
             id: titles
 
+            objectName: "filters.titles"
             width: parent.width
             height: Theme.rowHeight
 
@@ -285,14 +314,19 @@ Item {
                 model: ["Название фильтра", "Статус", "Действие", "Протокол", "Источники", "Назначения",
                         "Расписания"]
 
+                // Two lines rather than a word cut short.
                 Text {
+                    objectName: "filters.title" + index
                     x: listArea.columnX(index)
                     width: listArea.columnWidth(index)
                     anchors.verticalCenter: parent.verticalCenter
+                    visible: listArea.columnShown(index)
                     text: modelData
                     color: Theme.darkText
                     font.pixelSize: Theme.fontSize
                     font.bold: true
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
             }
@@ -387,7 +421,7 @@ Item {
             }
 
             Image {
-                x: (listArea.boxWidth - width) / 2
+                x: (Theme.filterBoxWidth - width) / 2
                 anchors.verticalCenter: parent.verticalCenter
                 width: Theme.linkImageSize
                 height: Theme.linkImageSize
@@ -397,7 +431,7 @@ Item {
 
             FormCheckBox {
                 objectName: "filters.check" + idfilter
-                x: (listArea.boxWidth - Theme.markSize) / 2
+                x: (Theme.filterBoxWidth - Theme.markSize) / 2
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.deletable
                 checked: filtersPage.ckeckedItems.indexOf(idfilter) >= 0
@@ -408,6 +442,7 @@ Item {
             }
 
             Text {
+                objectName: row.objectName + ".name"
                 x: listArea.columnX(0)
                 width: listArea.columnWidth(0)
                 anchors.verticalCenter: parent.verticalCenter
@@ -417,15 +452,30 @@ Item {
                 elide: Text.ElideRight
             }
 
-            Image {
+            // A lamp, not a box: the deletion box beside it is the row's only control. Then the mark of a
+            // change that "Применить изменения" has yet to send.
+            Row {
                 x: listArea.columnX(1)
                 anchors.verticalCenter: parent.verticalCenter
-                width: Theme.linkImageSize
-                height: Theme.linkImageSize
-                source: isenable ? "res/check_button_on.png" : "res/check_button_off.png"
+                spacing: Theme.spacing / 2
+
+                Image {
+                    objectName: row.objectName + ".status"
+                    width: Theme.linkImageSize
+                    height: Theme.linkImageSize
+                    source: isenable ? "res/status_enabled.png" : "res/status_disabled.png"
+                }
+
+                Image {
+                    objectName: row.objectName + ".staged"
+                    width: Theme.linkImageSize
+                    height: Theme.linkImageSize
+                    source: "res/status_staged.png"
+                    visible: !!staged
+                }
             }
 
-            // The action's image and word; the word is cut short where the column ends.
+            // The action's image and word.
             Item {
                 readonly property var label: ({ "ACCEPT": ["res/allow.png", "Разрешить"],
                                                 "LOG": ["res/status_warning.png", "Запросить"],
@@ -446,6 +496,7 @@ Item {
                 }
 
                 Text {
+                    objectName: row.objectName + ".action"
                     anchors.left: actionImage.right
                     anchors.leftMargin: Theme.spacing / 2
                     anchors.right: parent.right
@@ -461,9 +512,11 @@ Item {
                 model: [[prot, "Все"], [src, "Все"], [dst, "Все"], [tm, "Всегда"]]
 
                 Text {
+                    objectName: row.objectName + ".items" + index
                     x: listArea.columnX(3 + index)
                     width: listArea.columnWidth(3 + index)
                     anchors.verticalCenter: parent.verticalCenter
+                    visible: listArea.columnShown(3 + index)
                     text: filtersPage.itemNames(modelData[0], modelData[1])
                     color: Theme.text
                     font.pixelSize: Theme.fontSize

@@ -118,6 +118,7 @@ Item {
     }
 
     ScrollView {
+        objectName: "audit.scroll"
         anchors.top: titles.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
@@ -125,6 +126,7 @@ Item {
         anchors.leftMargin: Theme.margin
         anchors.rightMargin: Theme.margin
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         ListView {
             id: list

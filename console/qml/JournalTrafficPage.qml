@@ -114,6 +114,7 @@ Item {
         anchors.leftMargin: Theme.margin
         anchors.rightMargin: Theme.margin
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         ListView {
             id: list

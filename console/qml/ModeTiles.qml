@@ -7,7 +7,7 @@ import com.re.revivar 1.0
 // are shown (the antivirus watcher may change it unannounced); a click on another mode sends that mode,
 // repaints from the server's answer and says so when the change failed. Used by the simple console and
 // the security-modes page (which gives them the expert console's SettingsInfo, shows the settings
-// image, and updates the footer on modeShown).
+// image of the modes that have filters of their own, and updates the footer on modeShown).
 Column {
     id: modeTiles
 
@@ -61,7 +61,7 @@ Column {
             srcImg: modelData.image
             txtHeader: modelData.header
             txtDesc: modelData.description
-            shwSetings: modeTiles.showSettings
+            shwSetings: modeTiles.showSettings && modelData.filters
             isActive: modelData.mode === modeTiles.shownMode
             btnMode: modelData.mode
             onClicked: modeTiles.choose(btnMode)

@@ -6,8 +6,9 @@ import "forms/misc"
 
 // The server's settings: the central settings file's source, the journals' limits and lifetimes, the
 // self-test period and the watches. Only the administrator changes them. The numbers are whole and fit
-// the server's seconds (a signed 32-bit number); "Сохранить" takes nothing else, and a save the server
-// refuses is reported with its reason. Its items are "settings.<item>".
+// the server's seconds (a signed 32-bit number); "Сохранить" takes nothing else, a save the server
+// refuses is reported with its reason, and one it takes is confirmed beside the button for as long as the
+// page shows what was stored. Its items are "settings.<item>".
 Item {
     id: settingsPage
 
@@ -19,6 +20,11 @@ Item {
     readonly property var numbers: [period, auditLifetime, auditSize, eventDelete, trafficLifetime, trafficSize,
                                     trafficDelete, selftestPeriod]
     readonly property bool acceptable: numbers.every(function(input) { return input.acceptable })
+    // What the page shows, and what it showed when the server took it (empty until then).
+    readonly property string shownState: JSON.stringify([address.text].concat(numbers.map(function(input) {
+        return input.text
+    }), [registerSelftests.checked, keslWatch.checked, ravloWatch.checked]))
+    property string storedState: ""
 
     // Shows what the server holds.
     function read() {
@@ -53,6 +59,7 @@ Item {
         noteError()
         if (errors.length === 0) {
             read()
+            storedState = shownState
             return
         }
         failure.informativeText = errors.join("\n")
@@ -90,11 +97,19 @@ Item {
         anchors.right: parent.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
 
+        // One column of labels and one of inputs, the check boxes and "Сохранить" in the inputs' column; a
+        // sentence that holds two inputs runs on from its first one, wrapping under it when room is short.
         Column {
             id: form
 
-            readonly property int labelWidth: 340
+            readonly property real labelWidth: Math.max.apply(null, labels.map(function(label) {
+                return label.implicitWidth
+            }))
+            readonly property real fieldsX: labelWidth + Theme.spacing
+            readonly property real fieldsWidth: Math.max(numberWidth, width - fieldsX)
             readonly property int numberWidth: 120
+            readonly property var labels: [addressLabel, periodLabel, auditLifetimeLabel, auditSizeLabel,
+                                           trafficLifetimeLabel, trafficSizeLabel, selftestPeriodLabel]
 
             width: scroll.viewport.width - Theme.margin
             spacing: Theme.spacing
@@ -103,17 +118,18 @@ Item {
                 spacing: Theme.spacing
 
                 FormLabel {
+                    id: addressLabel
+
                     width: form.labelWidth
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Сетевой путь к файлу с правилами:"
+                    text: "Сетевой путь к файлу с правилами"
                 }
 
                 FormInput {
                     id: address
 
                     objectName: "settings.address"
-                    width: Math.max(form.numberWidth, Math.min(2 * Theme.searchWidth,
-                                                               form.width - form.labelWidth - Theme.spacing))
+                    width: Math.min(2 * Theme.searchWidth, form.fieldsWidth)
                     readOnly: !settingsPage.administrator
                     KeyNavigation.tab: period
                 }
@@ -123,9 +139,11 @@ Item {
                 spacing: Theme.spacing
 
                 FormLabel {
+                    id: periodLabel
+
                     width: form.labelWidth
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Период опроса (мин):"
+                    text: "Период опроса (мин)"
                 }
 
                 NumberInput {
@@ -148,6 +166,8 @@ Item {
                 spacing: Theme.spacing
 
                 FormLabel {
+                    id: auditLifetimeLabel
+
                     width: form.labelWidth
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Срок хранения записей аудита (мин)"
@@ -164,44 +184,51 @@ Item {
                 }
             }
 
-            Flow {
-                width: form.width
+            Row {
                 spacing: Theme.spacing
 
                 FormLabel {
+                    id: auditSizeLabel
+
+                    width: form.labelWidth
                     height: Theme.inputHeight
                     verticalAlignment: Text.AlignVCenter
                     text: "Если размер журнала событий превышает"
                 }
 
-                NumberInput {
-                    id: auditSize
+                Flow {
+                    width: form.fieldsWidth
+                    spacing: Theme.spacing
 
-                    objectName: "settings.auditSize"
-                    width: form.numberWidth
-                    readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: eventDelete
-                }
+                    NumberInput {
+                        id: auditSize
 
-                FormLabel {
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: ", то удалять из него последние"
-                }
+                        objectName: "settings.auditSize"
+                        width: form.numberWidth
+                        readOnly: !settingsPage.administrator
+                        KeyNavigation.tab: eventDelete
+                    }
 
-                NumberInput {
-                    id: eventDelete
+                    FormLabel {
+                        height: Theme.inputHeight
+                        verticalAlignment: Text.AlignVCenter
+                        text: ", то удалять из него последние"
+                    }
 
-                    objectName: "settings.eventDelete"
-                    width: form.numberWidth
-                    readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: trafficLifetime
-                }
+                    NumberInput {
+                        id: eventDelete
 
-                FormLabel {
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: "записей"
+                        objectName: "settings.eventDelete"
+                        width: form.numberWidth
+                        readOnly: !settingsPage.administrator
+                        KeyNavigation.tab: trafficLifetime
+                    }
+
+                    FormLabel {
+                        height: Theme.inputHeight
+                        verticalAlignment: Text.AlignVCenter
+                        text: "записей"
+                    }
                 }
             }
 
@@ -214,6 +241,8 @@ Item {
                 spacing: Theme.spacing
 
                 FormLabel {
+                    id: trafficLifetimeLabel
+
                     width: form.labelWidth
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Срок хранения записей журнала трафика (мин)"
@@ -230,44 +259,51 @@ Item {
                 }
             }
 
-            Flow {
-                width: form.width
+            Row {
                 spacing: Theme.spacing
 
                 FormLabel {
+                    id: trafficSizeLabel
+
+                    width: form.labelWidth
                     height: Theme.inputHeight
                     verticalAlignment: Text.AlignVCenter
                     text: "Если размер журнала трафика превышает"
                 }
 
-                NumberInput {
-                    id: trafficSize
+                Flow {
+                    width: form.fieldsWidth
+                    spacing: Theme.spacing
 
-                    objectName: "settings.trafficSize"
-                    width: form.numberWidth
-                    readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: trafficDelete
-                }
+                    NumberInput {
+                        id: trafficSize
 
-                FormLabel {
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: ", то удалять из него последние"
-                }
+                        objectName: "settings.trafficSize"
+                        width: form.numberWidth
+                        readOnly: !settingsPage.administrator
+                        KeyNavigation.tab: trafficDelete
+                    }
 
-                NumberInput {
-                    id: trafficDelete
+                    FormLabel {
+                        height: Theme.inputHeight
+                        verticalAlignment: Text.AlignVCenter
+                        text: ", то удалять из него последние"
+                    }
 
-                    objectName: "settings.trafficDelete"
-                    width: form.numberWidth
-                    readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: selftestPeriod
-                }
+                    NumberInput {
+                        id: trafficDelete
 
-                FormLabel {
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: "записей"
+                        objectName: "settings.trafficDelete"
+                        width: form.numberWidth
+                        readOnly: !settingsPage.administrator
+                        KeyNavigation.tab: selftestPeriod
+                    }
+
+                    FormLabel {
+                        height: Theme.inputHeight
+                        verticalAlignment: Text.AlignVCenter
+                        text: "записей"
+                    }
                 }
             }
 
@@ -280,6 +316,8 @@ Item {
                 spacing: Theme.spacing
 
                 FormLabel {
+                    id: selftestPeriodLabel
+
                     width: form.labelWidth
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Период самотестирования (дней)"
@@ -300,6 +338,7 @@ Item {
                 id: registerSelftests
 
                 objectName: "settings.registerSelftests"
+                x: form.fieldsX
                 text: "Фиксировать успешные проверки самотестирования"
                 enabled: settingsPage.administrator
             }
@@ -308,6 +347,7 @@ Item {
                 id: keslWatch
 
                 objectName: "settings.keslWatch"
+                x: form.fieldsX
                 text: "Следить за антивирусом"
                 enabled: settingsPage.administrator
             }
@@ -316,6 +356,7 @@ Item {
                 id: ravloWatch
 
                 objectName: "settings.ravloWatch"
+                x: form.fieldsX
                 text: "Следить за RAVLO"
                 enabled: settingsPage.administrator
             }
@@ -325,14 +366,41 @@ Item {
                 height: Theme.spacing
             }
 
-            DialogButton {
-                id: saveButton
+            Row {
+                x: form.fieldsX
+                spacing: Theme.margin
 
-                objectName: "settings.save"
-                text: "Сохранить"
-                enabled: settingsPage.administrator && settingsPage.acceptable
-                KeyNavigation.tab: address
-                onClicked: settingsPage.save()
+                DialogButton {
+                    id: saveButton
+
+                    objectName: "settings.save"
+                    text: "Сохранить"
+                    enabled: settingsPage.administrator && settingsPage.acceptable
+                    KeyNavigation.tab: address
+                    onClicked: settingsPage.save()
+                }
+
+                // Stays while the page shows what was stored.
+                Row {
+                    objectName: "settings.saved"
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: Theme.spacing / 2
+                    visible: settingsPage.storedState !== "" && settingsPage.storedState === settingsPage.shownState
+
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Theme.linkImageSize
+                        height: Theme.linkImageSize
+                        source: "res/allow.png"
+                    }
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Настройки сохранены"
+                        color: Theme.darkText
+                        font.pixelSize: Theme.fontSize
+                    }
+                }
             }
         }
     }

@@ -6,6 +6,7 @@ ButtonModeSecurity {
     width: parent ? parent.width : implicitWidth
     imgSize: Theme.iconSize
     fntSize: Theme.smallSize
+    descSize: Theme.smallSize
     shwSetings: false
     opacity: enabled ? 1 : 0.4
 }

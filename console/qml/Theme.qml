@@ -12,7 +12,8 @@ QtObject {
     readonly property color slateHighlight: "#56627a" // the navigation entry of the page shown
     readonly property color page: "#ffffff"
     readonly property color panel: "#efeff0"        // panels, the current row of a list
-    readonly property color active: "#e0e0e0"       // active or hovered tiles and rows
+    readonly property color active: "#e0e0e0"       // active tiles and rows
+    readonly property color hover: "#f4f4f5"        // a tile under the mouse, lighter than an active one
     readonly property color link: "#00a4cf"         // action links
     readonly property color dialogButton: "#0093c4"
     readonly property color dialogButtonDisabled: "#99d4e7"
@@ -26,11 +27,13 @@ QtObject {
     readonly property color inputFrameError: "#ff0000"
     readonly property color inputFrameIdle: "#a9a9b0"  // the inputs of forms that mark what they refuse
     readonly property color disabledText: "#a9a9b0"
+    readonly property color scrollHandle: "#a9a9b0"  // the handle of a list's scroll bar, on a panel groove
     readonly property color dropBadge: "#ef2925"      // traffic journal: the packets of a row, by action
     readonly property color logBadge: "#fbb137"
     readonly property color acceptBadge: "#2dad65"
     readonly property color auditSuccess: "#2cad65"   // audit journal: the result bar
     readonly property color auditFailure: "#ff0000"
+    readonly property color warningText: "#ef2925"    // what a user must read before going on
 
     // Text sizes in pixels
     readonly property int fontSize: 12
@@ -48,15 +51,26 @@ QtObject {
     readonly property int windowButtonSize: 16
     readonly property int linkImageSize: 18
     readonly property int rowHeight: 40
+    readonly property int scrollBarWidth: 10
     readonly property int margin: 16
     readonly property int spacing: 8
     readonly property int inputHeight: 28
     readonly property int buttonHeight: 32
     readonly property int searchWidth: 320
     readonly property int editFormWidth: 480        // the edit forms beside the filter and book lists
+    // The filter list: the deletion box or lock, then what each column keeps when room is short (the
+    // titles take two lines there).
+    readonly property int filterBoxWidth: 24
+    readonly property int filterNameLeastWidth: 88
+    readonly property int filterStatusLeastWidth: 56
+    readonly property int filterActionLeastWidth: 112
+    readonly property int filterItemsLeastWidth: 100
     readonly property int markSize: 14              // the check and radio marks of forms
     readonly property int tabHeight: 32
     readonly property int menuWidth: 200            // the pop-up menus of the book item lists
+    readonly property int addressInputWidth: 200    // an IPv4 address, or its mask with the prefix list
+    readonly property int prefixListWidth: 56
+    readonly property int portInputWidth: 120       // a port or a range of ports
     // The journals, the active connections and their filter windows
     readonly property int titleHeight: 32            // a list's column titles
     readonly property int sortArrowSize: 12

@@ -3,12 +3,16 @@
 #include <QDebug>
 #include <QSqlDatabase>
 
+#include "audit_writer.h"
+
 std::shared_ptr<DbConnection> DbConnection::GetInstance() {
     static const std::shared_ptr<DbConnection> instance = std::make_shared<DbConnection>();
     return instance;
 }
 
-DbConnection::DbConnection(int busyTimeoutMs) : connection_(QStringLiteral("fw_aud"), busyTimeoutMs) {
+DbConnection::DbConnection(int busyTimeoutMs)
+    : connection_(QStringLiteral("fw_aud"), busyTimeoutMs),
+      audit_(std::make_unique<AuditWriter>(*this, AuditWriter::Settings())) {
     qDebug() << "SQL drivers:" << QSqlDatabase::drivers();
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -11,12 +12,15 @@
 #include "advanced_rule_value.h"
 #include "audit_check_result.h"
 #include "audit_event_value.h"
+#include "audit_record.h"
 #include "configuration_writer.h"
 #include "main_settings.h"
 #include "net_mode_type.h"
 #include "settings_server_load.h"
 #include "sql_connection.h"
 #include "user_value.h"
+
+class AuditWriter;
 
 // The server's connection to the configuration and audit database. Every operation runs under the
 // connection's mutex inside one transaction that commits only when the operation succeeded, and
@@ -47,9 +51,11 @@ class DbConnection {
     static QString NetModeTypeToString(NetModeType mode);
 
     // ---- Audit journal ----
-    // Stores one audit row and its hash together. Callers use RegisterAuditEvent::RegEvent.
-    bool RegEvent(int action, int user_id, const QString& object, const QString& argument,
-                  const QString& hash);
+    // The writer that every audit row of this connection goes through (RegisterAuditEvent::RegEvent).
+    AuditWriter& Audit() { return *audit_; }
+    // Stores the audit rows, each with its hash, in one transaction: all of them or none. Callers use
+    // RegisterAuditEvent::RegEvent.
+    bool RegEvents(const std::deque<audit_record_t>& records);
     // Appends the rows that pass the filters: eventCode 0 = any; user "Система" = the system's rows,
     // another name = that user's rows, empty = anyone; dateFrom < date < dateTo when both are given;
     // fromId < id when fromId > 0; id <= toId when toId > 0; search = user name, object, argument or
@@ -223,4 +229,6 @@ class DbConnection {
     void UpgradeStoredPassword(qint64 id, const QString& oldStored, const QString& pwd);
 
     sql_connection_t connection_;
+    // Declared last: its retries end before the connection does.
+    std::unique_ptr<AuditWriter> audit_;
 };

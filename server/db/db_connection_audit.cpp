@@ -82,23 +82,23 @@ bool DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
 
 }  // namespace
 
-bool DbConnection::RegEvent(int action, int user_id, const QString& object, const QString& argument,
-                            const QString& hash) {
+bool DbConnection::RegEvents(const std::deque<audit_record_t>& records) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery audit = sql::NewQuery(db);
-        if (!sql::Prepare(audit, "INSERT INTO audit(user_id,object,argument,action)\nvalues(?,?,?,?);"))
-            return false;
-        audit.addBindValue(user_id);
-        audit.addBindValue(sql::Text(object));
-        audit.addBindValue(sql::Text(argument));
-        audit.addBindValue(action);
-        if (!sql::Exec(audit)) return false;
-        const qint64 id = audit.lastInsertId().toLongLong();
         QSqlQuery hashRow = sql::NewQuery(db);
-        if (!sql::Prepare(hashRow, "INSERT INTO hash_audit(id,hash) values(?,?);")) return false;
-        hashRow.addBindValue(id);
-        hashRow.addBindValue(hash);
-        if (!sql::Exec(hashRow)) return false;
+        if (!sql::Prepare(audit, "INSERT INTO audit(user_id,object,argument,action)\nvalues(?,?,?,?);") ||
+            !sql::Prepare(hashRow, "INSERT INTO hash_audit(id,hash) values(?,?);"))
+            return false;
+        for (const audit_record_t& record : records) {
+            audit.bindValue(0, record.userId);
+            audit.bindValue(1, sql::Text(record.object));
+            audit.bindValue(2, sql::Text(record.argument));
+            audit.bindValue(3, record.code);
+            if (!sql::Exec(audit)) return false;
+            hashRow.bindValue(0, audit.lastInsertId().toLongLong());
+            hashRow.bindValue(1, record.hash);
+            if (!sql::Exec(hashRow)) return false;
+        }
         transaction.commit_changes(true);
         return true;
     });

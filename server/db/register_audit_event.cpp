@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "audit_hash.h"
+#include "audit_writer.h"
 #include "db_connection.h"
+#include "request_audit.h"
 
 void RegisterAuditEvent::RegEvent(EventType type, int user_id, const QString& object,
                                   const QString& argument) {
@@ -16,12 +18,11 @@ void RegisterAuditEvent::RegEvent(DbConnection& db, EventType type, int user_id,
     try {
         // Valid UTF-8 converts to and from the database's text without a change, so the check at the
         // next start recomputes this very hash from the stored row.
-        const QString object = audit_hash::StoredText(rawObject);
-        const QString argument = audit_hash::StoredText(rawArgument);
-        if (!db.RegEvent(type, user_id, object, argument,
-                         audit_hash::RecordHash(type, user_id, object, argument))) {
-            qWarning() << "Audit event" << int(type) << "not registered";
-        }
+        audit_record_t record{type, user_id, audit_hash::StoredText(rawObject),
+                              audit_hash::StoredText(rawArgument), QString()};
+        record.hash = audit_hash::RecordHash(type, user_id, record.object, record.argument);
+        if (RequestAudit::Withholds(record)) return;
+        db.Audit().Write(std::move(record));
     } catch (const std::exception& e) {
         qWarning().noquote() << "Audit event " + QString::number(type) + " not registered: " + e.what();
     } catch (...) {

@@ -5,8 +5,10 @@
 #include <exception>
 
 #include "db_connection.h"
+#include "json_text.h"
 #include "login_lockout.h"
 #include "register_audit_event.h"
+#include "request_audit.h"
 #include "request_broker.h"
 #include "request_dispatcher.h"
 #include "secret_redaction.h"
@@ -27,6 +29,8 @@ RequestRouter::RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, Lo
     : db_(db), dispatcher_(dispatcher), lockout_(lockout), sessions_(sessions) {}
 
 QJsonObject RequestRouter::Serve(connection_context_t& connection, const net_protocol::CommandData& request) {
+    connection.account = request.PeerAccount();
+    const RequestAudit::Scope audited(dispatcher_.Requests(), connection.account);
     // Whatever refused the request, the refusal went through the one RefusalAudit.
     const quint64 refusedBefore = dispatcher_.Refusals().Total();
     const QJsonObject answer = Route(connection, request);
@@ -49,7 +53,7 @@ QJsonObject RequestRouter::Route(connection_context_t& connection, const net_pro
 }
 
 QJsonObject RequestRouter::Login(connection_context_t& connection, const net_protocol::CommandData& request) {
-    const QJsonDocument document = QJsonDocument::fromJson(request.data);
+    const QJsonDocument document = json_text::Parse(request.data);
     const QJsonObject credentials = document.object();
     const bool wellFormed =
         document.isObject() && credentials.value("user").isString() && credentials.value("pwd").isString();
@@ -80,7 +84,7 @@ QJsonObject RequestRouter::Login(connection_context_t& connection, const net_pro
     }
 
     qDebug().noquote() << "Login failed: " + loginName;
-    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, "", "");
+    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, net_protocol::Clipped(login), "");
     const LoginLockout::failure_t failure = lockout_.RecordFailure(account, login);
     if (failure.accountLocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, accountName);
@@ -140,7 +144,9 @@ QJsonObject RequestRouter::ServeSession(connection_context_t& connection,
 }
 
 void RequestRouter::ConnectionClosed(const connection_context_t& connection) {
-    if (connection.user.id == -1) return;
+    // A session that a "logout" ended has its row already: one row for each end.
+    if (connection.user.id == -1 || !sessions_.IsOpen(connection.user.id)) return;
+    const RequestAudit::Scope audited(dispatcher_.Requests(), connection.account);
     RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(connection.user.id), connection.user.login,
                                  "");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
@@ -14,6 +16,8 @@ class SessionTable;
 
 // What the server knows of one console connection.
 struct connection_context_t {
+    // The local account at the other end (the peer's uid), as its requests carry it.
+    uid_t account = uid_t(-1);
     // The user who last logged in on this connection; requests act only for that user's session.
     qint64 loginUserId = -1;
     // The user of the last request that passed the session check (its end is audited as a logout).
@@ -25,8 +29,9 @@ struct connection_context_t {
 
 // Serves one decoded request of a connection: the login with its lock-out, the session check, the
 // connection's own pages "logout" and "userinfo", and every other page through the dispatcher.
-// Refused requests are audited through the dispatcher's RefusalAudit, at a bounded rate for each
-// local account. Every answer is an envelope; nothing thrown below leaves it. Main thread only.
+// Refused requests are audited through the dispatcher's RefusalAudit, and whatever else a request
+// or the end of its connection audits through its RequestAudit, each at a bounded rate for each local
+// account. Every answer is an envelope; nothing thrown below leaves it. Main thread only.
 class RequestRouter {
   public:
     RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
@@ -34,7 +39,7 @@ class RequestRouter {
 
     QJsonObject Serve(connection_context_t& connection, const net_protocol::CommandData& request);
 
-    // Audits the end of a connection whose user had passed the session check.
+    // Audits the end of a connection whose user had passed the session check and still has a session.
     void ConnectionClosed(const connection_context_t& connection);
 
   private:

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 #include <QtGlobal>
+#include <chrono>
 
 // What one local client can make the server hold.
 struct server_limits_t {
@@ -10,6 +11,13 @@ struct server_limits_t {
     int maxConnectionsPerUser = 16;
     // The one user held only by the total: root, who can stop the server anyway.
     uid_t uncappedUser = 0;
+    // Places of the total that only the uncapped user may take: when all the others together hold
+    // every place they can, root's console still gets in.
+    int placesKeptForUncappedUser = 8;
+    // A frame begun has to be whole within this, and a connection has to log in within loginDeadline
+    // of its start; past either it is closed, so that silent connections hold no place for long.
+    std::chrono::milliseconds frameDeadline{10000};
+    std::chrono::milliseconds loginDeadline{30000};
     // Answers written but not yet read by the client; a client past it is cut off.
     qint64 maxUnreadOutput = 32 << 20;
     // Bytes the socket layer buffers before our frame loop takes them.

@@ -16,6 +16,10 @@ qint64 SessionTable::UserOf(const QString& sessionId) const {
     return users_.value(sessionId, -1);
 }
 
+bool SessionTable::IsOpen(qint64 userId) const {
+    return sessions_.contains(userId);
+}
+
 void SessionTable::Close(const QString& sessionId) {
     const auto found = users_.find(sessionId);
     if (found == users_.end()) return;

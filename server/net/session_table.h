@@ -13,6 +13,8 @@ class SessionTable {
     QString Open(qint64 userId);
     // The user id of a session, or -1.
     qint64 UserOf(const QString& sessionId) const;
+    // Whether the user has a session now.
+    bool IsOpen(qint64 userId) const;
     // Ends a session; nothing when it does not exist.
     void Close(const QString& sessionId);
 

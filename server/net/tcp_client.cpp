@@ -3,6 +3,9 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "command_data.h"
@@ -19,17 +22,27 @@ const QString kAnswerTooLong = QStringLiteral("Answer too long");
 
 TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer,
                      RequestRouter& router, const server_limits_t& limits, QObject* parent)
-    : QObject(parent), socket_(socket), id_(id), peer_(std::move(peer)), router_(router), limits_(limits) {
+    : QObject(parent),
+      socket_(socket),
+      id_(id),
+      peer_(std::move(peer)),
+      router_(router),
+      limits_(limits),
+      deadline_(limits, std::chrono::steady_clock::now()),
+      deadlineTimer_(new QTimer(this)) {
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.socketReadBuffer);
     connect(socket_, &QLocalSocket::readyRead, this, &TcpClient::readClient);
     connect(socket_, &QLocalSocket::disconnected, this, &TcpClient::socketDisconnected);
+    deadlineTimer_->setSingleShot(true);
+    connect(deadlineTimer_, &QTimer::timeout, this, &TcpClient::deadlineReached);
+    ArmDeadline();
 }
 
-void TcpClient::readClient() {
-    // A slot: nothing may leave it.
+template <typename Serve>
+void TcpClient::Guarded(Serve serve) {
     try {
-        ServeFrames();
+        serve();
     } catch (const std::exception& e) {
         CutOff("Exception: " + QString::fromLocal8Bit(e.what()));
     } catch (...) {
@@ -37,9 +50,40 @@ void TcpClient::readClient() {
     }
 }
 
+void TcpClient::readClient() {
+    Guarded([this] { ServeFrames(); });
+}
+
+void TcpClient::deadlineReached() {
+    Guarded([this] {
+        if (closing_) return;
+        // Bytes that arrived while the server was busy with another connection count: they are taken
+        // in (and served, through readyRead) before the deadline is judged.
+        socket_->waitForReadyRead(0);
+        if (closing_ || socket_->state() != QLocalSocket::ConnectedState) return;
+        const ConnectionDeadline::Lapse lapse = deadline_.LapsedAt(std::chrono::steady_clock::now());
+        if (lapse == ConnectionDeadline::Lapse::kNone) {
+            ArmDeadline();
+            return;
+        }
+        // Logged by the server, once for each user: a flood of such connections is one line.
+        lapsed_ = lapse;
+        Close();
+    });
+}
+
 void TcpClient::ServeFrames() {
     if (closing_) return;
     buffer_.append(socket_->readAll());
+    const bool frameCompleted = ServeBufferedFrames();
+    if (closing_) return;
+    deadline_.Served(std::chrono::steady_clock::now(), frameCompleted, !buffer_.isEmpty(),
+                     context_.loginUserId != -1);
+    ArmDeadline();
+}
+
+bool TcpClient::ServeBufferedFrames() {
+    bool served = false;
     while (!closing_) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.constData());
         net_protocol::request_frame_t frame;
@@ -48,27 +92,40 @@ void TcpClient::ServeFrames() {
             bytes, size_t(buffer_.size()), frame,
             loggedIn ? net_protocol::kMaxRequestFrame : limits_.maxFrameBeforeLogin)) {
             case net_protocol::FrameStatus::kIncomplete:
-                return;
+                return served;
             case net_protocol::FrameStatus::kBadMagic:
                 CutOff("Client sign is not correct: " + QString::number(frame.magic) +
                        " != " + QString::number(net_protocol::signInDef));
-                return;
+                return served;
             case net_protocol::FrameStatus::kTooLarge:
                 CutOff(loggedIn ? QStringLiteral("Request data longer than the limit")
                                 : QStringLiteral("Request frame before a login longer than the limit"));
-                return;
+                return served;
             case net_protocol::FrameStatus::kComplete:
                 break;
         }
         net_protocol::CommandData request = net_protocol::CommandData::FromFrame(bytes, frame);
         request.peer = peer_;
         buffer_.remove(0, int(frame.frameSize));
-        if (!SendResponse(router_.Serve(context_, request))) return;
+        served = true;
+        if (!SendResponse(router_.Serve(context_, request))) return served;
         if (context_.refusedInARow >= limits_.maxRefusalsInARow) {
             CutOff(QString::number(context_.refusedInARow) + " refused requests in a row");
-            return;
+            return served;
         }
     }
+    return served;
+}
+
+void TcpClient::ArmDeadline() {
+    const std::optional<ConnectionDeadline::time_point_t> next = deadline_.Next();
+    if (!next) {
+        deadlineTimer_->stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - std::chrono::steady_clock::now());
+    // A timer that fires a little early finds nothing lapsed and is set again.
+    deadlineTimer_->start(std::max(std::chrono::milliseconds(0), wait));
 }
 
 bool TcpClient::SendResponse(const QJsonObject& answer) {
@@ -105,8 +162,13 @@ bool TcpClient::SendResponse(const QJsonObject& answer) {
 
 void TcpClient::CutOff(const QString& reason) {
     qWarning().noquote() << "Client " + QString::number(id_) + ": " + reason + "; closing the connection";
+    Close();
+}
+
+void TcpClient::Close() {
     closing_ = true;
     buffer_.clear();
+    deadlineTimer_->stop();
     // The answers written so far go out as far as the socket takes them now, without waiting.
     socket_->flush();
     // May emit disconnected() at once: the server then deletes this object later, never here.

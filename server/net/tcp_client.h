@@ -7,14 +7,17 @@
 
 #include "fs_identity.h"
 
+#include "connection_deadline.h"
 #include "request_router.h"
 #include "server_limits.h"
 
 class QLocalSocket;
+class QTimer;
 
 // One console connection: cuts the received bytes into request frames, serves each through the
-// router, and writes one answer frame per request, in order. A bad magic number or an oversized
-// frame closes this connection only. Owns its socket. Main thread only.
+// router, and writes one answer frame per request, in order. A bad magic number, an oversized frame or
+// a deadline passed (a frame begun and not finished, no login) closes this connection only. Owns its
+// socket. Main thread only.
 class TcpClient : public QObject {
     Q_OBJECT
   public:
@@ -24,6 +27,8 @@ class TcpClient : public QObject {
 
     quint64 Id() const { return id_; }
     const connection_context_t& Context() const { return context_; }
+    // The deadline for which this connection was closed, if it was.
+    ConnectionDeadline::Lapse Lapsed() const { return lapsed_; }
 
     // Writes one answer frame; false (and the connection is cut off) when it cannot.
     bool SendResponse(const QJsonObject& answer);
@@ -34,10 +39,19 @@ class TcpClient : public QObject {
   private slots:
     void readClient();
     void socketDisconnected();
+    void deadlineReached();
 
   private:
+    // Runs `serve`; whatever it throws closes the connection (slots let nothing out).
+    template <typename Serve>
+    void Guarded(Serve serve);
     void ServeFrames();
+    // Serves every whole frame of the buffer; whether there was one.
+    bool ServeBufferedFrames();
+    // Sets the timer to the connection's next deadline.
+    void ArmDeadline();
     void CutOff(const QString& reason);
+    void Close();
 
     QLocalSocket* socket_;
     const quint64 id_;
@@ -46,5 +60,8 @@ class TcpClient : public QObject {
     const server_limits_t limits_;
     QByteArray buffer_;
     connection_context_t context_;
+    ConnectionDeadline deadline_;
+    QTimer* deadlineTimer_;
+    ConnectionDeadline::Lapse lapsed_ = ConnectionDeadline::Lapse::kNone;
     bool closing_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include "fs_wrapper.h"
 #include "peer_identity.h"
+#include "refusal_audit.h"
 #include "request_router.h"
 #include "tcp_client.h"
 
@@ -16,7 +17,8 @@ TcpServer::TcpServer(RequestRouter& router, const QString& directory, const serv
       router_(router),
       limits_(limits),
       fs_(std::make_shared<fs_wrapper_t>()),
-      server_(new QLocalServer(this)) {
+      server_(new QLocalServer(this)),
+      slots_(limits) {
     connect(server_, &QLocalServer::newConnection, this, &TcpServer::handleConnection);
     if (!Listen(directory)) return;
     const QString pathFile = directory + '/' + kPathFileName;
@@ -54,18 +56,11 @@ QString TcpServer::SocketPath() const {
     return server_->fullServerName();
 }
 
-bool TcpServer::HasPlaceFor(uid_t uid) const {
-    if (int(clients_.size()) >= limits_.maxConnections) return false;
-    if (uid == limits_.uncappedUser) return true;
-    const auto found = connectionsPerUser_.find(uid);
-    return found == connectionsPerUser_.end() || found->second < limits_.maxConnectionsPerUser;
-}
-
 void TcpServer::handleConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const std::optional<fs_identity_t> peer = PeerIdentity(socket->socketDescriptor());
         const uid_t uid = peer ? peer->uid : uid_t(-1);
-        if (!HasPlaceFor(uid)) {
+        if (!slots_.Take(uid)) {
             qWarning().noquote() << "Too many connections, refusing a new one of user " +
                                         QString::number(uid);
             socket->abort();
@@ -76,7 +71,6 @@ void TcpServer::handleConnection() {
         qDebug().noquote() << "Client " + QString::number(id) + " connected!";
         auto* client = new TcpClient(socket, id, peer, router_, limits_, this);
         clients_[id] = {client, uid};
-        ++connectionsPerUser_[uid];
         connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
     }
 }
@@ -87,8 +81,18 @@ void TcpServer::onClientDisconnected(quint64 id) {
     qDebug().noquote() << "Client " + QString::number(id) + " disconnected!";
     const connection_t connection = found->second;
     clients_.erase(found);
-    if (--connectionsPerUser_[connection.uid] == 0) connectionsPerUser_.erase(connection.uid);
+    slots_.Release(connection.uid);
+    LogLapse(*connection.client, connection.uid);
     router_.ConnectionClosed(connection.client->Context());
     // Often called from inside the client's own slots: delete it once they have returned.
     connection.client->deleteLater();
+}
+
+void TcpServer::LogLapse(const TcpClient& client, uid_t uid) {
+    // A flood of silent connections would otherwise write a line for each.
+    if (client.Lapsed() == ConnectionDeadline::Lapse::kNone || !lapsesLogged_.insert(uid).second) return;
+    qWarning().noquote() << RefusalAudit::AccountName(uid) + ": a connection closed, " +
+                                QString::fromStdString(
+                                    ConnectionDeadline::Describe(client.Lapsed(), limits_)) +
+                                " (said once for each user)";
 }

@@ -6,7 +6,9 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
+#include "connection_slots.h"
 #include "server_limits.h"
 
 class QLocalServer;
@@ -38,8 +40,8 @@ class TcpServer : public QObject {
 
   private:
     bool Listen(const QString& directory);
-    // Whether a new connection of the peer `uid` still has a place.
-    bool HasPlaceFor(uid_t uid) const;
+    // Says once for each user that its connections are closed for a deadline they let pass.
+    void LogLapse(const TcpClient& client, uid_t uid);
 
     RequestRouter& router_;
     const server_limits_t limits_;
@@ -51,6 +53,8 @@ class TcpServer : public QObject {
     };
     // Connections by a serial number (a descriptor may be reused before a closed connection is gone).
     std::map<quint64, connection_t> clients_;
-    std::map<uid_t, int> connectionsPerUser_;
+    ConnectionSlots slots_;
+    // Users whose connection was closed for a deadline: the lines of the next ones add nothing.
+    std::set<uid_t> lapsesLogged_;
     quint64 nextId_ = 1;
 };

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include "json_text.h"
 #include "json_values.h"
 #include "reference_item_types.h"
 
@@ -410,7 +411,7 @@ QStringList GetProtocolValue(const QString& text) {
 }
 
 bool ReadConfiguration(const QByteArray& text, configuration_t& configuration, QString& error) {
-    const QJsonDocument document = QJsonDocument::fromJson(text);
+    const QJsonDocument document = json_text::Parse(text);
     if (!document.isObject() || document.object().isEmpty()) {
         error = QLatin1String(kEmptyJson);
         return false;

@@ -4,7 +4,9 @@
 #include <QJsonDocument>
 #include <exception>
 
+#include "json_text.h"
 #include "secret_redaction.h"
+#include "trace_switch.h"
 
 namespace {
 
@@ -20,16 +22,20 @@ QJsonObject UserForLog(const net_protocol::UserValue& user) {
 
 QJsonObject RequestBroker::handle(const net_protocol::UserValue& user,
                                   const net_protocol::CommandData& request) {
-    const QJsonDocument document = QJsonDocument::fromJson(request.data);
+    const QJsonDocument document = json_text::Parse(request.data);
     const QJsonObject data = document.isObject() ? document.object() : QJsonObject();
-    qDebug().noquote() << "[fuzz][handle] user: " +
-                              QString::fromUtf8(
-                                  QJsonDocument(UserForLog(user)).toJson(QJsonDocument::Compact));
-    QJsonObject logged{{"pageName", request.pageName}, {"action", request.action}};
-    if (!request.data.isEmpty()) logged.insert("data", net_protocol::RedactSecrets(data));
-    qDebug().noquote() << "[fuzz][handle] data: " +
-                              QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
+    // Two lines for every request: only when asked for, as the answers are.
+    if (TraceSwitch::Enabled()) {
+        qDebug().noquote() << "[fuzz][handle] user: " +
+                                  QString::fromUtf8(
+                                      QJsonDocument(UserForLog(user)).toJson(QJsonDocument::Compact));
+        QJsonObject logged{{"pageName", request.pageName}, {"action", request.action}};
+        if (!request.data.isEmpty()) logged.insert("data", net_protocol::RedactSecrets(data));
+        qDebug().noquote() << "[fuzz][handle] data: " +
+                                  QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
+    }
     peer_ = request.peer;
+    peerAccount_ = request.PeerAccount();
     try {
         return exec(user, request.action, data);
     } catch (const std::exception& e) {

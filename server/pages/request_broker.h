@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QJsonObject>
 #include <QString>
 #include <memory>
@@ -47,7 +49,11 @@ class RequestBroker {
     // connection; none when exec is called directly or the system could not tell. A page that touches
     // files the user named acts with it, never as root.
     const std::optional<fs_identity_t>& Peer() const { return peer_; }
+    // The local account that sent it (net_protocol::CommandData::PeerAccount); uid_t(-1) when exec is
+    // called directly or the system could not tell.
+    uid_t PeerAccount() const { return peerAccount_; }
 
   private:
     std::optional<fs_identity_t> peer_;
+    uid_t peerAccount_ = uid_t(-1);
 };

@@ -12,6 +12,7 @@ RequestDispatcher::RequestDispatcher(DbConnection& db) : RequestDispatcher(db, &
 
 RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
     : refusals_(db),
+      requests_(db),
       factory_(std::move(factory)),
       fs_(std::make_shared<fs_wrapper_t>()),
       process_(std::make_shared<process_wrapper_t>()) {}

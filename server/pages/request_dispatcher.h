@@ -8,6 +8,7 @@
 
 #include "command_data.h"
 #include "refusal_audit.h"
+#include "request_audit.h"
 #include "user_value.h"
 
 class DbConnection;
@@ -16,8 +17,9 @@ class fs_wrapper_t;
 class process_wrapper_t;
 
 // Hands each request of a logged-in user to its page's handler, after checking the role table. It
-// owns the file-system and process wrappers that all page handlers share, and the audit of refused
-// requests, which the connections' own refusals share too.
+// owns the file-system and process wrappers that all page handlers share, the audit of refused
+// requests, which the connections' own refusals share too, and the bound on what each account's
+// requests write into the audit journal.
 class RequestDispatcher {
   public:
     using HandlerFactory = std::function<std::shared_ptr<RequestBroker>(
@@ -42,9 +44,11 @@ class RequestDispatcher {
     QJsonObject Serve(const net_protocol::UserValue& user, const net_protocol::CommandData& request);
 
     RefusalAudit& Refusals() { return refusals_; }
+    RequestAudit& Requests() { return requests_; }
 
   private:
     RefusalAudit refusals_;
+    RequestAudit requests_;
     HandlerFactory factory_;
     std::shared_ptr<fs_wrapper_t> fs_;
     std::shared_ptr<process_wrapper_t> process_;

@@ -12,6 +12,7 @@ namespace {
 
 const QString kInternalError = QStringLiteral("Internal error.");
 const QString kWrongParams = QStringLiteral("Wrong json params.");
+const QString kTooOften = QStringLiteral("Network mode changed too often, try again in a few seconds.");
 
 QJsonObject Failure(const QString& error) {
     return RequestBroker::CreateResponse(QJsonObject(), false, error);
@@ -62,7 +63,7 @@ bool ReadServerSettings(const QJsonObject& data, QString& address, QString& peri
 
 }  // namespace
 
-SettingsPage::SettingsPage(DbConnection& db) : db_(db) {}
+SettingsPage::SettingsPage(DbConnection& db, NetModePace& pace) : db_(db), pace_(pace) {}
 
 QJsonObject SettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                const QJsonObject& data) {
@@ -169,6 +170,7 @@ QJsonObject SettingsPage::SetNetMode(const net_protocol::UserValue& user, const 
     NetModeType current = kNetModePublic;
     if (!db_.GetNetMode(current)) return Failure(kInternalError);
     if (mode == current) return CreateResponse(QJsonObject(), true, QString());
+    if (!pace_.Admit(PeerAccount())) return Failure(kTooOften);
     if (!db_.SetNetMode(mode)) return Failure(kInternalError);
     if (mode != kNetModeFullBlock && db_.IsBlockedByKesl()) {
         // The user's choice stands; the mode remembered by the block is dropped with it.

@@ -4,13 +4,15 @@
 #include <QString>
 
 #include "db_connection.h"
+#include "net_mode_pace.h"
 #include "request_broker.h"
 
 // Page "settings": the central settings file's source, the main settings and the network mode.
-// Everything is read from the database on each request.
+// Everything is read from the database on each request; mode changes are paced for each account.
 class SettingsPage : public RequestBroker {
   public:
-    explicit SettingsPage(DbConnection& db = *DbConnection::GetInstance());
+    explicit SettingsPage(DbConnection& db = *DbConnection::GetInstance(),
+                          NetModePace& pace = *NetModePace::GetInstance());
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -28,4 +30,5 @@ class SettingsPage : public RequestBroker {
     QJsonObject RefuseChange(const net_protocol::UserValue& user, const QString& error);
 
     DbConnection& db_;
+    NetModePace& pace_;
 };

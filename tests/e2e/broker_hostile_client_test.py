@@ -2,26 +2,33 @@
 and pktwarden in the sandbox: the audit journal stays intact and small, nobody else is locked out, and the
 audit list always fits in one answer."""
 
+import collections
 import hashlib
 import json
+import os
 import re
 import sqlite3
+import threading
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, Daemon,
-                         DaemonTestCase, query, run_as, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, connect_as,
+                         Daemon, DaemonTestCase, query, run_as, start_server, wait_for)
 from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
 
 DENIED = "Permission denied"
 WRONG_INPUT = "Проверьте входные данные"
 LOCKED = "Attempt login is locked to 3 minutes"
-EVENT_LOGIN_FAILED, EVENT_LOCKED, EVENT_CORRUPTED = 8, 38, 20
+EVENT_LOGIN_FAILED, EVENT_MODE_CHANGED, EVENT_CORRUPTED, EVENT_LOCKED = 8, 9, 20, 38
+MODE_NAMES = ["Публичная сеть", "Частная сеть"]
 ENGINE_STARTED = "going into main loop"
 # What the server keeps of an audit text, of a session id and of a login name (characters).
 AUDIT_TEXT_LIMIT, CLIENT_TEXT_LIMIT = 256, 64
 # The refused requests of one account audited one by one each minute, and those a connection may send in a row.
 ROWS_PER_MINUTE, REFUSALS_IN_A_ROW = 5, 10
+# The connections one local user may hold, and the seconds within which a frame begun must be whole and a
+# connection must log in.
+PLACES_PER_USER, FRAME_DEADLINE, LOGIN_DEADLINE = 16, 10, 30
 SUMMARY = "Refused requests not audited one by one: "
 EMOJI = "\U0001F600"
 
@@ -52,6 +59,12 @@ def json_object(**fields):
 def send(client, page, action="", data=b"{}", session=None):
     client.send_raw(request_frame(page, action, data, client.session if session is None else session))
     return client.read_answer()
+
+
+def resident_kib(daemon):
+    """The resident set of a daemon's process (VmRSS), in KiB."""
+    with open(f"/proc/{daemon.process.pid}/status", encoding="utf-8") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
 def audit_texts():
@@ -87,6 +100,92 @@ def refused_flood(seconds):
         answered += count
         per_connection.add(count)
     return answered, sorted(per_connection)
+
+def fill_audit_journal(count, text="filler"):
+    """Adds count rows of the system with their hashes (event 9, text as object and argument) at once."""
+    connection = sqlite3.connect(CONFIG_DB, timeout=30)
+    with connection:
+        first = connection.execute("SELECT coalesce(max(id), 0) FROM audit").fetchone()[0] + 1
+        connection.executemany("INSERT INTO audit (id, user_id, object, argument, action) VALUES (?, -1, ?, ?, 9)",
+                               ((first + i, text, text) for i in range(count)))
+        row_hash = hashlib.md5(f"9;-1;{text};{text}".encode()).hexdigest().upper()
+        connection.executemany("INSERT INTO hash_audit (id, hash) VALUES (?, ?)",
+                               ((first + i, row_hash) for i in range(count)))
+    connection.close()
+
+
+# The loops of a role-2 account ("user"), all at once, in processes of one local account: what its role allows,
+# and some that it is refused. A login costs the server the password hash's time, during which it serves nobody
+# else, so the loops that log in make a fixed number of attempts; the others run as fast as they can for the
+# whole time. Each returns what it saw.
+def flood_mode_changes(seconds):
+    """Switches between the public and the private network, applying the rules after each switch as the
+    console does; the modes of the switches that took effect, in order."""
+    changes = []
+    deadline = time.monotonic() + seconds
+    with WireClient(timeout=60) as client:
+        assert client.login("user", "pw-user")["success"]
+        mode = client.request("settings", "get_net_mode")["net_mode"]
+        while time.monotonic() < deadline:
+            if client.request("settings", "set_net_mode", {"net_mode": 1 - mode})["success"]:
+                mode = 1 - mode
+                changes.append(mode)
+            client.request("rules", "apply")
+    return changes
+
+
+def flood_reads(seconds):
+    """The settings and who it is, served, between requests that its role is refused (the journals, the
+    accounts); the number of requests."""
+    requests = 0
+    deadline = time.monotonic() + seconds
+    with WireClient(timeout=60) as client:
+        assert client.login("user", "pw-user")["success"]
+        while time.monotonic() < deadline:
+            for page, action in (("settings", "main_get"), ("journal_audit", "list"), ("settings", "get_net_mode"),
+                                 ("journal", "list"), ("userinfo", ""), ("users", "list"),
+                                 ("settings", "server_get")):
+                answer = client.request(page, action)
+                assert answer["success"] or answer["error"] == DENIED, answer
+                requests += 1
+    return requests
+
+
+def flood_sessions(logins):
+    """Logs in, asks who it is and closes the connection, again and again (a logout would end the session
+    that the other loops share); the number of logins."""
+    for _ in range(logins):
+        with WireClient(timeout=60) as client:
+            assert client.login("user", "pw-user")["success"]
+            assert client.request("userinfo")["success"]
+    return logins
+
+
+def flood_failed_logins(rounds):
+    """Two logins that fail (a name never tried before, then its own login with a wrong password) and one of its
+    own, which keeps the account from being locked; the number of failed logins."""
+    failed = 0
+    with WireClient(timeout=60) as client:
+        for guess in range(rounds):
+            for user, pwd in ((f"guess-{guess}", "wrong"), ("user", "wrong")):
+                failed += not client.login(user, pwd)["success"]
+            assert client.login("user", "pw-user")["success"]
+    return failed
+
+
+def run_all_as(uid, functions):
+    """Runs each function in a process of its own as user uid, all at once; their results in order."""
+    results = [None] * len(functions)
+
+    def run(index):
+        results[index] = run_as(uid, uid, functions[index])
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(functions))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert None not in results, "a loop failed"
+    return results
 
 
 class HostileClient(DaemonTestCase):
@@ -203,7 +302,7 @@ class HostileClient(DaemonTestCase):
 
         rows = [row[1:] for row in audit_rows() if row[0] > since and row[4] != 7]
         account = f"uid {NOBODY}"
-        self.assertEqual(rows[:5], [(-1, "", "", EVENT_LOGIN_FAILED)] * 3 +
+        self.assertEqual(rows[:5], [(-1, "admin", "", EVENT_LOGIN_FAILED)] * 3 +
                          [(-1, "Система", account, EVENT_LOCKED), (-1, "Система", account + ": admin", EVENT_LOCKED)])
         # Refusals during the lock-out are audited a few a minute (the minute may have ended meanwhile,
         # with a row that counts the rest).
@@ -236,24 +335,123 @@ class HostileClient(DaemonTestCase):
         self.assertLessEqual(len(flood_rows()), 2 * ROWS_PER_MINUTE + 2)
         self.assertEqual(broken_audit_hashes(), [])
 
+    def test_a_minute_of_a_role_2_flood_leaves_at_most_1000_rows_and_trims_no_older_row(self):
+        """Any local user with an ordinary account, looping every request that its role allows as fast as it can,
+        must not fill the journal so that the cleaner trims the rows of others: a journal a thousand rows under
+        the shipped limit (100,000) keeps every row, and every switch of the network mode is audited."""
+        fill_audit_journal(99000 - len(audit_rows()))
+        older = [row[0] for row in audit_rows()]
+        flood_uid = 1000
+        changes, requests, logins, failed = run_all_as(flood_uid, [
+            lambda: flood_mode_changes(60), lambda: flood_reads(60), lambda: flood_sessions(10),
+            lambda: flood_failed_logins(5)])
+        print(f"A minute of flood: {len(changes)} mode switches, {requests} reads and refused requests, {logins} "
+              f"logins, {failed} failed logins")
+        flood_end = audit_rows()[-1][0]
+
+        # The counts of what was not audited one by one are written at the end of the minute.
+        def counted_after_the_flood():
+            return [row for row in audit_rows() if row[0] > flood_end and row[2] == f"uid {flood_uid}"]
+        wait_for(counted_after_the_flood, 90, interval=1, what="the rows that count the end of the flood")
+        flood_rows = [row for row in audit_rows() if row[0] > older[-1]]
+        by_code = collections.Counter(row[4] for row in flood_rows)
+        print(f"The flood left {len(flood_rows)} audit rows, by event code: {sorted(by_code.items())}")
+        self.assertLessEqual(len(flood_rows), 1000)
+        self.assertEqual([row[3] for row in flood_rows if row[4] == EVENT_MODE_CHANGED],
+                         [MODE_NAMES[mode] for mode in changes], "every switch that took effect, one by one")
+        self.assertEqual(broken_audit_hashes(), [])
+
+        # The cleaner's first pass, at the server's start, finds the journal within its limit.
+        self.server.terminate()
+        self.assertEqual(self.server.wait_exit(30), 15)
+        server = self.start_server()
+        server.wait_for_log("Run Sleeping", 120)
+        self.assertEqual(query("SELECT count(*) FROM audit WHERE id <= ?", (older[-1],))[0][0], len(older))
+        self.assertEqual(query("SELECT min(id) FROM audit")[0][0], older[0])
+
+    def test_eight_users_holding_half_frames_leave_root_a_place_and_lose_theirs(self):
+        half_frame = request_frame("login", "", {"user": "admin", "pwd": "guess"})[:20]
+        users = range(NOBODY - 8, NOBODY)
+        holders = []
+        def connected(uid):
+            """A connection of uid, once the server's queue of new connections has room for it."""
+            try:
+                return connect_as(uid)
+            except BlockingIOError:
+                return None
+
+        # A stranger that says nothing holds its place until its login is due.
+        silent = connect_as(NOBODY)
+        self.addCleanup(silent.close)
+        for uid in users:
+            for _ in range(PLACES_PER_USER):
+                holder = wait_for(lambda: connected(uid), 10, interval=0.01, what="a connection taken")
+                self.addCleanup(holder.close)
+                holder.send_raw(half_frame)
+                holders.append(holder)
+        # Root's console gets in within a few seconds, whoever holds the other places: 5 s for the server to
+        # take the connection, 5 s for each answer.
+        console = wait_for(lambda: connected(0), 5, interval=0.01, what="root's connection taken")
+        self.addCleanup(console.close)
+        console.sock.settimeout(5)
+        self.assertTrue(console.login("admin", "pw-admin")["success"])
+        self.assertEqual(console.request("userinfo")["login"], "admin")
+        for holder in holders:
+            self.assertTrue(holder.is_closed_by_server(timeout=FRAME_DEADLINE + 10))
+        self.assertTrue(silent.is_closed_by_server(timeout=LOGIN_DEADLINE + 10))
+        # One line for each user, not one for each connection.
+        self.server.wait_for_log(f"uid {NOBODY}: a connection closed, no login within {LOGIN_DEADLINE} s", 10)
+        log = self.server.log()
+        for uid in users:
+            self.assertEqual(log.count(f"uid {uid}: a connection closed, "), 1, uid)
+            self.assertIn(f"uid {uid}: a connection closed, a frame not finished within {FRAME_DEADLINE} s", log)
+
+    def test_json_that_repeats_keys_does_not_grow_the_server(self):
+        # A sanitized build holds freed memory back for a while, which would read as growth.
+        self.server.stop()
+        self.daemons.remove(self.server)
+        asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
+        self.server = start_server(env=dict(os.environ, ASAN_OPTIONS=asan))
+        self.daemons.append(self.server)
+        # Each repeated key first with an array: the case that Qt's parser would keep for ever.
+        data = ("{" + ", ".join(f'"k{i}": [1], "k{i}": {{"b": 2}}' for i in range(100)) + "}").encode()
+        guess = request_frame("login", "", data)
+
+        def guesses(count):
+            """A stranger's logins, on new connections as the server closes them (refused ones in a row)."""
+            for _ in range(count // REFUSALS_IN_A_ROW):
+                with connect_as(NOBODY, timeout=30) as client:
+                    client.send_raw(guess * REFUSALS_IN_A_ROW)
+                    for _ in range(REFUSALS_IN_A_ROW):
+                        self.assertIn(client.read_answer()["error"], (WRONG_INPUT, LOCKED))
+
+        admin = self.console("admin")
+        request = request_frame("settings", "get_net_mode", data, admin.session)
+
+        def requests(count, batch=100):
+            for _ in range(count // batch):
+                admin.send_raw(request * batch)
+                for _ in range(batch):
+                    self.assertEqual(admin.read_answer(), {"success": True, "net_mode": 0})
+
+        # What the allocator keeps of a first round stays; only what grows after it counts.
+        guesses(1000)
+        requests(1000)
+        before = resident_kib(self.server)
+        guesses(20000)
+        requests(20000)
+        grown = resident_kib(self.server) - before
+        print(f"RSS grew by {grown} KiB over 20,000 logins and 20,000 requests of {len(data)} bytes")
+        self.assertLess(grown, 20 * 1024)
+
     def test_the_audit_list_answers_at_most_the_newest_10000_rows(self):
         """The journal of the shipped size limit (100,000 rows) answered whole would be an answer far past
         what the server sends (its connection was cut with no answer)."""
         self.server.stop()
         self.daemons.remove(self.server)
-        # A journal at the shipped size limit (100,000 rows), each row with the longest texts stored.
-        text = EMOJI * AUDIT_TEXT_LIMIT
-        connection = sqlite3.connect(CONFIG_DB, timeout=30)
-        with connection:
-            first = connection.execute("SELECT coalesce(max(id), 0) FROM audit").fetchone()[0] + 1
-            # A few rows below the limit, so that the cleaner leaves them while the test adds its own.
-            count = 99990 - connection.execute("SELECT count(*) FROM audit").fetchone()[0]
-            connection.executemany("INSERT INTO audit (id, user_id, object, argument, action) VALUES (?, -1, ?, ?, 9)",
-                                   ((first + i, text, text) for i in range(count)))
-            row_hash = hashlib.md5(f"9;-1;{text};{text}".encode()).hexdigest().upper()
-            connection.executemany("INSERT INTO hash_audit (id, hash) VALUES (?, ?)",
-                                   ((first + i, row_hash) for i in range(count)))
-        connection.close()
+        # A journal at the shipped size limit (100,000 rows), each row with the longest texts stored; a few rows
+        # below the limit, so that the cleaner leaves them while the test adds its own.
+        fill_audit_journal(99990 - len(audit_rows()), EMOJI * AUDIT_TEXT_LIMIT)
         self.start_server()
         admin = self.console("admin")
         newest = query("SELECT max(id) FROM audit")[0][0]

@@ -55,7 +55,17 @@ class BrokerStartup(DaemonTestCase):
         self.assertIsNone(first.process.poll())
         self.assertTrue(self.login_works())
 
-    def test_answers_are_logged_in_full_only_when_traced_and_never_with_secrets(self):
+    def test_a_directory_planted_at_the_lock_file_ends_the_start_as_a_failure(self):
+        os.mkdir("/tmp/fw_commander.lock")
+        server = Daemon("RequestBroker")
+        self.daemons.append(server)
+        self.assertEqual(server.wait_exit(30), 1, server.log())
+        self.assertIn("Can't open file: /tmp/fw_commander.lock: Is a directory; not running without the "
+                      "single-instance lock", server.log())
+        self.assertNotIn("db connected", server.log())
+        self.assertFalse(os.path.exists(SOCKET_PATH_FILE))
+
+    def test_requests_and_answers_are_logged_only_when_traced_and_never_with_secrets(self):
         add_user("admin", "pw-admin", ADMINISTRATOR)
         for traced in (False, True):
             with self.subTest(traced=traced):
@@ -65,8 +75,10 @@ class BrokerStartup(DaemonTestCase):
                     self.assertEqual(client.request("users", "list")["users"][0]["login"], "admin")
                     client.request("userinfo")
                 log = server.log()
-                self.assertEqual("VE_ZORID_TRACE=1: every answer is logged" in log, traced)
+                self.assertEqual("VE_ZORID_TRACE=1: every request and every answer is logged" in log, traced)
                 self.assertEqual(log.count("[server output] Send json: "), 3 if traced else 0)
+                # The request that reached a page: its user and its data.
+                self.assertEqual(log.count("[fuzz][handle] "), 2 if traced else 0)
                 if traced:
                     self.assertIn('"sessionId": "<hidden>"', log)
                     self.assertIn('"login": "admin"', log)

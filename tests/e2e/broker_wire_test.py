@@ -60,23 +60,26 @@ class BrokerWire(unittest.TestCase):
         self.assertEqual(len(answer["sessionId"]), 36)
         self.assertEqual(answer["sessionId"], self.probe.session, "one session per user")
 
+        # name: (data, the login that the audit row names)
         bad_logins = {
-            "wrong password": {"user": "admin", "pwd": "PW-admin"},
-            "unknown user": {"user": "nobody", "pwd": "pw-admin"},
-            "user is a number": {"user": 5, "pwd": "pw-admin"},
-            "password is a list": {"user": "admin", "pwd": ["pw-admin"]},
-            "no password": {"user": "admin"},
-            "an array": ["admin", "pw-admin"],
-            "not JSON": b"user=admin",
-            "no data": b"",
+            "wrong password": ({"user": "admin", "pwd": "PW-admin"}, "admin"),
+            "unknown user": ({"user": "nobody", "pwd": "pw-admin"}, "nobody"),
+            "a login of 70 characters": ({"user": "я" * 70, "pwd": "pw-admin"}, "я" * 64),
+            "user is a number": ({"user": 5, "pwd": "pw-admin"}, ""),
+            "password is a list": ({"user": "admin", "pwd": ["pw-admin"]}, ""),
+            "no password": ({"user": "admin"}, ""),
+            "an array": (["admin", "pw-admin"], ""),
+            "not JSON": (b"user=admin", ""),
+            "no data": (b"", ""),
+            "a key repeated": (b'{"user": "admin", "pwd": "x", "pwd": "pw-admin"}', ""),
         }
-        for name, data in bad_logins.items():
+        for name, (data, login) in bad_logins.items():
             with self.subTest(name):
                 since = self.last_audit_id()
                 other = self.connect()
                 self.assertEqual(other.request("login", "", data), failure(WRONG_INPUT))
                 self.assertEqual([row[1:] for row in self.new_audit_rows(since)],
-                                 [(-1, "", "", EVENT_LOGIN_FAILED)])
+                                 [(-1, login, "", EVENT_LOGIN_FAILED)])
                 # A success keeps the lock-out away from the next case.
                 self.assertTrue(other.login("user", "pw-user")["success"])
                 self.assert_serving()
@@ -102,7 +105,7 @@ class BrokerWire(unittest.TestCase):
                                  {"success": True, "uid": self.ids[login], "login": login, "name": name,
                                   "role": role})
 
-    def test_logout_ends_the_session_and_closing_is_audited_again(self):
+    def test_logout_ends_the_session_once_and_closing_without_one_ends_it_too(self):
         client = self.connect()
         session = client.login("audit", "pw-audit")["sessionId"]
         client.request("userinfo")
@@ -112,7 +115,13 @@ class BrokerWire(unittest.TestCase):
         client.close()
         logout = (self.ids["audit"], "audit", "", EVENT_LOGOUT)
         refused = (-1, session, DENIED, EVENT_LOGIN_FAILED)
-        expected = [logout, refused, logout]
+        # The close of a connection that used the session after its end is no second end; the next one
+        # (a login, a request, a close without a logout) is.
+        closing = self.connect()
+        closing.login("audit", "pw-audit")
+        closing.request("userinfo")
+        closing.close()
+        expected = [logout, refused, (self.ids["audit"], "audit", "", EVENT_LOGIN), logout]
         deadline = time.monotonic() + 10
         while [row[1:] for row in self.new_audit_rows(since)] != expected and time.monotonic() < deadline:
             time.sleep(0.05)

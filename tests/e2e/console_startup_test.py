@@ -57,6 +57,16 @@ class ConsoleStartup(DaemonTestCase):
         self.assertEqual(first.wait_exit(30), 0)
         self.start_first_screen()
 
+    def test_a_directory_planted_at_the_lock_file_ends_the_start_with_the_reason(self):
+        os.mkdir(LOCK_FILE)
+        console = self.start_console()
+        console.wait_for_log("Error open file: /tmp/deskpanel.lock: Is a directory; not running without the "
+                             "single-instance lock", 60)
+        # Its message box waits for the user; the session's end closes it as well.
+        console.terminate()
+        console.wait_exit(30)
+        self.assertNotIn("Screens loaded", console.log())
+
     def test_a_link_planted_at_the_lock_file_is_not_followed(self):
         os.symlink("/run/sandbox/victim", LOCK_FILE)
         self.start_first_screen()

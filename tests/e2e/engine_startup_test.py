@@ -65,6 +65,29 @@ class EngineStartup(DaemonTestCase):
         self.assertFalse(os.path.islink("/tmp/fw_core.lock"))
         self.assertEqual(broken_audit_hashes(), [])
 
+    def test_a_lock_path_that_cannot_be_taken_ends_the_start_as_a_failure(self):
+        def plant_socket(path):
+            with socket.socket(socket.AF_UNIX) as planted:
+                planted.bind(path)
+
+        planted_things = {"directory": os.mkdir,
+                          "directory with a file in it": lambda path: (os.mkdir(path), open(path + "/x", "w").close()),
+                          "socket": plant_socket}
+        rows_before = audit_rows()
+        for name, plant in planted_things.items():
+            with self.subTest(name):
+                plant("/tmp/fw_core.lock")
+                try:
+                    engine = self.start()
+                    self.assertEqual(engine.wait_exit(10), 1, engine.log())
+                    self.assertIn("Error open file: /tmp/fw_core.lock: ", engine.log())
+                    self.assertIn("; not running without the single-instance lock", engine.log())
+                    self.assertNotIn("MD5 value", engine.log())
+                    self.assertEqual(audit_rows(), rows_before)
+                finally:
+                    self.stop_daemons()
+                    subprocess.run(["rm", "-rf", "/tmp/fw_core.lock"], check=True)
+
     def test_recorded_journal_corruption_freezes_the_engine(self):
         engine = self.start()
         engine.wait_for_log("Journal audit integrity is corrupted!", 30)

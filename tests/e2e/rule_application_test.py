@@ -86,8 +86,8 @@ def reject_ip6tables_restore(tests_too=True, only_holding=None, loads_first=Fals
     fails, laid over /usr/sbin in this sandbox's mount namespace only. Unless tests_too, its test mode
     (--test) is the real tool's, which passes a set that only the kernel refuses. With only_holding (an
     extended regular expression) it rejects only sets with a line that matches it, and loads the others (such
-    as a set put back). With loads_first
-    it loads the set as the real tool does, and then ends in failure all the same."""
+    as a set put back). With loads_first it loads the set as the real tool does, and then ends in failure all
+    the same."""
     real = os.path.realpath("/usr/sbin/ip6tables-restore")
     load = f'printf "%s\\n" "$input" | {real} ip6tables-restore "$@"'
     script = "" if tests_too else f'case " $* " in *" --test "*) exec {real} ip6tables-restore "$@";; esac\n'
@@ -184,6 +184,23 @@ class RuleApplication(unittest.TestCase):
         wait_for(lambda: pings <= {r[1:] for r in journal_rows() if r[0] == 12}, 10, what="both pings journaled")
         dropped = [r for r in self.rows_of(1, 1) if r[4] == f"{LOCAL4}:5009"]
         self.assertEqual([r[1:3] for r in dropped], [(4, 17)])
+
+    def test_a_rule_stored_with_an_unknown_action_is_left_out_not_accepted(self):
+        # As a hand-edited database or an older file may hold it.
+        execute("UPDATE rules SET action = 'FOO' WHERE id = 10")
+        self.start()
+        self.assertIn("Rule 10: its action 'FOO' is not ACCEPT, LOG or DROP, the rule is not compiled",
+                      self.engine.log())
+        for tool in ("iptables-save", "ip6tables-save"):
+            rules = kernel_rules(tool)
+            self.assertEqual([line for line in rules if '"10.' in line or "5000" in line], [], tool)
+            self.assertTrue(any('--nflog-prefix "12.1"' in line for line in rules), tool)
+        udp = Listener(socket.SOCK_DGRAM, 5000)
+        udp_from_peer(5000)
+        dropped = wait_for(lambda: [r[1:3] for r in journal_rows() if r[0] == 1 and r[4] == f"{LOCAL4}:5000"], 10,
+                           what="the datagram journaled by the default rule")
+        self.assertEqual(dropped, [(4, 17)])
+        self.assertEqual(udp.received, [])
 
     def test_marker_applies_a_changed_rule_set_within_six_seconds(self):
         self.start()
@@ -340,6 +357,19 @@ class RuleApplication(unittest.TestCase):
             EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED)], 30, what="the self-test's outcome")[0]
         return outcome[4], outcome[3]
 
+    def test_the_statements_of_an_application_are_logged_only_when_traced(self):
+        for traced in (False, True):
+            with self.subTest(traced=traced):
+                if self.engine:
+                    self.engine.stop()
+                self.engine = Daemon("pktwarden", env=dict(os.environ, VE_ZORID_TRACE="1") if traced else None)
+                self.engine.wait_for_log(STARTED, 60)
+                self.apply_and_wait()
+                log = self.engine.log()
+                for line in ("Init QUERY: SELECT", "GetRuleItems QUERY: SELECT", "GetItemChildren QUERY: SELECT",
+                             "AddRule: argc = "):
+                    self.assertEqual(line in log, traced, line)
+
     def test_a_packet_logged_right_after_the_first_rule_set_loads_is_journaled(self):
         self.start(wait=False)
         self.engine.wait_for_log("Rule set of network mode 0 loaded", 60)
@@ -407,15 +437,27 @@ class RuleApplication(unittest.TestCase):
         time.sleep(3)
         self.assertEqual(len([r for r in journal_rows() if r[0] == 13]), 2, "each alert journaled once")
 
-    def test_default_rule_goes_before_the_sensor_hand_over_only_when_it_drops(self):
-        queue = ["-A INPUT -j NFQUEUE --queue-num 4", "-A OUTPUT -j NFQUEUE --queue-num 4"]
+    def test_both_families_hand_the_same_traffic_to_the_sensor(self):
+        # No sensor reads the queue, so the kernel drops whatever is handed over.
+        set_setting("ravlo_watch", 0)
         self.start()
-        rules = kernel_rules("ip6tables-save")
-        self.assertLess(rules.index("-A INPUT -j DROP"), rules.index(queue[0]), "mode 0: DROP first")
-        set_setting("net_mode", 2)
-        self.apply_and_wait()
-        rules = kernel_rules("ip6tables-save")
-        self.assertLess(rules.index(queue[0]), rules.index("-A INPUT -j ACCEPT"), "mode 2: hand-over first")
+        for mode in (0, 2):
+            if mode:
+                set_setting("net_mode", mode)
+                self.apply_and_wait()
+            queued = {tool: [line for line in kernel_rules(tool) if "NFQUEUE" in line]
+                      for tool in ("iptables-save", "ip6tables-save")}
+            self.assertEqual(queued["iptables-save"], queued["ip6tables-save"], f"mode {mode}")
+            self.assertIn("-A FORWARD -j NFQUEUE --queue-num 4", queued["iptables-save"], f"mode {mode}")
+            whole_chains = [line for line in queued["ip6tables-save"]
+                            if line.startswith(("-A INPUT -j", "-A OUTPUT -j"))]
+            self.assertEqual(whole_chains, [], f"mode {mode}")
+        # Mode 2 accepts what no rule decides, in either family.
+        ipv4 = Listener(socket.SOCK_DGRAM, 5008)
+        ipv6 = Listener(socket.SOCK_DGRAM, 5009, socket.AF_INET6, LOCAL6)
+        udp_from_peer(5008)
+        udp_from_peer(5009, address=LOCAL6, family="AF_INET6")
+        wait_for(lambda: ipv4.received and ipv6.received, 5, what="a datagram of each family")
 
     def test_sensor_writes_to_the_engine_streams_and_dies_with_a_killed_engine(self):
         self.start()

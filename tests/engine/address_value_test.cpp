@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include "address_range.h"
 #include "address_value.h"
@@ -32,6 +33,17 @@ std::string Describe(const address_value_t& value) {
                    std::to_string(m.prefix);
     }
     return "?";
+}
+
+// Whether the system resolver takes `text` for an address of its own, without asking any name service.
+bool ResolverReadsAsNumber(const std::string& text) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_family = AF_UNSPEC;
+    addrinfo* answer = nullptr;
+    const int rc = getaddrinfo(text.c_str(), nullptr, &hints, &answer);
+    if (answer != nullptr) freeaddrinfo(answer);
+    return rc == 0;
 }
 
 TEST(AddressValue, ReadsEveryFormAndRefusesTheRest) {
@@ -93,6 +105,35 @@ TEST(AddressValue, ReadsEveryFormAndRefusesTheRest) {
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Describe(rule_tools::ParseAddressValue(text)), expected);
+    }
+}
+
+// A value with a letter in every label can still be a number to the C library, which would then
+// resolve it to an address that the engine never read from it.
+TEST(AddressValue, NoValueTheResolverReadsAsANumberIsTakenForAName) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        // the value, and whether it is a number
+        {"0xa000001", true},        // 10.0.0.1
+        {"017.0.0.0x1", true},      // 15.0.0.1: octal and hexadecimal parts
+        {"0XA", true},              // 0.0.0.10
+        {"1.0xff", true},           // 1.0.0.255
+        {"0xdeadbeef", true},       // 222.173.190.239
+        {"0x0.0x0.0x0.0x0", true},  // 0.0.0.0
+        {"0x7f.0x1", true},         // 127.0.0.1
+        {"0xa000001.", false},      // the final dot makes it a name to look up
+        {"0xfffffffff", false},     // too large for an address
+        {"0x1.example", false},
+        {"0xA.b", false},
+        {"0x1g", false},
+        {"deadbeef", false},
+        {"1e5", false},
+        {"cafe.0x", false},
+    };
+    for (const auto& [text, number] : cases) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(ResolverReadsAsNumber(text), number) << "the table no longer says what the C library does";
+        EXPECT_EQ(rule_tools::IsDnsName(text), !number);
+        EXPECT_EQ(Describe(rule_tools::ParseAddressValue(text)), number ? "invalid" : "name");
     }
 }
 

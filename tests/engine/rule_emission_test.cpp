@@ -313,6 +313,16 @@ const std::vector<emission_case_t> kCases = {
          return r;
      },
      "", "", ""},
+    {"an action stored as no known word leaves the rule out, never accepting",
+     [](RuleTreeBuilder& b) {
+         RulesTree r = Rule(22, "FOO");
+         r.pf = {b.Values(BookKind::kProtocols, {"TCP.any:80", "TCP.any:81[2]"})};
+         return r;
+     },
+     "", "", ""},
+    {"the words are read as stored: a lower-case action is no action either",
+     [](RuleTreeBuilder&) { return Rule(23, "drop"); }, "", "", ""},
+    {"an empty action leaves the rule out", [](RuleTreeBuilder&) { return Rule(24, ""); }, "", "", ""},
 };
 
 TEST(RuleEmission, WritesTheLinesOfEachRule) {

@@ -48,10 +48,9 @@ TEST(RuleSetCompiler, LooksUpEachNameAndTheLocalAddressesOncePerCompilation) {
 }
 
 TEST(RuleSetCompiler, SensorHandOverFollowsTheDefaultRuleAndNeverPassesFullBlocking) {
+    // Both families hand the same traffic over: what was forwarded and no line decided.
     const std::string handOver4 = "-A FORWARD -j NFQUEUE --queue-num=4\n";
-    const std::string handOver6 =
-        "-A INPUT -j NFQUEUE --queue-num=4\n-A OUTPUT -j NFQUEUE --queue-num=4\n-A FORWARD -j NFQUEUE "
-        "--queue-num=4\n";
+    const std::string handOver6 = handOver4;
     const std::string drop =
         "-A INPUT -j NFLOG --nflog-group 0 --nflog-prefix 9.4\n-A INPUT -j DROP\n"
         "-A OUTPUT -j NFLOG --nflog-group 0 --nflog-prefix 9.4\n-A OUTPUT -j DROP\n";

@@ -69,6 +69,13 @@ TEST(RulesTree, DumpOfOneLeafWithoutChildrenIsTwoLines) {
               "  [SF] id:5, name:host, value:10.0.0.1\\x0a-A INPUT -j ACCEPT, visible:0\n");
 }
 
+TEST(RulesTree, DumpWritesAStoredActionAsOneLine) {
+    RulesTree tree;
+    tree.id = 3;
+    tree.action = "FOO\n[RULE] id:4, type:2, action:ACCEPT";
+    EXPECT_EQ(Dump(tree), "[RULE] id:3, type:4, action:FOO\\x0a[RULE] id:4, type:2, action:ACCEPT\n");
+}
+
 TEST(RulesTree, AFailedReadIsNoRuleSet) {
     const std::vector<std::pair<const char*, const char*>> failures = {
         {"rules", "DROP TABLE rules;"},

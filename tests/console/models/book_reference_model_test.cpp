@@ -277,6 +277,47 @@ TEST_F(BookReferenceModelTest, AStoredBookIsSentAloneAndTheStagedWorkStays) {
     EXPECT_EQ(server.Calls(), (Calls{"refbooks/add"}));
 }
 
+// Any local user can raise the announcement of a replaced configuration: the books are listed again around
+// what is staged, and the screens are told that the data changed under it until it is applied or dropped.
+TEST_F(BookReferenceModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo) {
+    const std::vector<std::pair<const char*, std::function<void(BaseBookReferenceModel&)>>> ends = {
+        {"applied", [](BaseBookReferenceModel& model) { model.applyChanges(); }},
+        {"cancelled", [](BaseBookReferenceModel& model) { model.cancelChanges(); }},
+        {"reloaded away", [](BaseBookReferenceModel& model) { model.updateData(); }},
+    };
+    for (const auto& [end, finish] : ends) {
+        SCOPED_TRACE(end);
+        server.Answer("refbooks", "list", {{"success", true}, {"refs", Listed()}});
+        BookRefAddressModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy told(&model, &BaseBookReferenceModel::changedUnderEditsChanged);
+        server.ClearRequests();
+        model.needUpdate();
+        EXPECT_EQ(server.Calls(), (Calls{"refbooks/list"}));
+        EXPECT_FALSE(model.changedUnderEdits()) << "nothing was staged";
+
+        ASSERT_TRUE(model.addRef("Склад", Items({New("10.0.0.9")}), ""));
+        ASSERT_TRUE(model.editRef(3, "Серверы", Items({New("10.0.0.3")}), ""));
+        QJsonArray listed = Listed();
+        listed.append(Book(40, "Импорт", {Member(41, "", "10.0.0.7")}));
+        server.Answer("refbooks", "list", {{"success", true}, {"refs", listed}});
+        server.ClearRequests();
+        model.needUpdate();
+        EXPECT_EQ(server.Calls(), (Calls{"refbooks/list"}));
+        EXPECT_EQ(Names(model), (std::vector<QString>{"Мой компьютер", "Другие компьютеры", "Офис", "Серверы",
+                                                      "Импорт", "Склад"}));
+        EXPECT_EQ(model.index(3, 0).data(BaseBookReferenceModel::kValueRole), "10.0.0.3");
+        EXPECT_TRUE(model.isModify());
+        EXPECT_TRUE(model.changedUnderEdits());
+        EXPECT_EQ(told.count(), 1);
+
+        finish(model);
+        EXPECT_FALSE(model.isModify());
+        EXPECT_FALSE(model.changedUnderEdits());
+        EXPECT_EQ(told.count(), 2);
+    }
+}
+
 TEST_F(BookReferenceModelTest, ItemValuesTheEngineCannotReadAreNotStaged) {
     BookRefAddressModel addresses;
     BookRefProtocolModel protocols;

@@ -135,8 +135,9 @@ TEST_F(RulesModelTest, ListsByOrderThenIdAndMergesTheRulesOfOneApplication) {
             .array();
     EXPECT_EQ(protocols, (QJsonArray{QJsonObject{{"id", 7}, {"name", "item 7"}},
                                      QJsonObject{{"id", 8}, {"name", "item 8"}}}));
-    EXPECT_EQ(model.roleNames().size(), 10);
+    EXPECT_EQ(model.roleNames().size(), 11);
     EXPECT_EQ(model.roleNames().value(RulesModel::kAppRole), "app");
+    EXPECT_EQ(model.roleNames().value(RulesModel::kStagedRole), "staged");
     EXPECT_EQ(model.countRows(), 5);
 
     // Equal orders follow the ids, as the engine orders them.
@@ -276,6 +277,31 @@ TEST_F(RulesModelTest, AdditionsAreStagedApartAndSentAsNewUserFiltersAfterAllOth
     EXPECT_EQ(added[0].value("src").toArray().at(0).toObject().value("id"), 0);
     EXPECT_TRUE(added[0].value("timetable").isArray());
     EXPECT_FALSE(model.isModify());
+}
+
+TEST_F(RulesModelTest, ARowIsStagedFromItsChangeUntilTheChangeIsAppliedOrCancelled) {
+    RulesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Load(model);
+    const std::vector<bool> none(5, false);
+    EXPECT_EQ(Column<bool>(model, RulesModel::kStagedRole), none);
+
+    ASSERT_TRUE(model.addRule(Staged("New")));
+    ASSERT_TRUE(model.editRule(Edited(11, "Mail renamed", 1)));
+    EXPECT_EQ(Names(model),
+              (std::vector<QString>{"Web", "Mail renamed", "Firefox", "Ssh", "[:app]Odd", "New"}));
+    EXPECT_EQ(Column<bool>(model, RulesModel::kStagedRole),
+              (std::vector<bool>{false, true, false, false, false, true}));
+    model.cancelChanges();
+    EXPECT_EQ(Column<bool>(model, RulesModel::kStagedRole), none);
+
+    // A move is sent as new orders of the rows it passes: they wait with it.
+    ASSERT_TRUE(model.editRule(Edited(10, "Web", 2)));
+    EXPECT_EQ(Names(model), (std::vector<QString>{"Mail", "Firefox", "Web", "Ssh", "[:app]Odd"}));
+    EXPECT_EQ(Column<bool>(model, RulesModel::kStagedRole),
+              (std::vector<bool>{true, true, true, false, false}));
+    EXPECT_EQ(model.applyRules(), QString());
+    EXPECT_EQ(Column<bool>(model, RulesModel::kStagedRole), none);
 }
 
 TEST_F(RulesModelTest, AMoveRenumbersTheRowsItPassesAndEachRuleOfAMergedRow) {
@@ -503,13 +529,53 @@ TEST_F(RulesModelTest, ARefreshListsAgainAndKeepsWhatIsStaged) {
     EXPECT_EQ(model.lastError(), "Internal error.");
 }
 
+// Any local user can raise the announcement of a replaced configuration: the rules are listed again around
+// what is staged, and the screens are told that the data changed under it until it is applied or dropped.
+TEST_F(RulesModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo) {
+    const std::vector<std::pair<const char*, std::function<void(RulesModel&)>>> ends = {
+        {"applied", [](RulesModel& model) { model.applyRules(); }},
+        {"cancelled", [](RulesModel& model) { model.cancelChanges(); }},
+        {"reloaded away", [](RulesModel& model) { model.updateData(); }},
+    };
+    for (const auto& [end, finish] : ends) {
+        SCOPED_TRACE(end);
+        Serve(Listed());
+        RulesModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        Load(model);
+        QSignalSpy told(&model, &RulesModel::changedUnderEditsChanged);
+        model.needUpdate();
+        EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
+        EXPECT_FALSE(model.changedUnderEdits()) << "nothing was staged";
+
+        model.addRule(Staged("Staged"));
+        model.editRule(Edited(11, "Почта", 1));
+        QJsonArray listed = Listed();
+        listed.append(Stored(16, "Импорт", 6));
+        Serve(listed);
+        server.ClearRequests();
+        model.needUpdate();
+        EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
+        EXPECT_EQ(Names(model),
+                  (std::vector<QString>{"Web", "Почта", "Firefox", "Ssh", "[:app]Odd", "Импорт", "Staged"}));
+        EXPECT_TRUE(model.isModify());
+        EXPECT_TRUE(model.changedUnderEdits());
+        EXPECT_EQ(told.count(), 1);
+
+        finish(model);
+        EXPECT_FALSE(model.isModify());
+        EXPECT_FALSE(model.changedUnderEdits());
+        EXPECT_EQ(told.count(), 2);
+    }
+}
+
 TEST_F(RulesModelTest, AnIndexOutsideTheRowsReadsNothing) {
     RulesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     Load(model);
     EXPECT_FALSE(model.data(model.index(5, 0), RulesModel::kNameRole).isValid());
     EXPECT_FALSE(model.data(model.index(0, 10), RulesModel::kNameRole).isValid());
-    EXPECT_FALSE(model.data(model.index(0, 0), RulesModel::kAppRole + 1).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 0), RulesModel::kStagedRole + 1).isValid());
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::DisplayRole).isValid());
     EXPECT_EQ(model.deleteRule("abc"), "Фильтр не найден");
     EXPECT_EQ(server.Calls(), Calls{});

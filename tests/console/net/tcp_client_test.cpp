@@ -179,7 +179,9 @@ TEST_F(TcpClientTest, LateAnswerIsNeverTakenForTheNextOne) {
 }
 
 TEST_F(TcpClientTest, BodyThatIsNotAnObjectGivesAnEmptyAnswerAndKeepsTheConnection) {
-    for (const std::string body : {"hello", "[1, 2]", "\"text\""}) {
+    // An object that repeats a key is no answer either, whichever of its values a parser would keep.
+    for (const std::string body : {"hello", "[1, 2]", "\"text\"", R"({"success": false, "success": true})",
+                                   R"({"success": true, "list": [1], "list": {"a": 2}})"}) {
         SCOPED_TRACE(body);
         server.OnRequest([&](const FakeServer::request_t&) {
             return FakeServer::reply_t{{FakeServer::Frame(0xC4A7D1F0, uint32_t(body.size()), body)}};

@@ -2,72 +2,180 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <QFile>
-#include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "console_test_access.h"
+#include "log_capture.h"
 #include "temp_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr int kSignalWaitMs = 5000;
+constexpr int kWaitMs = 5000;
+constexpr uid_t kStranger = 65534;
+const QString kSkipped = QStringLiteral("skipping the configuration-change notifications");
+
+// The permission bits of what the path names itself (a link is not followed); 0 when there is nothing.
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
 
 class CheckUpdateSettingsTest : public ::testing::Test {
   protected:
     void TearDown() override { ConsoleTestAccess::ForgetWatcher(); }
 
+    // A watcher of `folder` whose notifications are counted on the thread that emits them, as they are
+    // emitted: also those that come while the marker still stands.
     CheckUpdateSettings* Watcher(std::chrono::milliseconds period) {
-        return ConsoleTestAccess::UseWatcher(QString::fromStdString(folder), period);
+        CheckUpdateSettings* watcher = ConsoleTestAccess::UseWatcher(QString::fromStdString(folder), period);
+        QObject::connect(watcher, &CheckUpdateSettings::needUpdate, [this] {
+            if (Exists(marker)) ++notifiedBeforeRemoval;
+            ++notified;
+        });
+        return watcher;
     }
 
     TempFolder scratch;
     const std::string folder = scratch / "wdl";
     const std::string marker = folder + "/upd_interface.lock";
+    std::atomic<int> notified{0};
+    std::atomic<int> notifiedBeforeRemoval{0};
 };
 
 TEST_F(CheckUpdateSettingsTest, MakesTheSharedFolderAndTellsOfEachMarkerOnce) {
     CheckUpdateSettings* watcher = Watcher(20ms);
-    QSignalSpy notified(watcher, &CheckUpdateSettings::needUpdate);
     watcher->Start();
     // The folder is the server's sign that a console listens: everyone's console uses it.
     const auto openToAll = [&] {
         struct stat st {};
-        return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0777;
+        return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0777;
     };
-    ASSERT_TRUE(QTest::qWaitFor(openToAll, kSignalWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(openToAll, kWaitMs));
 
     for (int round = 1; round <= 2; ++round) {
         scratch.Write("wdl/upd_interface.lock", "");
-        ASSERT_TRUE(notified.wait(kSignalWaitMs));
-        EXPECT_EQ(notified.count(), round);
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notified == round; }, kWaitMs)) << "round " << round;
+        EXPECT_FALSE(Exists(marker));
     }
     watcher->Stop();
+    EXPECT_EQ(notified, 2);
+    // Gone before the models hear of it: a marker raised while they reload is seen in the next round.
+    EXPECT_EQ(notifiedBeforeRemoval, 0);
 }
 
 TEST_F(CheckUpdateSettingsTest, MarkerThatCannotGoIsToldAgainEachRound) {
     std::filesystem::create_directories(marker + "/inside");
     CheckUpdateSettings* watcher = Watcher(20ms);
-    QSignalSpy notified(watcher, &CheckUpdateSettings::needUpdate);
     watcher->Start();
-    while (notified.count() < 3) ASSERT_TRUE(notified.wait(kSignalWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notified >= 3; }, kWaitMs));
     watcher->Stop();
+    EXPECT_TRUE(Exists(marker));
 }
 
 TEST_F(CheckUpdateSettingsTest, StopEndsTheThreadInTheMiddleOfItsPause) {
     CheckUpdateSettings* watcher = Watcher(std::chrono::hours(1));
     watcher->Start();
     // Once the first round has made the folder, the thread sits in its hour-long pause.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::is_directory(folder); }, kSignalWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::is_directory(folder); }, kWaitMs));
     watcher->Stop();
     watcher->Start();
     watcher->Stop();
+}
+
+// Whoever comes first may put anything at the folder's path in /tmp: the console then neither changes it
+// nor what it leads to, takes no marker from it and says why once.
+TEST_F(CheckUpdateSettingsTest, LeavesAFolderThatIsNotItsOwnAlone) {
+    struct case_t {
+        const char* what;
+        bool needsRoot;
+        // Puts something at `folder`; returns the folder behind it, where a marker is put.
+        std::function<std::string()> plant;
+        const char* reason;
+    };
+    const std::vector<case_t> cases = {
+        {"a link to a private folder", false,
+         [&] {
+             const std::string target = scratch / "private";
+             std::filesystem::create_directory(target);
+             std::filesystem::create_directory_symlink(target, folder);
+             return target;
+         },
+         "is a link or not a folder"},
+        {"a folder of another user", true,
+         [&] {
+             std::filesystem::create_directory(folder);
+             EXPECT_EQ(chown(folder.c_str(), kStranger, kStranger), 0);
+             return folder;
+         },
+         "belongs to user 65534"},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Only root can give a folder to another user.
+        if (c.needsRoot && geteuid() != 0) continue;
+        std::filesystem::remove_all(folder);
+        const std::string behind = c.plant();
+        ASSERT_EQ(chmod(behind.c_str(), 0700), 0);
+        scratch.Write(behind.substr(scratch.Path().size() + 1) + "/upd_interface.lock", "");
+        const mode_t planted = ModeOf(folder);
+        CheckUpdateSettings* watcher = Watcher(1h);
+        notified = 0;
+
+        LogCapture log;
+        for (int round = 0; round < 3; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
+
+        EXPECT_EQ(notified, 0);
+        EXPECT_EQ(ModeOf(behind), 0700u);
+        EXPECT_EQ(ModeOf(folder), planted);
+        EXPECT_TRUE(Exists(behind + "/upd_interface.lock"));
+        EXPECT_EQ(log.Text().count(kSkipped), 1) << log.Text().toStdString();
+        EXPECT_TRUE(log.Text().contains(QString::fromLatin1(c.reason))) << log.Text().toStdString();
+    }
+}
+
+// A link that appears at the path between the look and the making (a user flapping one while the console
+// starts) is never followed: the folder it leads to keeps its mode and its marker.
+TEST_F(CheckUpdateSettingsTest, ALinkSwappedInWhileTheFolderIsMadeIsNeverFollowed) {
+    const std::string target = scratch / "private";
+    std::filesystem::create_directory(target);
+    ASSERT_EQ(chmod(target.c_str(), 0700), 0);
+    scratch.Write("private/upd_interface.lock", "");
+    CheckUpdateSettings* watcher = Watcher(1h);
+
+    LogCapture log;
+    std::atomic<bool> done{false};
+    std::thread flapper([&] {
+        while (!done) {
+            if (symlink(target.c_str(), folder.c_str()) == 0) unlink(folder.c_str());
+        }
+    });
+    for (int round = 0; round < 2000 && ModeOf(target) == 0700 && Exists(target + "/upd_interface.lock");
+         ++round) {
+        ConsoleTestAccess::RunWatcherRound(watcher);
+        // The folder that the round made goes, so that the next round makes it again.
+        rmdir(folder.c_str());
+    }
+    done = true;
+    flapper.join();
+
+    EXPECT_EQ(ModeOf(target), 0700u);
+    EXPECT_TRUE(Exists(target + "/upd_interface.lock"));
+    EXPECT_EQ(notified, 0);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ CheckUpdateSettings* ConsoleTestAccess::UseWatcher(const QString& folder, std::c
     return CheckUpdateSettings::instance_.get();
 }
 
+void ConsoleTestAccess::RunWatcherRound(CheckUpdateSettings* watcher) {
+    watcher->CheckOnce();
+}
+
 void ConsoleTestAccess::ForgetWatcher() {
     CheckUpdateSettings::instance_.reset();
 }

@@ -25,6 +25,8 @@ class ConsoleTestAccess {
 
     // Replaces the one change watcher (not started) with one that watches `folder` every `period`.
     static CheckUpdateSettings* UseWatcher(const QString& folder, std::chrono::milliseconds period);
+    // One round of the watcher, on the caller's thread (the watcher not started).
+    static void RunWatcherRound(CheckUpdateSettings* watcher);
     static void ForgetWatcher();
 
     // The dormant HTTP client and local database (defined beside their tests, which alone link them).

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audit_hash.h"
@@ -94,9 +96,29 @@ TEST_F(AuditJournal, RegEventStoresTheRowAndItsHashTogether) {
 TEST_F(AuditJournal, FailedHashInsertLeavesNeitherRow) {
     c.files.Exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON hash_audit BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    EXPECT_FALSE(c.db.RegEvent(kEventUserLoggedIn, 2, "ivan", "", "HASH"));
+    EXPECT_FALSE(c.db.RegEvents({{kEventUserLoggedIn, 2, "ivan", "", "HASH"}}));
     EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 2, "ivan", ""));
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), "0");
+}
+
+TEST_F(AuditJournal, ARowTheDatabaseRefusesIsWrittenOnceItTakesRowsAgain) {
+    c.files.Exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON audit BEGIN SELECT RAISE(ABORT, 'database or disk is full'); "
+        "END;");
+    RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 2, "ivan", "");
+    RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedOut, 2, "ivan", "");
+    EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), "0");
+    c.files.Exec("DROP TRIGGER refuse");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (c.files.Scalar("SELECT count(*) FROM audit") != "2" &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(
+        c.files.Scalar(
+            "SELECT group_concat(action || ' ' || object, ', ') FROM (SELECT * FROM audit ORDER BY id)"),
+        "7 ivan, 47 ivan");
+    EXPECT_EQ(Check().verdict, Verdict::kIntact);
 }
 
 TEST_F(AuditJournal, ListingMapsEveryColumn) {

@@ -107,14 +107,19 @@ TEST(Frame, FailedCommitIsRolledBackAndTheNextOperationWorks) {
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
     EXPECT_EQ(c.files.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "0");
-    EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), "0");
 
     EXPECT_TRUE(c.db.SetNetMode(kNetModeFirewallOff));
     NetModeType mode = kNetModePublic;
     EXPECT_TRUE(c.db.GetNetMode(mode));
     EXPECT_EQ(mode, kNetModeFirewallOff);
-    RegisterAuditEvent::RegEvent(c.db, kEventNetModeChanged, 1, "admin", "x");
-    EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM hash_audit"), "1");
+    // The event whose commit failed waited and goes in first (unless its retry came earlier), each row
+    // with its hash.
+    RegisterAuditEvent::RegEvent(c.db, kEventNetModeChanged, 1, "admin", "y");
+    EXPECT_EQ(
+        c.files.Scalar("SELECT group_concat(row, ' ') FROM (SELECT A.argument || H.id AS row FROM audit A "
+                       "JOIN hash_audit H ON H.id = A.id ORDER BY A.id)"),
+        "x1 y2");
+    EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), "2");
 }
 
 TEST(Frame, FourThreadsShareOneConnectionWithoutLosingWrites) {

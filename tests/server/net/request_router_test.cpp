@@ -105,23 +105,36 @@ TEST_F(Router, LoginAnswersASessionOrOneRefusalForEveryKindOfBadCredentials) {
     EXPECT_EQ(connection.loginUserId, admin);
     EXPECT_EQ(Audit(), (std::vector<std::string>{"7 " + std::to_string(admin) + " admin "}));
 
-    const std::vector<std::pair<const char*, QByteArray>> bad = {
-        {"wrong password", R"({"user": "admin", "pwd": "pw-Admin"})"},
-        {"unknown user", R"({"user": "nobody", "pwd": "pw-admin"})"},
-        {"not JSON", "user=admin&pwd=pw-admin"},
-        {"an array", R"(["admin", "pw-admin"])"},
-        {"no password", R"({"user": "admin"})"},
-        {"user is a number", R"({"user": 1, "pwd": "pw-admin"})"},
-        {"password is null", R"({"user": "admin", "pwd": null})"},
-        {"empty data", ""},
+    // The row names the login tried, cleaned and cut as every text from a client.
+    struct bad_login_t {
+        const char* name;
+        QByteArray data;
+        std::string row;
     };
-    for (const auto& [name, data] : bad) {
-        SCOPED_TRACE(name);
+    const std::vector<bad_login_t> bad = {
+        {"wrong password", R"({"user": "admin", "pwd": "pw-Admin"})", "8 -1 admin "},
+        {"unknown user", R"({"user": "nobody", "pwd": "pw-admin"})", "8 -1 nobody "},
+        {"a login of 100 characters", "{\"user\": \"" + QByteArray(100, 'x') + "\", \"pwd\": \"p\"}",
+         "8 -1 " + std::string(64, 'x') + " "},
+        {"a login with a NUL", R"({"user": "ad\u0000min", "pwd": "pw-admin"})", "8 -1 ad\xEF\xBF\xBDmin "},
+        {"not JSON", "user=admin&pwd=pw-admin", "8 -1  "},
+        {"an array", R"(["admin", "pw-admin"])", "8 -1  "},
+        {"no password", R"({"user": "admin"})", "8 -1  "},
+        {"user is a number", R"({"user": 1, "pwd": "pw-admin"})", "8 -1  "},
+        {"password is null", R"({"user": "admin", "pwd": null})", "8 -1  "},
+        {"empty data", "", "8 -1  "},
+        // Read as no JSON at all, whatever a parser that takes the last value would make of it.
+        {"the password repeated", R"({"user": "admin", "pwd": "wrong", "pwd": "pw-admin"})", "8 -1  "},
+        {"a key repeated with an array first", R"({"user": "admin", "pwd": "pw-admin", "x": [1], "x": {}})",
+         "8 -1  "},
+    };
+    for (const bad_login_t& c : bad) {
+        SCOPED_TRACE(c.name);
         ClearAudit();
         connection_context_t other;
-        ExpectFailure(Send(other, "login", QString(), QString(), data), kWrongInput);
+        ExpectFailure(Send(other, "login", QString(), QString(), c.data), kWrongInput);
         EXPECT_EQ(other.loginUserId, -1);
-        EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  "}));
+        EXPECT_EQ(Audit(), (std::vector<std::string>{c.row}));
         LogIn(other, "admin");  // keeps the lock-out away
     }
 }
@@ -132,7 +145,8 @@ TEST_F(Router, ThreeFailuresLockEveryConnectionOfTheAccountUntilThreeMinutesHave
         connection_context_t connection;
         ExpectFailure(Login(connection, login, "wrong"), kWrongInput);
     }
-    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  ", "8 -1  ", "8 -1  ", "38 -1 Система uid unknown"}));
+    EXPECT_EQ(Audit(),
+              (std::vector<std::string>{"8 -1 x ", "8 -1 y ", "8 -1 admin ", "38 -1 Система uid unknown"}));
     ClearAudit();
 
     connection_context_t connection;
@@ -156,9 +170,9 @@ TEST_F(Router, AStrangersBadLoginsLockOnlyTheStrangersAccount) {
         SendAs(65534, stranger, "login", "", "", Credentials("admin", "x"));
     ExpectFailure(SendAs(65534, stranger, "login", "", "", Credentials("admin", "pw-admin")), kLocked);
     const std::string locked = "38 -1 Система uid 65534";
-    EXPECT_EQ(Audit(),
-              (std::vector<std::string>{"8 -1  ", "8 -1  ", "8 -1  ", locked, locked + ": admin",
-                                        "8 -1  " + kLocked.toStdString(), "8 -1  " + kLocked.toStdString()}));
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1 admin ", "8 -1 admin ", "8 -1 admin ", locked,
+                                                 locked + ": admin", "8 -1  " + kLocked.toStdString(),
+                                                 "8 -1  " + kLocked.toStdString()}));
 
     const QJsonObject answer = SendAs(1000, console, "login", "", "", Credentials("admin", "pw-admin"));
     EXPECT_EQ(answer.value("success"), QJsonValue(true));
@@ -174,7 +188,7 @@ TEST_F(Router, GuessesAtTheAdministratorBetweenOwnLoginsLockTheAdministratorOnly
     LogIn(connection, "mallory");
     ClearAudit();
     ExpectFailure(Login(connection, "admin", "guess-3"), kWrongInput);
-    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1  ", "38 -1 Система uid unknown: admin"}));
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"8 -1 admin ", "38 -1 Система uid unknown: admin"}));
 
     ExpectFailure(Login(connection, "admin", "pw-admin"), kLocked);
     LogIn(connection, "mallory");
@@ -282,8 +296,8 @@ TEST_F(Router, RefusalsOfOneAccountAreAuditedAFewAMinuteAndThenCounted) {
 
     const std::vector<std::string> refused(RefusalAudit::kRowsPerPeriod, "8 -1 made-up Permission denied");
     std::vector<std::string> expected = refused;
-    for (const char* row :
-         {"8 -1  ", "8 -1  ", "8 -1  ", "38 -1 Система uid 65534", "38 -1 Система uid 65534: user"})
+    for (const char* row : {"8 -1 user ", "8 -1 user ", "8 -1 user ", "38 -1 Система uid 65534",
+                            "38 -1 Система uid 65534: user"})
         expected.push_back(row);
     expected.push_back("29 " + std::to_string(user) + " user Permission denied: users add");
     expected.push_back("8 -1 made-up Permission denied");
@@ -298,6 +312,37 @@ TEST_F(Router, RefusalsOfOneAccountAreAuditedAFewAMinuteAndThenCounted) {
                                                      std::to_string(100 + 1 - RefusalAudit::kRowsPerPeriod),
                                                  "8 -1 again Permission denied"}));
     EXPECT_EQ(dispatcher.Refusals().Total(), 100u + 1 + 1 + 1 + 1);
+}
+
+TEST_F(Router, WhatTheRequestsOfAnAccountAuditIsBoundedForThatAccountAlone) {
+    const qint64 id = AddUser("user", 2);
+    const std::string user = std::to_string(id);
+    connection_context_t flood, console;
+    for (int i = 0; i < RequestAudit::kRepeatsPerPeriod + 2; ++i)
+        SendAs(1000, flood, "login", "", "", Credentials("user", "pw-user"));
+    const std::string login = "7 " + user + " user ";
+    EXPECT_EQ(Audit(), std::vector<std::string>(RequestAudit::kRepeatsPerPeriod, login));
+
+    // The end of a connection counts against the share of its account too; root has no share to use up.
+    ClearAudit();
+    const QString session = sessions.Open(id);
+    SendAs(1000, flood, "userinfo", session);
+    console.loginUserId = id;
+    SendAs(0, console, "userinfo", session);
+    for (int i = 0; i < RequestAudit::kRepeatsPerPeriod + 1; ++i) {
+        router.ConnectionClosed(flood);
+        router.ConnectionClosed(console);
+    }
+    const std::string logout = "47 " + user + " user ";
+    std::vector<std::string> expected;
+    for (int i = 0; i < RequestAudit::kRepeatsPerPeriod; ++i) expected.insert(expected.end(), 2, logout);
+    expected.push_back(logout);
+    EXPECT_EQ(Audit(), expected);
+
+    ClearAudit();
+    dispatcher.Requests().Flush();
+    const std::string summary = " " + user + " uid 1000 Events not audited one by one: ";
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"7" + summary + "2", "47" + summary + "1"}));
 }
 
 TEST_F(Router, RefusalsInARowAreCountedUntilARequestIsServed) {
@@ -324,20 +369,32 @@ TEST_F(Router, EmptyPageNameIsRefusedWithoutAnEvent) {
     EXPECT_TRUE(Audit().empty());
 }
 
-TEST_F(Router, LogoutEndsTheSessionAndTheConnectionsEndIsAuditedToo) {
+TEST_F(Router, EachEndOfASessionOrOfAConnectionUsingItIsAuditedOnce) {
     const qint64 id = AddUser("admin", 1);
-    connection_context_t connection, idle;
+    const std::string logout = "47 " + std::to_string(id) + " admin ";
+    connection_context_t connection, second, idle;
     const QString session = LogIn(connection, "admin");
+    LogIn(second, "admin");
+    Send(second, "userinfo", session);
     ClearAudit();
     EXPECT_EQ(Send(connection, "logout", session), QJsonObject({{"success", true}}));
     ExpectFailure(Send(connection, "userinfo", session), "Permission denied");
+    // The logout ended the session for both connections: their ends add nothing.
     router.ConnectionClosed(connection);
+    router.ConnectionClosed(second);
     router.ConnectionClosed(idle);
-    const std::string logout = "47 " + std::to_string(id) + " admin ";
-    EXPECT_EQ(Audit(), (std::vector<std::string>{
-                           logout, "8 -1 " + session.toStdString() + " Permission denied", logout}));
-    // The next login opens a new session.
-    EXPECT_NE(LogIn(connection, "admin"), session);
+    EXPECT_EQ(Audit(),
+              (std::vector<std::string>{logout, "8 -1 " + session.toStdString() + " Permission denied"}));
+
+    // The next login opens a new session; a connection that used it and closes without a logout ends it
+    // for that connection.
+    ClearAudit();
+    connection_context_t third;
+    const QString next = LogIn(third, "admin");
+    EXPECT_NE(next, session);
+    Send(third, "userinfo", next);
+    router.ConnectionClosed(third);
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"7 " + std::to_string(id) + " admin ", logout}));
 }
 
 TEST_F(Router, OtherPagesReachTheirHandlerWithTheCurrentUser) {
@@ -350,6 +407,13 @@ TEST_F(Router, OtherPagesReachTheirHandlerWithTheCurrentUser) {
                                    {"role", 4},
                                    {"action", "list"},
                                    {"data", QJsonObject{{"limit", 5}}}}));
+    // Data that is no JSON object, or one that repeats a key, reaches the page as an empty object.
+    for (const QByteArray& data :
+         {QByteArray("limit=5"), QByteArray(R"({"limit": [5], "limit": {"a": 6}})")}) {
+        SCOPED_TRACE(data.toStdString());
+        EXPECT_EQ(Send(connection, "journal", session, "list", data).value("data"),
+                  QJsonValue(QJsonObject()));
+    }
     ExpectFailure(Send(connection, "protocols", session, "list"), "Page not found");
     // A handler that throws is answered, and the connection goes on.
     ExpectFailure(Send(connection, "rules", session, "list"), "Internal error");

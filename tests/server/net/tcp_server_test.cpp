@@ -14,6 +14,7 @@
 
 #include "connected_database.h"
 #include "event_type.h"
+#include "log_capture.h"
 #include "login_lockout.h"
 #include "password_hash.h"
 #include "request_dispatcher.h"
@@ -224,6 +225,7 @@ TEST(TcpServer, AnswersOfAnyLengthAreOneFrame) {
 TEST(TcpServer, ConnectionsBeyondTheCapsAreRefused) {
     server_limits_t total;
     total.maxConnections = 2;
+    total.placesKeptForUncappedUser = 0;
     server_limits_t perUser;
     perUser.maxConnectionsPerUser = 2;
     perUser.uncappedUser = uid_t(-1);  // the tests may run as root
@@ -263,6 +265,55 @@ TEST(TcpServer, TheUncappedUserIsHeldByTheTotalOnly) {
         EXPECT_EQ(Error(client->Request("")), "Wrong size of page name");
     SocketClient fourth(server.SocketPath());
     EXPECT_TRUE(fourth.ClosedByServer());
+}
+
+TEST(TcpServer, PlacesKeptForRootAreTakenByNobodyElse) {
+    server_limits_t limits;
+    limits.maxConnections = 3;
+    limits.placesKeptForUncappedUser = 1;
+    limits.uncappedUser = geteuid() + 1;  // anyone but the test
+    ServerOnThread server(limits);
+    SocketClient first(server.SocketPath());
+    SocketClient second(server.SocketPath());
+    for (SocketClient* client : {&first, &second})
+        EXPECT_EQ(Error(client->Request("")), "Wrong size of page name");
+    SocketClient third(server.SocketPath());
+    EXPECT_TRUE(third.ClosedByServer());
+}
+
+TEST(TcpServer, ConnectionsThatHoldAPlaceWithoutUsingItAreClosedAndSaidOnce) {
+    server_limits_t limits;
+    limits.frameDeadline = milliseconds(1000);
+    limits.loginDeadline = milliseconds(2000);
+    LogCapture log;
+    ServerOnThread server(limits);
+    SocketClient console(server.SocketPath());
+    ASSERT_TRUE(console.Login("admin", "pw"));
+    SocketClient halfFrame(server.SocketPath());
+    SocketClient silent(server.SocketPath());
+    SocketClient refused(server.SocketPath());
+    const std::string frame = net_protocol::EncodeRequestFrame("", "userinfo", "", "{}");
+    ASSERT_TRUE(halfFrame.Send(frame.substr(0, frame.size() / 2)));
+    EXPECT_TRUE(halfFrame.ClosedByServer());
+    // Answered requests do not make up for the login.
+    EXPECT_EQ(Error(refused.Request("userinfo")), "Permission denied");
+    EXPECT_TRUE(silent.ClosedByServer());
+    EXPECT_TRUE(refused.ClosedByServer());
+    // A logged-in connection owes nothing while it sends nothing, and is served.
+    EXPECT_EQ(console.Request("userinfo").value("login").toString(), "admin");
+    // A frame whose last part comes in time is served; one begun on a logged-in connection is due too.
+    const std::string own = net_protocol::EncodeRequestFrame(console.session, "userinfo", "", "");
+    ASSERT_TRUE(console.Send(own.substr(0, 5)));
+    ASSERT_TRUE(console.Send(own.substr(5)));
+    EXPECT_EQ(Error(console.Read()), "");
+    ASSERT_TRUE(console.Send(own.substr(0, 5)));
+    EXPECT_TRUE(console.ClosedByServer());
+
+    const QString text = log.Text();
+    EXPECT_EQ(text.count(": a connection closed, "), 1) << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(": a connection closed, a frame not finished within 1 s (said once for each user)"))
+        << text.toStdString();
 }
 
 TEST(TcpServer, AClientThatDoesNotReadItsAnswersIsCutOff) {

@@ -299,6 +299,8 @@ TEST(ConfigurationFile, AnyBrokenPartRefusesTheWholeFile) {
         {"not json", "Empty json"},
         {"[1, 2]", "Empty json"},
         {"{}", "Empty json"},
+        {R"({"Mode": 1, "Mode": 2})", "Empty json"},
+        {R"({"Addresses": [{"Id": 1, "Id": 2}]})", "Empty json"},
         {Json({{"Addresses", QJsonObject{}}}), "Addresses: not a list"},
         {Json({{"Rules", "all"}}), "Rules: not a list"},
         {Json({{"Addresses", QJsonArray{1}}}), "Addresses[0]: not an object"},

@@ -291,6 +291,7 @@ TEST_F(Transfer, AFileThatFailsAnywhereLeavesTheOldConfigurationAndNoTrace) {
         {"a store that fails half-way", good, "Internal error."},
         {"not an object", "[]", "Empty json"},
         {"empty", "", "Empty json"},
+        {"an object that repeats a key", R"({"Rules": [], "Rules": {}})", "Empty json"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -378,6 +378,32 @@ TEST_F(Settings, OnlyTheFiveNetworkModesAreStored) {
     }
 }
 
+TEST_F(Settings, ModeChangesPastThePaceAreRefusedAndChangeNothing) {
+    auto now = std::chrono::steady_clock::time_point() + std::chrono::seconds(5000);
+    NetModePace pace([&now] { return now; });
+    SettingsPage paced(c.db, pace);
+    const QString tooOften = "Network mode changed too often, try again in a few seconds.";
+    const std::string u = Id(user);
+    const std::string toPrivate = "9 " + u + " Система Частная сеть";
+    const std::string toPublic = "9 " + u + " Система Публичная сеть";
+    const int mark = AuditMark();
+    std::vector<std::string> changes;
+    for (int i = 0; i < NetModePace::kBurst; ++i) {
+        const int mode = 1 - i % 2;
+        EXPECT_EQ(paced.exec(user, "set_net_mode", {{"net_mode", mode}}), Success());
+        changes.push_back(mode ? toPrivate : toPublic);
+    }
+    EXPECT_EQ(paced.exec(user, "set_net_mode", {{"net_mode", 1}}), Failure(tooOften));
+    EXPECT_EQ(Setting("net_mode"), "0");
+    // Asking for the mode in force changes nothing, and is no change to pace.
+    EXPECT_EQ(paced.exec(user, "set_net_mode", {{"net_mode", 0}}), Success());
+    now += NetModePace::kInterval;
+    EXPECT_EQ(paced.exec(user, "set_net_mode", {{"net_mode", 1}}), Success());
+    changes.push_back(toPrivate);
+    EXPECT_EQ(Setting("net_mode"), "1");
+    EXPECT_EQ(AuditSince(mark), changes);
+}
+
 TEST_F(Settings, LeavingFullBlockingLiftsTheAntivirusBlock) {
     c.files.Exec(
         "UPDATE settings SET value = '1' WHERE name = 'is_block_by_kesl';"

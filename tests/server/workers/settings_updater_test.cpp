@@ -167,6 +167,19 @@ TEST(SettingsUpdater, OnePassTable) {
     }
 }
 
+TEST(SettingsUpdater, AFileThatRepeatsAKeyIsNotImportedAndTheLogSaysWhy) {
+    ConnectedDatabase db(kCentral);
+    Updater u(db);
+    u.fs->files[kFile] =
+        R"({"Rules": [{"Name": "Повтор", "FilterType": 2, "Action": 2}], "Mode": 1, "Mode": 2})";
+    LogCapture log;
+    u.updater.RunPass();
+    EXPECT_EQ(Imports(db), 0);
+    EXPECT_EQ(UserRules(db), "");
+    EXPECT_TRUE(log.Text().contains("Configuration not imported from " + kFile + ": Empty json"))
+        << log.Text().toStdString();
+}
+
 TEST(SettingsUpdater, UnreadableSettingsDoNothing) {
     ConnectedDatabase db(kCentral + "DROP TABLE settings;");
     Updater u(db);

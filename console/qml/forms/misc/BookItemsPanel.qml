@@ -272,6 +272,7 @@ Item {
         Item {
             id: formArea
 
+            objectName: panel.name + ".formArea"
             anchors.top: parent.top
             anchors.bottom: formButtons.top
             anchors.left: parent.left

@@ -121,6 +121,7 @@ Item {
         text: bookPage.heading
     }
 
+    // The search field and the tool bar keep to the list's side of the edit form.
     SearchControl {
         id: search
 
@@ -129,23 +130,25 @@ Item {
         anchors.topMargin: Theme.spacing
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
+        width: Math.min(implicitWidth, listArea.width)
         nullText: bookPage.searchPlaceholder
         onSearch: bookPage.bookModel.searchValue(searchText)
     }
 
-    Row {
+    Flow {
         id: toolBar
 
         anchors.top: search.bottom
         anchors.topMargin: Theme.spacing
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
-        height: Theme.inputHeight
+        width: listArea.width
         spacing: Theme.margin
 
         ActionLink {
             objectName: bookPage.name + ".create"
-            anchors.verticalCenter: parent.verticalCenter
+            height: Theme.inputHeight
+            verticalAlignment: Text.AlignVCenter
             image: "../../res/icons/general-add.png"
             caption: bookPage.createText
             enabled: bookPage.administrator
@@ -154,7 +157,8 @@ Item {
 
         ActionLink {
             objectName: bookPage.name + ".apply"
-            anchors.verticalCenter: parent.verticalCenter
+            height: Theme.inputHeight
+            verticalAlignment: Text.AlignVCenter
             image: "../../res/icons/general-upload.png"
             caption: "Применить изменения"
             visible: bookPage.modified
@@ -164,12 +168,23 @@ Item {
 
         ActionLink {
             objectName: bookPage.name + ".cancel"
-            anchors.verticalCenter: parent.verticalCenter
+            height: Theme.inputHeight
+            verticalAlignment: Text.AlignVCenter
             image: "../../res/icons/general-reset.png"
             caption: "Отмена"
             visible: bookPage.modified
             enabled: bookPage.administrator
             onClicked: bookPage.cancelChanges()
+        }
+
+        // After the links, on lines of its own when there is no room beside them.
+        ChangedUnderEditsNotice {
+            objectName: bookPage.name + ".changedUnderEdits"
+            width: Math.min(implicitWidth, toolBar.width)
+            height: Math.max(Theme.inputHeight, implicitHeight)
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            model: bookPage.bookModel
         }
     }
 

@@ -138,7 +138,8 @@ Column {
             id: sourcePorts
 
             objectName: form.name + ".sourcePorts"
-            width: 120
+            // What is left of the row, in a narrow panel.
+            width: Math.max(0, Math.min(Theme.portInputWidth, form.width - x))
             enabled: sourceRange.checked
             validator: portsText
         }
@@ -177,7 +178,8 @@ Column {
             id: destinationPorts
 
             objectName: form.name + ".destinationPorts"
-            width: 120
+            // What is left of the row, in a narrow panel.
+            width: Math.max(0, Math.min(Theme.portInputWidth, form.width - x))
             enabled: destinationRange.checked
             validator: portsText
         }

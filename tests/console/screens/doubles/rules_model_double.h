@@ -13,9 +13,10 @@ class RulesModelDouble : public BaseModelDouble {
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   public:
     explicit RulesModelDouble(QObject* parent = nullptr)
-        : BaseModelDouble("RulesModel",
-                          {"name", "isenable", "act", "prot", "src", "dst", "tm", "idfilter", "order", "app"},
-                          parent) {}
+        : BaseModelDouble(
+              "RulesModel",
+              {"name", "isenable", "act", "prot", "src", "dst", "tm", "idfilter", "order", "app", "staged"},
+              parent) {}
 
     int fwmode() const { return fwmode_; }
     void setFwmode(int fwmode) {

@@ -117,12 +117,16 @@ TestCase {
         tryCompare(window, "active", true)
     }
 
-    // The window that holds `shown`, restored to `width` as a person narrows it on a small screen.
-    function restoreWindowTo(shown, width) {
+    // The window that holds `shown`, restored to `width` (and `height`, when given) as a person sizes it.
+    function restoreWindowTo(shown, width, height) {
         var window = shown.Window.window
         window.showNormal()
         window.width = width
+        if (height !== undefined)
+            window.height = height
         tryCompare(window, "width", width)
+        if (height !== undefined)
+            tryCompare(window, "height", height)
         wait(0)
     }
 
@@ -144,6 +148,56 @@ TestCase {
         verify(end <= within.width, "the last item ends at " + end + ", past " + within.width)
     }
 
+    // The visible items under `root` whose objectName begins with `prefix`.
+    function shownNamed(root, prefix) {
+        var found = []
+        var visit = function(parent) {
+            for (var i = 0; i < parent.children.length; ++i) {
+                var child = parent.children[i]
+                if (!child.visible)
+                    continue
+                if (child.objectName.indexOf(prefix) === 0)
+                    found.push(child)
+                visit(child)
+            }
+        }
+        visit(root)
+        return found
+    }
+
+    // Whether each item stands across `within` from its left edge to its right, with room of its own.
+    function keepInside(shownItems, within) {
+        verify(shownItems.length > 0, "no items")
+        for (var i = 0; i < shownItems.length; ++i) {
+            var span = spanIn(shownItems[i], within)
+            verify(span[0] >= 0 && span[1] <= within.width,
+                   shownItems[i].objectName + " stands at " + span + ", outside 0.." + within.width)
+            verify(span[1] > span[0], shownItems[i].objectName + " has no room")
+        }
+    }
+
+    // What `target` shows, as a person sees it: at(x, y) gives the colour of a pixel, {r, g, b} from 0 to
+    // 255, x and y from the item's top left corner.
+    function pictureOf(target) {
+        var url = null
+        verify(target.grabToImage(function(result) { url = result.url }), "a picture of " + target.objectName)
+        tryVerify(function() { return url !== null }, 5000, "the picture of " + target.objectName)
+        var canvas = createTemporaryObject(pictureCanvas, screenTest,
+                                           { "width": Math.ceil(target.width), "height": Math.ceil(target.height) })
+        tryVerify(function() { return canvas.available }, 5000, "a canvas")
+        canvas.loadImage(url)
+        tryVerify(function() { return canvas.isImageLoaded(url) }, 5000, "the picture of " + target.objectName)
+        var context = canvas.getContext("2d")
+        context.drawImage(url, 0, 0)
+        var data = context.getImageData(0, 0, canvas.width, canvas.height).data
+        return {
+            "at": function(x, y) {
+                var i = (Math.floor(y) * canvas.width + Math.floor(x)) * 4
+                return { "r": data[i], "g": data[i + 1], "b": data[i + 2] }
+            }
+        }
+    }
+
     // The main window at the expert console of a user of `role`.
     function openExpertConsole(role) {
         var window = openMainWindow()
@@ -160,6 +214,16 @@ TestCase {
     // A test case hides itself; the screens that it holds must be seen (and take the focus).
     visible: true
     when: windowShown
+
+    Component {
+        id: pictureCanvas
+
+        Canvas {
+            visible: false
+            renderStrategy: Canvas.Immediate
+            renderTarget: Canvas.Image
+        }
+    }
 
     Component {
         id: otherWindow

@@ -312,6 +312,60 @@ ScreenTestCase {
         compare(JSON.parse(edited[0][2]), [{ "id": 11, "value": "Ежедневно 08:00-18:00", "visible": false }])
     }
 
+    // The server's configuration replaced while books were staged: each page says so beside them.
+    function test_a_change_under_staged_edits_is_told_data() {
+        return [{ tag: "protocols" }, { tag: "addresses" }, { tag: "timetables" }]
+    }
+
+    function test_a_change_under_staged_edits_is_told(data) {
+        var page = openBooks(data.tag)
+        var notice = item(page, data.tag + ".changedUnderEdits")
+        verify(!notice.visible)
+        Doubles.answer(pages[data.tag].model + ".changedUnderEdits", true)
+        tryVerify(function() { return notice.visible }, 5000, "the notice is shown")
+    }
+
+    // The forms, and the page's search field beside the panel.
+    function test_the_item_forms_fit_the_panel_they_are_shown_in_data() {
+        var cases = []
+        var forms = [
+            { kind: "addresses", button: 0, form: "ipv4" }, { kind: "addresses", button: 1, form: "ipv6" },
+            { kind: "protocols", button: 0, form: "port" }, { kind: "timetables", button: 0, form: "timetable" }
+        ]
+        var places = [{ tag: "panel at 1024", width: 1024 }, { tag: "panel at 1280", width: 1280 },
+                      { tag: "wizard", width: 0 }]
+        for (var i = 0; i < forms.length; ++i)
+            for (var j = 0; j < places.length; ++j)
+                cases.push({ tag: forms[i].form + ", " + places[j].tag, kind: forms[i].kind, button: forms[i].button,
+                             form: forms[i].form, width: places[j].width })
+        return cases
+    }
+
+    function test_the_item_forms_fit_the_panel_they_are_shown_in(data) {
+        var model = pages[data.kind].model
+        Doubles.answer(model + ".rows", [{ "idRef": 5, "nameRef": "Книга", "valueRef": "", "contentRef": "[]",
+                                           "exceptionsRef": "[]" }])
+        var page = openBooks(data.kind)
+        var shown = page
+        var list
+        if (data.width > 0) {
+            restoreWindowTo(page, data.width)
+            clickMade(page, data.kind + ".row0")
+            list = page.editForm.name + ".content"
+            click(page, page.editForm.name + ".tab1")
+            verify(spanIn(item(page, data.kind + ".search"), page)[1] <= spanIn(page.formArea, page)[0],
+                   "the search field reaches under the panel")
+        } else {
+            var wizard = openWizard(page, data.kind)
+            shown = wizard.contentItem
+            list = wizard.name + ".content"
+        }
+        click(shown, list + ".button" + data.button)
+        var area = item(shown, list + ".formArea")
+        waitForPlaces(area)
+        keepInside(shownNamed(area, list + "." + data.form + "."), area)
+    }
+
     function clickMade(root, name) {
         tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
         return click(root, name)

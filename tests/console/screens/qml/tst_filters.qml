@@ -79,6 +79,8 @@ ScreenTestCase {
     function test_the_sections_show_their_rows_with_all_and_always_for_empty_lists() {
         answerRules()
         var page = openFilters(1)
+        // Room for every column.
+        restoreWindowTo(page, 1280)
         compare(item(page, "filters.sec.title").text, "Фильтры политик безопасности")
         compare(item(page, "filters.user.title").text, "Пользовательские фильтры")
         compare(item(page, "filters.def.title").text, "Фильтры по умолчанию")
@@ -141,6 +143,80 @@ ScreenTestCase {
         click(page, "filters.apply")
         compare(Doubles.count("RulesModel.applyRules"), 1)
         verify(!item(page, "filters.apply").visible)
+    }
+
+    // The server's configuration replaced while user filters were staged: the page says so beside them.
+    function test_a_change_under_staged_edits_is_told() {
+        answerRules()
+        var page = openFilters(1)
+        var notice = item(page, "filters.changedUnderEdits")
+        verify(!notice.visible)
+        Doubles.answer("RulesModel.changedUnderEdits", true)
+        tryVerify(function() { return notice.visible }, 5000, "the notice is shown")
+        compare(notice.text, "Данные на сервере изменились во время редактирования: проверьте изменения перед применением")
+        Doubles.answer("RulesModel.changedUnderEdits", false)
+        tryVerify(function() { return !notice.visible }, 5000, "the notice goes")
+    }
+
+    // With the edit form open the columns give way, least needed first, rather than cut every word; the
+    // search field and the tool bar stay on the list's side of the form.
+    function test_the_columns_stay_readable_beside_the_edit_form_data() {
+        return [
+            { tag: "1024, list", width: 1024, form: false, shown: 7 },
+            { tag: "1024, form", width: 1024, form: true, shown: 3 },
+            { tag: "1280, list", width: 1280, form: false, shown: 7 },
+            { tag: "1280, form", width: 1280, form: true, shown: 5 }
+        ]
+    }
+
+    function test_the_columns_stay_readable_beside_the_edit_form(data) {
+        answerRules([rule(7, "Веб", 10, { "act": "DROP", "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
+        Doubles.answer("RulesModel.isModify", true)
+        var page = openFilters(2)
+        restoreWindowTo(page, data.width)
+        if (data.form)
+            click(page, "filters.user.row0")
+        var titles = item(page, "filters.titles")
+        var row = item(page, "filters.user.row0")
+        waitForPlaces(row)
+        var shownTitles = []
+        var shownCells = [item(row, "filters.user.row0.name"), item(row, "filters.user.row0.status"),
+                          item(row, "filters.user.row0.action")]
+        for (var i = 0; i < 7; ++i) {
+            var title = item(titles, "filters.title" + i)
+            verify(title.visible === i < data.shown, "title " + i + (i < data.shown ? " is shown" : " gave way"))
+            if (!title.visible)
+                continue
+            verify(!title.truncated, title.text + " is cut in " + title.width + " px")
+            shownTitles.push(title)
+            if (i >= 3)
+                shownCells.push(item(row, "filters.user.row0.items" + (i - 3)))
+        }
+        keepApart(shownTitles, titles)
+        keepApart(shownCells, row)
+        verify(!item(row, "filters.user.row0.action").truncated, "the action is cut")
+        compare(item(row, "filters.user.row0.name").text, "Веб")
+        verify(!item(row, "filters.user.row0.name").truncated, "the name is cut")
+
+        var listEnd = spanIn(titles, page)[1]
+        verify(spanIn(item(page, "filters.search"), page)[1] <= listEnd, "the search field reaches past the list")
+        keepInside(shownNamed(item(page, "filters.toolBar"), "filters."), item(page, "filters.toolBar"))
+        if (data.form)
+            verify(listEnd <= spanIn(item(page, "filters.editForm"), page)[0], "the list reaches under the form")
+    }
+
+    // A lamp tells whether a filter filters, and a mark which rows wait for "Применить изменения".
+    function test_the_status_is_a_lamp_and_staged_rows_are_marked() {
+        answerRules([rule(7, "Веб", 10, { "staged": true }), rule(9, "Почта", 30, { "isenable": false })])
+        var page = openFilters(2)
+        var cases = [["filters.user.row0", "res/status_enabled.png", true],
+                     ["filters.user.row1", "res/status_disabled.png", false],
+                     ["filters.sec.row0", "res/status_enabled.png", false]]
+        for (var i = 0; i < cases.length; ++i) {
+            var row = item(page, cases[i][0])
+            verify(String(item(row, cases[i][0] + ".status").source).endsWith(cases[i][1]), cases[i][0] + " lamp")
+            compare(item(row, cases[i][0] + ".staged").visible, cases[i][2], cases[i][0] + " staged mark")
+        }
     }
 
     function test_a_row_opens_in_the_edit_form_with_its_values() {

@@ -17,8 +17,10 @@ ScreenTestCase {
           tdesc: "Изменён сетевой режим - Частная сеть", res: true, arg: "Частная сеть" }
     ]
 
-    function openJournal() {
-        Doubles.answer("JournalAuditModel.rows", rows)
+    // The audit page, once it shows `listed` (the rows above when not given).
+    function openJournal(listed) {
+        listed = listed || rows
+        Doubles.answer("JournalAuditModel.rows", listed)
         var window = openExpertConsole(4)
         click(screenOf(window), "navigation.journals")
         click(screenOf(window), "navigation.audit")
@@ -28,9 +30,10 @@ ScreenTestCase {
         // shown twice over.
         var list = item(page, "audit.list")
         var seen = null
+        var lastRow = Math.min(listed.length, 5) - 1
         tryVerify(function() {
-            var last = list.itemAtIndex(rows.length - 1)
-            var settled = last !== null && last === seen && findChild(page, "audit.row" + (rows.length - 1)) === last
+            var last = list.itemAtIndex(lastRow)
+            var settled = last !== null && last === seen && findChild(page, "audit.row" + lastRow) === last
             seen = last
             return settled
         }, 5000, "the rows are shown")
@@ -70,6 +73,31 @@ ScreenTestCase {
         }
         if (data.width === 1280)
             compare([page.dateWidth, page.subjectWidth, page.objectWidth], [170, 240, 240])
+    }
+
+    // Where a person sees the scroll bar's handle: the darker part of the bar, at its top while the first
+    // (newest) rows are shown and at its foot once the list is scrolled to its end.
+    function test_the_scroll_bar_handle_stands_where_the_rows_shown_are() {
+        var many = []
+        for (var i = 0; i < 60; ++i)
+            many.push({ id: 60 - i, date: "2024-12-12 10:00:00", subj: "Система (Система)", obj: "Система", tid: 1,
+                        tdesc: "Запуск сервиса", res: true, arg: "" })
+        var page = openJournal(many)
+        var scroll = item(page, "audit.scroll")
+        var list = item(page, "audit.list")
+        var top = 12
+        var foot = scroll.height - 12
+        var darkerAt = function(here, there) {
+            var picture = pictureOf(scroll)
+            var lightness = function(y) {
+                var colour = picture.at(scroll.width - 5, y)
+                return colour.r + colour.g + colour.b
+            }
+            return lightness(here) < lightness(there)
+        }
+        tryVerify(function() { return darkerAt(top, foot) }, 5000, "the handle stands at the top of the bar")
+        list.positionViewAtEnd()
+        tryVerify(function() { return darkerAt(foot, top) }, 5000, "the handle stands at the foot of the bar")
     }
 
     function test_each_title_sorts_down_then_up_data() {

@@ -114,12 +114,17 @@ ScreenTestCase {
         compare(Doubles.count("SettingsInfo.setNetMode"), 0)
     }
 
-    function test_a_tile_is_grey_under_the_mouse() {
+    // Lighter than the active tile, so that only the active one looks chosen.
+    function test_a_tile_is_light_grey_under_the_mouse() {
         var simple = openSimpleConsole(1)
         var tile = item(simple, "modeTiles.mode0")
         compare(tile.color, "#ffffff")
         mouseMove(tile, tile.width / 2, tile.height / 2)
-        tryCompare(tile, "color", "#e0e0e0")
+        tryCompare(tile, "color", "#f4f4f5")
         verify(!item(tile, "modeTile.settings").visible)
+        var active = item(simple, "modeTiles.mode1")
+        mouseMove(active, active.width / 2, active.height / 2)
+        tryCompare(tile, "color", "#ffffff")
+        compare(active.color, "#e0e0e0")
     }
 }

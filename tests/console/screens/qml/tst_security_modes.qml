@@ -53,11 +53,34 @@ ScreenTestCase {
         for (var i = 0; i < expected.length; ++i) {
             var tile = item(page, "securityModes." + expected[i][0])
             compare([tile.txtHeader, tile.txtDesc, tile.srcImg, tile.enabled], expected[i].slice(1))
-            compare([tile.imgSize, tile.fntSize], [24, 10])
+            compare([tile.imgSize, tile.fntSize, item(tile, "modeTile.description").font.pixelSize], [24, 10, 10])
             verify(tile.y > previousY, expected[i][0] + " stands below the task before")
             previousY = tile.y
         }
         verify(item(page, "modeTiles.mode0").shwSetings, "the mode tiles show their settings image")
+    }
+
+    // Only the modes with filters of their own have a page for the settings image to open.
+    function test_the_settings_image_shows_where_it_opens_filters_data() {
+        return [
+            { tag: "public", mode: 0, page: 1 }, { tag: "private", mode: 1, page: 2 },
+            { tag: "protected", mode: 2, page: 3 }, { tag: "off", mode: 3, page: -1 },
+            { tag: "blocked", mode: 4, page: -1 }
+        ]
+    }
+
+    function test_the_settings_image_shows_where_it_opens_filters(data) {
+        var page = openPage(1)
+        restoreWindowTo(page, 1024, 768)
+        var tile = item(page, "modeTiles.mode" + data.mode)
+        var settings = item(tile, "modeTile.settings")
+        mouseMove(tile, tile.width / 2, tile.height / 2)
+        tryVerify(function() { return tile.hovered })
+        compare(settings.visible, data.page >= 0)
+        if (data.page < 0)
+            return
+        mouseClick(settings)
+        compare(pages(page).currentIndex, data.page)
     }
 
     function test_another_mode_is_sent_and_shown_in_the_footer() {

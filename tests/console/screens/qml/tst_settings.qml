@@ -27,6 +27,8 @@ ScreenTestCase {
         var page = item(screenOf(window), "expert.page6")
         if (role === 1)
             click(screenOf(window), "expert.settings")
+        // The smallest screen that the console is made for shows the whole form.
+        restoreWindowTo(page, 1024, 768)
         return page
     }
 
@@ -101,6 +103,49 @@ ScreenTestCase {
         compare(Doubles.calls("SettingsInfo.setMainSettings"),
                 [[3, 100000, 5000, 1440, 200000, 10000, 60, true, true, true]])
         verify(!item(page, "settings.failure").visible)
+    }
+
+    // Every input stands at one x, whatever the width of the page.
+    function test_the_inputs_stand_in_one_column_data() {
+        return [{ tag: "1024 x 768", width: 1024, height: 768 }, { tag: "1280 x 800", width: 1280, height: 800 }]
+    }
+
+    function test_the_inputs_stand_in_one_column(data) {
+        var page = openSettingsPage(1)
+        restoreWindowTo(page, data.width, data.height)
+        var column = ["address", "period", "auditLifetime", "auditSize", "trafficLifetime", "trafficSize",
+                      "selftestPeriod", "registerSelftests", "keslWatch", "ravloWatch", "save"]
+        var x = item(page, "settings.address").mapToItem(page, 0, 0).x
+        for (var i = 0; i < column.length; ++i) {
+            var shown = item(page, "settings." + column[i])
+            waitForPlaces(shown)
+            compare(shown.mapToItem(page, 0, 0).x, x, column[i])
+            verify(spanIn(shown, page)[1] <= page.width, column[i] + " reaches past the page")
+        }
+    }
+
+    // A stored save says so until what the page shows differs from what was stored; a refused one never.
+    function test_a_stored_save_is_confirmed_until_something_changes() {
+        var page = openSettingsPage(1)
+        var saved = item(page, "settings.saved")
+        verify(!saved.visible, "nothing saved yet")
+        type(item(page, "settings.period"), "30")
+        click(page, "settings.save")
+        // The page reads the settings back from the server.
+        verify(saved.visible, "the save is confirmed")
+        type(item(page, "settings.auditSize"), "10")
+        verify(!saved.visible, "a change since")
+        click(page, "settings.save")
+        verify(saved.visible)
+        click(page, "settings.keslWatch")
+        verify(!saved.visible, "a box changed since")
+
+        Doubles.answer("SettingsInfo.setMainSettings", function() {
+            Doubles.answer("SettingsInfo.lastError", "Input data error")
+        })
+        click(page, "settings.save")
+        item(page, "settings.failure").close()
+        verify(!saved.visible, "a refused save")
     }
 
     function test_a_refused_save_shows_the_servers_reason() {

@@ -107,8 +107,9 @@ ScreenTestCase {
         var settings = item(tile, "modeTile.settings")
         verify(!settings.visible)
 
+        // Lighter than an active tile: only the active one looks chosen.
         mouseMove(tile, 10, tile.height / 2)
-        tryVerify(function() { return Qt.colorEqual(tile.color, "#e0e0e0") })
+        tryVerify(function() { return Qt.colorEqual(tile.color, "#f4f4f5") })
         verify(settings.visible)
         watch(tile, "imageClicked")
         var clicked = 0
@@ -122,5 +123,8 @@ ScreenTestCase {
         verify(!settings.visible)
         tile.isActive = true
         verify(Qt.colorEqual(tile.color, "#e0e0e0"), "an active tile is grey")
+        mouseMove(tile, 10, tile.height / 2)
+        tryVerify(function() { return tile.hovered })
+        verify(Qt.colorEqual(tile.color, "#e0e0e0"), "an active tile stays grey under the mouse")
     }
 }

@@ -103,6 +103,31 @@ ScreenTestCase {
         tryVerify(function() { return item(window, "editUser.login").activeFocus }, 5000, "focus in the login")
     }
 
+    // The window keeps its size and its buttons close it at its foot, right; the panel's follow its fields.
+    function test_the_account_forms_fill_the_window_and_the_panel() {
+        var page = openUsersPage(1, 1, [admin])
+        var window = openCreationWindow(page)
+        var shown = window.contentItem
+        var buttons = [item(window, "editUser.save"), item(window, "editUser.cancel")]
+        waitForPlaces(buttons[1])
+        keepApart(buttons, shown)
+        var margin = shown.width - spanIn(buttons[1], shown)[1]
+        verify(margin > 0 && margin <= 16, "the buttons stand at the right, " + margin + " px from it")
+        var foot = shown.height - buttons[1].mapToItem(shown, 0, buttons[1].height).y
+        verify(foot > 0 && foot <= 16, "the buttons stand at the foot, " + foot + " px above it")
+        verify(item(window, "editUser.auditor").mapToItem(shown, 0, item(window, "editUser.auditor").height).y
+               < buttons[0].mapToItem(shown, 0, 0).y, "the fields end above the buttons")
+
+        window.close()
+        click(page, "users.row0")
+        var panel = item(page, "editUser2")
+        var save = item(panel, "editUser2.save")
+        var auditor = item(panel, "editUser2.auditor")
+        waitForPlaces(save)
+        var below = save.mapToItem(panel, 0, 0).y - auditor.mapToItem(panel, 0, auditor.height).y
+        verify(below > 0 && below <= 24, "the panel's buttons follow its fields, " + below + " px below them")
+    }
+
     function test_the_password_mark_turns_green_once_the_password_passes() {
         answerComplexity()
         var page = openUsersPage(1, 1, [admin])

@@ -32,9 +32,11 @@ INSERT INTO links (linktype, src, dst) VALUES
   (64, 40, 10), (256, 40, 30), (512, 40, 40),
   (64, 41, 16),
   (64, 42, 18),
-  (512, 43, 41), (512, 43, 43);
+  (512, 43, 41), (512, 43, 43),
+  (256, 44, 30);
 INSERT INTO rules (id, action, name, enabled, fwmode, fwtype, [order]) VALUES
   (40, 'DROP',   'valid items survive', 1, 1, 2, 1),
   (41, 'ACCEPT', 'no valid source',     1, 1, 2, 2),
   (42, 'DROP',   'invalid exception',   1, 1, 2, 3),
-  (43, 'ACCEPT', 'no valid time',       1, 1, 2, 4);
+  (43, 'ACCEPT', 'no valid time',       1, 1, 2, 4),
+  (44, 'FOO',    'unknown action',      1, 1, 2, 5);

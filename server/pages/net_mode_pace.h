@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+// How often each local account (the uid of the process at the other end of the connection) may change
+// the network mode: kBurst changes at once, then one more every kInterval. Every change costs a full
+// rule application in the engine and an audit row that is never held back, so this is the bound on
+// both. Root is not paced: it can change the database file itself. Main thread only.
+class NetModePace {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr int kBurst = 10;
+    // As often as the engine looks for a rule application.
+    static constexpr std::chrono::seconds kInterval{5};
+
+    // The server's pace, made on the first call.
+    static std::shared_ptr<NetModePace> GetInstance();
+
+    explicit NetModePace(Clock clock = &std::chrono::steady_clock::now);
+
+    // Whether `account` may change the mode now; true counts the change. The first refusal after a
+    // change is logged.
+    bool Admit(uid_t account);
+
+  private:
+    struct account_t {
+        // When the account has had all its changes back: its changes so far, kInterval each, from
+        // the time it started using them up.
+        std::chrono::steady_clock::time_point full;
+        bool refused = false;
+    };
+
+    Clock clock_;
+    std::map<uid_t, account_t> accounts_;  // accounts that have used some of their changes
+};

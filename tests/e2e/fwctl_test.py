@@ -1,0 +1,185 @@
+"""scripts/fwctl as root runs it, in the sandbox: with the real RequestBroker it logs in and asks; against what
+a local user can put where the server should be (uid 65534 plants the folder, the path file or a server of
+its own), it says "Not connected to server" and sends nothing, a password above all; without a password it
+ends before it logs in."""
+
+import os
+import shutil
+import socket
+import subprocess
+import unittest
+
+from sandbox_lib import (ADMINISTRATOR, NOBODY, SOCKET_PATH_FILE, DaemonTestCase, add_user, audit_rows,
+                         require_sandbox, start_server)
+from wire_client import SOCKET_NAME
+
+FWCTL = os.path.join(os.environ.get("PW_SOURCE_DIR", ""), "scripts", "fwctl")
+SOCKET_DIR = os.path.dirname(SOCKET_PATH_FILE)
+ELSEWHERE = "/run/planted"
+NOT_CONNECTED = "Not connected to server"
+
+
+def fwctl(*arguments, password=None):
+    """Runs fwctl with standard input that is no terminal and empty; the password, if any, in FWCTL_PASSWORD."""
+    env = {key: value for key, value in os.environ.items() if key != "FWCTL_PASSWORD"}
+    if password is not None:
+        env["FWCTL_PASSWORD"] = password
+    return subprocess.run([FWCTL, *arguments], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=60)
+
+
+class as_user:
+    """Acts as uid (the effective one) inside the block, as a local user's process would."""
+
+    def __init__(self, uid):
+        self.uid = uid
+
+    def __enter__(self):
+        os.seteuid(self.uid)
+
+    def __exit__(self, *exc):
+        os.seteuid(0)
+
+
+def write_path_file(path, name=SOCKET_NAME, mode=0o644):
+    with open(path, "w", encoding="utf-8") as path_file:
+        path_file.write(name)
+    os.chmod(path, mode)
+
+
+class FakeServer:
+    """A socket at path that listens as the user uid (the kernel notes who listens) and keeps whatever a client
+    sends. It is bound by whoever calls, so that root may make it in root's folder."""
+
+    def __init__(self, path, uid):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.bind(path)
+        os.chmod(path, 0o777)
+        with as_user(uid):
+            self.sock.listen(16)
+
+    def received(self):
+        """What every client that connected has sent; called once the clients have ended."""
+        self.sock.setblocking(False)
+        received = b""
+        while True:
+            try:
+                connection, _ = self.sock.accept()
+            except BlockingIOError:
+                return received
+            with connection:
+                connection.settimeout(10)
+                while chunk := connection.recv(65536):
+                    received += chunk
+
+    def close(self):
+        self.sock.close()
+
+
+def stranger_plants_everything():
+    with as_user(NOBODY):
+        os.mkdir(SOCKET_DIR, 0o755)
+        write_path_file(SOCKET_PATH_FILE)
+    return FakeServer(SOCKET_NAME, NOBODY)
+
+
+def roots_folder(path_file_owner=0, path_file_mode=0o644):
+    os.mkdir(SOCKET_DIR, 0o755)
+    write_path_file(SOCKET_PATH_FILE, mode=path_file_mode)
+    os.chown(SOCKET_PATH_FILE, path_file_owner, path_file_owner)
+    return FakeServer(SOCKET_NAME, NOBODY)
+
+
+def path_file_is_a_link():
+    os.mkdir(SOCKET_DIR, 0o755)
+    os.makedirs(ELSEWHERE)
+    write_path_file(ELSEWHERE + "/fw_path_socket")
+    os.symlink(ELSEWHERE + "/fw_path_socket", SOCKET_PATH_FILE)
+    return FakeServer(SOCKET_NAME, NOBODY)
+
+
+def folder_is_a_link():
+    os.makedirs(ELSEWHERE, 0o755)
+    os.symlink(ELSEWHERE, SOCKET_DIR)
+    write_path_file(SOCKET_PATH_FILE)
+    return FakeServer(SOCKET_NAME, NOBODY)
+
+
+def path_file_names_another_socket():
+    os.mkdir(SOCKET_DIR, 0o755)
+    os.makedirs(ELSEWHERE)
+    write_path_file(SOCKET_PATH_FILE, name=ELSEWHERE + "/fw_socket-unix")
+    return FakeServer(ELSEWHERE + "/fw_socket-unix", 0)
+
+
+# What is put in place of the server, and what fwctl names as the reason.
+PLANTS = [
+    ("a stranger's folder, path file and server", stranger_plants_everything, "/tmp/ve_zorid belongs to user 65534"),
+    ("a stranger's path file in root's folder", lambda: roots_folder(path_file_owner=NOBODY),
+     "/tmp/ve_zorid/fw_path_socket belongs to user 65534"),
+    ("a path file that others may write", lambda: roots_folder(path_file_mode=0o666),
+     "/tmp/ve_zorid/fw_path_socket is writable by others"),
+    ("a path file that is a link", path_file_is_a_link, "/tmp/ve_zorid/fw_path_socket is a link"),
+    ("a folder that is a link", folder_is_a_link, "/tmp/ve_zorid is a link or not a folder"),
+    ("a path file naming another socket", path_file_names_another_socket, "not the server's socket"),
+    ("a server that runs as another user", roots_folder, "runs as user 65534, not the server's 0"),
+]
+
+
+class PlantedServer(unittest.TestCase):
+    def setUp(self):
+        require_sandbox()
+
+    def tearDown(self):
+        remove_plants()
+
+    def test_nothing_is_sent_where_the_server_cannot_be_trusted(self):
+        for what, plant, reason in PLANTS:
+            with self.subTest(what):
+                remove_plants()
+                server = plant()
+                try:
+                    result = fwctl("--user", "admin", "userinfo", password="secret-of-root")
+                    received = server.received()
+                finally:
+                    server.close()
+                self.assertEqual(received, b"", "nothing may reach the planted server")
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(NOT_CONNECTED, result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertEqual(result.stdout, "")
+
+
+def remove_plants():
+    for path in (SOCKET_DIR, ELSEWHERE):
+        if os.path.islink(path):
+            os.remove(path)
+        elif os.path.exists(path):
+            shutil.rmtree(path)
+
+
+class RealServer(DaemonTestCase):
+    def setUp(self):
+        super().setUp()
+        self.admin = add_user("admin", "pw-admin", ADMINISTRATOR)
+        self.daemons.append(start_server())
+
+    def test_the_real_server_is_trusted_and_answers(self):
+        result = fwctl("userinfo", password="pw-admin")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f'"uid": {self.admin}', result.stdout)
+
+    def test_without_a_password_it_says_so_and_tries_no_login(self):
+        before = len(audit_rows())
+        for password in (None, ""):
+            with self.subTest(password=password):
+                result = fwctl("userinfo", password=password)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("no password given", result.stderr)
+                self.assertEqual(result.stdout, "")
+        # A login tried would have left its failed-login row before fwctl read the answer and ended.
+        self.assertEqual(audit_rows()[before:], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
