@@ -201,36 +201,24 @@ int main(int argc, char** argv) {
     }
     // The compiler logs every rule; the figures are about applying, not about writing logs.
     if (freopen("/dev/null", "w", stderr) == nullptr) return 1;
-    benchmark::RegisterBenchmark("BM_Apply", BM_Apply)
-        ->Arg(BenchSize(1000, 200))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(BenchSize(3, 1));
-    // Over the loaded set at 1,000 and 5,000 rules, and 10,000 in the full run; the larger sets once.
-    benchmark::RegisterBenchmark("BM_Reapply", BM_Reapply)
-        ->Arg(1000)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(BenchSize(3, 1));
-    for (const int rules : QuickBench() ? std::vector<int>{5000} : std::vector<int>{5000, 10000}) {
-        benchmark::RegisterBenchmark("BM_Reapply", BM_Reapply)
+    const auto add = [](const char* name, void (*function)(benchmark::State&), int rules, int iterations) {
+        benchmark::RegisterBenchmark(name, function)
             ->Arg(rules)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(1);
-    }
-    // The sizes of the compiler's benchmark and of the re-application; the larger sets are loaded once.
-    benchmark::RegisterBenchmark("BM_RestoreTools", BM_RestoreTools)
-        ->Arg(BenchSize(1000, 200))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(BenchSize(3, 1));
-    for (const int rules : QuickBench() ? std::vector<int>{1000, 5000} : std::vector<int>{5000, 10000}) {
-        benchmark::RegisterBenchmark("BM_RestoreTools", BM_RestoreTools)
-            ->Arg(rules)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1);
+            ->Iterations(iterations);
+    };
+    // Each application right beside its reference, so that a machine whose load changes during the run
+    // changes both alike. Over the loaded set at 1,000 and 5,000 rules, and 10,000 in the full run; the
+    // larger sets once. The reference also serves the compiler's benchmark, at its sizes.
+    const int applied = BenchSize(1000, 200);
+    add("BM_Apply", BM_Apply, applied, BenchSize(3, 1));
+    if (applied != 1000) add("BM_RestoreTools", BM_RestoreTools, applied, 1);
+    for (const int rules :
+         QuickBench() ? std::vector<int>{1000, 5000} : std::vector<int>{1000, 5000, 10000}) {
+        const int iterations = rules == 1000 ? BenchSize(3, 1) : 1;
+        add("BM_Reapply", BM_Reapply, rules, iterations);
+        add("BM_RestoreTools", BM_RestoreTools, rules, iterations);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
