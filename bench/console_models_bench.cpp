@@ -1,10 +1,14 @@
-// The console's traffic- and audit-journal models through the real server inside tests/sandbox/run: the
-// time from an operation of the screen (a new model, a filter) to its rows, beside the server's own answer
-// time for the same request (a raw request on a connection of its own, read whole but not parsed), and the
-// longest time the console's event loop stood still meanwhile: what the window would freeze for.
+// The console's models through the real server inside tests/sandbox/run: the traffic and audit journals, the
+// rules of one mode, the accounts and the self-test page. For each, the time from an operation of the screen
+// (a new model or page, a filter) to what it shows, beside the server's own answer time for the same request
+// (a raw request on a connection of its own, read whole but not parsed), and the longest time the console's
+// event loop stood still meanwhile: what the window would freeze for.
 // Each round measures the model, then the reference, so that both meet the same load of the machine.
-//   console_models_bench SOCKET_PATH LOGIN PASSWORD ROUNDS TRAFFIC_FILTER AUDIT_FILTER
-// TRAFFIC_FILTER: a JSON array [rule name, action, from, to]; AUDIT_FILTER: [initiator, event, from, to].
+//   console_models_bench SOCKET_PATH LOGIN PASSWORD ROUNDS TRAFFIC_FILTER AUDIT_FILTER RULES_MODE
+//   SELFTEST_ROUNDS
+// TRAFFIC_FILTER: a JSON array [rule name, action, from, to]; AUDIT_FILTER: [initiator, event, from, to];
+// RULES_MODE: the network mode whose user filters are listed. The self-test page is measured
+// SELFTEST_ROUNDS times (the server asks the service manager, which may take its time).
 // Prints one line per case (see Report).
 
 #include <QCoreApplication>
@@ -22,7 +26,10 @@
 
 #include "journal_audit_model.h"
 #include "journal_model.h"
+#include "rules_model.h"
+#include "self_test_page.h"
 #include "socket_connection.h"
+#include "users_model.h"
 #include "wire_format.h"
 #include "wrap_tcp_client.h"
 
@@ -63,6 +70,13 @@ class FreezeMeter {
     qint64 longestNs_ = 0;
 };
 
+// The same request as the model's, sent raw.
+struct reference_t {
+    std::string page;
+    std::string action;
+    QJsonObject data;
+};
+
 template <typename Model>
 void WaitLoaded(const Model& model) {
     QEventLoop loop;
@@ -70,6 +84,15 @@ void WaitLoaded(const Model& model) {
         if (!model.busy()) loop.quit();
     });
     if (model.busy()) loop.exec();
+}
+
+int Rows(const QAbstractItemModel& model) {
+    return model.rowCount();
+}
+
+// The self-test page shows one state.
+int Rows(const SelfTestPage& page) {
+    return page.info().isEmpty() ? 0 : 1;
 }
 
 double Median(std::vector<double> values) {
@@ -107,11 +130,14 @@ class Bench {
         }
     }
 
-    // `operate` starts a load of `model` and returns it; the reference sends what the model sent.
+    int Rounds() const { return rounds_; }
+
+    // `operate` starts a load of `model` and returns it; `reference` is the request that the model sent.
     template <typename Model>
-    std::vector<sample_t> Measure(const std::string& page, const std::function<Model&()>& operate) {
+    std::vector<sample_t> Measure(const std::function<Model&()>& operate,
+                                  const std::function<reference_t(const Model&)>& reference, int rounds) {
         std::vector<sample_t> samples;
-        for (int round = 0; round < rounds_; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             sample_t sample;
             QElapsedTimer elapsed;
             meter_.Start();
@@ -120,11 +146,12 @@ class Bench {
             WaitLoaded(model);
             sample.modelMs = double(elapsed.nsecsElapsed()) / 1e6;
             sample.freezeMs = meter_.Stop();
-            sample.rows = model.rowCount();
+            sample.rows = Rows(model);
 
-            const QByteArray data = QJsonDocument(model.Filter()).toJson(QJsonDocument::Indented);
+            const reference_t sent = reference(model);
+            const QByteArray data = QJsonDocument(sent.data).toJson(QJsonDocument::Indented);
             const std::string frame = net_protocol::EncodeRequestFrame(
-                session_, page, "list", std::string_view(data.data(), size_t(data.size())));
+                session_, sent.page, sent.action, std::string_view(data.data(), size_t(data.size())));
             elapsed.start();
             sample.answerBytes = raw_.Request(frame).size();
             sample.serverMs = double(elapsed.nsecsElapsed()) / 1e6;
@@ -140,41 +167,92 @@ class Bench {
     FreezeMeter meter_;
 };
 
+template <typename Model>
+std::function<reference_t(const Model&)> ListOf(const std::string& page) {
+    return [page](const Model& model) { return reference_t{page, "list", model.Filter()}; };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    if (argc != 7) {
+    if (argc != 9) {
         std::fprintf(stderr,
                      "usage: console_models_bench SOCKET_PATH LOGIN PASSWORD ROUNDS TRAFFIC_FILTER "
-                     "AUDIT_FILTER\n");
+                     "AUDIT_FILTER RULES_MODE SELFTEST_ROUNDS\n");
         return 2;
     }
     Bench bench(argv[1], argv[2], argv[3], std::stoi(argv[4]));
     const QJsonArray traffic = QJsonDocument::fromJson(argv[5]).array();
     const QJsonArray audit = QJsonDocument::fromJson(argv[6]).array();
+    const int rulesMode = std::stoi(argv[7]);
+    const int selftestRounds = std::stoi(argv[8]);
 
     std::unique_ptr<JournalModel> journal;
-    Report("traffic journal, first load", bench.Measure<JournalModel>("journal", [&]() -> JournalModel& {
-        journal = std::make_unique<JournalModel>();
-        return *journal;
-    }));
-    Report("traffic journal, filter", bench.Measure<JournalModel>("journal", [&]() -> JournalModel& {
-        journal->setFilterEvents(traffic.at(0).toString(), traffic.at(1).toString(), traffic.at(2).toString(),
-                                 traffic.at(3).toString());
-        return *journal;
-    }));
+    Report("traffic journal, first load", bench.Measure<JournalModel>(
+                                              [&]() -> JournalModel& {
+                                                  journal = std::make_unique<JournalModel>();
+                                                  return *journal;
+                                              },
+                                              ListOf<JournalModel>("journal"), bench.Rounds()));
+    Report("traffic journal, filter", bench.Measure<JournalModel>(
+                                          [&]() -> JournalModel& {
+                                              journal->setFilterEvents(
+                                                  traffic.at(0).toString(), traffic.at(1).toString(),
+                                                  traffic.at(2).toString(), traffic.at(3).toString());
+                                              return *journal;
+                                          },
+                                          ListOf<JournalModel>("journal"), bench.Rounds()));
     std::unique_ptr<JournalAuditModel> auditModel;
-    Report("audit journal, first load",
-           bench.Measure<JournalAuditModel>("journal_audit", [&]() -> JournalAuditModel& {
-               auditModel = std::make_unique<JournalAuditModel>();
-               return *auditModel;
-           }));
-    Report("audit journal, filter",
-           bench.Measure<JournalAuditModel>("journal_audit", [&]() -> JournalAuditModel& {
-               auditModel->setFilterAudit(audit.at(0).toString(), audit.at(1).toInt(), audit.at(2).toString(),
-                                          audit.at(3).toString());
-               return *auditModel;
-           }));
+    Report("audit journal, first load", bench.Measure<JournalAuditModel>(
+                                            [&]() -> JournalAuditModel& {
+                                                auditModel = std::make_unique<JournalAuditModel>();
+                                                return *auditModel;
+                                            },
+                                            ListOf<JournalAuditModel>("journal_audit"), bench.Rounds()));
+    Report("audit journal, filter", bench.Measure<JournalAuditModel>(
+                                        [&]() -> JournalAuditModel& {
+                                            auditModel->setFilterAudit(
+                                                audit.at(0).toString(), audit.at(1).toInt(),
+                                                audit.at(2).toString(), audit.at(3).toString());
+                                            return *auditModel;
+                                        },
+                                        ListOf<JournalAuditModel>("journal_audit"), bench.Rounds()));
+
+    // As a filters page makes its user filters' model: both properties at once.
+    std::unique_ptr<RulesModel> rules;
+    Report("rules list, first load",
+           bench.Measure<RulesModel>(
+               [&]() -> RulesModel& {
+                   rules = std::make_unique<RulesModel>();
+                   rules->setFwmode(rulesMode);
+                   rules->setFwtype(2);
+                   return *rules;
+               },
+               [rulesMode](const RulesModel&) {
+                   return reference_t{"rules", "list", {{"fwmode", rulesMode}, {"fwtype", 2}}};
+               },
+               bench.Rounds()));
+    std::unique_ptr<UsersModel> users;
+    Report("users list, first load", bench.Measure<UsersModel>(
+                                         [&]() -> UsersModel& {
+                                             users = std::make_unique<UsersModel>();
+                                             return *users;
+                                         },
+                                         [](const UsersModel&) {
+                                             return reference_t{"users", "list", {}};
+                                         },
+                                         bench.Rounds()));
+    std::unique_ptr<SelfTestPage> selfTest;
+    Report("self-test page, state read", bench.Measure<SelfTestPage>(
+                                             [&]() -> SelfTestPage& {
+                                                 selfTest = std::make_unique<SelfTestPage>();
+                                                 selfTest->getSelftestInfo();
+                                                 return *selfTest;
+                                             },
+                                             [](const SelfTestPage&) {
+                                                 return reference_t{"journal_audit", "last_selftest", {}};
+                                             },
+                                             selftestRounds));
     return 0;
 }

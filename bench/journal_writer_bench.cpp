@@ -1,4 +1,4 @@
-// The traffic-journal writer's throughput: one pass over a full second of a heavy packet flood, beside the
+// The traffic-journal writer's throughput: one pass over a full second of a 400,000 packets/s flood, beside the
 // same rows inserted straight through SQLite (one prepared statement, one transaction) in the same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-const int64_t kBatch = BenchSize<int64_t>(200000, 20000);
+const int64_t kBatch = BenchSize<int64_t>(400000, 20000);
 
 NetRecord Record(int64_t i) {
     return NetRecord{"10.99.0.2:" + std::to_string(1024 + i % 60000),

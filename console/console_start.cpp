@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include "instance_lock.h"
 
@@ -28,6 +31,13 @@ std::optional<QString> CheckForAnotherinstance(InstanceLock& lock) {
     const QString reason = QString::fromStdString(lock.Error());
     qWarning().noquote() << "Error open file: " + reason + "; not running without the single-instance lock";
     return QStringLiteral("The console cannot take its single-instance lock: %1").arg(reason);
+}
+
+void ChooseSceneGraphBackend() {
+    QOpenGLContext context;
+    if (context.create()) return;
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    qWarning() << "No OpenGL context can be made: the screens are drawn by Qt Quick's software renderer";
 }
 
 }  // namespace console_start

@@ -18,4 +18,10 @@ void SetLibraryPaths();
 // the lock there is no telling whether another console runs.
 std::optional<QString> CheckForAnotherinstance(InstanceLock& lock);
 
+// Qt Quick draws with OpenGL, and aborts the console where no OpenGL context can be made (the offscreen
+// platform, an X server without GLX, some remote sessions): there the screens are drawn by Qt Quick's
+// software renderer instead, which the log says once. Call it after the application object is made and
+// before the first screen loads.
+void ChooseSceneGraphBackend();
+
 }  // namespace console_start

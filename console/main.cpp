@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         return box.exec();
     }
 
+    console_start::ChooseSceneGraphBackend();
     qml_types::RegisterQmlTypes();
     QQmlApplicationEngine engine;
     engine.load(QUrl(QString::fromLatin1(kFirstScreen)));

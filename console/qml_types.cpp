@@ -18,6 +18,7 @@
 #include "settings_info.h"
 #include "user_info.h"
 #include "users_model.h"
+#include "window_placement.h"
 
 namespace qml_types {
 
@@ -58,6 +59,7 @@ const std::vector<type_t>& Types() {
 
 void RegisterQmlTypes() {
     for (const type_t& type : Types()) type.registerType(kModule, kMajorVersion, kMinorVersion, type.name);
+    qmlRegisterType<WindowPlacement>(kModule, kMajorVersion, kMinorVersion, "WindowPlacement");
 }
 
 }  // namespace qml_types

@@ -17,7 +17,9 @@ struct type_t {
 // Every type of the module, in the order in which it is registered.
 const std::vector<type_t>& Types();
 
-// Registers Types() under the module; once, before the first screen loads.
+// Registers Types() under the module, and after them the main window's WindowPlacement, which talks to no
+// server (the screen tests register it as it is beside their doubles of Types()); once, before the first
+// screen loads.
 void RegisterQmlTypes();
 
 }  // namespace qml_types

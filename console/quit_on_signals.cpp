@@ -14,19 +14,31 @@
 namespace {
 
 const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
-// The handler may only write(2): the event loop reads the other end.
+// The handlers may only use async-signal-safe calls: the event loop reads the other end of the pipe.
 int gPipe[2] = {-1, -1};
+unsigned gGraceSeconds = QuitOnSignals::kGraceSeconds;
+volatile sig_atomic_t gGraceStarted = 0;
+constexpr char kGraceOver[] = "The console did not end after the signal: ending it now\n";
+
+extern "C" void endNow(int) {
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kGraceOver, sizeof(kGraceOver) - 1);
+    _exit(0);
+}
 
 extern "C" void signalHandler(int signal) {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = write(gPipe[1], &byte, 1);
+    if (!gGraceStarted) {
+        gGraceStarted = 1;
+        alarm(gGraceSeconds);
+    }
     errno = saved;
 }
 
 }  // namespace
 
-QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
+QuitOnSignals::QuitOnSignals(unsigned graceSeconds, QObject* parent) : QObject(parent) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, gPipe) != 0) {
         qWarning().noquote() << "Signals end the console at once: " +
                                     QString::fromLocal8Bit(std::strerror(errno));
@@ -34,11 +46,16 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
     }
     notifier_ = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QuitOnSignals::onSignal);
+    gGraceSeconds = graceSeconds;
+    gGraceStarted = 0;
     struct sigaction action {};
     action.sa_handler = signalHandler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    // Stays in place after this object has gone: the grace also covers the application's own end.
+    action.sa_handler = endNow;
+    sigaction(SIGALRM, &action, nullptr);
 }
 
 QuitOnSignals::~QuitOnSignals() {

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "client_notifier.h"
+#include "pending_requests.h"
 #include "server_call.h"
 #include "wrap_tcp_client.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 const QString kUndefined = QStringLiteral("Undefined");
 constexpr int kAdministrator = 1;
-constexpr int kNobody = 0;
+constexpr int kUser = 2;
+constexpr int kAuditor = 4;
 
 std::shared_ptr<WrapTcpClient> Client(const char* operation) {
     std::shared_ptr<WrapTcpClient> client = server_call::Client();
@@ -34,7 +36,8 @@ QString RoleText(int role) {
 
 }  // namespace
 
-UserInfo::UserInfo(QObject* parent) : QObject(parent) {
+UserInfo::UserInfo(QObject* parent) : QObject(parent), requests_(new PendingRequests(this)) {
+    connect(requests_, &PendingRequests::busyChanged, this, &UserInfo::busyChanged);
     connect(ClientNotifier::GetInstance(), &ClientNotifier::clientCreated, this, &UserInfo::followClient);
     if (Client("UserInfo")) followClient();
     name_ = userName();
@@ -74,20 +77,25 @@ int UserInfo::userId() const {
     return client ? client->GetUserId() : 0;
 }
 
-bool UserInfo::existLogin(const QString& login, int id) {
-    const server_answer_t result =
-        server_call::Send("existLogin()", "users", "exist", {{"login", login}, {"id", id}});
-    if (!result.Done()) return true;
-    if (!result.answer.contains("exist")) {
-        qWarning() << "is exist login: not contains field 'exist'";
-        return true;
-    }
-    return result.answer.value("exist").toBool(true);
+bool UserInfo::busy() const {
+    return requests_->Busy();
+}
+
+void UserInfo::existLogin(const QString& login, int id) {
+    requests_->Post("existLogin()", "users", "exist", {{"login", login}, {"id", id}},
+                    [this, login, id](const server_answer_t& result) {
+                        if (result.Done() && !result.answer.contains("exist"))
+                            qWarning() << "is exist login: not contains field 'exist'";
+                        emit existLoginDone(login, id,
+                                            !result.Done() || result.answer.value("exist").toBool(true));
+                    });
 }
 
 bool UserInfo::mayEditAccount(int id) const {
     const int role = userRole();
-    if (role == kNobody) return false;
+    // Only a role of the server's own lets anything be edited: nobody logged in (-1 after a logout, 0
+    // before the first login) may edit no account.
+    if (role != kAdministrator && role != kUser && role != kAuditor) return false;
     return role == kAdministrator || id == userId();
 }
 

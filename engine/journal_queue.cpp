@@ -1,30 +1,32 @@
 #include "journal_queue.h"
 
-#include <iterator>
+#include <utility>
 
-void JournalQueue::Add(NetRecord record) {
+void JournalQueue::Add(const NetRecord& record) {
     std::lock_guard<std::mutex> lock(mutex_);
-    records_.push_back(std::move(record));
+    if (!records_.Append(record)) {
+        ++dropped_;
+        return;
+    }
     TrimLocked();
 }
 
-std::deque<NetRecord> JournalQueue::TakeAll() {
-    std::deque<NetRecord> taken;
+JournalBatch JournalQueue::TakeAll() {
+    JournalBatch taken;
     std::lock_guard<std::mutex> lock(mutex_);
-    taken.swap(records_);
+    std::swap(taken, records_);
     return taken;
 }
 
-void JournalQueue::PutBack(std::deque<NetRecord> batch) {
+void JournalQueue::PutBack(JournalBatch batch) {
     std::lock_guard<std::mutex> lock(mutex_);
-    batch.insert(batch.end(), std::make_move_iterator(records_.begin()), std::make_move_iterator(records_.end()));
-    records_.swap(batch);
+    records_.Prepend(std::move(batch));
     TrimLocked();
 }
 
 size_t JournalQueue::Size() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return records_.size();
+    return records_.Size();
 }
 
 uint64_t JournalQueue::Dropped() const {
@@ -33,8 +35,8 @@ uint64_t JournalQueue::Dropped() const {
 }
 
 void JournalQueue::TrimLocked() {
-    while (records_.size() > limit_) {
-        records_.pop_front();
+    while (records_.Size() > limit_) {
+        records_.DropOldest();
         ++dropped_;
     }
 }

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 
+#include "journal_batch.h"
 #include "net_record.h"
 
 // Records on their way to the traffic journal. Producers (the packet-log loop, the alert
@@ -13,27 +13,29 @@
 // back what it could not write. The queue is bounded: past the limit the oldest records go, and
 // the count of those is kept for the writer to log.
 class JournalQueue {
-public:
-    // About 100 MB of records: several seconds of a heavy packet flood while the journal is busy.
-    static constexpr size_t kDefaultLimit = 500000;
+  public:
+    // About 160 MB of logged packets: five seconds of a 400,000 packets/s flood while the journal
+    // is locked, as long as the writer waits for it.
+    static constexpr size_t kDefaultLimit = 2000000;
 
     explicit JournalQueue(size_t limit = kDefaultLimit) : limit_(limit) {}
 
-    void Add(NetRecord record);
-    std::deque<NetRecord> TakeAll();
+    // A record for which no memory could be had is dropped and counted like one past the limit.
+    void Add(const NetRecord& record);
+    JournalBatch TakeAll();
     // Puts a batch that could not be written back at the front, ahead of newer records.
-    void PutBack(std::deque<NetRecord> batch);
+    void PutBack(JournalBatch batch);
 
     size_t Size() const;
-    // Records dropped so far because the queue was full.
+    // Records dropped so far because the queue was full (or the system out of memory).
     uint64_t Dropped() const;
 
-private:
+  private:
     void TrimLocked();
 
     const size_t limit_;
     mutable std::mutex mutex_;
-    std::deque<NetRecord> records_;
+    JournalBatch records_;
     uint64_t dropped_ = 0;
 };
 

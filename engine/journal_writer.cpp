@@ -1,11 +1,13 @@
 #include "journal_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "journal_batch.h"
 #include "journal_queue.h"
 #include "sqlite_connection.h"
 #include "sqlite_statement.h"
@@ -13,8 +15,18 @@
 namespace {
 constexpr const char* kJournalFile = "/opt/ve_zorid/db/fw_net_log";
 constexpr auto kWritePeriod = std::chrono::seconds(1);
-constexpr const char* kInsert =
-    "insert into journal(timestamp,src,dst,rule_id,protocol,action) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr int kColumns = 6;
+// Rows per insert statement. Every run of an insert into a table with AUTOINCREMENT reads and
+// rewrites the table's sequence row and opens its cursors: two thirds of the time of a single-row
+// insert. Spread over 64 rows that bookkeeping costs next to nothing.
+constexpr size_t kRowsPerInsert = 64;
+
+std::string InsertStatement(size_t rows) {
+    std::string sql = "insert into journal(timestamp,src,dst,rule_id,protocol,action) VALUES ";
+    for (size_t row = 0; row < rows; ++row) sql += row == 0 ? "(?,?,?,?,?,?)" : ",(?,?,?,?,?,?)";
+    return sql;
+}
+
 }  // namespace
 
 JournalWriter::JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs,
@@ -24,8 +36,8 @@ JournalWriter::JournalWriter(std::string dbPath, JournalQueue& queue, int busyTi
 int JournalWriter::WriteBatch() {
     std::lock_guard<std::mutex> pass(passMutex_);
     LogDrops();
-    std::deque<NetRecord> batch = queue_.TakeAll();
-    if (batch.empty()) return 0;
+    JournalBatch batch = queue_.TakeAll();
+    if (batch.Empty()) return 0;
 
     sqlite_connection_t connection(dbPath_, busyTimeoutMs_);
     bool written = false;
@@ -36,15 +48,15 @@ int JournalWriter::WriteBatch() {
         written = Insert(connection, batch);
     }
     if (!written) {
-        fprintf(stderr, "Traffic journal: %zu records kept for the next attempt\n", batch.size());
+        fprintf(stderr, "Traffic journal: %zu records kept for the next attempt\n", batch.Size());
         queue_.PutBack(std::move(batch));
         return -1;
     }
-    summary_.CountJournaled(batch.size());
-    return static_cast<int>(batch.size());
+    summary_.CountJournaled(batch.Size());
+    return static_cast<int>(batch.Size());
 }
 
-bool JournalWriter::Insert(sqlite_connection_t& connection, const std::deque<NetRecord>& batch) {
+bool JournalWriter::Insert(sqlite_connection_t& connection, const JournalBatch& batch) {
     // The file stays in the WAL mode it is shipped in, so the server reads while we write.
     connection.Exec("PRAGMA synchronous=NORMAL");
     connection.Exec("PRAGMA temp_store=MEMORY");
@@ -54,21 +66,34 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const std::deque<Net
         return false;
     }
     {
-        sqlite_statement_t insert(connection.Handle(), kInsert);
-        for (const NetRecord& record : batch) {
-            // The batch outlives every step: its texts need not be copied.
-            insert.BindView(1, record.timestamp);
-            insert.BindView(2, record.src);
-            insert.BindView(3, record.dst);
-            insert.Bind(4, static_cast<int64_t>(record.rule_id));
-            insert.Bind(5, record.protocol);
-            insert.Bind(6, record.action);
-            if (!insert.Run()) {
+        // Full statements of kRowsPerInsert rows, then one for the rest: at most two are prepared.
+        std::optional<sqlite_statement_t> insert;
+        size_t preparedRows = 0;
+        JournalBatch::Iterator record = batch.begin();
+        for (size_t left = batch.Size(); left > 0;) {
+            const size_t rows = std::min(left, kRowsPerInsert);
+            if (rows != preparedRows) {
+                insert.emplace(connection.Handle(), InsertStatement(rows));
+                preparedRows = rows;
+            }
+            for (int first = 1; first <= static_cast<int>(rows) * kColumns; first += kColumns, ++record) {
+                // The batch outlives every step: its texts need not be copied.
+                const NetRecordView row = *record;
+                insert->BindView(first, row.timestamp);
+                insert->BindView(first + 1, row.src);
+                insert->BindView(first + 2, row.dst);
+                insert->Bind(first + 3, static_cast<int64_t>(row.rule_id));
+                insert->Bind(first + 4, row.protocol);
+                insert->Bind(first + 5, row.action);
+            }
+            if (!insert->Run()) {
                 fprintf(stderr, "Commit Failed! %s\n", connection.Error().c_str());
+                insert.reset();
                 connection.Exec("ROLLBACK TRANSACTION");
                 return false;
             }
-            insert.Reset();
+            insert->Reset();
+            left -= rows;
         }
     }
     if (!connection.Exec("COMMIT TRANSACTION")) {
@@ -83,7 +108,8 @@ void JournalWriter::LogDrops() {
     const uint64_t dropped = queue_.Dropped();
     if (dropped == dropsLogged_) return;
     fprintf(stderr, "Traffic journal queue full: %llu records dropped (%llu in all)\n",
-            static_cast<unsigned long long>(dropped - dropsLogged_), static_cast<unsigned long long>(dropped));
+            static_cast<unsigned long long>(dropped - dropsLogged_),
+            static_cast<unsigned long long>(dropped));
     summary_.CountQueueFull(dropped - dropsLogged_);
     dropsLogged_ = dropped;
 }
@@ -124,6 +150,8 @@ JournalWriter& Writer() {
     return writer;
 }
 
-void DBWriteEvents() { Writer().Run(kWritePeriod); }
+void DBWriteEvents() {
+    Writer().Run(kWritePeriod);
+}
 
 }  // namespace net_logger

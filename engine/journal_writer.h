@@ -2,13 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 
-#include "net_record.h"
 #include "traffic_log_summary.h"
 
+class JournalBatch;
 class JournalQueue;
 class sqlite_connection_t;
 
@@ -16,7 +15,7 @@ class sqlite_connection_t;
 // cannot write (file missing, locked longer than the busy timeout, disk full) puts its records
 // back at the front of the queue, so the next pass writes them first and in their order.
 class JournalWriter {
-public:
+  public:
     // Long enough for the server's trim of the journal, short enough to flush at shutdown.
     static constexpr int kBusyTimeoutMs = 5000;
 
@@ -35,8 +34,8 @@ public:
     // The last pass at the engine's stop, then the summary of the time since the last one.
     void Finish();
 
-private:
-    bool Insert(sqlite_connection_t& connection, const std::deque<NetRecord>& batch);
+  private:
+    bool Insert(sqlite_connection_t& connection, const JournalBatch& batch);
     void LogDrops();
 
     const std::string dbPath_;

@@ -314,6 +314,10 @@ def keep_running(engine, server, console=None):
    Press Ctrl-C to stop: the demo then stops both daemons with SIGTERM.""", flush=True)
     try:
         while engine.process.poll() is None and server.process.poll() is None:
+            # Waited for as soon as it ends, or it would stand as a zombie until the demo ends.
+            if console and console.process.returncode is None and console.process.poll() is not None:
+                print(f"   The console was closed (exit status {console.process.returncode}); it opens again with the"
+                      " command above", flush=True)
             time.sleep(1)
     except KeyboardInterrupt:
         return

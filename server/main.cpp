@@ -1,6 +1,6 @@
 // RequestBroker: the management server. It passes its start-up gates, then serves the console over
-// the local socket in the main thread's event loop while three workers run on threads of their own,
-// until SIGTERM ends the process.
+// the local socket in the main thread's event loop (the requests that take long on the dispatcher's
+// threads) while three workers run on threads of their own, until SIGTERM ends the process.
 
 #include <QCoreApplication>
 #include <QDebug>

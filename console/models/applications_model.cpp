@@ -16,6 +16,7 @@ ApplicationsModel::ApplicationsModel(QObject* parent)
     : QAbstractTableModel(parent),
       loader_(new ListLoader(QStringLiteral("applications"), QStringLiteral("apps"), this)) {
     connect(loader_, &ListLoader::busyChanged, this, &ApplicationsModel::busyChanged);
+    connect(loader_, &ListLoader::lastErrorChanged, this, &ApplicationsModel::lastErrorChanged);
     connect(loader_, &ListLoader::loaded, this, &ApplicationsModel::Loaded);
     Load();
 }
@@ -66,6 +67,10 @@ void ApplicationsModel::searchApplication(const QString& text) {
 
 bool ApplicationsModel::busy() const {
     return loader_->IsBusy();
+}
+
+QString ApplicationsModel::lastError() const {
+    return loader_->LastError();
 }
 
 void ApplicationsModel::Load() {

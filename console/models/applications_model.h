@@ -13,11 +13,14 @@ class ListLoader;
 
 // The programs that hold IPv4 sockets, one row per program name in name order, for the active-connections
 // screen. The server runs a system tool for every list, which may take it half a minute: a load does not
-// block the window, `busy` holds meanwhile and the rows shown stay until the new ones come. The search
-// narrows what was loaded last, without asking the server again.
+// block the window, `busy` holds meanwhile and the rows shown stay until the new ones come (a failed load
+// leaves none, and lastError says why). The search narrows what was loaded last, without asking the
+// server again.
 class ApplicationsModel : public QAbstractTableModel {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Why the last load failed; empty after one that did not.
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   public:
     enum Roles {
         // The name followed by its process numbers: "sshd[812,901]".
@@ -38,9 +41,11 @@ class ApplicationsModel : public QAbstractTableModel {
     Q_INVOKABLE void searchApplication(const QString& text);
 
     bool busy() const;
+    QString lastError() const;
 
   signals:
     void busyChanged();
+    void lastErrorChanged();
 
   private:
     void Load();

@@ -10,6 +10,7 @@
 
 #include "filter_requests.h"
 #include "item_values.h"
+#include "pending_requests.h"
 #include "server_call.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr int kStagedKeys = 4000000;
 constexpr int kKnownFilterBits = 0xfff;
 const QString kExceptions = QStringLiteral(" Исключения: ");
 const QString kAll = QStringLiteral("Все");
+const QString kStillSending = QStringLiteral("Предыдущие изменения справочников ещё отправляются");
 
 bool IsReservedName(const QString& name) {
     return name == QStringLiteral("Мой компьютер") || name == QStringLiteral("Другие компьютеры");
@@ -103,21 +105,19 @@ const ReferenceBookValue* FindMember(const ReferenceBookValue& book, int id) {
 BaseBookReferenceModel::BaseBookReferenceModel(int referenceType, QObject* parent)
     : BaseModel(parent), referenceType_(referenceType) {}
 
-void BaseBookReferenceModel::FillData() {
-    Finish(Reload(false));
-}
-
 void BaseBookReferenceModel::updateData() {
     FillData();
 }
 
-QString BaseBookReferenceModel::refresh() {
-    return Finish(Refresh());
+void BaseBookReferenceModel::List(bool keepStaged) {
+    Requests()->Post(
+        "FillData", "refbooks", "list", {{"type", referenceType_}},
+        [this, keepStaged](const server_answer_t& listed) { Finish(Listed(listed, keepStaged)); });
 }
 
-QString BaseBookReferenceModel::Reload(bool keepStaged) {
-    const server_answer_t listed =
-        server_call::Send("FillData", "refbooks", "list", {{"type", referenceType_}});
+QString BaseBookReferenceModel::Listed(const server_answer_t& listed, bool keepStaged) {
+    // The rows stay as they were: with the connection gone, taking the list in could only empty them.
+    if (listed.Lost()) return listed.error;
     std::vector<ReferenceBookValue> books;
     for (const QJsonValue& value : listed.answer.value("refs").toArray()) {
         const QJsonObject object = value.toObject();
@@ -286,43 +286,53 @@ bool BaseBookReferenceModel::editRef(int index, const QString& name, const QStri
     return true;
 }
 
-bool BaseBookReferenceModel::removeRef(int index) {
+void BaseBookReferenceModel::removeRef(int index) {
+    const auto done = [this](const QString& error) { emit removeRefDone(Finish(error)); };
     if (index < 0 || index >= rowCount()) {
-        Finish(QStringLiteral("Справочник не найден"));
-        return false;
+        done(QStringLiteral("Справочник не найден"));
+        return;
     }
     const row_t row = rows_[size_t(index)];
-    if (const ReferenceBookValue* listed = ListedBook(row)) {
-        if (IsReserved(*listed)) {
-            Finish(QStringLiteral("Справочник «%1» не удаляется").arg(listed->name));
-            return false;
-        }
-        const server_answer_t answer =
-            server_call::Send("removeRef", "refbooks", "exists", {{"id", listed->id}});
-        if (!answer.Done()) {
-            Finish(answer.error);
-            return false;
-        }
-        if (!answer.answer.value("exists").isBool()) {
-            qWarning() << "Error: not correct responce";
-            Finish(QString::fromLatin1(server_call::kUnreadableAnswer));
-            return false;
-        }
-        if (answer.answer.value("exists").toBool()) {
-            qWarning() << "Exists link to reference";
-            Finish(QStringLiteral("Exist links to reference."));
-            return false;
-        }
-        removed_.push_back(listed->id);
-        // An edit of a book that goes would only be sent to be thrown away.
-        edited_.erase(listed->id);
-    } else {
+    const ReferenceBookValue* listed = ListedBook(row);
+    if (!listed) {
         // Never stored: it goes without a word to the server.
         added_.erase(row.key);
+        Relayout();
+        done(QString());
+        return;
     }
-    Relayout();
-    Finish(QString());
-    return true;
+    if (IsReserved(*listed)) {
+        done(QStringLiteral("Справочник «%1» не удаляется").arg(listed->name));
+        return;
+    }
+    const int id = listed->id;
+    Requests()->Post(
+        "removeRef", "refbooks", "exists", {{"id", id}}, [this, id, done](const server_answer_t& answer) {
+            if (!answer.Done()) {
+                done(answer.error);
+                return;
+            }
+            if (!answer.answer.value("exists").isBool()) {
+                qWarning() << "Error: not correct responce";
+                done(QString::fromLatin1(server_call::kUnreadableAnswer));
+                return;
+            }
+            if (answer.answer.value("exists").toBool()) {
+                qWarning() << "Exists link to reference";
+                done(QStringLiteral("Exist links to reference."));
+                return;
+            }
+            // Staged once, however often it was asked for, and only while the book is still listed.
+            const bool listed = std::any_of(books_.begin(), books_.end(),
+                                            [id](const ReferenceBookValue& book) { return book.id == id; });
+            if (listed && std::find(removed_.begin(), removed_.end(), id) == removed_.end()) {
+                removed_.push_back(id);
+                // An edit of a book that goes would only be sent to be thrown away.
+                edited_.erase(id);
+                Relayout();
+            }
+            done(QString());
+        });
 }
 
 QJsonObject BaseBookReferenceModel::BookObject(const ReferenceBookValue& book, int id) const {
@@ -338,49 +348,98 @@ QJsonObject BaseBookReferenceModel::BookObject(const ReferenceBookValue& book, i
     return object;
 }
 
-QString BaseBookReferenceModel::applyChanges() {
-    QStringList errors;
-    bool lost = false;
-    // Sends one change; false when it is to stay staged.
-    const auto send = [&](const QString& action, const QJsonObject& data, const QString& name) {
-        if (lost) return false;
-        const server_answer_t answer = server_call::Send("applyChanges", "refbooks", action, data);
-        if (answer.Done()) return true;
-        errors << name + ": " + answer.error;
-        lost = answer.Lost();
-        return false;
+void BaseBookReferenceModel::applyChanges() {
+    const auto done = [this](const QString& error) { emit applyChangesDone(Finish(error)); };
+    if (sending_) {
+        done(kStillSending);
+        return;
+    }
+    sending_ = true;
+    // What the server stored, as it was sent, is no longer staged once the answers are in; what it refused
+    // stays staged, shown beside what it stored.
+    struct sending_t {
+        changes_outcome_t outcome;
+        std::vector<ReferenceBookValue> edited;
+        std::vector<ReferenceBookValue> added;
+        std::vector<int> removed;
     };
-    std::map<int, ReferenceBookValue> keptEdits;
+    const auto sending = std::make_shared<sending_t>();
     for (const auto& [id, book] : edited_) {
-        if (!send("edit", BookObject(book, id), book.name)) keptEdits.emplace(id, book);
+        Requests()->Post("applyChanges", "refbooks", "edit", BookObject(book, id),
+                         [sending, book = book](const server_answer_t& answer) {
+                             if (answer.Done()) {
+                                 sending->edited.push_back(book);
+                             } else {
+                                 sending->outcome.Failed(book.name, answer);
+                             }
+                         });
     }
-    std::map<int, ReferenceBookValue> keptAdded;
     for (const auto& [key, book] : added_) {
-        if (!send("add", BookObject(book, -1), book.name)) keptAdded.emplace(key, book);
+        Requests()->Post("applyChanges", "refbooks", "add", BookObject(book, -1),
+                         [sending, book = book](const server_answer_t& answer) {
+                             if (answer.Done()) {
+                                 sending->added.push_back(book);
+                             } else {
+                                 sending->outcome.Failed(book.name, answer);
+                             }
+                         });
     }
-    std::vector<int> keptRemoved;
     for (const int id : removed_) {
         const auto listed = std::find_if(books_.begin(), books_.end(),
                                          [id](const ReferenceBookValue& book) { return book.id == id; });
-        if (!send("del", {{"id", id}}, listed == books_.end() ? QString::number(id) : listed->name))
-            keptRemoved.push_back(id);
+        const QString name = listed == books_.end() ? QString::number(id) : listed->name;
+        Requests()->Post("applyChanges", "refbooks", "del", {{"id", id}},
+                         [sending, id, name](const server_answer_t& answer) {
+                             if (answer.Done()) {
+                                 sending->removed.push_back(id);
+                             } else {
+                                 sending->outcome.Failed(name, answer);
+                             }
+                         });
     }
-    // What the server refused stays staged, shown beside what it stored. With the connection gone the rows
-    // stay as they were: a reload could only empty them.
-    edited_ = std::move(keptEdits);
-    added_ = std::move(keptAdded);
-    removed_ = std::move(keptRemoved);
-    const QString listError = lost ? QString() : Reload(true);
-    if (!listError.isEmpty()) errors << listError;
-    return Finish(errors.join('\n'));
+    Requests()->Post(
+        "FillData", "refbooks", "list", {{"type", referenceType_}},
+        [this, sending, done](const server_answer_t& listed) {
+            const auto same = [this](const ReferenceBookValue& a, const ReferenceBookValue& b) {
+                return BookObject(a, a.id) == BookObject(b, b.id);
+            };
+            for (const ReferenceBookValue& book : sending->edited) {
+                const auto edit = edited_.find(book.id);
+                if (edit != edited_.end() && same(edit->second, book)) edited_.erase(edit);
+            }
+            for (const ReferenceBookValue& book : sending->added) {
+                const auto staged = std::find_if(added_.begin(), added_.end(),
+                                                 [&](const auto& entry) { return same(entry.second, book); });
+                if (staged != added_.end()) added_.erase(staged);
+            }
+            for (const int id : sending->removed)
+                removed_.erase(std::remove(removed_.begin(), removed_.end(), id), removed_.end());
+            sending_ = false;
+            // With the connection gone the rows stay as they were: a list could only empty them.
+            if (sending->outcome.lost) {
+                Relayout();
+            } else if (const QString listError = Listed(listed, true); !listError.isEmpty()) {
+                sending->outcome.errors << listError;
+            }
+            done(sending->outcome.Text());
+        });
 }
 
-QString BaseBookReferenceModel::storeRef(const QString& name, const QString& sel, const QString& exc) {
+void BaseBookReferenceModel::storeRef(const QString& name, const QString& sel, const QString& exc) {
     const std::optional<ReferenceBookValue> book = ReadBook(name, sel, exc, nullptr);
-    if (!book) return lastError_;
-    const server_answer_t added = server_call::Send("storeRef", "refbooks", "add", BookObject(*book, -1));
-    if (!added.Done()) return Finish(added.error);
-    return Finish(Refresh());
+    if (!book) {
+        emit storeRefDone(lastError_);
+        return;
+    }
+    const auto failure = std::make_shared<QString>();
+    Requests()->Post("storeRef", "refbooks", "add", BookObject(*book, -1),
+                     [failure](const server_answer_t& added) { *failure = added.error; });
+    // Listed whatever the addition came to: the list is posted after it, and answered after it too.
+    Requests()->Post("FillData", "refbooks", "list", {{"type", referenceType_}},
+                     [this, failure](const server_answer_t& listed) {
+                         const QString listError = Listed(listed, true);
+                         emit storeRefDone(Finish(failure->isEmpty() ? listError : *failure));
+                     });
 }
 
 void BaseBookReferenceModel::cancelChanges() {
@@ -452,12 +511,13 @@ bool BaseBookReferenceModel::checkIpV6Prefix(const QString&) const {
     return false;
 }
 
-QString BaseBookReferenceModel::hideProtocol(const QString&) {
-    return QString();
+void BaseBookReferenceModel::hideProtocol(const QString&) {
+    emit hideProtocolDone(-1, Finish(QStringLiteral("Порты скрываются только справочником протоколов")));
 }
 
-QString BaseBookReferenceModel::hideProtocolPart(const QString&) {
-    return QString();
+void BaseBookReferenceModel::hideProtocolPart(const QString&) {
+    emit hideProtocolPartDone(QString(),
+                              Finish(QStringLiteral("Порты скрываются только справочником протоколов")));
 }
 
 int BaseBookReferenceModel::rowCount(const QModelIndex& parent) const {

@@ -8,6 +8,8 @@
 #include "base_model.h"
 #include "reference_book_value.h"
 
+struct server_answer_t;
+
 // The reference books of one kind (addresses, protocols or timetables), one row each, as the book screens
 // and the filter dialogs' pick lists show them. Additions, edits and deletions stay staged here until
 // applyChanges() sends them; cancelChanges() drops them; a search narrows the rows.
@@ -16,6 +18,8 @@
 // too). Item values are checked before they are staged: the engine skips a value it cannot read, and a
 // rule whose items of one kind it skips entirely is not loaded. Every answer of the server is examined:
 // a refused change is reported (result and lastError) and stays staged after the reload that follows.
+// Nothing waits for the server: the operations that ask it come back through their ...Done signals, and
+// `busy` holds meanwhile. One sending operation at a time; what is staged while it runs stays staged.
 class BaseBookReferenceModel : public BaseModel {
     Q_OBJECT
     // What the last operation reported: empty after a success, else why it failed.
@@ -35,15 +39,16 @@ class BaseBookReferenceModel : public BaseModel {
     // "visible", "mask" (protocol items)}. Stages a new book. False (with lastError) when a name or an item
     // cannot be stored.
     Q_INVOKABLE bool addRef(const QString& name, const QString& sel, const QString& exc);
-    // Stages the deletion of the book of `row`; a book that something links to is not deleted (false).
-    Q_INVOKABLE bool removeRef(int row);
+    // Stages the deletion of the book of `row` once the server has said that nothing links to it:
+    // removeRefDone.
+    Q_INVOKABLE void removeRef(int row);
     // Stages a new name and new items for the book of `index` (a row).
     Q_INVOKABLE bool editRef(int index, const QString& name, const QString& sel, const QString& exc);
-    // Sends the staged edits, additions and deletions, then reloads. Empty on success, else why not.
-    Q_INVOKABLE QString applyChanges();
+    // Sends the staged edits, additions and deletions, then reloads: applyChangesDone.
+    Q_INVOKABLE void applyChanges();
     // Stores a new book at once, as addRef() reads it, and lists the books again keeping what is staged:
-    // for a book that a filter is to name now. Empty on success, else why not.
-    Q_INVOKABLE QString storeRef(const QString& name, const QString& sel, const QString& exc);
+    // for a book that a filter is to name now. storeRefDone.
+    Q_INVOKABLE void storeRef(const QString& name, const QString& sel, const QString& exc);
     Q_INVOKABLE void cancelChanges();
     // Whether no other book (staged ones included) has exactly that name; `index` is the row being renamed.
     Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int index = -1) const;
@@ -56,8 +61,6 @@ class BaseBookReferenceModel : public BaseModel {
     Q_INVOKABLE void pokeModel();
     Q_INVOKABLE void updateData();
     // Lists the books again keeping what is staged: for books stored by another way (the filter creator,
-    // the port hiding) or a configuration the server replaced. Empty on success, else why not.
-    Q_INVOKABLE QString refresh() override;
     // Whether the engine reads `value` as an item value of this book's kind.
     Q_INVOKABLE bool checkValue(const QString& value) const;
     // Whether `name` may be given to a book: one line with more than blanks.
@@ -72,28 +75,35 @@ class BaseBookReferenceModel : public BaseModel {
     Q_INVOKABLE virtual bool checkIpAddress(const QString& text) const;
     Q_INVOKABLE virtual bool checkIpV6Address(const QString& text) const;
     Q_INVOKABLE virtual bool checkIpV6Prefix(const QString& text) const;
-    // The port hiding of the protocol book; nothing here.
-    Q_INVOKABLE virtual QString hideProtocol(const QString& json);
-    Q_INVOKABLE virtual QString hideProtocolPart(const QString& json);
+    // The port hiding of the protocol book; here only a refusal, through hideProtocolPartDone and
+    // hideProtocolDone.
+    Q_INVOKABLE virtual void hideProtocol(const QString& json);
+    Q_INVOKABLE virtual void hideProtocolPart(const QString& json);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    void FillData() override;
 
   signals:
     // After every change of the rows or of what is staged.
     void contentChanged();
     void lastErrorChanged();
+    // The outcome of each operation that asks the server: empty on success, else why not.
+    void removeRefDone(const QString& error);
+    void applyChangesDone(const QString& error);
+    void storeRefDone(const QString& error);
+    // The port hiding's steps: the protocol to name as the JSON text of {"id", "name", "type", "value"}
+    // (empty on failure), and the filter of `fwmode` made and applied.
+    void hideProtocolPartDone(const QString& protocol, const QString& error);
+    void hideProtocolDone(int fwmode, const QString& error);
 
   protected:
     BaseBookReferenceModel(int referenceType, QObject* parent);
 
+    void List(bool keepStaged) override;
     // Sets lastError; returns `error`.
     QString Finish(const QString& error);
-    // Lists the books again, keeping what is staged; the list's error, empty on success.
-    QString Refresh() { return Reload(true); }
 
   private:
     // One row as shown: its key (a listed book's index, above them a staged book's number) and a copy of
@@ -103,9 +113,10 @@ class BaseBookReferenceModel : public BaseModel {
         ReferenceBookValue book;
     };
 
-    // Lists the books; with `keepStaged` the staged changes survive (those of books still listed). The
-    // error of the list, empty on success.
-    QString Reload(bool keepStaged);
+    // Takes in the books of a list answer; with `keepStaged` the staged changes survive (those of books
+    // still listed). A list that the connection's end kept from coming changes nothing. The error of the
+    // list, empty on success.
+    QString Listed(const server_answer_t& listed, bool keepStaged);
     // The rows of the books that `search` finds (all for an empty one).
     std::vector<row_t> BuildRows(const QString& search) const;
     // Rebuilds the rows as a layout change and tells the screens.
@@ -128,4 +139,5 @@ class BaseBookReferenceModel : public BaseModel {
     QString searchText_;
     std::vector<row_t> rows_;
     QString lastError_;
+    bool sending_ = false;
 };

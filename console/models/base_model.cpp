@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "check_update_settings.h"
+#include "pending_requests.h"
 
-BaseModel::BaseModel(QObject* parent) : QAbstractTableModel(parent) {
+BaseModel::BaseModel(QObject* parent) : QAbstractTableModel(parent), requests_(new PendingRequests(this)) {
+    connect(requests_, &PendingRequests::busyChanged, this, &BaseModel::busyChanged);
     // The watcher signals from its own thread: the reload runs here, on the GUI thread.
     connect(CheckUpdateSettings::GetInstance(), &CheckUpdateSettings::needUpdate, this,
             &BaseModel::needUpdate);
@@ -17,11 +19,16 @@ BaseModel::BaseModel(QObject* parent) : QAbstractTableModel(parent) {
     connect(this, &QAbstractItemModel::layoutChanged, this, forgetWhenNothingStaged);
 }
 
-void BaseModel::FillData() {}
+void BaseModel::FillData() {
+    ScheduleList(false);
+}
 
-QString BaseModel::refresh() {
-    FillData();
-    return QString();
+bool BaseModel::busy() const {
+    return scheduled_.has_value() || requests_->Busy();
+}
+
+void BaseModel::refresh() {
+    ScheduleList(true);
 }
 
 bool BaseModel::isModify() const {
@@ -31,6 +38,7 @@ bool BaseModel::isModify() const {
 void BaseModel::needUpdate() {
     const bool staged = isModify();
     refresh();
+    // Said at once: the new rows come with the list's answer.
     if (staged) SetChangedUnderEdits(true);
 }
 
@@ -39,6 +47,26 @@ void BaseModel::SetChangedUnderEdits(bool changed) {
     changedUnderEdits_ = changed;
     emit changedUnderEditsChanged();
 }
+
+void BaseModel::ScheduleList(bool keepStaged) {
+    if (scheduled_) {
+        *scheduled_ = *scheduled_ && keepStaged;
+        return;
+    }
+    const bool wasBusy = busy();
+    scheduled_ = keepStaged;
+    QMetaObject::invokeMethod(this, &BaseModel::ListScheduled, Qt::QueuedConnection);
+    if (!wasBusy) emit busyChanged();
+}
+
+void BaseModel::ListScheduled() {
+    const bool keepStaged = *std::exchange(scheduled_, std::nullopt);
+    List(keepStaged);
+    // A model that posted nothing is done.
+    if (!busy()) emit busyChanged();
+}
+
+void BaseModel::List(bool) {}
 
 void BaseModel::ChangeLayout(const std::function<qint64(int row)>& keyOf,
                              const std::function<void()>& change) {

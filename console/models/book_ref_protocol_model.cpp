@@ -7,6 +7,7 @@
 
 #include "filter_requests.h"
 #include "item_values.h"
+#include "pending_requests.h"
 #include "reference_book_value.h"
 #include "server_call.h"
 
@@ -42,15 +43,19 @@ bool BookRefProtocolModel::checkPort(const QString& text) const {
     return item_values::PortRange(text).has_value();
 }
 
-QString BookRefProtocolModel::hideProtocolPart(const QString& json) {
+void BookRefProtocolModel::hideProtocolPart(const QString& json) {
     const QString operation = QStringLiteral("hideProtocolPart");
+    const auto done = [this](const QString& protocol, const QString& error) {
+        emit hideProtocolPartDone(protocol, Finish(error));
+    };
     const QJsonValue port = QJsonDocument::fromJson(json.toUtf8()).object().value("port");
     // A reversed or three-part range is no port to the engine: the filter would not be loaded.
     const std::optional<QString> ports = item_values::PortRange(port.toString());
     if (!ports) {
-        Finish(
+        done(
+            QString(),
             Refusal(operation, QStringLiteral("Неверный порт или диапазон портов: %1").arg(port.toString())));
-        return QString();
+        return;
     }
     const QString name = QStringLiteral("Порт ") + *ports;
     const QString tcp = QStringLiteral("TCP.any:") + *ports;
@@ -58,26 +63,24 @@ QString BookRefProtocolModel::hideProtocolPart(const QString& json) {
     QJsonObject book = PortItem(name, tcp, true);
     book.insert("content", QJsonArray{PortItem(tcp, tcp, false), PortItem(udp, udp, false)});
     book.insert("exceptions", QJsonArray());
-    const server_answer_t added = server_call::Send(operation, "refbooks", "add", book);
-    const int id = added.answer.value("id").toInt(-1);
-    if (!added.Done() || id < 0) {
-        Finish(added.Done() ? Refusal(operation, QString::fromLatin1(server_call::kUnreadableAnswer))
-                            : added.error);
-        return QString();
-    }
-    Finish(QString());
-    const QJsonObject protocol{{"id", id}, {"name", name}, {"type", item_values::kProtocols}, {"value", tcp}};
-    return QString::fromUtf8(QJsonDocument(protocol).toJson(QJsonDocument::Indented));
+    Requests()->Post(
+        operation, "refbooks", "add", book, [this, operation, name, tcp, done](const server_answer_t& added) {
+            const int id = added.answer.value("id").toInt(-1);
+            if (!added.Done() || id < 0) {
+                done(QString(), added.Done()
+                                    ? Refusal(operation, QString::fromLatin1(server_call::kUnreadableAnswer))
+                                    : added.error);
+                return;
+            }
+            // The new book shows beside what is staged.
+            refresh();
+            const QJsonObject protocol{
+                {"id", id}, {"name", name}, {"type", item_values::kProtocols}, {"value", tcp}};
+            done(QString::fromUtf8(QJsonDocument(protocol).toJson(QJsonDocument::Indented)), QString());
+        });
 }
 
-QString BookRefProtocolModel::hideProtocol(const QString& json) {
-    const QString error = HideProtocol(json);
-    const QString listError = Refresh();
-    return Finish(error.isEmpty() ? listError : error);
-}
-
-QString BookRefProtocolModel::HideProtocol(const QString& json) {
-    const QString operation = QStringLiteral("hideProtocol");
+std::optional<QJsonObject> BookRefProtocolModel::HidingRule(const QString& json, QString& error) const {
     const QJsonObject input = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString action = input.value("action").toString().toUpper();
     const QString name = input.value("name").toString();
@@ -94,31 +97,69 @@ QString BookRefProtocolModel::HideProtocol(const QString& json) {
     }
     if ((action != QLatin1String("DROP") && action != QLatin1String("ACCEPT") &&
          action != QLatin1String("LOG")) ||
-        !item_values::IsName(name) || !IsWholeNumber(fwmode, 0, 2) || !protocol || !timetablesRead)
-        return Refusal(operation, QStringLiteral("Неверные данные фильтра"));
-
-    QString error = filter_requests::CheckReservedBooks(
-        operation, {filter_requests::kOtherComputers, filter_requests::kThisComputer});
-    if (!error.isEmpty()) return error;
-    const std::optional<int> order = filter_requests::NextUserFilterOrder(operation, fwmode.toInt(), error);
-    if (!order) return error;
-    const QJsonObject rule{
+        !item_values::IsName(name) || !IsWholeNumber(fwmode, 0, 2) || !protocol || !timetablesRead) {
+        error = Refusal(QStringLiteral("hideProtocol"), QStringLiteral("Неверные данные фильтра"));
+        return std::nullopt;
+    }
+    return QJsonObject{
         {"id", -1},
         {"action", action},
         {"name", name},
         {"enabled", true},
         {"fwmode", fwmode.toInt()},
         {"fwtype", filter_requests::kUserFilters},
-        {"order", *order},
         {"src", QJsonArray{QJsonObject{{"id", filter_requests::kOtherComputers},
                                        {"type", item_values::kAddresses}}}},
         {"dst",
          QJsonArray{QJsonObject{{"id", filter_requests::kThisComputer}, {"type", item_values::kAddresses}}}},
         {"protocol", QJsonArray{QJsonObject{{"id", protocol->id}, {"type", item_values::kProtocols}}}},
         {"timetable", timetables}};
-    const server_answer_t added = server_call::Send(operation, "rules", "add", rule);
-    if (!added.Done()) return added.error;
-    // A hidden port that waits for some later "apply" is not hidden.
-    const server_answer_t applied = server_call::Send(operation, "rules", "apply", QJsonObject());
-    return applied.Done() ? QString() : applied.error;
+}
+
+void BookRefProtocolModel::hideProtocol(const QString& json) {
+    const QString operation = QStringLiteral("hideProtocol");
+    QString error;
+    const std::optional<QJsonObject> rule = HidingRule(json, error);
+    const int fwmode = rule ? rule->value("fwmode").toInt() : -1;
+    const auto done = [this, fwmode](const QString& error) { emit hideProtocolDone(fwmode, Finish(error)); };
+    if (!rule) {
+        done(error);
+        return;
+    }
+    // Each step is sent once the one before has been answered: the next depends on it.
+    Requests()->Post(
+        operation, "refbooks", "list", {{"type", item_values::kAddresses}},
+        [=](const server_answer_t& books) {
+            if (!books.Done()) {
+                done(books.error);
+                return;
+            }
+            const QString reserved = filter_requests::CheckReservedBooks(
+                operation, books.answer.value("refs").toArray(),
+                {filter_requests::kOtherComputers, filter_requests::kThisComputer});
+            if (!reserved.isEmpty()) {
+                done(reserved);
+                return;
+            }
+            Requests()->Post(
+                operation, "rules", "list", {{"fwmode", fwmode}, {"fwtype", filter_requests::kUserFilters}},
+                [=](const server_answer_t& rules) {
+                    if (!rules.Done()) {
+                        done(rules.error);
+                        return;
+                    }
+                    QJsonObject ordered = *rule;
+                    ordered.insert(
+                        "order", filter_requests::NextUserFilterOrder(rules.answer.value("rules").toArray()));
+                    Requests()->Post(operation, "rules", "add", ordered, [=](const server_answer_t& added) {
+                        if (!added.Done()) {
+                            done(added.error);
+                            return;
+                        }
+                        // A hidden port that waits for some later "apply" is not hidden.
+                        Requests()->Post(operation, "rules", "apply", QJsonObject(),
+                                         [=](const server_answer_t& applied) { done(applied.error); });
+                    });
+                });
+        });
 }

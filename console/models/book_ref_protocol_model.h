@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QJsonObject>
+#include <optional>
+
 #include "base_book_reference_model.h"
 
 // The protocol books (reference type 1), with the port validator and the two steps of hiding a port: the
@@ -11,15 +14,15 @@ class BookRefProtocolModel : public BaseBookReferenceModel {
 
     // A port or a range of ports to hide: 1-65535 each, the first not above the last.
     bool checkPort(const QString& text) const override;
-    // json: {"port"}. Stores the book "Порт P" holding TCP.any:P and UDP.any:P; returns the JSON text of
-    // {"id", "name", "type": 1, "value"} to pass on as the filter's "protocol", or an empty text (lastError
-    // says why).
-    QString hideProtocolPart(const QString& json) override;
+    // json: {"port"}. Stores the book "Порт P" holding TCP.any:P and UDP.any:P and lists the books again;
+    // hideProtocolPartDone gives the JSON text of {"id", "name", "type": 1, "value"} to pass on as the
+    // filter's "protocol", or an empty text and why not.
+    void hideProtocolPart(const QString& json) override;
     // json: {"action", "name", "fwmode", "protocol", "timetables"}. Adds the user filter from the other
-    // computers to this one for that protocol, applies the rule set and reloads. Empty on success, else why
-    // not.
-    QString hideProtocol(const QString& json) override;
+    // computers to this one for that protocol and applies the rule set: hideProtocolDone.
+    void hideProtocol(const QString& json) override;
 
   private:
-    QString HideProtocol(const QString& json);
+    // The rule that hides the port as `json` asks, without its order; why not when it cannot be read.
+    std::optional<QJsonObject> HidingRule(const QString& json, QString& error) const;
 };

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "list_loader.h"
-#include "server_call.h"
+#include "pending_requests.h"
 
 namespace {
 
@@ -20,8 +20,11 @@ constexpr int kColumns = 7;
 JournalAuditModel::JournalAuditModel(QObject* parent)
     : QAbstractTableModel(parent),
       filter_{{"mask", 0}, {"limit", kLimit}},
-      loader_(new ListLoader(kPage, QStringLiteral("journal"), this)) {
+      loader_(new ListLoader(kPage, QStringLiteral("journal"), this)),
+      requests_(new PendingRequests(this)) {
     connect(loader_, &ListLoader::busyChanged, this, &JournalAuditModel::busyChanged);
+    connect(requests_, &PendingRequests::busyChanged, this, &JournalAuditModel::busyChanged);
+    connect(loader_, &ListLoader::lastErrorChanged, this, &JournalAuditModel::lastErrorChanged);
     connect(loader_, &ListLoader::loaded, this, &JournalAuditModel::Loaded);
     Load();
 }
@@ -111,11 +114,14 @@ void JournalAuditModel::setSortDirection(int dir) {
     Load();
 }
 
-QString JournalAuditModel::getSrcNames() {
-    const server_answer_t listed = server_call::Send("getSrcNames", kPage, "src_names", {});
-    if (!listed.Done()) return QString();
-    return QString::fromUtf8(
-        QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented));
+void JournalAuditModel::getSrcNames() {
+    requests_->Post("getSrcNames", kPage, "src_names", {}, [this](const server_answer_t& listed) {
+        emit getSrcNamesDone(
+            listed.Done()
+                ? QString::fromUtf8(
+                      QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented))
+                : QString());
+    });
 }
 
 bool JournalAuditModel::validateTime(const QString& timeStr) const {
@@ -130,7 +136,11 @@ void JournalAuditModel::setMask(int mask) {
 }
 
 bool JournalAuditModel::busy() const {
-    return loader_->IsBusy();
+    return loader_->IsBusy() || requests_->Busy();
+}
+
+QString JournalAuditModel::lastError() const {
+    return loader_->LastError();
 }
 
 void JournalAuditModel::Load() {

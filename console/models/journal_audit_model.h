@@ -9,17 +9,20 @@
 #include "audit_event_value.h"
 
 class ListLoader;
+class PendingRequests;
 
 // The audit journal's rows for the audit-journal screen, loaded through the server's "journal_audit"
 // page with one filter object: the search, the filter by initiator, event and time window, and the sort
 // order each change only their own keys. A load asks for the newest kLimit rows that match (the journal
 // may hold ten times as many), so a filter or a search reaches older rows through the server. Each change
 // reloads without blocking the window: `busy` holds while a load is under way, and the rows shown stay
-// until the new ones replace them (a failed load leaves none).
+// until the new ones replace them (a failed load leaves none, and lastError says why).
 class JournalAuditModel : public QAbstractTableModel {
     Q_OBJECT
     Q_PROPERTY(int mask READ getMask WRITE setMask)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Why the last load failed; empty after one that did not.
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   public:
     enum Roles {
         IdRole = Qt::UserRole,
@@ -55,8 +58,8 @@ class JournalAuditModel : public QAbstractTableModel {
     Q_INVOKABLE void resetFilter();
     // 0/1 date, 2/3 event, 4/5 initiator, 6/7 object, each descending/ascending.
     Q_INVOKABLE void setSortDirection(int dir);
-    // The initiators to filter by, as the JSON text of an array; empty when they could not be read.
-    Q_INVOKABLE QString getSrcNames();
+    // Asks for the initiators to filter by: getSrcNamesDone.
+    Q_INVOKABLE void getSrcNames();
     Q_INVOKABLE int getAuditMask() const { return 0; }
     // Whether `timeStr` is a time of day written [[h]h:][m]m:][s]s.
     Q_INVOKABLE bool validateTime(const QString& timeStr) const;
@@ -65,12 +68,16 @@ class JournalAuditModel : public QAbstractTableModel {
     // Stores the value and reloads; the filter does not use it.
     void setMask(int mask);
     bool busy() const;
+    QString lastError() const;
 
     // The filter sent with every load.
     const QJsonObject& Filter() const { return filter_; }
 
   signals:
     void busyChanged();
+    void lastErrorChanged();
+    // The initiators as the JSON text of an array; empty when they could not be read.
+    void getSrcNamesDone(const QString& names);
 
   private:
     void Load();
@@ -80,4 +87,5 @@ class JournalAuditModel : public QAbstractTableModel {
     int mask_ = 0;
     QJsonObject filter_;
     ListLoader* loader_;
+    PendingRequests* requests_;
 };

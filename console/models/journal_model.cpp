@@ -7,7 +7,7 @@
 
 #include "ip_protocol.h"
 #include "list_loader.h"
-#include "server_call.h"
+#include "pending_requests.h"
 
 namespace {
 
@@ -19,8 +19,11 @@ constexpr int kColumns = 8;
 JournalModel::JournalModel(QObject* parent)
     : QAbstractTableModel(parent),
       filter_{{"limit", kLimit}},
-      loader_(new ListLoader(kPage, QStringLiteral("journal"), this)) {
+      loader_(new ListLoader(kPage, QStringLiteral("journal"), this)),
+      requests_(new PendingRequests(this)) {
     connect(loader_, &ListLoader::busyChanged, this, &JournalModel::busyChanged);
+    connect(requests_, &PendingRequests::busyChanged, this, &JournalModel::busyChanged);
+    connect(loader_, &ListLoader::lastErrorChanged, this, &JournalModel::lastErrorChanged);
     connect(loader_, &ListLoader::loaded, this, &JournalModel::Loaded);
     Load();
 }
@@ -107,20 +110,28 @@ void JournalModel::setSortDirection(int dir) {
     Load();
 }
 
-QString JournalModel::listFilters() {
-    const server_answer_t listed = server_call::Send("listFilters", kPage, "filters", {});
-    if (!listed.Done()) return QString();
-    return QString::fromUtf8(
-        QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented));
+void JournalModel::listFilters() {
+    requests_->Post("listFilters", kPage, "filters", {}, [this](const server_answer_t& listed) {
+        emit listFiltersDone(
+            listed.Done()
+                ? QString::fromUtf8(
+                      QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented))
+                : QString());
+    });
 }
 
-QVariant JournalModel::listTimes(int ruleid, const QString& src, const QString& dst) {
-    const server_answer_t listed =
-        server_call::Send("listTimes", kPage, "times", {{"ruleid", ruleid}, {"src", src}, {"dst", dst}});
-    if (!listed.Done()) return QVariant();
-    QStringList times;
-    for (const QJsonValue& time : listed.answer.value("times").toArray()) times.append(time.toString());
-    return times;
+void JournalModel::listTimes(int ruleid, const QString& src, const QString& dst) {
+    requests_->Post("listTimes", kPage, "times", {{"ruleid", ruleid}, {"src", src}, {"dst", dst}},
+                    [this, ruleid, src, dst](const server_answer_t& listed) {
+                        if (!listed.Done()) {
+                            emit listTimesDone(ruleid, src, dst, QVariant());
+                            return;
+                        }
+                        QStringList times;
+                        for (const QJsonValue& time : listed.answer.value("times").toArray())
+                            times.append(time.toString());
+                        emit listTimesDone(ruleid, src, dst, times);
+                    });
 }
 
 void JournalModel::setCounter(int counter) {
@@ -129,14 +140,19 @@ void JournalModel::setCounter(int counter) {
 }
 
 bool JournalModel::busy() const {
-    return loader_->IsBusy();
+    return loader_->IsBusy() || requests_->Busy();
+}
+
+QString JournalModel::lastError() const {
+    return loader_->LastError();
 }
 
 void JournalModel::updateCounter() {
     if (lastSeen_.isEmpty()) return;
-    const server_answer_t counted =
-        server_call::Send("updateCounter", kPage, "count", {{"timestamp", lastSeen_}});
-    if (counted.Done()) setCounter(counted.answer.value("count").toInt());
+    requests_->Post("updateCounter", kPage, "count", {{"timestamp", lastSeen_}},
+                    [this](const server_answer_t& counted) {
+                        if (counted.Done()) setCounter(counted.answer.value("count").toInt());
+                    });
 }
 
 void JournalModel::Load() {

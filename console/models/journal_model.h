@@ -9,15 +9,19 @@
 #include "journal_event.h"
 
 class ListLoader;
+class PendingRequests;
 
 // The traffic journal's groups for the traffic-journal screen, loaded through the server's "journal"
 // page with one filter object that the screen's search, filter and sort operations change. Each change
 // reloads without blocking the window: `busy` holds while a load is under way, and the rows shown stay
-// until the new ones replace them (a failed load leaves none).
+// until the new ones replace them (a failed load leaves none, and lastError says why). The rule names
+// and a group's times are asked for the same way: each comes with its ...Done signal.
 class JournalModel : public QAbstractTableModel {
     Q_OBJECT
     Q_PROPERTY(int counter READ counter WRITE setCounter NOTIFY counterChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Why the last load failed; empty after one that did not.
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   public:
     enum Roles {
         DateRole = Qt::UserRole,
@@ -55,14 +59,15 @@ class JournalModel : public QAbstractTableModel {
     Q_INVOKABLE void resetFilter();
     // 0/1 protocol, 2/3 date, 4/5 action, each descending/ascending; the rest of the filter stays.
     Q_INVOKABLE void setSortDirection(int dir);
-    // The rule names to filter by, as the JSON text of an array; empty when they could not be read.
-    Q_INVOKABLE QString listFilters();
-    // The times of one group's packets (a list of texts, the newest first); nothing when not read.
-    Q_INVOKABLE QVariant listTimes(int ruleid, const QString& src, const QString& dst);
+    // Asks for the rule names to filter by: listFiltersDone.
+    Q_INVOKABLE void listFilters();
+    // Asks for the times of one group's packets: listTimesDone.
+    Q_INVOKABLE void listTimes(int ruleid, const QString& src, const QString& dst);
 
     int counter() const { return counter_; }
     void setCounter(int counter);
     bool busy() const;
+    QString lastError() const;
 
     // The filter sent with every load.
     const QJsonObject& Filter() const { return filter_; }
@@ -74,6 +79,11 @@ class JournalModel : public QAbstractTableModel {
   signals:
     void counterChanged(const QString& counter);
     void busyChanged();
+    void lastErrorChanged();
+    // The rule names as the JSON text of an array; empty when they could not be read.
+    void listFiltersDone(const QString& names);
+    // The times of the group asked for (a list of texts, the newest first); nothing when not read.
+    void listTimesDone(int ruleid, const QString& src, const QString& dst, const QVariant& times);
 
   private:
     void Load();
@@ -84,4 +94,5 @@ class JournalModel : public QAbstractTableModel {
     QString lastSeen_;
     int counter_ = 0;
     ListLoader* loader_;
+    PendingRequests* requests_;
 };

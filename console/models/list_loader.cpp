@@ -1,15 +1,18 @@
 #include "list_loader.h"
 
-#include <QDebug>
-
-#include "server_call.h"
-#include "wrap_tcp_client.h"
+#include "pending_requests.h"
 
 ListLoader::ListLoader(const QString& page, const QString& rowsKey, QObject* parent)
-    : QObject(parent), page_(page), rowsKey_(rowsKey) {}
+    : QObject(parent), page_(page), rowsKey_(rowsKey), requests_(new PendingRequests(this)) {
+    connect(requests_, &PendingRequests::busyChanged, this, &ListLoader::busyChanged);
+}
+
+bool ListLoader::IsBusy() const {
+    return requests_->Busy();
+}
 
 void ListLoader::Load(const QJsonObject& data) {
-    if (busy_) {
+    if (requests_->Busy()) {
         waiting_ = data;
         return;
     }
@@ -17,37 +20,17 @@ void ListLoader::Load(const QJsonObject& data) {
 }
 
 void ListLoader::Send(const QJsonObject& data) {
-    const std::shared_ptr<WrapTcpClient> client = server_call::Client();
-    if (!client) {
-        qWarning() << "Null http client";
-        emit loaded(QJsonArray());
-        SetBusy(false);
-        return;
-    }
-    SetBusy(true);
-    client->PostQuery(page_, QStringLiteral("list"), data, this,
-                      [this](const QJsonObject& answer, const QString& error) { Received(answer, error); });
-}
-
-void ListLoader::Received(const QJsonObject& answer, const QString& error) {
-    if (waiting_) {
-        // This answer is already out of date.
-        const QJsonObject next = *std::exchange(waiting_, std::nullopt);
-        Send(next);
-        return;
-    }
-    const QString failure = server_call::Failure(answer, error);
-    if (!failure.isEmpty()) {
-        qWarning().noquote() << "Error: " + failure;
-        emit loaded(QJsonArray());
-    } else {
-        emit loaded(answer.value(rowsKey_).toArray());
-    }
-    SetBusy(false);
-}
-
-void ListLoader::SetBusy(bool busy) {
-    if (busy_ == busy) return;
-    busy_ = busy;
-    emit busyChanged();
+    requests_->Post(QStringLiteral("FillData"), page_, QStringLiteral("list"), data,
+                    [this](const server_answer_t& listed) {
+                        if (waiting_) {
+                            // This answer is already out of date.
+                            Send(*std::exchange(waiting_, std::nullopt));
+                            return;
+                        }
+                        if (listed.error != lastError_) {
+                            lastError_ = listed.error;
+                            emit lastErrorChanged();
+                        }
+                        emit loaded(listed.Done() ? listed.answer.value(rowsKey_).toArray() : QJsonArray());
+                    });
 }

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QJsonArray>
 
-#include "server_call.h"
+#include "pending_requests.h"
 
 namespace {
 
@@ -33,17 +33,24 @@ QJsonObject SerializeProtocolValue(const ProtocolValue& value) {
     return {{"id", value.id}, {"name", value.name}, {"protocol", value.protocol}, {"ports", value.ports}};
 }
 
-ProtocolsModel::ProtocolsModel(QObject* parent) : QAbstractTableModel(parent) {
+ProtocolsModel::ProtocolsModel(QObject* parent)
+    : QAbstractTableModel(parent), requests_(new PendingRequests(this)) {
+    connect(requests_, &PendingRequests::busyChanged, this, &ProtocolsModel::busyChanged);
     FillData();
 }
 
+bool ProtocolsModel::busy() const {
+    return requests_->Busy();
+}
+
 void ProtocolsModel::FillData() {
-    const server_answer_t listed = server_call::Send("FillData", kPage, "list", QJsonObject());
-    beginResetModel();
-    protocols_.clear();
-    for (const QJsonValue& value : listed.answer.value("protocols").toArray())
-        protocols_.push_back(DeserializeProtocolValue(value.toObject()));
-    endResetModel();
+    requests_->Post("FillData", kPage, "list", QJsonObject(), [this](const server_answer_t& listed) {
+        beginResetModel();
+        protocols_.clear();
+        for (const QJsonValue& value : listed.answer.value("protocols").toArray())
+            protocols_.push_back(DeserializeProtocolValue(value.toObject()));
+        endResetModel();
+    });
 }
 
 void ProtocolsModel::updateData() {
@@ -58,18 +65,20 @@ void ProtocolsModel::addProtocol(const QString& name, const QString& protocol, c
     value.ports = ports;
     QJsonObject data = SerializeProtocolValue(value);
     data.remove("id");
-    const server_answer_t added = server_call::Send("addProtocol", kPage, "add", data);
-    if (!added.Done()) return;
-    const int id = added.answer.value("id").toInt();
-    for (const int child : childIds) {
-        if (!server_call::Send("addProtocol", kPage, "add_child", {{"parent", id}, {"child", child}}).Done())
-            return;
-    }
-    FillData();
+    requests_->Post("addProtocol", kPage, "add", data, [this, childIds](const server_answer_t& added) {
+        if (!added.Done()) return;
+        const int id = added.answer.value("id").toInt();
+        for (const int child : childIds) {
+            requests_->Post("addProtocol", kPage, "add_child", {{"parent", id}, {"child", child}},
+                            [](const server_answer_t&) {});
+        }
+        // Posted after the children, so that it lists them.
+        FillData();
+    });
 }
 
 void ProtocolsModel::removeProtocol(int id) {
-    server_call::Send("removeProtocol", kPage, "del", {{"id", id}});
+    requests_->Post("removeProtocol", kPage, "del", {{"id", id}}, [](const server_answer_t&) {});
 }
 
 void ProtocolsModel::editProtocol(int, const QString&, const QString&, const QString&, const QList<int>&) {}

@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+class PendingRequests;
+
 // A protocol template with its child templates.
 struct ProtocolValue {
     int id = -1;  // -1: not stored yet
@@ -25,9 +27,11 @@ QJsonObject SerializeProtocolValue(const ProtocolValue& value);
 
 // The protocol templates of the page "protocols", which this system's server does not have: every request
 // is answered "Page not found", so the model stays empty. No screen shows it; protocols are kept in the
-// protocol reference book.
+// protocol reference book. Its requests are posted like every other model's.
 class ProtocolsModel : public QAbstractTableModel {
     Q_OBJECT
+    // While a request of the model waits for the server's answer.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   public:
     enum Role {
         kIdRole = Qt::UserRole,  // 256
@@ -51,7 +55,12 @@ class ProtocolsModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     void FillData();
+    bool busy() const;
+
+  signals:
+    void busyChanged();
 
   private:
     std::vector<ProtocolValue> protocols_;
+    PendingRequests* requests_;
 };

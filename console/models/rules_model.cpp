@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "item_values.h"
+#include "pending_requests.h"
 #include "server_call.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr int kColumns = 10;
 constexpr int kUserFilters = 2;
 // No rule has this id; a staged addition's temporary id lies below it.
 constexpr int kNoRule = -1;
+const QString kStillSending = QStringLiteral("Предыдущие изменения фильтров ещё отправляются");
 
 bool IsAction(const QString& action) {
     return action == QLatin1String("ACCEPT") || action == QLatin1String("DROP") ||
@@ -69,24 +71,23 @@ void RulesModel::setFwtype(int fwtype) {
     FillData();
 }
 
-void RulesModel::FillData() {
-    Finish(Reload(false));
-}
-
 void RulesModel::updateData() {
     FillData();
 }
 
-QString RulesModel::refresh() {
-    return Finish(Reload(true));
+void RulesModel::List(bool keepStaged) {
+    Requests()->Post(
+        "FillData", "rules", "list", request_,
+        [this, keepStaged](const server_answer_t& listed) { Finish(Listed(listed, keepStaged)); });
 }
 
 bool RulesModel::checkName(const QString& name) const {
     return item_values::IsName(name) && !name.contains(kAppMark);
 }
 
-QString RulesModel::Reload(bool keepStaged) {
-    const server_answer_t listed = server_call::Send("FillData", "rules", "list", request_);
+QString RulesModel::Listed(const server_answer_t& listed, bool keepStaged) {
+    // The rows stay as they were: with the connection gone, taking the list in could only empty them.
+    if (listed.Lost()) return listed.error;
     std::vector<listed_t> rules;
     // The rules of one application, by the name they share, in the order of those names.
     std::map<QString, listed_t> applications;
@@ -316,26 +317,38 @@ void RulesModel::SetOrder(const row_t& row, int order) {
     }
 }
 
-QString RulesModel::deleteRule(const QString& idx) {
+void RulesModel::deleteRule(const QString& idx) {
+    const auto done = [this](const QString& error) { emit deleteRuleDone(error); };
     bool number = false;
     const int id = idx.trimmed().toInt(&number);
-    if (!number) return Finish(QStringLiteral("Фильтр не найден"));
-    return Finish(Delete({id}));
+    if (!number) {
+        done(Finish(QStringLiteral("Фильтр не найден")));
+        return;
+    }
+    Delete({id}, done);
 }
 
-QString RulesModel::deleteRules(const QList<qint32>& idxs) {
-    return Finish(Delete(idxs));
+void RulesModel::deleteRules(const QList<qint32>& idxs) {
+    Delete(idxs, [this](const QString& error) { emit deleteRulesDone(error); });
 }
 
-QString RulesModel::Delete(const QList<qint32>& ids) {
+bool RulesModel::StartSending(const std::function<void(const QString&)>& done) {
+    if (sending_) {
+        done(Finish(kStillSending));
+        return false;
+    }
+    sending_ = true;
+    return true;
+}
+
+void RulesModel::Delete(const QList<qint32>& ids, const std::function<void(const QString&)>& done) {
+    if (!StartSending(done)) return;
     QStringList errors;
     QSet<int> handled;
-    bool sent = false;
-    bool deleted = false;
-    bool lost = false;
+    std::vector<AdvancedRuleValue> members;
     bool dropped = false;
     for (const int id : ids) {
-        if (handled.contains(id) || lost) continue;
+        if (handled.contains(id)) continue;
         handled.insert(id);
         const auto added = std::find_if(added_.begin(), added_.end(),
                                         [id](const AdvancedRuleValue& staged) { return staged.id == id; });
@@ -352,71 +365,98 @@ QString RulesModel::Delete(const QList<qint32>& ids) {
             continue;
         }
         // A merged row goes with every rule of its application.
-        for (const AdvancedRuleValue& member : listed->members) {
-            const server_answer_t answer =
-                server_call::Send("deleteRule", "rules", "del", {{"id", member.id}});
-            sent = true;
-            if (answer.Done()) {
-                deleted = true;
-                continue;
-            }
-            errors << member.name + ": " + answer.error;
-            lost = answer.Lost();
-            if (lost) break;
-        }
+        members.insert(members.end(), listed->members.begin(), listed->members.end());
     }
-    if (deleted && !lost) {
-        const server_answer_t applied = server_call::Send("deleteRule", "rules", "apply", QJsonObject());
-        if (!applied.Done()) errors << applied.error;
+    if (members.empty()) {
+        sending_ = false;
+        if (dropped) Relayout();
+        done(Finish(errors.join('\n')));
+        return;
     }
-    // With the connection gone the rows stay as they were: a reload could only empty them.
-    if (sent && !lost) {
-        const QString listError = Reload(true);
-        if (!listError.isEmpty()) errors << listError;
-    } else if (dropped) {
-        Relayout();
+    const auto sending = std::make_shared<sending_t>();
+    sending->outcome.errors = errors;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const bool last = i + 1 == members.size();
+        Requests()->Post("deleteRule", "rules", "del", {{"id", members[i].id}},
+                         [this, sending, name = members[i].name, last, done](const server_answer_t& answer) {
+                             if (answer.Done()) {
+                                 sending->deleted = true;
+                             } else {
+                                 sending->outcome.Failed(name, answer);
+                             }
+                             if (!last) return;
+                             if (sending->deleted && !sending->outcome.lost) {
+                                 Requests()->Post("deleteRule", "rules", "apply", QJsonObject(),
+                                                  [sending](const server_answer_t& applied) {
+                                                      if (!applied.Done())
+                                                          sending->outcome.Failed(QString(), applied);
+                                                  });
+                             }
+                             Conclude(sending, done);
+                         });
     }
-    return errors.join('\n');
 }
 
-QString RulesModel::applyRules() {
-    QStringList errors;
-    bool lost = false;
-    std::vector<AdvancedRuleValue> keptAdded;
-    std::map<int, AdvancedRuleValue> keptEdits;
+void RulesModel::applyRules() {
+    const auto done = [this](const QString& error) { emit applyRulesDone(error); };
+    if (!StartSending(done)) return;
+    const auto sending = std::make_shared<sending_t>();
     for (const AdvancedRuleValue& rule : added_) {
-        if (!lost) {
-            AdvancedRuleValue sent = rule;
-            sent.id = kNoRule;
-            const server_answer_t answer =
-                server_call::Send("applyRules", "rules", "add", SerializeRule(sent));
-            if (answer.Done()) continue;
-            errors << rule.name + ": " + answer.error;
-            lost = answer.Lost();
-        }
-        keptAdded.push_back(rule);
+        AdvancedRuleValue sent = rule;
+        sent.id = kNoRule;
+        Requests()->Post("applyRules", "rules", "add", SerializeRule(sent),
+                         [sending, id = rule.id, name = rule.name](const server_answer_t& answer) {
+                             if (answer.Done()) {
+                                 sending->storedAdditions.push_back(id);
+                             } else {
+                                 sending->outcome.Failed(name, answer);
+                             }
+                         });
     }
     for (const auto& [id, rule] : edits_) {
-        if (!lost) {
-            const server_answer_t answer =
-                server_call::Send("applyRules", "rules", "edit", SerializeRule(rule));
-            if (answer.Done()) continue;
-            errors << rule.name + ": " + answer.error;
-            lost = answer.Lost();
-        }
-        keptEdits.emplace(id, rule);
+        Requests()->Post("applyRules", "rules", "edit", SerializeRule(rule),
+                         [sending, rule = rule](const server_answer_t& answer) {
+                             if (answer.Done()) {
+                                 sending->storedEdits.push_back(rule);
+                             } else {
+                                 sending->outcome.Failed(rule.name, answer);
+                             }
+                         });
     }
-    if (!lost) {
-        const server_answer_t applied = server_call::Send("applyRules", "rules", "apply", QJsonObject());
-        if (!applied.Done()) errors << applied.error;
-    }
-    // What the server refused stays staged, shown beside what it stored. With the connection gone the rows
-    // stay as they were: a reload could only empty them.
-    added_ = std::move(keptAdded);
-    edits_ = std::move(keptEdits);
-    const QString listError = lost ? QString() : Reload(true);
-    if (!listError.isEmpty()) errors << listError;
-    return Finish(errors.join('\n'));
+    Requests()->Post("applyRules", "rules", "apply", QJsonObject(),
+                     [sending](const server_answer_t& applied) {
+                         if (!applied.Done()) sending->outcome.Failed(QString(), applied);
+                     });
+    Conclude(sending, done);
+}
+
+void RulesModel::Conclude(const std::shared_ptr<sending_t>& sending,
+                          const std::function<void(const QString&)>& done) {
+    // Posted after the operation's own requests, so that its answer finds them all answered.
+    Requests()->Post(
+        "FillData", "rules", "list", request_, [this, sending, done](const server_answer_t& listed) {
+            // What the server stored is no longer staged: an addition by its temporary id, an edit unless it
+            // was changed again meanwhile. What it refused stays staged, shown beside what it stored.
+            for (const int id : sending->storedAdditions) {
+                added_.erase(
+                    std::remove_if(added_.begin(), added_.end(),
+                                   [id](const AdvancedRuleValue& staged) { return staged.id == id; }),
+                    added_.end());
+            }
+            for (const AdvancedRuleValue& stored : sending->storedEdits) {
+                const auto edit = edits_.find(stored.id);
+                if (edit != edits_.end() && SerializeRule(edit->second) == SerializeRule(stored))
+                    edits_.erase(edit);
+            }
+            sending_ = false;
+            // With the connection gone the rows stay as they were: a list could only empty them.
+            if (sending->outcome.lost) {
+                Relayout();
+            } else if (const QString listError = Listed(listed, true); !listError.isEmpty()) {
+                sending->outcome.errors << listError;
+            }
+            done(Finish(sending->outcome.Text()));
+        });
 }
 
 bool RulesModel::checkProtocolIsUnique(const QString& verifiableName, int id) const {

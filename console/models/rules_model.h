@@ -3,12 +3,15 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "base_model.h"
 #include "rule_value.h"
+#include "server_call.h"
 
 // The firewall rules of one network mode (`fwmode`) and one filter class (`fwtype`), as the filter screens
 // show and edit them. Rows are ordered by their order values, ties by rule id as the engine orders them;
@@ -22,6 +25,8 @@
 //
 // Every answer of the server is examined: an operation that is refused reports the server's text as its
 // result and in lastError, and a change the server refused stays staged after the reload that follows.
+// Nothing waits for the server: the operations that send come back through their ...Done signals, and
+// `busy` holds meanwhile. One sending operation at a time; what is staged while it runs stays staged.
 class RulesModel : public BaseModel {
     Q_OBJECT
     Q_PROPERTY(int fwmode READ fwmode WRITE setFwmode NOTIFY fwmodeChanged)
@@ -60,11 +65,12 @@ class RulesModel : public BaseModel {
     // must be one that checkName() accepts.
     Q_INVOKABLE bool editRule(const QString& rule);
     // Deletes the rule (or the merged rules of its row) on the server at once, applies the rule set and
-    // reloads; a staged addition is dropped without any request. Empty on success, else why not.
-    Q_INVOKABLE QString deleteRule(const QString& idx);
-    Q_INVOKABLE QString deleteRules(const QList<qint32>& idxs);
-    // Sends the staged additions, then the staged edits by id, then "apply", and reloads.
-    Q_INVOKABLE QString applyRules();
+    // reloads; a staged addition is dropped without any request. deleteRuleDone (deleteRulesDone) tells
+    // the outcome: empty on success, else why not.
+    Q_INVOKABLE void deleteRule(const QString& idx);
+    Q_INVOKABLE void deleteRules(const QList<qint32>& idxs);
+    // Sends the staged additions, then the staged edits by id, then "apply", and reloads: applyRulesDone.
+    Q_INVOKABLE void applyRules();
     // Whether `name` may be given to a filter: one line with more than blanks, without the mark of the
     // filters made for an application (it would merge the filter into that application's row).
     Q_INVOKABLE bool checkName(const QString& name) const;
@@ -73,9 +79,6 @@ class RulesModel : public BaseModel {
     Q_INVOKABLE bool isModify() const override { return !added_.empty() || !edits_.empty(); }
     Q_INVOKABLE void cancelChanges();
     Q_INVOKABLE void updateData();
-    // Lists the rules again keeping what is staged: for a filter that was stored by another way (the filter
-    // creator, the port hiding) or a configuration the server replaced. Empty on success, else why not.
-    Q_INVOKABLE QString refresh() override;
     // Tells the views to read every row again; nothing is reloaded.
     Q_INVOKABLE void signalUpdate();
     Q_INVOKABLE int countRows() const { return rowCount(); }
@@ -91,12 +94,18 @@ class RulesModel : public BaseModel {
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    void FillData() override;
 
   signals:
     void fwmodeChanged();
     void fwtypeChanged();
     void lastErrorChanged();
+    // The outcome of each operation that sends: empty on success, else why not.
+    void deleteRuleDone(const QString& error);
+    void deleteRulesDone(const QString& error);
+    void applyRulesDone(const QString& error);
+
+  protected:
+    void List(bool keepStaged) override;
 
   private:
     // The stored rules behind one row of the listing: one rule, or the rules of one application, the first
@@ -115,9 +124,21 @@ class RulesModel : public BaseModel {
         bool staged = false;  // an addition, or an edit of one of its rules, not sent yet
     };
 
-    // Lists the rules; with `keepStaged` the staged changes survive (those of rules still listed). The
-    // error of the list, empty on success.
-    QString Reload(bool keepStaged);
+    // What one sending operation came to, gathered from its answers as they come.
+    struct sending_t {
+        changes_outcome_t outcome;
+        bool deleted = false;
+        // The temporary ids of the additions stored, and the edits stored as they were sent.
+        std::vector<int> storedAdditions;
+        std::vector<AdvancedRuleValue> storedEdits;
+    };
+
+    // Takes in the rules of a list answer; with `keepStaged` the staged changes survive (those of rules
+    // still listed). A list that the connection's end kept from coming changes nothing. The error of the
+    // list, empty on success.
+    QString Listed(const server_answer_t& listed, bool keepStaged);
+    // Lists the rules after a sending operation, unless it was lost, and reports its outcome.
+    void Conclude(const std::shared_ptr<sending_t>& sending, const std::function<void(const QString&)>& done);
     // Rebuilds the rows from the stores as a layout change; ends an order preview.
     void Relayout();
     std::vector<row_t> BuildRows() const;
@@ -129,7 +150,9 @@ class RulesModel : public BaseModel {
     bool MoveRow(int id, int position);
     void SetOrder(const row_t& row, int order);
     int NextOrder() const;
-    QString Delete(const QList<qint32>& ids);
+    void Delete(const QList<qint32>& ids, const std::function<void(const QString&)>& done);
+    // Whether a sending operation may start; else `done` is told why not.
+    bool StartSending(const std::function<void(const QString&)>& done);
     QString Finish(const QString& error);
 
     int fwmode_ = 0;
@@ -141,6 +164,7 @@ class RulesModel : public BaseModel {
     int nextTemporaryId_ = -2;
     QString search_;
     bool previewing_ = false;
+    bool sending_ = false;
     std::vector<row_t> rows_;
     QString lastError_;
 };

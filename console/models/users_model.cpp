@@ -2,21 +2,20 @@
 
 #include <QDebug>
 #include <QJsonArray>
-#include <QMessageBox>
+#include <memory>
 
-#include "server_call.h"
+#include "pending_requests.h"
 
 namespace {
 
 const QString kPage = QStringLiteral("users");
-const QString kTitle = QStringLiteral("Norvel Wardline");
 const QString kLastAdministrator = QStringLiteral("At least one administrator must be in the system!");
 constexpr int kColumns = 5;
 
 }  // namespace
 
-UsersModel::UsersModel(QObject* parent, warning_t warning)
-    : QAbstractTableModel(parent), warning_(std::move(warning)) {
+UsersModel::UsersModel(QObject* parent) : QAbstractTableModel(parent), requests_(new PendingRequests(this)) {
+    connect(requests_, &PendingRequests::busyChanged, this, &UsersModel::busyChanged);
     FillData();
 }
 
@@ -63,37 +62,50 @@ void UsersModel::updateData() {
     FillData();
 }
 
-bool UsersModel::addUser(const QString& login, const QString& pwd, const QString& name,
+void UsersModel::addUser(const QString& login, const QString& pwd, const QString& name,
                          const QString& roleName) {
-    return Changed(
-        server_call::Send("addUser", kPage, "add",
-                          {{"login", login}, {"name", name}, {"pwd", pwd}, {"role", RoleOf(roleName)}}),
-        true);
+    Change("addUser", "add", {{"login", login}, {"name", name}, {"pwd", pwd}, {"role", RoleOf(roleName)}},
+           [this](const QString& error) { emit addUserDone(error); });
 }
 
-bool UsersModel::editUser(int id, const QString& login, const QString& pwd, const QString& name,
+void UsersModel::editUser(int id, const QString& login, const QString& pwd, const QString& name,
                           const QString& roleName) {
     const int role = RoleOf(roleName);
     if (RemovesLastAdministrator(users_, id, role)) {
-        warning_(kTitle, kLastAdministrator);
-        return false;
+        qWarning().noquote() << "editUser: " + kLastAdministrator;
+        emit editUserDone(Finish(kLastAdministrator));
+        return;
     }
-    return Changed(
-        server_call::Send("editUser", kPage, "edit",
-                          {{"id", id}, {"login", login}, {"name", name}, {"pwd", pwd}, {"role", role}}),
-        true);
+    Change("editUser", "edit", {{"id", id}, {"login", login}, {"name", name}, {"pwd", pwd}, {"role", role}},
+           [this](const QString& error) { emit editUserDone(error); });
 }
 
-bool UsersModel::deleteUser(const QString& idText) {
+void UsersModel::deleteUser(const QString& idText) {
     bool number = false;
     const int id = idText.toInt(&number);
     // Read as 0, a wrong text would name another account than the screen meant.
     if (!number) {
         qWarning().noquote() << "deleteUser: not an account id: " + idText;
-        return false;
+        emit deleteUserDone(Finish(QStringLiteral("Учетная запись не найдена")));
+        return;
     }
-    // The screen says itself that the deletion failed.
-    return Changed(server_call::Send("deleteUser", kPage, "del", {{"id", id}}), false);
+    Change("deleteUser", "del", {{"id", id}}, [this](const QString& error) { emit deleteUserDone(error); });
+}
+
+void UsersModel::Change(const QString& operation, const QString& action, const QJsonObject& data,
+                        const std::function<void(const QString&)>& done) {
+    const auto outcome = std::make_shared<server_answer_t>();
+    requests_->Post(operation, kPage, action, data, [this, outcome, done](const server_answer_t& answer) {
+        *outcome = answer;
+        // Without the connection or the session a reload could only empty the list.
+        if (answer.Lost()) done(Finish(answer.error));
+    });
+    // Posted after the change, so that it lists what the change made.
+    requests_->Post("FillData", kPage, "list", {}, [this, outcome, done](const server_answer_t& listed) {
+        if (outcome->Lost()) return;
+        Listed(listed);
+        done(Finish(outcome->error));
+    });
 }
 
 void UsersModel::searchUsers(const QString& text) {
@@ -131,16 +143,20 @@ bool UsersModel::RemovesLastAdministrator(const QList<User>& users, int id, int 
     return editsAnAdministrator;
 }
 
-void UsersModel::ShowWarningBox(const QString& title, const QString& text) {
-    QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+bool UsersModel::busy() const {
+    return requests_->Busy();
 }
 
 void UsersModel::FillData() {
+    requests_->Post("FillData", kPage, "list", {}, [this](const server_answer_t& listed) { Listed(listed); });
+}
+
+void UsersModel::Listed(const server_answer_t& listed) {
+    // With the connection gone the list stays as it was: taking the answer in could only empty it.
+    if (listed.Lost()) return;
     QList<User> users;
-    if (const server_answer_t listed = server_call::Send("FillData", kPage, "list", {}); listed.Done()) {
-        for (const QJsonValue& account : listed.answer.value("users").toArray())
-            users.append(User::FromJson(account.toObject()));
-    }
+    for (const QJsonValue& account : listed.answer.value("users").toArray())
+        users.append(User::FromJson(account.toObject()));
     beginResetModel();
     users_.swap(users);
     Search();
@@ -157,11 +173,10 @@ void UsersModel::Search() {
     }
 }
 
-bool UsersModel::Changed(const server_answer_t& answer, bool showRefusal) {
-    // Without the connection or the session a reload could only empty the list.
-    if (answer.Lost()) return false;
-    FillData();
-    if (answer.Done()) return true;
-    if (showRefusal) warning_(kTitle, answer.error);
-    return false;
+QString UsersModel::Finish(const QString& error) {
+    if (error != lastError_) {
+        lastError_ = error;
+        emit lastErrorChanged();
+    }
+    return error;
 }

@@ -2,8 +2,11 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
+class QObject;
 class WrapTcpClient;
 
 // What one request of a console object or model came to. The answers of the server are examined in one
@@ -22,6 +25,19 @@ struct server_answer_t {
     bool Lost() const { return outcome == Outcome::kLost; }
 };
 
+// What an operation that sends several changes came to, gathered from their answers as they come.
+struct changes_outcome_t {
+    // "name: text" of each change refused.
+    QStringList errors;
+    // The connection or the session went: what was posted after it was not sent.
+    bool lost = false;
+
+    // Records the failure of the change `name` ("" for a step of the operation's own); after the loss
+    // only the first failure tells why.
+    void Failed(const QString& name, const server_answer_t& answer);
+    QString Text() const { return errors.join('\n'); }
+};
+
 namespace server_call {
 
 // The text shown when there is no server client at all (nobody has logged in yet).
@@ -29,17 +45,16 @@ inline constexpr const char kNoClient[] = "Not connected to server";
 // The text shown when an answer lacks what the request asks for.
 inline constexpr const char kUnreadableAnswer[] = "Unreadable answer of the server";
 
+using answer_done_t = std::function<void(const server_answer_t& answer)>;
+
 // The console's one server client, which only the login makes: null before the first login.
 std::shared_ptr<WrapTcpClient> Client();
 
-// The text of a request's failure, from the client's own `error` and the server's answer: empty when the
-// server did what was asked.
-QString Failure(const QJsonObject& answer, const QString& error);
-
-// Sends one request through the console's one server client and examines the answer; a failure is logged
-// once, naming `operation`. Before the first login there is no client: then nothing is sent, the outcome
-// is kLost and the error kNoClient.
-server_answer_t Send(const QString& operation, const QString& page, const QString& action,
-                     const QJsonObject& data);
+// Posts one request through the console's one server client and returns at once: `done` gets the
+// examined answer from the event loop, in the order the requests were posted, unless `context` is gone by
+// then. A failure is logged once, naming `operation`. Before the first login there is no client: then
+// nothing is sent, and the outcome is kLost with the error kNoClient.
+void Post(QObject* context, const QString& operation, const QString& page, const QString& action,
+          const QJsonObject& data, answer_done_t done);
 
 }  // namespace server_call

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -81,17 +82,12 @@ void TcpClient::ConnectToServer() {
 }
 
 bool TcpClient::EnsureConnected() {
-    SettleInFlight();
-    if (connected_) {
+    if (connected_ && !waiting_) {
         // A connection the server closed, or bytes it sent meanwhile, are taken in here, not by the request.
         pollfd waiting{int(socket_->socketDescriptor()), POLLIN, 0};
         if (poll(&waiting, 1, 0) > 0) socket_->waitForReadyRead(0);
-        // Answers come one per request; bytes that nobody asked for mean the exchange is out of step.
-        if (connected_ && socket_->bytesAvailable() > 0) {
-            qWarning() << "Unexpected data from server";
-            socket_->abort();
-            Disconnected();
-        }
+        // Bytes read in already behind an answer, when no request awaits them.
+        if (awaited_.empty()) TakeAnswers();
     }
     if (!connected_) ConnectToServer();
     return connected_;
@@ -123,7 +119,14 @@ QString TcpClient::Login(const QString& login, const QString& pwd) {
 void TcpClient::Logout() {
     // Forgotten first: whatever the answer, this session must not act again.
     const QString session = std::exchange(sessionId_, QString());
-    if (connected_) Exchange(session, QStringLiteral("logout"), QString(), QJsonObject());
+    if (!connected_) return;
+    {
+        const QScopedValueRollback<bool> waiting(waiting_, true);
+        // Nobody waits for the answer; it goes out before anything sent later, a new login among them.
+        if (!Send(session, QStringLiteral("logout"), QString(), QJsonObject()))
+            awaited_.push_back({session, {}, false, false});
+    }
+    onReadyRead();
 }
 
 QJsonObject TcpClient::ExecuteRequest(const QString& page, const QString& action, const QJsonObject& data) {
@@ -133,10 +136,11 @@ QJsonObject TcpClient::ExecuteRequest(const QString& page, const QString& action
 QJsonObject TcpClient::Exchange(const QString& session, const QString& page, const QString& action,
                                 const QJsonObject& data) {
     if (page.isEmpty()) return CreateResponse(QJsonObject(), false, "Invalid data reguest. Page not found.");
-    SettleInFlight();
     if (!connected_) return CreateResponse(QJsonObject(), false, kNoConnection);
+    const QScopedValueRollback<bool> waiting(waiting_, true);
     if (std::optional<QJsonObject> failure = Send(session, page, action, data)) return *failure;
-    return ReadResponse();
+    awaited_.push_back({session, {}, true, false});
+    return ReadOwnAnswer();
 }
 
 std::optional<QJsonObject> TcpClient::Send(const QString& session, const QString& page, const QString& action,
@@ -152,6 +156,7 @@ std::optional<QJsonObject> TcpClient::Send(const QString& session, const QString
     }
     const std::string frame = net_protocol::EncodeRequestFrame(
         View(sessionBytes), View(pageBytes), View(actionBytes), View(json), net_protocol::signInDef);
+    // A frame written in part leaves the connection out of step for good.
     if (socket_->write(frame.data(), qint64(frame.size())) != qint64(frame.size()))
         return Drop(kNotResponded);
     while (socket_->bytesToWrite() > 0) {
@@ -160,15 +165,48 @@ std::optional<QJsonObject> TcpClient::Send(const QString& session, const QString
     return std::nullopt;
 }
 
-QJsonObject TcpClient::ReadResponse() {
-    const QScopedValueRollback<bool> waiting(waiting_, true);
+QJsonObject TcpClient::ReadOwnAnswer() {
     for (;;) {
-        if (std::optional<QJsonObject> answer = TakeAnswer()) return *answer;
-        if (!socket_->waitForReadyRead(endpoint_.answerWaitMs)) return Drop(kNotResponded);
+        if (std::optional<QJsonObject> answer = TakeAnswers()) return *answer;
+        if (socket_->waitForReadyRead(endpoint_.answerWaitMs)) continue;
+        if (socket_->state() != QLocalSocket::ConnectedState) return Drop(kNotResponded);
+        // Given up, but the connection stays: the answer is read and dropped when it comes.
+        for (awaited_t& awaited : awaited_) {
+            if (awaited.blocking) awaited = {awaited.session, {}, false, true};
+        }
+        return CreateResponse(QJsonObject(), false, kNotResponded);
     }
 }
 
-std::optional<QJsonObject> TcpClient::TakeAnswer() {
+std::optional<QJsonObject> TcpClient::TakeAnswers() {
+    while (connected_) {
+        // Answers come one per request; bytes that nobody asked for mean the exchange is out of step.
+        if (awaited_.empty()) {
+            if (socket_->bytesAvailable() > 0) {
+                qWarning() << "Unexpected data from server";
+                Drop(kNotResponded);
+            }
+            return std::nullopt;
+        }
+        const bool blocking = std::any_of(awaited_.begin(), awaited_.end(),
+                                          [](const awaited_t& awaited) { return awaited.blocking; });
+        QString broken;
+        const std::optional<QJsonObject> answer = TakeAnswer(broken);
+        if (!broken.isEmpty()) {
+            const QJsonObject failure = Drop(broken);
+            if (blocking) return failure;
+            return std::nullopt;
+        }
+        if (!answer) return std::nullopt;
+        awaited_t front = std::move(awaited_.front());
+        awaited_.pop_front();
+        if (front.blocking) return answer;
+        Hand(std::move(front), *answer);
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> TcpClient::TakeAnswer(QString& broken) {
     if (socket_->bytesAvailable() < kHeaderSize) return std::nullopt;
     unsigned char header[net_protocol::kAnswerHeaderSize];
     socket_->peek(reinterpret_cast<char*>(header), kHeaderSize);
@@ -178,9 +216,13 @@ std::optional<QJsonObject> TcpClient::TakeAnswer() {
     if (magic != net_protocol::signOutDef) {
         qWarning().noquote() << "Server sign is not correct: " + QString::number(magic) +
                                     " != " + QString::number(net_protocol::signOutDef);
-        return Drop(QStringLiteral("Server sign is not correct."));
+        broken = QStringLiteral("Server sign is not correct.");
+        return std::nullopt;
     }
-    if (length == 0 || length > kMaxAnswerLength) return Drop(kWrongSize);
+    if (length == 0 || length > kMaxAnswerLength) {
+        broken = kWrongSize;
+        return std::nullopt;
+    }
     // Taken only whole: what the socket holds is what the server sent, never what a header promises.
     if (socket_->bytesAvailable() < kHeaderSize + qint64(length)) return std::nullopt;
     socket_->skip(kHeaderSize);
@@ -190,8 +232,13 @@ std::optional<QJsonObject> TcpClient::TakeAnswer() {
 
 QJsonObject TcpClient::Drop(const QString& error) {
     const QJsonObject failure = CreateResponse(QJsonObject(), false, error);
-    // When this read was the posted request's, it gets the reason.
-    AnswerInFlight(failure);
+    std::deque<awaited_t> awaited;
+    awaited.swap(awaited_);
+    // Handed on before the connection's end is known, so that each still reads as its own failure.
+    for (awaited_t& request : awaited) {
+        if (request.done) Hand(std::move(request), failure);
+    }
+    answerTimer_->stop();
     socket_->abort();
     Disconnected();
     return failure;
@@ -204,61 +251,69 @@ void TcpClient::PostRequest(const QString& page, const QString& action, const QJ
 }
 
 void TcpClient::SendPosted() {
-    if (inFlight_ || posted_.empty()) return;
+    if (waiting_ || PostedAwaited() || posted_.empty()) return;
     posted_t next = std::move(posted_.front());
     posted_.pop_front();
-    // Each request leaves only in the session that asked for it.
+    // Each request leaves only in the session that asked for it, which a connection found closed ends.
     if (next.session != sessionId_) {
         Deliver(std::move(next.done), QJsonObject(), kSessionEnded);
     } else if (!EnsureConnected()) {
         Deliver(std::move(next.done), QJsonObject(), kNoConnection);
+    } else if (next.session != sessionId_) {
+        Deliver(std::move(next.done), QJsonObject(), kSessionEnded);
     } else {
-        inFlight_ = std::move(next);
         std::optional<QJsonObject> failure;
         {
+            // The socket's signals wait until the request is written and awaited.
             const QScopedValueRollback<bool> waiting(waiting_, true);
-            failure = Send(inFlight_->session, inFlight_->page, inFlight_->action, inFlight_->data);
+            failure = Send(next.session, next.page, next.action, next.data);
+            if (!failure) awaited_.push_back({next.session, std::move(next.done), false, false});
         }
-        if (failure) {
-            AnswerInFlight(*failure);
+        if (!failure) {
+            answerTimer_->start(endpoint_.answerWaitMs);
+            // A quick answer may have come in while the request was written.
+            onReadyRead();
             return;
         }
-        answerTimer_->start(endpoint_.answerWaitMs);
-        // A quick answer may have come in while the request was written.
-        onReadyRead();
-        return;
+        Deliver(std::move(next.done), *failure, QString());
     }
     QMetaObject::invokeMethod(this, &TcpClient::SendPosted, Qt::QueuedConnection);
 }
 
+bool TcpClient::PostedAwaited() const {
+    return std::any_of(awaited_.begin(), awaited_.end(),
+                       [](const awaited_t& awaited) { return bool(awaited.done); });
+}
+
 void TcpClient::onReadyRead() {
-    if (!inFlight_ || waiting_) return;
+    if (waiting_) return;
     // Every wait for more of the answer has the whole limit, as a blocking read has.
-    answerTimer_->start(endpoint_.answerWaitMs);
-    if (std::optional<QJsonObject> answer = TakeAnswer()) AnswerInFlight(*answer);
+    if (PostedAwaited()) answerTimer_->start(endpoint_.answerWaitMs);
+    TakeAnswers();
 }
 
 void TcpClient::onAnswerTimeout() {
-    if (inFlight_) Drop(kNotResponded);
+    const QJsonObject failure = CreateResponse(QJsonObject(), false, kNotResponded);
+    for (awaited_t& awaited : awaited_) {
+        if (!awaited.done) continue;
+        // Given up, but the connection stays: the answer is read and dropped when it comes.
+        awaited_t given{awaited.session, std::move(awaited.done), false, false};
+        awaited = {awaited.session, {}, false, true};
+        Hand(std::move(given), failure);
+    }
 }
 
-void TcpClient::SettleInFlight() {
-    if (!inFlight_) return;
-    // A failed read has already handed its failure on.
-    const QJsonObject answer = ReadResponse();
-    AnswerInFlight(answer);
-}
-
-void TcpClient::AnswerInFlight(const QJsonObject& answer) {
-    if (!inFlight_) return;
-    posted_t done = std::move(*inFlight_);
-    inFlight_.reset();
+void TcpClient::Hand(awaited_t&& awaited, const QJsonObject& answer) {
+    if (!awaited.done) {
+        if (awaited.late) qWarning() << "Late answer dropped: its request was reported as not answered";
+        return;
+    }
     answerTimer_->stop();
-    if (done.session == sessionId_) {
-        Deliver(std::move(done.done), answer, QString());
+    if (awaited.session == sessionId_) {
+        Deliver(std::move(awaited.done), answer, QString());
     } else {
         // Another user's answer, or one the user logged out of, is nobody's now.
-        Deliver(std::move(done.done), QJsonObject(), kSessionEnded);
+        Deliver(std::move(awaited.done), QJsonObject(), kSessionEnded);
     }
     QMetaObject::invokeMethod(this, &TcpClient::SendPosted, Qt::QueuedConnection);
 }
@@ -279,12 +334,15 @@ QJsonObject TcpClient::CreateResponse(const QJsonObject& object, bool success, c
 }
 
 void TcpClient::onSockDisconnected() {
-    // A blocking read going on takes what is left itself.
-    if (inFlight_ && !waiting_) {
-        const std::optional<QJsonObject> answer = TakeAnswer();
-        AnswerInFlight(answer ? *answer : CreateResponse(QJsonObject(), false, kNotResponded));
+    // A request waiting on the stack takes the end in itself.
+    if (waiting_) return;
+    // What came whole before the end is still handed on; the rest is lost with the connection.
+    TakeAnswers();
+    if (awaited_.empty()) {
+        Disconnected();
+    } else {
+        Drop(kNotResponded);
     }
-    Disconnected();
 }
 
 void TcpClient::onSockDisplayError(QLocalSocket::LocalSocketError error) {

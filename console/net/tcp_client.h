@@ -13,15 +13,16 @@
 class QTimer;
 
 // The console's one connection to the management server: finds the server's socket through the
-// socket-path file, checks that the server is who it must be, frames one request and blocks until its
-// one answer is read. Every local failure comes back in the shape of a server refusal. A read that
-// fails or times out drops the connection with whatever it still holds, so that a late answer can
-// never be taken for the answer to a later request. GUI thread only.
+// socket-path file, checks that the server is who it must be, and frames requests and reads their
+// answers. Every local failure comes back in the shape of a server refusal. GUI thread only.
 //
-// A request that may keep the server busy for long (the server serves one request at a time, some for
-// half a minute) can be posted instead: it goes out in turn and its answer is read as it comes, while
-// the window goes on. A request that blocks meanwhile first reads the answer in flight, so answers
-// never leave their order.
+// The server answers the requests of one connection one after another, in the order they came, and
+// some take it half a minute. So a request is posted: it goes out in turn and its answer is read as it
+// comes, while the window goes on. A request whose answer does not come within the wait is reported as
+// failed, but the connection stays: its answer, when it comes, is read and dropped, so that it is never
+// taken for a later request's. Only a connection that ends (or a stream that cannot be read any further)
+// is dropped. The login still waits for its answer; it reads the answers ahead of its own first and hands
+// them on.
 class TcpClient : public QObject {
     Q_OBJECT
   public:
@@ -38,14 +39,15 @@ class TcpClient : public QObject {
     // asked for, which drop it), then connects when not connected. Whether a connection is up.
     bool EnsureConnected();
 
-    // Empty on success (the session is then held), else the message to show.
+    // Empty on success (the session is then held), else the message to show. Waits for the answer.
     QString Login(const QString& login, const QString& pwd);
-    // Sends the logout of the held session; the session is forgotten whatever the answer.
+    // Sends the logout of the held session without waiting for its answer; the session is forgotten
+    // whatever the answer.
     void Logout();
     bool HasSession() const { return !sessionId_.isEmpty(); }
     void ForgetSession() { sessionId_.clear(); }
 
-    // The server's answer, or a local failure envelope.
+    // The server's answer, or a local failure envelope; waits for it.
     QJsonObject ExecuteRequest(const QString& page, const QString& action, const QJsonObject& data);
 
     // What a posted request's answer is handed to: the server's answer or a failure envelope, with
@@ -53,7 +55,7 @@ class TcpClient : public QObject {
     // or the session it was posted in has ended (sent or not, its answer is nobody's then).
     using answer_handler_t = std::function<void(const QJsonObject& answer, const QString& error)>;
     // Sends the request with the session held now, after the requests posted before it, and returns at
-    // once; `done` is called from the event loop, once. No answer within the wait drops the connection.
+    // once; `done` is called from the event loop, once.
     void PostRequest(const QString& page, const QString& action, const QJsonObject& data,
                      answer_handler_t done);
 
@@ -61,7 +63,7 @@ class TcpClient : public QObject {
     static QJsonObject CreateResponse(const QJsonObject& object, bool success, const QString& error);
 
   signals:
-    // The connection ended: closed by the server or dropped after a failed exchange.
+    // The connection ended: closed by the server, or dropped after an answer that could not be read.
     void connectionDropped();
 
   private slots:
@@ -82,26 +84,43 @@ class TcpClient : public QObject {
         QJsonObject data;
         answer_handler_t done;
     };
+    // A request that went out and whose answer is still to be read.
+    struct awaited_t {
+        QString session;
+        // The posted request's; empty once nobody waits for the answer any longer.
+        answer_handler_t done;
+        // The answer goes to the request that waits for it on the stack.
+        bool blocking = false;
+        // Given up after its wait: the answer is dropped with a word in the log.
+        bool late = false;
+    };
 
     QJsonObject Exchange(const QString& session, const QString& page, const QString& action,
                          const QJsonObject& data);
-    // Writes one request frame; a failure envelope when it could not be written.
+    // Writes one request frame; a failure envelope when it could not be written. The caller holds the
+    // socket's signals off meanwhile and awaits the answer once it is written.
     std::optional<QJsonObject> Send(const QString& session, const QString& page, const QString& action,
                                     const QJsonObject& data);
-    QJsonObject ReadResponse();
-    // The answer when the socket holds all of it; a failure envelope when what it holds cannot be one.
-    std::optional<QJsonObject> TakeAnswer();
-    // Ends the connection and throws away what it still holds; returns the failure `error`.
+    // Reads until the answer of the blocking request comes, handing on those ahead of it.
+    QJsonObject ReadOwnAnswer();
+    // Hands on every answer that the socket holds whole, in turn; stops at the blocking request's, which
+    // it returns.
+    std::optional<QJsonObject> TakeAnswers();
+    // The next answer when the socket holds all of it; nothing, and `broken` set, when what it holds
+    // cannot be one.
+    std::optional<QJsonObject> TakeAnswer(QString& broken);
+    // Ends the connection and throws away what it still holds; every request still awaited fails with
+    // `error`, which is returned as a failure envelope.
     QJsonObject Drop(const QString& error);
     void Disconnected();
 
-    // Sends the first posted request when none is in flight.
+    // Sends the first posted request when no posted one is awaited.
     void SendPosted();
-    // Blocks until the answer in flight, if any, is read and handed on.
-    void SettleInFlight();
-    // Hands the answer to the request in flight, if any, and lets the next posted one go.
-    void AnswerInFlight(const QJsonObject& answer);
-    // Calls `done` from the event loop.
+    bool PostedAwaited() const;
+    void RestartAnswerTimer();
+    // Calls `done` from the event loop with the answer, or with kSessionEnded when the session it went
+    // out in is over.
+    void Hand(awaited_t&& awaited, const QJsonObject& answer);
     void Deliver(answer_handler_t done, const QJsonObject& answer, const QString& error);
 
     const QString host_;
@@ -112,8 +131,10 @@ class TcpClient : public QObject {
     QString sessionId_;
 
     std::deque<posted_t> posted_;
-    std::optional<posted_t> inFlight_;
+    // In the order the requests went out, which is the order of their answers.
+    std::deque<awaited_t> awaited_;
+    // The wait of the posted request that is awaited.
     QTimer* answerTimer_;
-    // While a request waits here for its answer, the socket's signals must not read it elsewhere.
+    // While a request waits on the stack for its answer, the socket's signals must not read it elsewhere.
     bool waiting_ = false;
 };

@@ -55,6 +55,10 @@ void WrapTcpClient::GetUserInfo() {
                                     (error.isEmpty() ? answer.value("error").toString() : error);
         return;
     }
+    TakeIdentity(answer);
+}
+
+void WrapTcpClient::TakeIdentity(const QJsonObject& answer) {
     if (answer.contains("uid")) userId_ = answer.value("uid").toInt();
     if (answer.contains("login")) login_ = answer.value("login").toString();
     if (answer.contains("name")) name_ = answer.value("name").toString();
@@ -89,8 +93,30 @@ void WrapTcpClient::PostQuery(const QString& page, const QString& action, const 
 
 void WrapTcpClient::ConfirmSession(const QString& page, const QJsonObject& answer) {
     if (!tcp_.HasSession() || !IsDenial(answer)) return;
-    // A role refusal says the same words; only a refused "userinfo" means the session is gone.
-    if (page != kUserInfo && !IsDenial(tcp_.ExecuteRequest(kUserInfo, QString(), QJsonObject()))) return;
+    if (page == kUserInfo) {
+        LoseSession();
+        return;
+    }
+    // A role refusal says the same words. One "userinfo" asked after the refusal tells for every refusal
+    // that comes before its answer: they all went out before it.
+    if (confirming_) return;
+    confirming_ = true;
+    tcp_.PostRequest(kUserInfo, QString(), QJsonObject(),
+                     [this](const QJsonObject& info, const QString& error) {
+                         confirming_ = false;
+                         // No answer for the session asked about: its end is known by then.
+                         if (!error.isEmpty() || !tcp_.HasSession()) return;
+                         if (IsDenial(info)) {
+                             LoseSession();
+                         } else if (info.value("success") == true) {
+                             // The session holds; the role may have changed, and with it what the console
+                             // offers.
+                             TakeIdentity(info);
+                         }
+                     });
+}
+
+void WrapTcpClient::LoseSession() {
     qWarning() << "Session lost: the server no longer knows it";
     ClearSession(true);
 }

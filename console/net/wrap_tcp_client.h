@@ -11,9 +11,10 @@
 // user's identity and carries every request of the console's models and objects. GUI thread only.
 //
 // The server keeps a session only on the connection where the user logged in. So when that connection
-// ends, or a "Permission denied" turns out (through "userinfo") to mean that the server no longer knows
-// the session, the session and the identity are forgotten and sessionLost() is emitted once control is
-// back in the event loop, never from inside a request.
+// ends, or a "Permission denied" turns out (through "userinfo", posted like any request and asked once
+// for a run of refusals) to mean that the server no longer knows the session, the session and the
+// identity are forgotten and sessionLost() is emitted once control is back in the event loop, never from
+// inside a request. A request that is not answered in time fails alone: the session stays.
 class WrapTcpClient : public QObject {
     Q_OBJECT
   public:
@@ -62,8 +63,12 @@ class WrapTcpClient : public QObject {
     // Forgets the session and the identity; announces the loss when asked to.
     void ClearSession(bool announceLoss);
     void ClearIdentity();
-    // After a "Permission denied": asks "userinfo", which every role may, whether the session still holds.
+    // After a "Permission denied": asks "userinfo", which every role may, whether the session still holds,
+    // unless a question asked already tells.
     void ConfirmSession(const QString& page, const QJsonObject& answer);
+    void LoseSession();
+    // The user's id, login, name and role from an answer of "userinfo"; emits userInfoUpdated().
+    void TakeIdentity(const QJsonObject& answer);
 
     static std::shared_ptr<WrapTcpClient> instance_;
 
@@ -71,5 +76,7 @@ class WrapTcpClient : public QObject {
     int role_ = -1;
     QString name_;
     QString login_;
+    // A "userinfo" is on its way to tell whether the session still holds.
+    bool confirming_ = false;
     TcpClient tcp_;
 };

@@ -4,11 +4,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "filter_requests.h"
 #include "item_values.h"
+#include "pending_requests.h"
 #include "server_call.h"
 
 namespace {
@@ -106,103 +110,226 @@ QJsonObject Reference(int id, int itemtype) {
     return {{"id", id}, {"type", itemtype}};
 }
 
-}  // namespace
-
-FilterCreator::FilterCreator(QObject* parent) : QObject(parent) {}
-
-QString FilterCreator::createBlockedFilter(const QString& json, bool app) {
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
-    if (!document.isObject()) return Finish(Refusal(QStringLiteral("Неверные данные фильтра")));
-    return Finish(Create(document.object(), app));
+// Whether a listed book is the item of `value` as this creator makes one: named after the value, holding
+// just that value and excluding nothing.
+bool IsItemOf(const QJsonObject& book, int itemtype, const QString& value) {
+    const QJsonArray content = book.value("content").toArray();
+    if (book.value("type").toInt(-1) != itemtype || book.value("name").toString() != value ||
+        !book.value("exceptions").toArray().isEmpty() || content.size() != 1)
+        return false;
+    const QJsonObject member = content.at(0).toObject();
+    return member.value("value").toString() == value && member.value("content").toArray().isEmpty() &&
+           member.value("exceptions").toArray().isEmpty();
 }
 
-QString FilterCreator::Create(const QJsonObject& input, bool app) {
-    const QString given = input.value("name").toString();
-    // The mark makes an application's rule only after a name of its own.
-    const QString name = given + (app ? kAppMark : QString());
-    const QJsonValue fwmode = input.value("fwmode");
-    if (!item_values::IsName(given) || !fwmode.isDouble() || fwmode.toInt(-1) < 0 || fwmode.toInt(-1) > 2)
-        return Refusal(QStringLiteral("Неверные данные фильтра"));
-    const QJsonArray picked = input.value("conn").toArray();
-    // With no connection the rule's lists would all be empty, which means every address and protocol.
-    if (picked.isEmpty()) return Refusal(QStringLiteral("Нет соединений: фильтр не создан"));
+}  // namespace
 
+// The items a filter names, by item type and value.
+using item_key_t = std::pair<int, QString>;
+
+struct FilterCreator::creation_t {
+    QString name;
+    int fwmode = 0;
+    bool blocked = true;
     std::vector<connection_t> connections;
     bool thisComputer = false;
+    // The id of each value's item: found in the books, or registered by this call.
+    std::map<item_key_t, int> items;
+    // What this call registered, in order.
+    std::vector<int> registered;
+
+    // The items the filter names, in the order of the connections, each once; an empty address names
+    // this computer's own book.
+    std::vector<item_key_t> Named() const {
+        std::vector<item_key_t> named;
+        for (const connection_t& connection : connections) {
+            for (const item_key_t& key : {item_key_t{item_values::kAddresses, connection.src},
+                                          item_key_t{item_values::kAddresses, connection.dst},
+                                          item_key_t{item_values::kProtocols, connection.protocol}}) {
+                if (!key.second.isEmpty() && std::find(named.begin(), named.end(), key) == named.end())
+                    named.push_back(key);
+            }
+        }
+        return named;
+    }
+
+    // The references of one side of the rule, each item once.
+    QJsonArray References(int itemtype, const std::function<QString(const connection_t&)>& side) const {
+        QJsonArray references;
+        for (const connection_t& connection : connections) {
+            const QString value = side(connection);
+            const int id = value.isEmpty() ? filter_requests::kThisComputer : items.at({itemtype, value});
+            const QJsonObject reference = Reference(id, itemtype);
+            if (!references.contains(reference)) references.append(reference);
+        }
+        return references;
+    }
+};
+
+FilterCreator::FilterCreator(QObject* parent) : QObject(parent), requests_(new PendingRequests(this)) {}
+
+FilterCreator::~FilterCreator() = default;
+
+bool FilterCreator::busy() const {
+    return creation_ != nullptr;
+}
+
+void FilterCreator::createBlockedFilter(const QString& json, bool app) {
+    waiting_.emplace_back(json, app);
+    StartNext();
+}
+
+std::unique_ptr<FilterCreator::creation_t> FilterCreator::Read(const QString& json, bool app,
+                                                               QString& error) {
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    const QJsonObject input = document.object();
+    const QString given = input.value("name").toString();
+    const QJsonValue fwmode = input.value("fwmode");
+    if (!document.isObject() || !item_values::IsName(given) || !fwmode.isDouble() || fwmode.toInt(-1) < 0 ||
+        fwmode.toInt(-1) > 2) {
+        error = Refusal(QStringLiteral("Неверные данные фильтра"));
+        return nullptr;
+    }
+    const QJsonArray picked = input.value("conn").toArray();
+    // With no connection the rule's lists would all be empty, which means every address and protocol.
+    if (picked.isEmpty()) {
+        error = Refusal(QStringLiteral("Нет соединений: фильтр не создан"));
+        return nullptr;
+    }
+    auto creation = std::make_unique<creation_t>();
+    // The mark makes an application's rule only after a name of its own.
+    creation->name = given + (app ? kAppMark : QString());
+    creation->fwmode = fwmode.toInt();
+    creation->blocked = input.value("blocked").toBool();
     for (const QJsonValue& value : picked) {
         const std::optional<connection_t> connection = ReadConnection(value);
         if (!connection) {
             const QJsonObject object = value.toObject();
-            return Refusal(QStringLiteral("Соединение %1 %2 → %3 не распознано: фильтр не создан")
-                               .arg(object.value("prt").toString(), object.value("src").toString(),
-                                    object.value("dst").toString()));
+            error = Refusal(QStringLiteral("Соединение %1 %2 → %3 не распознано: фильтр не создан")
+                                .arg(object.value("prt").toString(), object.value("src").toString(),
+                                     object.value("dst").toString()));
+            return nullptr;
         }
-        thisComputer = thisComputer || connection->src.isEmpty() || connection->dst.isEmpty();
-        connections.push_back(*connection);
+        creation->thisComputer =
+            creation->thisComputer || connection->src.isEmpty() || connection->dst.isEmpty();
+        creation->connections.push_back(*connection);
     }
-    if (thisComputer) {
-        const QString error =
-            filter_requests::CheckReservedBooks(kOperation, {filter_requests::kThisComputer});
-        if (!error.isEmpty()) return error;
-    }
-
-    QJsonArray src;
-    QJsonArray dst;
-    QJsonArray protocols;
-    QString error;
-    for (const connection_t& connection : connections) {
-        const std::pair<const QString*, QJsonArray*> sides[] = {{&connection.src, &src},
-                                                                {&connection.dst, &dst}};
-        for (const auto& [address, list] : sides) {
-            const int id = address->isEmpty() ? filter_requests::kThisComputer
-                                              : RegisterValue(*address, item_values::kAddresses, error);
-            if (id < 0) return error;
-            list->append(Reference(id, item_values::kAddresses));
-        }
-        const int protocol = RegisterValue(connection.protocol, item_values::kProtocols, error);
-        if (protocol < 0) return error;
-        protocols.append(Reference(protocol, item_values::kProtocols));
-    }
-
-    const int mode = fwmode.toInt();
-    const std::optional<int> order = filter_requests::NextUserFilterOrder(kOperation, mode, error);
-    if (!order) return error;
-    const QJsonObject rule{{"fwtype", filter_requests::kUserFilters},
-                           {"fwmode", mode},
-                           {"id", -1},
-                           {"action", input.value("blocked").toBool() ? "DROP" : "ACCEPT"},
-                           {"name", name},
-                           {"enabled", true},
-                           {"order", *order},
-                           {"src", src},
-                           {"dst", dst},
-                           {"protocol", protocols},
-                           {"timetable", QJsonArray()}};
-    const server_answer_t added = server_call::Send(kOperation, "rules", "add", rule);
-    if (!added.Done()) return added.error;
-    const server_answer_t applied = server_call::Send(kOperation, "rules", "apply", QJsonObject());
-    return applied.Done() ? QString() : applied.error;
+    return creation;
 }
 
-int FilterCreator::RegisterValue(const QString& value, int itemtype, QString& error) {
+void FilterCreator::StartNext() {
+    while (!creation_ && !waiting_.empty()) {
+        const auto [json, app] = waiting_.front();
+        waiting_.pop_front();
+        QString error;
+        creation_ = Read(json, app, error);
+        if (!creation_) {
+            if (error != lastError_) {
+                lastError_ = error;
+                emit lastErrorChanged();
+            }
+            emit createBlockedFilterDone(error);
+            continue;
+        }
+        emit busyChanged();
+        ListBooks();
+    }
+}
+
+void FilterCreator::ListBooks() {
+    // Every book, to find the items already held; the addresses among them, to check the reserved book.
+    requests_->Post(kOperation, "refbooks", "list", {}, [this](const server_answer_t& listed) {
+        if (!listed.Done()) return Finish(listed.error);
+        const QJsonArray refs = listed.answer.value("refs").toArray();
+        if (creation_->thisComputer) {
+            const QString error =
+                filter_requests::CheckReservedBooks(kOperation, refs, {filter_requests::kThisComputer});
+            if (!error.isEmpty()) return Finish(error);
+        }
+        for (const item_key_t& key : creation_->Named()) {
+            for (const QJsonValue& ref : refs) {
+                if (!IsItemOf(ref.toObject(), key.first, key.second)) continue;
+                creation_->items.emplace(key, ref.toObject().value("id").toInt());
+                break;
+            }
+        }
+        Register();
+    });
+}
+
+void FilterCreator::Register() {
+    // One at a time: after a refusal nothing more is registered, only what was is removed again.
+    const std::vector<item_key_t> named = creation_->Named();
+    const auto missing = std::find_if(named.begin(), named.end(), [this](const item_key_t& key) {
+        return creation_->items.count(key) == 0;
+    });
+    if (missing == named.end()) return ListRules();
+    const item_key_t key = *missing;
     // A visible item named after its value, holding that value as its one hidden member.
-    QJsonObject item = Item(value, itemtype, true);
-    item.insert("content", QJsonArray{Item(value, itemtype, false)});
+    QJsonObject item = Item(key.second, key.first, true);
+    item.insert("content", QJsonArray{Item(key.second, key.first, false)});
     item.insert("exceptions", QJsonArray());
-    const server_answer_t added = server_call::Send(kOperation, "refbooks", "add", item);
-    if (!added.Done()) {
-        error = added.error;
-        return -1;
-    }
-    const int id = added.answer.value("id").toInt(-1);
-    if (id < 0) error = Refusal(QString::fromLatin1(server_call::kUnreadableAnswer));
-    return id;
+    requests_->Post(kOperation, "refbooks", "add", item, [this, key](const server_answer_t& added) {
+        const int id = added.answer.value("id").toInt(-1);
+        if (!added.Done()) return Undo(added.error);
+        if (id < 0) return Undo(Refusal(QString::fromLatin1(server_call::kUnreadableAnswer)));
+        creation_->registered.push_back(id);
+        creation_->items.emplace(key, id);
+        Register();
+    });
 }
 
-QString FilterCreator::Finish(const QString& error) {
+void FilterCreator::ListRules() {
+    requests_->Post(kOperation, "rules", "list",
+                    {{"fwmode", creation_->fwmode}, {"fwtype", filter_requests::kUserFilters}},
+                    [this](const server_answer_t& listed) {
+                        if (!listed.Done()) return Undo(listed.error);
+                        AddRule(listed.answer.value("rules").toArray());
+                    });
+}
+
+void FilterCreator::AddRule(const QJsonArray& rules) {
+    const QJsonObject rule{
+        {"fwtype", filter_requests::kUserFilters},
+        {"fwmode", creation_->fwmode},
+        {"id", -1},
+        {"action", creation_->blocked ? "DROP" : "ACCEPT"},
+        {"name", creation_->name},
+        {"enabled", true},
+        {"order", filter_requests::NextUserFilterOrder(rules)},
+        {"src", creation_->References(item_values::kAddresses, [](const connection_t& c) { return c.src; })},
+        {"dst", creation_->References(item_values::kAddresses, [](const connection_t& c) { return c.dst; })},
+        {"protocol",
+         creation_->References(item_values::kProtocols, [](const connection_t& c) { return c.protocol; })},
+        {"timetable", QJsonArray()}};
+    requests_->Post(kOperation, "rules", "add", rule, [this](const server_answer_t& added) {
+        if (!added.Done()) return Undo(added.error);
+        // The rule is stored: what it names stays, whatever the apply comes to.
+        requests_->Post(kOperation, "rules", "apply", QJsonObject(),
+                        [this](const server_answer_t& applied) { Finish(applied.error); });
+    });
+}
+
+void FilterCreator::Undo(const QString& error) {
+    const std::vector<int> registered = creation_->registered;
+    if (registered.empty()) return Finish(error);
+    for (size_t i = 0; i < registered.size(); ++i) {
+        const bool last = i + 1 == registered.size();
+        // A failure is logged where it is examined; the filter's own failure is what the call reports.
+        requests_->Post(kOperation, "refbooks", "del", {{"id", registered[i]}},
+                        [this, last, error](const server_answer_t&) {
+                            if (last) Finish(error);
+                        });
+    }
+}
+
+void FilterCreator::Finish(const QString& error) {
+    creation_.reset();
     if (error != lastError_) {
         lastError_ = error;
         emit lastErrorChanged();
     }
-    return error;
+    emit createBlockedFilterDone(error);
+    emit busyChanged();
+    StartNext();
 }

@@ -1,12 +1,9 @@
 #include "filter_requests.h"
 
 #include <QDebug>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
 #include <limits>
-
-#include "server_call.h"
 
 namespace filter_requests {
 
@@ -18,12 +15,10 @@ QString ReservedName(int id) {
 
 }  // namespace
 
-QString CheckReservedBooks(const QString& operation, const QList<int>& ids) {
-    const server_answer_t listed = server_call::Send(operation, "refbooks", "list", {{"type", 0}});
-    if (!listed.Done()) return listed.error;
+QString CheckReservedBooks(const QString& operation, const QJsonArray& refs, const QList<int>& ids) {
     for (const int id : ids) {
         bool found = false;
-        for (const QJsonValue& book : listed.answer.value("refs").toArray()) {
+        for (const QJsonValue& book : refs) {
             const QJsonObject object = book.toObject();
             if (object.value("id") == QJsonValue(id))
                 found = object.value("name").toString() == ReservedName(id);
@@ -40,15 +35,9 @@ QString CheckReservedBooks(const QString& operation, const QList<int>& ids) {
     return QString();
 }
 
-std::optional<int> NextUserFilterOrder(const QString& operation, int fwmode, QString& error) {
-    const server_answer_t listed =
-        server_call::Send(operation, "rules", "list", {{"fwmode", fwmode}, {"fwtype", kUserFilters}});
-    if (!listed.Done()) {
-        error = listed.error;
-        return std::nullopt;
-    }
+int NextUserFilterOrder(const QJsonArray& rules) {
     qint64 order = 0;
-    for (const QJsonValue& rule : listed.answer.value("rules").toArray())
+    for (const QJsonValue& rule : rules)
         order = std::max<qint64>(order, rule.toObject().value("order").toInt() + qint64(1));
     // At the very end of the orders the new filter shares the last one; the server's id then puts it last.
     return int(std::min<qint64>(order, std::numeric_limits<int>::max()));

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QList>
 #include <QString>
-#include <optional>
 
-// The requests that the one-step filter makers (the filter creator, the port hiding) send before they add a
-// user filter of their own.
+// What the one-step filter makers (the filter creator, the port hiding) read from the server's lists
+// before they add a user filter of their own.
 namespace filter_requests {
 
 // The filter class of the filters that users make.
@@ -14,13 +14,14 @@ inline constexpr int kUserFilters = 2;
 inline constexpr int kThisComputer = 0;    // "Мой компьютер": this computer's own addresses
 inline constexpr int kOtherComputers = 1;  // "Другие компьютеры": every other address
 
-// Whether each of `ids` is still the reserved address book of that id: an administrator may have renamed
-// or deleted it, and a filter meant for this computer would then name something else. Empty when they all
-// are; else the text to report.
-QString CheckReservedBooks(const QString& operation, const QList<int>& ids);
+// Whether each of `ids` is still the reserved address book of that id among `refs` (the "refs" of a
+// "refbooks list"): an administrator may have renamed or deleted it, and a filter meant for this computer
+// would then name something else. Empty when they all are; else the text to report (logged, naming
+// `operation`).
+QString CheckReservedBooks(const QString& operation, const QJsonArray& refs, const QList<int>& ids);
 
-// The order that puts a new user filter of `fwmode` after all the others: one more than the largest order
-// listed (orders may have gaps and repeats), 0 for the first. Nothing, and `error` set, when the list failed.
-std::optional<int> NextUserFilterOrder(const QString& operation, int fwmode, QString& error);
+// The order that puts a new user filter after all the `rules` of a "rules list": one more than the
+// largest order listed (orders may have gaps and repeats), 0 for the first.
+int NextUserFilterOrder(const QJsonArray& rules);
 
 }  // namespace filter_requests

@@ -6,8 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "server_call.h"
-#include "wrap_tcp_client.h"
+#include "pending_requests.h"
 
 namespace {
 
@@ -19,50 +18,60 @@ const QString kStateAction = QStringLiteral("last_selftest");
 SelfTestPage::SelfTestPage(QObject* parent, std::chrono::milliseconds period, std::chrono::milliseconds limit)
     : QObject(parent),
       rereads_(int(std::max<std::chrono::milliseconds::rep>(1, limit / period))),
-      timer_(new QTimer(this)) {
+      timer_(new QTimer(this)),
+      requests_(new PendingRequests(this)) {
     timer_->setSingleShot(true);
     timer_->setInterval(period);
     connect(timer_, &QTimer::timeout, this, qOverload<>(&SelfTestPage::Reread));
+    connect(requests_, &PendingRequests::busyChanged, this, [this] {
+        if (!waiting_) emit busyChanged();
+    });
 }
 
-QString SelfTestPage::getSelftestInfo() {
-    const server_answer_t result = server_call::Send("last_selftest", kStatePage, kStateAction, {});
-    SetLastError(result.error);
-    if (!result.Done()) return QString();
-    const QJsonObject info{{"success", result.answer.value("result").toBool()},
-                           {"time", result.answer.value("time").toString()},
-                           {"integrity", result.answer.value("integrity").toBool()},
-                           {"ravlo", result.answer.value("ravlo_status").toBool()}};
-    return QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Indented));
+bool SelfTestPage::busy() const {
+    return waiting_ || requests_->Busy();
+}
+
+void SelfTestPage::getSelftestInfo() {
+    requests_->Post("last_selftest", kStatePage, kStateAction, {}, [this](const server_answer_t& state) {
+        SetLastError(state.error);
+        Read(state);
+    });
+}
+
+bool SelfTestPage::Read(const server_answer_t& state) {
+    QString info;
+    if (state.Done()) {
+        const QJsonObject read{{"success", state.answer.value("result").toBool()},
+                               {"time", state.answer.value("time").toString()},
+                               {"integrity", state.answer.value("integrity").toBool()},
+                               {"ravlo", state.answer.value("ravlo_status").toBool()}};
+        info = QString::fromUtf8(QJsonDocument(read).toJson(QJsonDocument::Indented));
+    }
+    if (info != info_) {
+        info_ = info;
+        emit infoChanged();
+    }
+    return state.Done();
 }
 
 void SelfTestPage::runSelfTest() {
-    if (busy_) return;
-    const std::shared_ptr<WrapTcpClient> client = server_call::Client();
-    if (!client) {
-        qWarning() << "runSelfTest: Null http client";
-        SetLastError(QString::fromLatin1(server_call::kNoClient));
-        return;
-    }
+    if (waiting_) return;
     SetLastError(QString());
-    SetBusy(true);
+    SetWaiting(true);
     // The state before the request, to know the test asked for by a newer time; the two requests go out
     // in this order.
     before_.clear();
-    client->PostQuery(kStatePage, kStateAction, {}, this,
-                      [this](const QJsonObject& answer, const QString& error) {
-                          if (server_call::Failure(answer, error).isEmpty())
-                              before_ = answer.value("time").toString();
-                      });
-    client->PostQuery("global_settings", "selftest", {}, this,
-                      [this](const QJsonObject& answer, const QString& error) { Requested(answer, error); });
+    requests_->Post("last_selftest", kStatePage, kStateAction, {}, [this](const server_answer_t& state) {
+        if (Read(state)) before_ = state.answer.value("time").toString();
+    });
+    requests_->Post("runSelfTest", "global_settings", "selftest", {},
+                    [this](const server_answer_t& answer) { Requested(answer); });
 }
 
-void SelfTestPage::Requested(const QJsonObject& answer, const QString& error) {
-    const QString failure = server_call::Failure(answer, error);
-    if (!failure.isEmpty()) {
-        qWarning().noquote() << "Error: runSelfTest: " + failure;
-        Finish(failure);
+void SelfTestPage::Requested(const server_answer_t& answer) {
+    if (!answer.Done()) {
+        Finish(answer.error);
         return;
     }
     left_ = rereads_;
@@ -70,35 +79,30 @@ void SelfTestPage::Requested(const QJsonObject& answer, const QString& error) {
 }
 
 void SelfTestPage::Reread() {
-    const std::shared_ptr<WrapTcpClient> client = server_call::Client();
-    if (!client) {
-        Finish(QString::fromLatin1(server_call::kNoClient));
-        return;
-    }
     --left_;
-    client->PostQuery(kStatePage, kStateAction, {}, this,
-                      [this](const QJsonObject& answer, const QString& error) { Reread(answer, error); });
+    requests_->Post("last_selftest", kStatePage, kStateAction, {},
+                    [this](const server_answer_t& state) { Reread(state); });
 }
 
-void SelfTestPage::Reread(const QJsonObject& answer, const QString& error) {
-    const QString failure = server_call::Failure(answer, error);
-    if (failure.isEmpty() && answer.value("time").toString() != before_) {
+void SelfTestPage::Reread(const server_answer_t& state) {
+    if (Read(state) && state.answer.value("time").toString() != before_) {
         Finish(QString());
         emit selftestFinished();
         return;
     }
-    if (left_ > 0) {
+    // Without a client or a session nothing further could be read.
+    if (left_ > 0 && !state.Lost()) {
         timer_->start();
         return;
     }
-    const QString reason = failure.isEmpty() ? QString::fromUtf8(kNotRun) : failure;
+    const QString reason = state.Done() ? QString::fromUtf8(kNotRun) : state.error;
     qWarning().noquote() << "Error: runSelfTest: " + reason;
     Finish(reason);
 }
 
 void SelfTestPage::Finish(const QString& error) {
     SetLastError(error);
-    SetBusy(false);
+    SetWaiting(false);
 }
 
 void SelfTestPage::SetLastError(const QString& error) {
@@ -107,8 +111,10 @@ void SelfTestPage::SetLastError(const QString& error) {
     emit lastErrorChanged();
 }
 
-void SelfTestPage::SetBusy(bool busy) {
-    if (busy == busy_) return;
-    busy_ = busy;
-    emit busyChanged();
+void SelfTestPage::SetWaiting(bool waiting) {
+    if (waiting == waiting_) return;
+    const bool wasBusy = busy();
+    waiting_ = waiting;
+    emit runningChanged();
+    if (busy() != wasBusy) emit busyChanged();
 }

@@ -4,15 +4,21 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
+
+class PendingRequests;
 
 // The server's settings for the screens: the main settings (self-test period, journal limits and
 // lifetimes, the watches), the central settings file's source, the network mode, and the export and
 // import of the whole configuration. Periods are shown in days and lifetimes in minutes; the server keeps
-// seconds. Each operation that asks the server leaves its outcome in lastError: empty on success, else
-// the server's own refusal text or the client's failure, for the screen to show.
+// seconds. Nothing waits for the server: each operation that asks it comes back through its ...Done
+// signal with its outcome (empty on success, else the server's own refusal text or the client's failure,
+// for the screen to show), which lastError keeps too; `busy` holds meanwhile. The getters give what was
+// read last; settingsRead() tells when that changed.
 class SettingsInfo : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   public:
     // The source of the central settings file, as the server keeps it.
     struct SettingsServerLoad {
@@ -21,10 +27,11 @@ class SettingsInfo : public QObject {
         int localPriority = 0;
     };
 
-    // Reads the main settings, then the server settings.
+    // Asks for the main settings, then the server settings.
     explicit SettingsInfo(QObject* parent = nullptr);
 
     QString lastError() const { return lastError_; }
+    bool busy() const;
 
     Q_INVOKABLE QString getAddress() const { return server_.address; }
     Q_INVOKABLE int getPeriod() const { return server_.period; }
@@ -43,36 +50,52 @@ class SettingsInfo : public QObject {
 
     // The server keeps no backups: always false, and nothing is sent.
     Q_INVOKABLE bool saveBackup(const QString& filePath);
-    // `period` in minutes. A period that is negative or too long for the server is refused unsent.
+    // `period` in minutes. A period that is negative or too long for the server is refused unsent. The
+    // server settings are read again once stored: setServerSettingsDone.
     Q_INVOKABLE void setServerSettings(const QString& address, int period);
     // Days, counts and minutes as the getters give them. A self-test period or a lifetime that is
-    // negative or too long for the server refuses the whole change unsent.
+    // negative or too long for the server refuses the whole change unsent. The main settings are read
+    // again once stored: setMainSettingsDone.
     Q_INVOKABLE void setMainSettings(int selftestPeriod, int journalAudSize, int journalEventSize,
                                      int aud_sec_live, int journalTrafSize, int journalTrafDel,
                                      int journalTrafLiveSec, bool keslWatch, bool ravloWatch,
                                      bool register_successful_selftests);
-    // The mode in force (0-4), or -1 when it could not be read.
-    Q_INVOKABLE int getNetMode();
-    // Stores the mode (0-4 only) and has the rules applied; true when both were accepted.
-    Q_INVOKABLE bool setNetMode(int mode);
+    // Asks for the mode in force: getNetModeDone.
+    Q_INVOKABLE void getNetMode();
+    // Stores the mode (0-4 only) and has the rules applied: setNetModeDone.
+    Q_INVOKABLE void setNetMode(int mode);
     // The path to send for the file that a file dialog chose: canonical, without links; empty for a
     // URL that names no file of this computer.
     Q_INVOKABLE QString localFilePath(const QUrl& url) const;
     // Export to and import from a file of this computer that the server opens as this user.
-    Q_INVOKABLE bool uploadGlobalSettings(const QString& filePath);
-    Q_INVOKABLE bool downloadGlobalSettings(const QString& filePath);
+    Q_INVOKABLE void uploadGlobalSettings(const QString& filePath);
+    Q_INVOKABLE void downloadGlobalSettings(const QString& filePath);
 
   signals:
     void lastErrorChanged();
+    void busyChanged();
+    // The main or the server settings were read: the getters tell what the server holds.
+    void settingsRead();
+    // The outcome of each operation: empty on success, else why not.
+    void setServerSettingsDone(const QString& error);
+    void setMainSettingsDone(const QString& error);
+    void setNetModeDone(const QString& error);
+    void uploadGlobalSettingsDone(const QString& error);
+    void downloadGlobalSettingsDone(const QString& error);
+    // The mode in force (0-4), or -1 when it could not be read.
+    void getNetModeDone(int mode);
 
   private:
-    void ReadMainSettings();
-    void ReadServerSettings();
-    // Sends one request and records its outcome; whether the server accepted it.
-    bool Ask(const char* operation, const QString& page, const QString& action, const QJsonObject& data,
-             QJsonObject* answer = nullptr);
-    // Records a failure of the console's own (nothing was sent).
-    void Refuse(const QString& error);
+    using done_t = std::function<void(const QString& error)>;
+
+    void ReadMainSettings(const done_t& done = nullptr);
+    void ReadServerSettings(const done_t& done = nullptr);
+    // Posts one request; `accepted` gets the answer when the server accepted it, `done` the outcome
+    // (also recorded) otherwise.
+    void Ask(const char* operation, const QString& page, const QString& action, const QJsonObject& data,
+             const done_t& done, const std::function<void(const QJsonObject&)>& accepted);
+    // Records a failure of the console's own (nothing was sent) and reports it to `done`.
+    void Refuse(const QString& error, const done_t& done);
     void SetLastError(const QString& error);
 
     int selftestPeriod_ = 0;  // days
@@ -88,4 +111,5 @@ class SettingsInfo : public QObject {
     bool registerSuccessfulSelftests_ = false;
     SettingsServerLoad server_;
     QString lastError_;
+    PendingRequests* requests_;
 };

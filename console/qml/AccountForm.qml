@@ -34,6 +34,9 @@ Item {
     // groups of fields take more room; in a panel the buttons follow the fields.
     property bool buttonsAtFoot: false
     readonly property int gap: buttonsAtFoot ? Theme.margin + Theme.spacing : Theme.margin
+    // The account being saved, while the server checks its login and then stores it: the model and the
+    // user information are shared, and only this form's requests are its to answer.
+    property var saving: null
 
     // Saved or cancelled: the dialog closes.
     signal finished()
@@ -62,22 +65,45 @@ Item {
         finished()
     }
 
+    function title() {
+        return creating ? "Создание учетной записи" : "Редактирование учетной записи"
+    }
+
+    // Checks what the console can, then asks the server whether the login is free (loginChecked).
     function save() {
-        var title = creating ? "Создание учетной записи" : "Редактирование учетной записи"
         var accountName = nameInput.text.trim()
         if (!keepsPassword && !passwordAccepted)
-            return refuse(title, "Пароль не удовлетворяет требованиям")
+            return refuse(title(), "Пароль не удовлетворяет требованиям")
         if (login === "" || accountName === "")
-            return refuse(title, "Наименование и учетная запись не могут быть пустыми")
-        if (userInfo.existLogin(login, idUser))
-            return refuse(title, "Учетная запись с таким наименованием уже существует.\n"
-                                 + "Выберите новое наименование учетной записи.")
-        var role = roleNames[roleButtons.findIndex(function(button) { return button.checked })]
-        // A refusal is shown by the model; the form stays as it is, to be mended.
-        var saved = creating ? usersModel.addUser(login, passwordInput.text, accountName, role)
-                             : usersModel.editUser(idUser, login, passwordInput.text, accountName, role)
-        if (!saved)
+            return refuse(title(), "Наименование и учетная запись не могут быть пустыми")
+        saving = { "id": idUser, "login": login, "password": passwordInput.text, "name": accountName,
+                   "role": roleNames[roleButtons.findIndex(function(button) { return button.checked })],
+                   "checked": false }
+        userInfo.existLogin(login, idUser)
+    }
+
+    function loginChecked(checkedLogin, id, exists) {
+        if (!saving || saving.checked || checkedLogin !== saving.login || id !== saving.id)
             return
+        if (exists) {
+            saving = null
+            return refuse(title(), "Учетная запись с таким наименованием уже существует.\n"
+                                   + "Выберите новое наименование учетной записи.")
+        }
+        saving.checked = true
+        if (saving.id < 0)
+            usersModel.addUser(saving.login, saving.password, saving.name, saving.role)
+        else
+            usersModel.editUser(saving.id, saving.login, saving.password, saving.name, saving.role)
+    }
+
+    // After a refusal the form stays as it is, to be mended.
+    function saved(error) {
+        if (!saving || !saving.checked)
+            return
+        saving = null
+        if (error !== "")
+            return refuse(title(), error)
         reset()
         finished()
     }
@@ -89,6 +115,25 @@ Item {
     }
 
     implicitHeight: fields.height + Theme.margin + buttons.height
+
+    Connections {
+        target: accountForm.userInfo
+
+        function onExistLoginDone(checkedLogin, id, exists) {
+            accountForm.loginChecked(checkedLogin, id, exists)
+        }
+    }
+
+    Connections {
+        target: accountForm.usersModel
+
+        function onAddUserDone(error) {
+            accountForm.saved(error)
+        }
+        function onEditUserDone(error) {
+            accountForm.saved(error)
+        }
+    }
 
     CheckPasswordComplexity {
         id: passwordCheck
@@ -252,7 +297,7 @@ Item {
 
             objectName: accountForm.name + ".save"
             text: "Сохранить"
-            enabled: accountForm.mayEdit
+            enabled: accountForm.mayEdit && !accountForm.saving
             KeyNavigation.tab: cancelButton
             onClicked: accountForm.save()
         }
@@ -271,7 +316,7 @@ Item {
         id: failure
 
         objectName: accountForm.name + ".failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         standardButtons: StandardButton.Ok
     }

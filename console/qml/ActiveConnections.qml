@@ -178,6 +178,19 @@ Item {
         }
     }
 
+    Text {
+        objectName: "connections.error"
+        anchors.top: titles.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        visible: applicationsModel.lastError !== ""
+        text: applicationsModel.lastError
+        color: Theme.inputFrameError
+        font.pixelSize: Theme.fontSize
+        wrapMode: Text.Wrap
+    }
+
     CreateFilterCustom {
         id: connectionFilter
 

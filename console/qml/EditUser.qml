@@ -20,7 +20,8 @@ Window {
 
     objectName: "editUser"
     title: "Создание учетной записи"
-    modality: Qt.ApplicationModal
+    // Modal to the console's window only: see WizardWindow.
+    modality: Qt.WindowModal
     flags: Qt.Dialog
     width: 519
     height: 598

@@ -111,10 +111,7 @@ Item {
     }
 
     function applyChanges() {
-        var error = userRulesModel.applyRules()
-        refreshToolBar()
-        if (error !== "")
-            showFailure("Применение изменений", error)
+        userRulesModel.applyRules()
     }
 
     function cancelChanges() {
@@ -124,11 +121,8 @@ Item {
     }
 
     function deleteChecked() {
-        var error = userRulesModel.deleteRules(ckeckedItems)
+        userRulesModel.deleteRules(ckeckedItems)
         ckeckedItems = []
-        refreshToolBar()
-        if (error !== "")
-            showFailure("Удаление фильтров", error)
     }
 
     function searchFilters(text) {
@@ -164,6 +158,16 @@ Item {
     Connections {
         target: userRulesModel
 
+        function onApplyRulesDone(error) {
+            filtersPage.refreshToolBar()
+            if (error !== "")
+                filtersPage.showFailure("Применение изменений", error)
+        }
+        function onDeleteRulesDone(error) {
+            filtersPage.refreshToolBar()
+            if (error !== "")
+                filtersPage.showFailure("Удаление фильтров", error)
+        }
         function onLayoutChanged() {
             filtersPage.refreshToolBar()
         }
@@ -232,6 +236,7 @@ Item {
             image: "res/icons/general-upload.png"
             caption: "Применить изменения"
             visible: filtersPage.modified
+            enabled: !userRulesModel.busy
             onClicked: filtersPage.applyChanges()
         }
 
@@ -242,6 +247,7 @@ Item {
             image: "res/icons/general-reset.png"
             caption: "Отмена"
             visible: filtersPage.modified
+            enabled: !userRulesModel.busy
             onClicked: filtersPage.cancelChanges()
         }
 
@@ -252,7 +258,16 @@ Item {
             image: "res/icons/general-delete.png"
             caption: "Удалить"
             visible: filtersPage.fwmodePage > 0 && filtersPage.ckeckedItems.length > 0
+            enabled: !userRulesModel.busy
             onClicked: filtersPage.deleteChecked()
+        }
+
+        BusyIndicator {
+            objectName: "filters.busy"
+            width: Theme.inputHeight
+            height: Theme.inputHeight
+            running: rulesModelSec.busy || userRulesModel.busy || rulesModelDef.busy
+            visible: running
         }
 
         // After the links, on lines of its own when there is no room beside them.
@@ -561,7 +576,7 @@ Item {
         id: failure
 
         objectName: "filters.failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         standardButtons: StandardButton.Ok
     }

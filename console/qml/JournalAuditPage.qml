@@ -45,6 +45,8 @@ Item {
 
     JournalAuditModel {
         id: journalViewModel
+
+        onGetSrcNamesDone: auditFilter.offer(names)
     }
 
     HeaderControl {
@@ -79,7 +81,10 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: auditFilter.openWith(journalViewModel.getSrcNames())
+                onClicked: {
+                    auditFilter.open()
+                    journalViewModel.getSrcNames()
+                }
             }
         }
 
@@ -214,6 +219,19 @@ Item {
                 }
             }
         }
+    }
+
+    Text {
+        objectName: "audit.error"
+        anchors.top: titles.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        visible: journalViewModel.lastError !== ""
+        text: journalViewModel.lastError
+        color: Theme.inputFrameError
+        font.pixelSize: Theme.fontSize
+        wrapMode: Text.Wrap
     }
 
     JournalFilterWindow {

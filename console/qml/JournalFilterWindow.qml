@@ -16,16 +16,24 @@ Window {
     property string anyName
     property string namesLabel
     property string choicesLabel
-    property var names: []
+    // What the page offered last; `anyName` alone until it has.
+    property var names: [anyName]
     property var choices: []
 
     // `from` and `to` as "yyyy-MM-dd HH:mm:ss", of the local days chosen.
     signal applied(string name, int choiceIndex, string choiceText, string from, string to)
     signal resetRequested()
 
-    // Shows the window with the names of `namesText` (the JSON text of an array; none when it is not one)
-    // after `anyName`; the name chosen last stays chosen while it is offered.
-    function openWith(namesText) {
+    // Shows the window with the names it offers; the page asks for them again meanwhile (offer).
+    function open() {
+        nameList.opened = false
+        show()
+        requestActivate()
+    }
+
+    // Offers the names of `namesText` (the JSON text of an array; none when it is not one) after `anyName`;
+    // the name chosen last stays chosen while it is offered.
+    function offer(namesText) {
         var offered = [anyName]
         try {
             var read = JSON.parse(namesText)
@@ -36,9 +44,6 @@ Window {
         var chosen = nameList.currentText
         names = offered
         nameList.currentIndex = Math.max(0, offered.indexOf(chosen))
-        nameList.opened = false
-        show()
-        requestActivate()
     }
 
     function apply() {

@@ -35,6 +35,8 @@ Item {
 
     JournalModel {
         id: journalModel
+
+        onListFiltersDone: trafficFilter.offer(names)
     }
 
     HeaderControl {
@@ -69,7 +71,10 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: trafficFilter.openWith(journalModel.listFilters())
+                onClicked: {
+                    trafficFilter.open()
+                    journalModel.listFilters()
+                }
             }
         }
 
@@ -124,6 +129,11 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             delegate: JournalTrafficRow {
+                id: row
+
+                // Its times were asked for and are still to come.
+                property bool timesAsked: false
+
                 objectName: "journal.row" + index
                 width: list.width
                 eventWidth: journalPage.eventWidth
@@ -136,11 +146,39 @@ Item {
                 src: model.src
                 dst: model.dst
                 ruleName: model.rname
-                onTimesWanted: times = journalModel.listTimes(model.rid, model.src, model.dst) || []
+                onTimesWanted: {
+                    timesAsked = true
+                    journalModel.listTimes(model.rid, model.src, model.dst)
+                }
                 onFilterWanted: journalPage.openConnectionFilter(model.raction, model.protocolName, model.src,
                                                                  model.dst)
+
+                Connections {
+                    target: journalModel
+                    enabled: row.timesAsked
+
+                    function onListTimesDone(ruleid, src, dst, times) {
+                        if (ruleid !== model.rid || src !== model.src || dst !== model.dst)
+                            return
+                        row.timesAsked = false
+                        row.times = times || []
+                    }
+                }
             }
         }
+    }
+
+    Text {
+        objectName: "journal.error"
+        anchors.top: titles.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Theme.margin
+        visible: journalModel.lastError !== ""
+        text: journalModel.lastError
+        color: Theme.inputFrameError
+        font.pixelSize: Theme.fontSize
+        wrapMode: Text.Wrap
     }
 
     JournalFilterWindow {

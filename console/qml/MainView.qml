@@ -17,8 +17,9 @@ Rectangle {
 
     signal logout()
 
+    // Asks for the mode; the footer shows every reading of the console's SettingsInfo.
     function updateFooterInfo() {
-        footerMode = mainViewSettingsInfo.getNetMode()
+        mainViewSettingsInfo.getNetMode()
     }
 
     objectName: "expert"
@@ -34,6 +35,8 @@ Rectangle {
 
     SettingsInfo {
         id: mainViewSettingsInfo
+
+        onGetNetModeDone: rectangleView.footerMode = mode
     }
 
     Shortcut {

@@ -5,9 +5,10 @@ import com.re.revivar 1.0
 
 // The five network-mode tiles. They paint the mode that the server reports, read again whenever they
 // are shown (the antivirus watcher may change it unannounced); a click on another mode sends that mode,
-// repaints from the server's answer and says so when the change failed. Used by the simple console and
-// the security-modes page (which gives them the expert console's SettingsInfo, shows the settings
-// image of the modes that have filters of their own, and updates the footer on modeShown).
+// repaints from the server's answer and says so when the change failed. Every reading of their
+// SettingsInfo repaints them, whoever asked for it. Used by the simple console and the security-modes page
+// (which gives them the expert console's SettingsInfo, whose readings the footer shows too, and shows the
+// settings image of the modes that have filters of their own).
 Column {
     id: modeTiles
 
@@ -16,32 +17,39 @@ Column {
     property bool showSettings: false
     // The mode painted active; -1 when it could not be read.
     property int shownMode: -1
+    // The mode clicked, while the server has not answered the change; -1 otherwise.
+    property int chosen: -1
 
-    // After every repaint, with the mode painted.
-    signal modeShown(int mode)
     // The settings image of a tile.
     signal settingsClicked(int mode)
 
     function showMode(mode) {
         shownMode = mode
-        modeShown(mode)
     }
 
     function refresh() {
         if (settings)
-            showMode(settings.getNetMode())
+            settings.getNetMode()
     }
 
     function choose(mode) {
-        var current = settings.getNetMode()
-        if (current === mode) {
-            showMode(current)
+        if (chosen >= 0)
+            return
+        if (mode === shownMode) {
+            refresh()
             return
         }
-        var changed = settings.setNetMode(mode)
-        var error = settings.lastError
-        showMode(settings.getNetMode())
-        if (!changed) {
+        chosen = mode
+        settings.setNetMode(mode)
+    }
+
+    // The change is answered: the tiles show the mode the server then reports.
+    function changed(error) {
+        if (chosen < 0)
+            return
+        chosen = -1
+        refresh()
+        if (error !== "") {
             failure.informativeText = error
             failure.open()
         }
@@ -51,6 +59,17 @@ Column {
     onVisibleChanged: if (visible) Qt.callLater(refresh)
     Window.onActiveChanged: if (Window.active && visible) Qt.callLater(refresh)
     Component.onCompleted: Qt.callLater(refresh)
+
+    Connections {
+        target: modeTiles.settings
+
+        function onGetNetModeDone(mode) {
+            modeTiles.showMode(mode)
+        }
+        function onSetNetModeDone(error) {
+            modeTiles.changed(error)
+        }
+    }
 
     Repeater {
         model: NetModes.tiles

@@ -17,18 +17,24 @@ Item {
 
     // The dialogs' answers. The server opens the file as this console's user.
     function exportTo(fileUrl) {
-        var done = settingsInfo.uploadGlobalSettings(settingsInfo.localFilePath(fileUrl))
-        showResult("Выгрузка настроек", done ? "Выгрузка настроек выполнена успешно"
-                                             : "Выгрузка настроек выполнена с ошибкой", done)
+        settingsInfo.uploadGlobalSettings(settingsInfo.localFilePath(fileUrl))
+    }
+
+    function exported(error) {
+        showResult("Выгрузка настроек", error === "" ? "Выгрузка настроек выполнена успешно"
+                                                     : "Выгрузка настроек выполнена с ошибкой", error)
     }
 
     function importFrom(fileUrl) {
-        var done = settingsInfo.downloadGlobalSettings(settingsInfo.localFilePath(fileUrl))
+        settingsInfo.downloadGlobalSettings(settingsInfo.localFilePath(fileUrl))
+    }
+
+    function imported(error) {
         // Even a failed import may have replaced the configuration before it failed; and the server
         // announces no import made from the console.
         reloadConfiguration()
-        showResult("Загрузка настроек", done ? "Загрузка настроек выполнена успешно"
-                                             : "Загрузка настроек выполнена с ошибкой", done)
+        showResult("Загрузка настроек", error === "" ? "Загрузка настроек выполнена успешно"
+                                                     : "Загрузка настроек выполнена с ошибкой", error)
     }
 
     function reloadConfiguration() {
@@ -43,11 +49,11 @@ Item {
         updateModeOfPage()
     }
 
-    function showResult(title, text, done) {
+    function showResult(title, text, error) {
         result.title = title
         result.text = text
-        result.icon = done ? StandardIcon.Information : StandardIcon.Critical
-        result.informativeText = done ? "" : settingsInfo.lastError
+        result.icon = error === "" ? StandardIcon.Information : StandardIcon.Critical
+        result.informativeText = error
         result.open()
     }
 
@@ -74,6 +80,9 @@ Item {
 
     SettingsInfo {
         id: settingsInfo
+
+        onUploadGlobalSettingsDone: securityModesPage.exported(error)
+        onDownloadGlobalSettingsDone: securityModesPage.imported(error)
     }
 
     HidePort {
@@ -109,7 +118,6 @@ Item {
             width: modesScroll.viewport.width
             settings: mainViewSettingsInfo
             showSettings: true
-            onModeShown: rectangleView.updateFooterInfo()
             onSettingsClicked: securityModesPage.showFilters(mode)
         }
     }

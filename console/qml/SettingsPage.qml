@@ -25,6 +25,9 @@ Item {
         return input.text
     }), [registerSelftests.checked, keslWatch.checked, ravloWatch.checked]))
     property string storedState: ""
+    // The groups of a save still to be answered, and the failures so far.
+    property int saving: 0
+    property var errors: []
 
     // Shows what the server holds.
     function read() {
@@ -46,17 +49,21 @@ Item {
     function save() {
         if (!acceptable)
             return
-        var errors = []
-        var noteError = function() {
-            if (settingsInfo.lastError !== "" && errors.indexOf(settingsInfo.lastError) < 0)
-                errors.push(settingsInfo.lastError)
-        }
+        // Known before the first answer, which may come at once.
+        saving = 2
+        errors = []
         settingsInfo.setServerSettings(address.text, period.value)
-        noteError()
         settingsInfo.setMainSettings(selftestPeriod.value, auditSize.value, eventDelete.value, auditLifetime.value,
                                      trafficSize.value, trafficDelete.value, trafficLifetime.value,
                                      keslWatch.checked, ravloWatch.checked, registerSelftests.checked)
-        noteError()
+    }
+
+    // One group's answer; once both are in, the page shows what the server holds or why not.
+    function saved(error) {
+        if (error !== "" && errors.indexOf(error) < 0)
+            errors = errors.concat([error])
+        if (--saving > 0)
+            return
         if (errors.length === 0) {
             read()
             storedState = shownState
@@ -71,6 +78,11 @@ Item {
 
     SettingsInfo {
         id: settingsInfo
+
+        // What was typed stays while a save is answered.
+        onSettingsRead: if (settingsPage.saving === 0) settingsPage.read()
+        onSetServerSettingsDone: settingsPage.saved(error)
+        onSetMainSettingsDone: settingsPage.saved(error)
     }
 
     UserInfo {
@@ -375,7 +387,7 @@ Item {
 
                     objectName: "settings.save"
                     text: "Сохранить"
-                    enabled: settingsPage.administrator && settingsPage.acceptable
+                    enabled: settingsPage.administrator && settingsPage.acceptable && settingsPage.saving === 0
                     KeyNavigation.tab: address
                     onClicked: settingsPage.save()
                 }

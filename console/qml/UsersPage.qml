@@ -23,14 +23,20 @@ Item {
     // No confirmation: the server keeps the last administrator.
     function deleteAccount(id) {
         editPanel.dismiss()
-        if (!usersModel.deleteUser(String(id)))
-            deleteFailure.open()
+        usersModel.deleteUser(String(id))
     }
 
     objectName: "users"
 
     UsersModel {
         id: usersModel
+
+        onDeleteUserDone: {
+            if (error === "")
+                return
+            deleteFailure.informativeText = error
+            deleteFailure.open()
+        }
     }
 
     UserInfo {
@@ -203,7 +209,7 @@ Item {
         id: deleteFailure
 
         objectName: "users.deleteFailure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Удаление пользователя"
         text: "Ошибка удаления пользователя"

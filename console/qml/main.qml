@@ -15,6 +15,9 @@ ApplicationWindow {
     id: mainWindow
 
     property bool isMax: false
+    // The expert console's restored window, where the screen is large enough: its pages beside the
+    // navigation and the edit panels.
+    readonly property size expertLeastSize: Qt.size(1024, 700)
     // The screen to load once the current handler has returned, and the properties to give it.
     property string nextScreen: ""
     property var nextProperties: ({})
@@ -26,14 +29,24 @@ ApplicationWindow {
         isMax = false
     }
 
+    function maximise() {
+        placement.maximise(mainWindow)
+        isMax = true
+    }
+
+    // Back to the size before maximise(), at least `least`.
+    function restore(least) {
+        placement.restore(mainWindow, least.width, least.height)
+        isMax = false
+    }
+
     function toggleMaximized() {
-        if (isMax) {
-            showNormal()
-            isMax = false
-        } else {
-            showMaximized()
-            isMax = true
-        }
+        if (!isMax)
+            maximise()
+        else if (loader.item && loader.item.objectName === "expert")
+            restore(expertLeastSize)
+        else
+            restore(Qt.size(minimumWidth, minimumHeight))
     }
 
     function askToClose() {
@@ -50,7 +63,7 @@ ApplicationWindow {
         rightsDialog.close()
         // The login screen stands in a window of its own size, also after the expert console.
         if (nextScreen === "LoginView.qml" && isMax)
-            toggleMaximized()
+            restore(Qt.size(minimumWidth, minimumHeight))
         loader.setSource(nextScreen, nextProperties)
     }
 
@@ -73,8 +86,7 @@ ApplicationWindow {
         console.log("Name: " + userInfo.userName())
         // -1: nobody is logged in any more.
         if (role > 0 && (role & 5) !== 0) {
-            showMaximized()
-            isMax = true
+            maximise()
             switchTo("MainView.qml")
         } else {
             rightsDialog.open()
@@ -100,6 +112,10 @@ ApplicationWindow {
     Component.onCompleted: {
         x = (Screen.width - width) / 2
         y = (Screen.height - height) / 2
+    }
+
+    WindowPlacement {
+        id: placement
     }
 
     UserInfo {

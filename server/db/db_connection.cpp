@@ -10,8 +10,10 @@ std::shared_ptr<DbConnection> DbConnection::GetInstance() {
     return instance;
 }
 
-DbConnection::DbConnection(int busyTimeoutMs)
+DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimit)
     : connection_(QStringLiteral("fw_aud"), busyTimeoutMs),
+      reader_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
+      readLimit_(readLimit),
       audit_(std::make_unique<AuditWriter>(*this, AuditWriter::Settings())) {
     qDebug() << "SQL drivers:" << QSqlDatabase::drivers();
 }
@@ -21,6 +23,7 @@ DbConnection::~DbConnection() = default;
 bool DbConnection::Connect(const QString& path) {
     qDebug() << "Connecting";
     connection_.Open(path);
+    reader_.Open(path);
     return true;
 }
 

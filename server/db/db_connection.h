@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,6 +28,10 @@ class AuditWriter;
 // reports through its result: bool, or an int that is -1 on failure, or the empty/not-found value
 // stated for it; the reason is logged once. Only two things throw: Connect (std::logic_error) and a
 // transaction that cannot begin or commit (std::runtime_error "internal error"), rolled back first.
+// The reads of the audit journal that a console waits for, the audit check and the rule names of the
+// traffic journal's listing run on a second connection to the file, each (but the check) within the
+// read limit: WAL lets them read while anyone writes, and the long ones never hold the short
+// operations of the other requests, which the server's event loop runs.
 class DbConnection {
   public:
     // Waits this long for a file that the engine has locked.
@@ -36,7 +41,8 @@ class DbConnection {
     static std::shared_ptr<DbConnection> GetInstance();
 
     // A connection of its own, for tests that open other files.
-    explicit DbConnection(int busyTimeoutMs = kBusyTimeoutMs);
+    explicit DbConnection(int busyTimeoutMs = kBusyTimeoutMs,
+                          std::chrono::milliseconds readLimit = sql_connection_t::kReadLimit);
     virtual ~DbConnection();
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
@@ -229,6 +235,8 @@ class DbConnection {
     void UpgradeStoredPassword(qint64 id, const QString& oldStored, const QString& pwd);
 
     sql_connection_t connection_;
+    sql_connection_t reader_;
+    const std::chrono::milliseconds readLimit_;
     // Declared last: its retries end before the connection does.
     std::unique_ptr<AuditWriter> audit_;
 };

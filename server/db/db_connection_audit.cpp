@@ -150,37 +150,38 @@ bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, in
     values << (limit > 0 ? limit : INT_MAX);
     qDebug().noquote() << "Query: " + statement;
 
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery query = sql::NewQuery(db);
-        if (!sql::Prepare(query, statement)) return false;
-        for (const QVariant& value : values) query.addBindValue(value);
-        if (!sql::Exec(query)) return false;
-        while (query.next()) {
-            AuditEventValue event;
-            event.id = query.value(0).toInt();
-            event.date = query.value(1).toString();
-            event.user = query.value(2).toString() + " (" + query.value(13).toString() + ")";
-            event.userId = query.value(3).toInt();
-            event.object = query.value(4).toString();
-            event.categoryId = query.value(5).toInt();
-            event.categoryStrid = query.value(6).toString();
-            event.categoryDesc = query.value(7).toString();
-            event.typeId = query.value(8).toInt();
-            event.typeStrid = query.value(9).toString();
-            event.typeDesc = query.value(10).toString();
-            event.result = query.value(11).toBool();
-            event.argument = query.value(12).toString();
-            events.append(event);
-        }
-        transaction.commit_changes(true);
-        return true;
-    });
+    return reader_.RunWithin(
+        readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QSqlQuery query = sql::NewQuery(db);
+            if (!sql::Prepare(query, statement)) return false;
+            for (const QVariant& value : values) query.addBindValue(value);
+            if (!sql::Exec(query)) return false;
+            while (query.next()) {
+                AuditEventValue event;
+                event.id = query.value(0).toInt();
+                event.date = query.value(1).toString();
+                event.user = query.value(2).toString() + " (" + query.value(13).toString() + ")";
+                event.userId = query.value(3).toInt();
+                event.object = query.value(4).toString();
+                event.categoryId = query.value(5).toInt();
+                event.categoryStrid = query.value(6).toString();
+                event.categoryDesc = query.value(7).toString();
+                event.typeId = query.value(8).toInt();
+                event.typeStrid = query.value(9).toString();
+                event.typeDesc = query.value(10).toString();
+                event.result = query.value(11).toBool();
+                event.argument = query.value(12).toString();
+                events.append(event);
+            }
+            transaction.commit_changes(true);
+            return true;
+        });
 }
 
 bool DbConnection::CheckAuditJournal(AuditCheckResult& result) {
     // One read transaction is one snapshot of the file: the counts and the rows agree even while the
-    // engine commits new rows and their hashes.
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+    // engine commits new rows and their hashes. It reads every row however long that takes.
+    return reader_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         AuditCheckResult outcome;
         QSqlQuery count = sql::NewQuery(db);
         if (!sql::Exec(count, QStringLiteral("SELECT count(*)") + kListedFrom + kListedWhere) ||
@@ -233,28 +234,30 @@ bool DbConnection::CheckAuditJournal(AuditCheckResult& result) {
 }
 
 bool DbConnection::GetInfoLastSelftest(bool& succeeded, QString& date) {
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QString newest;
-        QString strid;
-        if (!NewestEventOf(db, {QStringLiteral("self_test_succeed"), QStringLiteral("self_test_failed")},
-                           newest, strid))
-            return false;
-        date = newest;
-        succeeded = strid == QLatin1String("self_test_succeed");
-        transaction.commit_changes(true);
-        return true;
-    });
+    return reader_.RunWithin(
+        readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QString newest;
+            QString strid;
+            if (!NewestEventOf(db, {QStringLiteral("self_test_succeed"), QStringLiteral("self_test_failed")},
+                               newest, strid))
+                return false;
+            date = newest;
+            succeeded = strid == QLatin1String("self_test_succeed");
+            transaction.commit_changes(true);
+            return true;
+        });
 }
 
 bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QString date;
-        QString strid;
-        if (!NewestEventOf(db, {QStringLiteral("journal_audit_corrupted")}, date, strid)) return false;
-        found = !strid.isEmpty();
-        transaction.commit_changes(true);
-        return true;
-    });
+    return reader_.RunWithin(
+        readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QString date;
+            QString strid;
+            if (!NewestEventOf(db, {QStringLiteral("journal_audit_corrupted")}, date, strid)) return false;
+            found = !strid.isEmpty();
+            transaction.commit_changes(true);
+            return true;
+        });
 }
 
 bool DbConnection::GetUnblockTrafficLastTime(QString& date) {

@@ -68,12 +68,12 @@ std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
 
 bool DbConnection::GetRuleNames(const QList<int>& ids, QHash<int, QString>& names) {
     QHash<int, QString> resolved;
-    const bool ok =
-        connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-            if (!ResolveNames(db, ids, resolved)) return false;
-            transaction.commit_changes(true);
-            return true;
-        });
+    const bool ok = reader_.RunWithin(readLimit_, Access::kRead, false,
+                                      [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+                                          if (!ResolveNames(db, ids, resolved)) return false;
+                                          transaction.commit_changes(true);
+                                          return true;
+                                      });
     if (!ok) {
         for (int id : ids) resolved.insert(id, kUndefinedRuleName);
     }
@@ -82,28 +82,30 @@ bool DbConnection::GetRuleNames(const QList<int>& ids, QHash<int, QString>& name
 }
 
 bool DbConnection::FindRuleIdsByJournalName(const QString& name, QList<int>& ids, bool& others) {
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QList<int> found;
-        // Deleted rules that no live rule shadows, each with its newest name.
-        const QString deletedOnly =
-            "FROM delobjs D WHERE D.type = 3 AND D.id NOT IN (SELECT id FROM rules)"
-            " AND D.rowid = (SELECT max(X.rowid) FROM delobjs X WHERE X.id = D.id AND X.type = 3)";
-        const bool unknownName = name == kUnknownRuleName;
-        if (unknownName) {
-            // Every stored id has another journal name, unless a live rule is named like that.
-            if (!AppendIds(db, "SELECT id FROM rules WHERE name IS NOT ? UNION SELECT D.id " + deletedOnly,
-                           {name}, found))
-                return false;
-        } else {
-            if (!AppendIds(db, "SELECT id FROM rules WHERE name = ?", {name}, found)) return false;
-            if (name.endsWith(kDeletedMark) &&
-                !AppendIds(db, "SELECT D.id " + deletedOnly + " AND D.name = ?",
-                           {name.chopped(kDeletedMark.size())}, found))
-                return false;
-        }
-        ids = found;
-        others = unknownName;
-        transaction.commit_changes(true);
-        return true;
-    });
+    return reader_.RunWithin(
+        readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QList<int> found;
+            // Deleted rules that no live rule shadows, each with its newest name.
+            const QString deletedOnly =
+                "FROM delobjs D WHERE D.type = 3 AND D.id NOT IN (SELECT id FROM rules)"
+                " AND D.rowid = (SELECT max(X.rowid) FROM delobjs X WHERE X.id = D.id AND X.type = 3)";
+            const bool unknownName = name == kUnknownRuleName;
+            if (unknownName) {
+                // Every stored id has another journal name, unless a live rule is named like that.
+                if (!AppendIds(db,
+                               "SELECT id FROM rules WHERE name IS NOT ? UNION SELECT D.id " + deletedOnly,
+                               {name}, found))
+                    return false;
+            } else {
+                if (!AppendIds(db, "SELECT id FROM rules WHERE name = ?", {name}, found)) return false;
+                if (name.endsWith(kDeletedMark) &&
+                    !AppendIds(db, "SELECT D.id " + deletedOnly + " AND D.name = ?",
+                               {name.chopped(kDeletedMark.size())}, found))
+                    return false;
+            }
+            ids = found;
+            others = unknownName;
+            transaction.commit_changes(true);
+            return true;
+        });
 }

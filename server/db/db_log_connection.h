@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 #include "sql_connection.h"
@@ -13,7 +14,9 @@ class DbConnection;
 // The server's connection to the traffic-journal database, in the same frame as DbConnection. The
 // engine commits a batch of rows into this file every second: no operation here holds the file for
 // longer than one short statement's transaction, and none holds this connection and DbConnection at
-// the same time.
+// the same time. The reads that a console waits for run on a second connection to the file, each
+// within the read limit: a trim that waits for the engine's write lock chunk after chunk never holds
+// them, and WAL lets them read while the engine and the trims write.
 class db_log_connection {
   public:
     static constexpr int kBusyTimeoutMs = 5000;
@@ -25,7 +28,8 @@ class db_log_connection {
 
     // A connection of its own, for tests that open other files. Rule names come from `config`, or from
     // DbConnection::GetInstance() when it is null; `config` must outlive this object.
-    explicit db_log_connection(int busyTimeoutMs = kBusyTimeoutMs, DbConnection* config = nullptr);
+    explicit db_log_connection(int busyTimeoutMs = kBusyTimeoutMs, DbConnection* config = nullptr,
+                               std::chrono::milliseconds readLimit = sql_connection_t::kReadLimit);
     db_log_connection(const db_log_connection&) = delete;
     db_log_connection& operator=(const db_log_connection&) = delete;
 
@@ -49,7 +53,7 @@ class db_log_connection {
     // Appends the distinct timestamps of the rows of this rule, source and destination (any protocol),
     // newest first, at most 100.
     bool GetTimesEvent(int ruleId, const QString& src, const QString& dst, QList<QString>& times);
-    // The number of rows; -1 on failure.
+    // The number of rows; -1 on failure. For the trims: on their connection, without a limit.
     int GetTrafficJournalSize();
 
     // The trims run chunk by chunk, each chunk a transaction of its own: a failure part-way keeps the
@@ -73,5 +77,7 @@ class db_log_connection {
     DbConnection& Config();
 
     DbConnection* config_;
-    sql_connection_t connection_;
+    sql_connection_t connection_;  // the trims
+    sql_connection_t reader_;      // the console's reads
+    const std::chrono::milliseconds readLimit_;
 };

@@ -63,8 +63,8 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
     const TrafficJournalQuery query(filters);
 
     QList<TrafficJournalValue> groups;
-    const bool read =
-        connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+    const bool read = reader_.RunWithin(
+        readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             if (query.Windowed()) {
                 qint64 seen = 0;
                 if (!ReadGroups(db, query.WindowStatement(), query.WindowValues(), groups, &seen))
@@ -96,37 +96,41 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
 }
 
 int db_log_connection::GetCountTrafficJournalEvents(const QString& after) {
-    return connection_.Run(Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery query = sql::NewQuery(db);
-        if (after.isEmpty()) {
-            if (!sql::Exec(query, QStringLiteral("SELECT COUNT(*) as count from journal;"))) return -1;
-        } else {
-            if (!sql::Prepare(query, "SELECT COUNT(*) as count from journal where timestamp > ?;")) return -1;
-            query.addBindValue(after);
-            if (!sql::Exec(query)) return -1;
-        }
-        if (!query.next()) return -1;
-        transaction.commit_changes(true);
-        return query.value(0).toInt();
-    });
+    return reader_.RunWithin(
+        readLimit_, Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QSqlQuery query = sql::NewQuery(db);
+            if (after.isEmpty()) {
+                if (!sql::Exec(query, QStringLiteral("SELECT COUNT(*) as count from journal;"))) return -1;
+            } else {
+                if (!sql::Prepare(query, "SELECT COUNT(*) as count from journal where timestamp > ?;"))
+                    return -1;
+                query.addBindValue(after);
+                if (!sql::Exec(query)) return -1;
+            }
+            if (!query.next()) return -1;
+            transaction.commit_changes(true);
+            return query.value(0).toInt();
+        });
 }
 
 bool db_log_connection::GetTimesEvent(int ruleId, const QString& src, const QString& dst,
                                       QList<QString>& times) {
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery query = sql::NewQuery(db);
-        // "+date": one pass over the rows finds a group's few rows sooner than a walk of the whole
-        // timestamp index that looks up every row.
-        if (!sql::Prepare(query,
-                          "SELECT distinct j.timestamp as date\nFROM journal as j\n"
-                          "WHERE j.rule_id = ? and j.src = ? and j.dst = ?\nORDER BY +date desc limit 100\n"))
-            return false;
-        sql::Bind(query, {ruleId, sql::Text(src), sql::Text(dst)});
-        if (!sql::Exec(query)) return false;
-        while (query.next()) times.append(query.value(0).toString());
-        transaction.commit_changes(true);
-        return true;
-    });
+    return reader_.RunWithin(
+        readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QSqlQuery query = sql::NewQuery(db);
+            // "+date": one pass over the rows finds a group's few rows sooner than a walk of the whole
+            // timestamp index that looks up every row.
+            if (!sql::Prepare(
+                    query,
+                    "SELECT distinct j.timestamp as date\nFROM journal as j\n"
+                    "WHERE j.rule_id = ? and j.src = ? and j.dst = ?\nORDER BY +date desc limit 100\n"))
+                return false;
+            sql::Bind(query, {ruleId, sql::Text(src), sql::Text(dst)});
+            if (!sql::Exec(query)) return false;
+            while (query.next()) times.append(query.value(0).toString());
+            transaction.commit_changes(true);
+            return true;
+        });
 }
 
 int db_log_connection::GetTrafficJournalSize() {

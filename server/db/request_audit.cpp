@@ -36,6 +36,7 @@ bool RequestAudit::Withholds(const audit_record_t& record) {
 
 bool RequestAudit::Withhold(uid_t account, const audit_record_t& record) {
     if (account == kRoot || IsModeChange(record.code)) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
     account_t& state = accounts_[account];
     // Only rows written are remembered: an account cannot grow this by varying its texts.
     if (state.rows < kRowsPerPeriod) {
@@ -55,13 +56,22 @@ bool RequestAudit::Withhold(uid_t account, const audit_record_t& record) {
     return true;
 }
 
+quint64 RequestAudit::Withheld() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return withheld_;
+}
+
 void RequestAudit::Flush() {
-    for (const auto& [account, state] : accounts_) {
+    std::map<uid_t, account_t> ended;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended.swap(accounts_);
+    }
+    for (const auto& [account, state] : ended) {
         for (const auto& [event, count] : state.withheld) {
             RegisterAuditEvent::RegEvent(db_, EventType(event.first), event.second,
                                          RefusalAudit::AccountName(account),
                                          "Events not audited one by one: " + QString::number(count));
         }
     }
-    accounts_.clear();
 }

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -20,7 +21,8 @@ class DbConnection;
 // rows in all; the rest are only counted, and the end of the period writes one row with the count for each
 // event code and user of the account. Two kinds are never held back: network mode changes and the lifting of
 // the antivirus block that comes with one (the settings page paces them instead), and anything root asks for
-// (root can change the database file itself). Main thread only.
+// (root can change the database file itself). Requests are served on several threads: a scope marks the
+// rows of its own thread, and the shares of all of them are counted together.
 class RequestAudit {
   public:
     static constexpr int kRepeatsPerPeriod = 10;
@@ -55,7 +57,7 @@ class RequestAudit {
     void Flush();
 
     // Rows only counted so far.
-    quint64 Withheld() const { return withheld_; }
+    quint64 Withheld() const;
 
   private:
     struct account_t {
@@ -67,6 +69,7 @@ class RequestAudit {
     bool Withhold(uid_t account, const audit_record_t& record);
 
     DbConnection& db_;
+    mutable std::mutex mutex_;
     std::map<uid_t, account_t> accounts_;  // this period's
     quint64 withheld_ = 0;
 };

@@ -35,7 +35,7 @@ sql_connection_t::~sql_connection_t() {
 }
 
 void sql_connection_t::Open(const QString& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
     if (db_.isOpen()) return;
     if (!db_.isValid()) Fail("Cannot add database", db_.lastError().text());
     // SQLite would create a missing file: check first for a clear message, and open with mode=rw so
@@ -62,6 +62,11 @@ void sql_connection_t::Open(const QString& path) {
 }
 
 bool sql_connection_t::IsOpen() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
     return db_.isOpen();
+}
+
+void sql_connection_t::LogLimit(const char* what, std::chrono::milliseconds limit) const {
+    qWarning().noquote() << name_ + ": " + QLatin1String(what) + ", the operation is given up after " +
+                                QString::number(limit.count()) + " ms";
 }

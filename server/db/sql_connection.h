@@ -3,16 +3,22 @@
 #include <QDebug>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <utility>
 
+#include "statement_deadline.h"
 #include "transaction_wrapper.h"
 
 // One SQLite file behind one Qt connection and one mutex, and the frame that every operation on it
 // runs in. Both server connections are built on it.
 class sql_connection_t {
   public:
+    // How long a read that a client waits for may take, its wait for the connection included: a
+    // console waits 35 s for an answer, and a lock of the file may add the busy timeout.
+    static constexpr std::chrono::milliseconds kReadLimit{25000};
+
     // name: a prefix for the Qt connection name, which is made unique per object.
     sql_connection_t(const QString& name, int busyTimeoutMs);
     ~sql_connection_t();
@@ -32,8 +38,21 @@ class sql_connection_t {
     template <typename Result, typename Body>
     Result Run(transaction_wrapper_t::Access access, Result failure, Body&& body);
 
+    // The same frame for an operation that someone waits for: waiting for the mutex and running the
+    // statements end within `limit` together. Past it the wait is given up or the running statement
+    // interrupted, and the operation gives `failure` (whatever the body made of its interrupted
+    // statement), logged. A lock of the file held by another process may add the busy timeout.
+    template <typename Result, typename Body>
+    Result RunWithin(std::chrono::milliseconds limit, transaction_wrapper_t::Access access, Result failure,
+                     Body&& body);
+
   private:
-    std::mutex mutex_;
+    // The frame of Run, the mutex held.
+    template <typename Result, typename Body>
+    Result RunLocked(transaction_wrapper_t::Access access, Result failure, Body&& body);
+    void LogLimit(const char* what, std::chrono::milliseconds limit) const;
+
+    std::timed_mutex mutex_;
     const QString name_;
     const int busyTimeoutMs_;
     QSqlDatabase db_;
@@ -41,7 +60,32 @@ class sql_connection_t {
 
 template <typename Result, typename Body>
 Result sql_connection_t::Run(transaction_wrapper_t::Access access, Result failure, Body&& body) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
+    return RunLocked(access, std::move(failure), std::forward<Body>(body));
+}
+
+template <typename Result, typename Body>
+Result sql_connection_t::RunWithin(std::chrono::milliseconds limit, transaction_wrapper_t::Access access,
+                                   Result failure, Body&& body) {
+    const statement_deadline_t::clock_t::time_point deadline = statement_deadline_t::clock_t::now() + limit;
+    std::unique_lock<std::timed_mutex> lock(mutex_, deadline);
+    if (!lock.owns_lock()) {
+        LogLimit("the connection stayed busy", limit);
+        return failure;
+    }
+    return RunLocked(access, failure, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        const statement_deadline_t bound(db, deadline);
+        Result result = body(db, transaction);
+        if (!bound.Interrupted()) return result;
+        // A listing's loop ends at an interrupted step as at its last row: what it read is not the answer.
+        LogLimit("a statement ran too long and was interrupted", limit);
+        transaction.commit_changes(false);
+        return failure;
+    });
+}
+
+template <typename Result, typename Body>
+Result sql_connection_t::RunLocked(transaction_wrapper_t::Access access, Result failure, Body&& body) {
     transaction_wrapper_t transaction(db_, access);
     Result result = failure;
     try {

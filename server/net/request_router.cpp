@@ -28,18 +28,21 @@ RequestRouter::RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, Lo
                              SessionTable& sessions)
     : db_(db), dispatcher_(dispatcher), lockout_(lockout), sessions_(sessions) {}
 
-QJsonObject RequestRouter::Serve(connection_context_t& connection, const net_protocol::CommandData& request) {
+request_reply_t RequestRouter::Serve(connection_context_t& connection,
+                                     const net_protocol::CommandData& request) {
     connection.account = request.PeerAccount();
     const RequestAudit::Scope audited(dispatcher_.Requests(), connection.account);
-    // Whatever refused the request, the refusal went through the one RefusalAudit.
+    // Whatever refused the request, the refusal went through the one RefusalAudit; an answer worked out
+    // later is never a refusal.
     const quint64 refusedBefore = dispatcher_.Refusals().Total();
-    const QJsonObject answer = Route(connection, request);
+    request_reply_t reply = Route(connection, request);
     connection.refusedInARow =
         dispatcher_.Refusals().Total() == refusedBefore ? 0 : connection.refusedInARow + 1;
-    return answer;
+    return reply;
 }
 
-QJsonObject RequestRouter::Route(connection_context_t& connection, const net_protocol::CommandData& request) {
+request_reply_t RequestRouter::Route(connection_context_t& connection,
+                                     const net_protocol::CommandData& request) {
     try {
         if (request.pageName.isEmpty()) return Failure(QStringLiteral("Wrong size of page name"));
         if (request.pageName == QLatin1String("login")) return Login(connection, request);
@@ -108,8 +111,8 @@ QJsonObject RequestRouter::RefuseSession(const net_protocol::CommandData& reques
     return Failure(QStringLiteral("Permission denied"));
 }
 
-QJsonObject RequestRouter::ServeSession(connection_context_t& connection,
-                                        const net_protocol::CommandData& request) {
+request_reply_t RequestRouter::ServeSession(connection_context_t& connection,
+                                            const net_protocol::CommandData& request) {
     const qint64 userId = sessions_.UserOf(request.sessionId);
     if (userId == -1) {
         qDebug() << "Unknown session";

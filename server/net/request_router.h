@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include "command_data.h"
+#include "request_reply.h"
 #include "user_value.h"
 
 class DbConnection;
@@ -31,21 +32,23 @@ struct connection_context_t {
 // connection's own pages "logout" and "userinfo", and every other page through the dispatcher.
 // Refused requests are audited through the dispatcher's RefusalAudit, and whatever else a request
 // or the end of its connection audits through its RequestAudit, each at a bounded rate for each local
-// account. Every answer is an envelope; nothing thrown below leaves it. Main thread only.
+// account. Every answer is an envelope; nothing thrown below leaves it. Everything but the actions
+// that take long, which the dispatcher works out on threads of its own, runs on the calling thread,
+// the main thread.
 class RequestRouter {
   public:
     RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
                   SessionTable& sessions);
 
-    QJsonObject Serve(connection_context_t& connection, const net_protocol::CommandData& request);
+    request_reply_t Serve(connection_context_t& connection, const net_protocol::CommandData& request);
 
     // Audits the end of a connection whose user had passed the session check and still has a session.
     void ConnectionClosed(const connection_context_t& connection);
 
   private:
-    QJsonObject Route(connection_context_t& connection, const net_protocol::CommandData& request);
+    request_reply_t Route(connection_context_t& connection, const net_protocol::CommandData& request);
     QJsonObject Login(connection_context_t& connection, const net_protocol::CommandData& request);
-    QJsonObject ServeSession(connection_context_t& connection, const net_protocol::CommandData& request);
+    request_reply_t ServeSession(connection_context_t& connection, const net_protocol::CommandData& request);
     // The user with these credentials, or the not-found record; a failed look-up finds nobody.
     net_protocol::UserValue FindUser(const QString& login, const QString& pwd);
     // "Permission denied", audited with `object` naming the session.

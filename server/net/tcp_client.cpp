@@ -29,13 +29,15 @@ TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity
       router_(router),
       limits_(limits),
       deadline_(limits, std::chrono::steady_clock::now()),
-      deadlineTimer_(new QTimer(this)) {
+      deadlineTimer_(new QTimer(this)),
+      later_(new QFutureWatcher<QJsonObject>(this)) {
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.socketReadBuffer);
     connect(socket_, &QLocalSocket::readyRead, this, &TcpClient::readClient);
     connect(socket_, &QLocalSocket::disconnected, this, &TcpClient::socketDisconnected);
     deadlineTimer_->setSingleShot(true);
     connect(deadlineTimer_, &QTimer::timeout, this, &TcpClient::deadlineReached);
+    connect(later_, &QFutureWatcher<QJsonObject>::finished, this, &TcpClient::answerWorkedOut);
     ArmDeadline();
 }
 
@@ -72,12 +74,24 @@ void TcpClient::deadlineReached() {
     });
 }
 
+void TcpClient::answerWorkedOut() {
+    Guarded([this] {
+        awaiting_ = false;
+        if (!SendResponse(later_->result())) return;
+        ServeFrames();
+    });
+}
+
 void TcpClient::ServeFrames() {
-    if (closing_) return;
+    // Until the awaited answer is written, what the client sends stays in the socket (whose buffer is
+    // bounded; then the client's writes wait).
+    if (closing_ || awaiting_) return;
     buffer_.append(socket_->readAll());
     const bool frameCompleted = ServeBufferedFrames();
     if (closing_) return;
-    deadline_.Served(std::chrono::steady_clock::now(), frameCompleted, !buffer_.isEmpty(),
+    // Frames that wait behind an awaited answer wait for the server, not for the client: they are due
+    // again once it is written.
+    deadline_.Served(std::chrono::steady_clock::now(), frameCompleted, !buffer_.isEmpty() && !awaiting_,
                      context_.loginUserId != -1);
     ArmDeadline();
 }
@@ -108,7 +122,13 @@ bool TcpClient::ServeBufferedFrames() {
         request.peer = peer_;
         buffer_.remove(0, int(frame.frameSize));
         served = true;
-        if (!SendResponse(router_.Serve(context_, request))) return served;
+        const request_reply_t reply = router_.Serve(context_, request);
+        if (!reply.Ready()) {
+            awaiting_ = true;
+            later_->setFuture(*reply.later);
+            return served;
+        }
+        if (!SendResponse(reply.answer)) return served;
         if (context_.refusedInARow >= limits_.maxRefusalsInARow) {
             CutOff(QString::number(context_.refusedInARow) + " refused requests in a row");
             return served;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QJsonObject>
 #include <QObject>
 #include <optional>
@@ -15,7 +16,9 @@ class QLocalSocket;
 class QTimer;
 
 // One console connection: cuts the received bytes into request frames, serves each through the
-// router, and writes one answer frame per request, in order. A bad magic number, an oversized frame or
+// router, and writes one answer frame per request, in order. An answer that is worked out off the event
+// loop is awaited without holding the loop: the connection reads no further frame until it has been
+// written, and the other connections are served meanwhile. A bad magic number, an oversized frame or
 // a deadline passed (a frame begun and not finished, no login) closes this connection only. Owns its
 // socket. Main thread only.
 class TcpClient : public QObject {
@@ -40,6 +43,7 @@ class TcpClient : public QObject {
     void readClient();
     void socketDisconnected();
     void deadlineReached();
+    void answerWorkedOut();
 
   private:
     // Runs `serve`; whatever it throws closes the connection (slots let nothing out).
@@ -62,6 +66,9 @@ class TcpClient : public QObject {
     connection_context_t context_;
     ConnectionDeadline deadline_;
     QTimer* deadlineTimer_;
+    // The answer being worked out for this connection's last request, while awaiting_.
+    QFutureWatcher<QJsonObject>* later_;
+    bool awaiting_ = false;
     ConnectionDeadline::Lapse lapsed_ = ConnectionDeadline::Lapse::kNone;
     bool closing_ = false;
 };

@@ -28,6 +28,11 @@ QJsonObject ApplicationInfoPage::UnknownAction(const QString& action) const {
     return CreateResponse(QJsonObject(), false, "Query is wrong: " + action);
 }
 
+bool ApplicationInfoPage::TakesLong(const QString& action) const {
+    // netstat may run for its whole time limit.
+    return action == QLatin1String("list");
+}
+
 QJsonObject ApplicationInfoPage::ApplicationInfo() {
     const QMap<QString, QList<AppInfo>> apps =
         netstat_parser::Parse(process_->execute(QByteArray(kListCommand)));

@@ -20,6 +20,7 @@ class ApplicationInfoPage : public RequestBroker {
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
     QJsonObject UnknownAction(const QString& action) const override;
+    bool TakesLong(const QString& action) const override;
 
   private:
     QJsonObject ApplicationInfo();

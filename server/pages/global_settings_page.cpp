@@ -44,6 +44,11 @@ QJsonObject GlobalSettingsPage::UnknownAction(const QString& action) const {
     return Failure("Query is wrong: " + action);
 }
 
+bool GlobalSettingsPage::TakesLong(const QString& action) const {
+    // The check of every audit row, then a pause for the engine.
+    return action == QLatin1String("selftest");
+}
+
 bool GlobalSettingsPage::ExchangeFile(const net_protocol::UserValue& user, const QString& action,
                                       const QJsonObject& data, QString& path, fs_identity_t& who,
                                       QJsonObject& refusal) {

@@ -25,6 +25,7 @@ class GlobalSettingsPage : public RequestBroker {
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
     QJsonObject UnknownAction(const QString& action) const override;
+    bool TakesLong(const QString& action) const override;
 
     QJsonObject Upload(const net_protocol::UserValue& user, const QJsonObject& data);
     QJsonObject Download(const net_protocol::UserValue& user, const QJsonObject& data);

@@ -53,6 +53,11 @@ QJsonObject JournalAuditPage::UnknownAction(const QString& action) const {
     return CreateResponse(QJsonObject(), false, "Query is wrong: " + action);
 }
 
+bool JournalAuditPage::TakesLong(const QString& action) const {
+    // A listing of up to kMaxRows rows; systemctl may run for its whole time limit.
+    return action == QLatin1String("list") || action == QLatin1String("last_selftest");
+}
+
 QJsonObject JournalAuditPage::List(const net_protocol::UserValue& user, const QJsonObject& data) {
     QList<AuditEventValue> events;
     int limit = IntOr(data, "limit", -1);

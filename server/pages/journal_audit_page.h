@@ -27,6 +27,7 @@ class JournalAuditPage : public RequestBroker {
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
     QJsonObject UnknownAction(const QString& action) const override;
+    bool TakesLong(const QString& action) const override;
 
   private:
     QJsonObject List(const net_protocol::UserValue& user, const QJsonObject& data);

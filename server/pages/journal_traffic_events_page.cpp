@@ -40,6 +40,12 @@ QJsonObject JournalTrafficEventsPage::UnknownAction(const QString& action) const
     return Failure("Query is wrong: " + action);
 }
 
+bool JournalTrafficEventsPage::TakesLong(const QString& action) const {
+    // Each reads through the whole journal, or groups its newest rows.
+    return action == QLatin1String("list") || action == QLatin1String("times") ||
+           action == QLatin1String("count");
+}
+
 QJsonObject JournalTrafficEventsPage::List(const net_protocol::UserValue& user, const QJsonObject& data) {
     int limit = data.contains("limit") ? json_values::ToInt(data.value("limit")) : -1;
     if (limit <= 0 || limit > kMaxGroups) limit = kMaxGroups;

@@ -46,6 +46,10 @@ QJsonObject RequestBroker::handle(const net_protocol::UserValue& user,
     return CreateResponse(QJsonObject(), false, QStringLiteral("Internal error"));
 }
 
+bool RequestBroker::TakesLong(const QString&) const {
+    return false;
+}
+
 QJsonObject RequestBroker::CreateResponse(const QJsonObject& payload, bool success, const QString& error) {
     QJsonObject answer = payload;
     answer.insert("success", success);

@@ -31,6 +31,10 @@ class RequestBroker {
     // does not know the action, so a mistyped action gets the page's own answer and never reaches exec.
     virtual QJsonObject UnknownAction(const QString& action) const = 0;
 
+    // Whether the action can take seconds (a child process, a read of a whole journal): the dispatcher
+    // then runs it on a thread of its pool, so that the event loop goes on serving the other connections.
+    virtual bool TakesLong(const QString& action) const;
+
     // A new handler of the page, or none when no handler serves that page. The wrappers are the
     // process's shared ones; a page keeps what it needs for its one request.
     static std::shared_ptr<RequestBroker> GetHandler(const QString& page,

@@ -1,6 +1,8 @@
 #include "request_dispatcher.h"
 
 #include <QDebug>
+#include <QtConcurrent>
+#include <exception>
 
 #include "fs_wrapper.h"
 #include "process_wrapper.h"
@@ -15,7 +17,9 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
       requests_(db),
       factory_(std::move(factory)),
       fs_(std::make_shared<fs_wrapper_t>()),
-      process_(std::make_shared<process_wrapper_t>()) {}
+      process_(std::make_shared<process_wrapper_t>()) {
+    longActions_.setMaxThreadCount(kLongActionThreads);
+}
 
 RequestDispatcher::~RequestDispatcher() = default;
 
@@ -33,8 +37,8 @@ std::optional<QJsonObject> RequestDispatcher::Refusal(const net_protocol::UserVa
     return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Permission denied"));
 }
 
-QJsonObject RequestDispatcher::Serve(const net_protocol::UserValue& user,
-                                     const net_protocol::CommandData& request) {
+request_reply_t RequestDispatcher::Serve(const net_protocol::UserValue& user,
+                                         const net_protocol::CommandData& request) {
     if (!role_table::HasPage(request.pageName)) {
         return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Page not found"));
     }
@@ -52,5 +56,22 @@ QJsonObject RequestDispatcher::Serve(const net_protocol::UserValue& user,
                                   net_protocol::Clipped(request.action);
         return handler->UnknownAction(request.action);
     }
+    if (handler->TakesLong(request.action)) return Later(handler, user, request);
     return handler->handle(user, request);
+}
+
+request_reply_t RequestDispatcher::Later(std::shared_ptr<RequestBroker> handler,
+                                         const net_protocol::UserValue& user,
+                                         const net_protocol::CommandData& request) {
+    return request_reply_t(QtConcurrent::run(&longActions_, [this, handler, user, request]() -> QJsonObject {
+        try {
+            const RequestAudit::Scope audited(requests_, request.PeerAccount());
+            return handler->handle(user, request);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            qWarning() << "Undefined exception";
+        }
+        return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Internal error"));
+    }));
 }

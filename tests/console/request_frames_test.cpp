@@ -153,6 +153,13 @@ TEST_F(RequestFramesTest, EachCallSendsTheDocumentedFrames) {
         SCOPED_TRACE(c.call);
         server.ClearRequests();
         c.run();
+        // Nothing waits for the server: the frames are in once every object is idle again.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return server.Requests().size() >= c.frames.size() && !user.busy() &&
+                       !(settings && settings->busy()) && !selfTest.busy();
+            },
+            5000));
         const std::vector<FakeServer::request_t> sent = server.Requests();
         ASSERT_EQ(sent.size(), c.frames.size());
         for (size_t i = 0; i < sent.size(); ++i) {

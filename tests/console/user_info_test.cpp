@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,16 @@ const QString kUnknown = QStringLiteral("Неизвестный пользова
 
 using UserInfoTest = ConsoleTest;
 
+// What existLoginDone told for `login` and `id`; nothing when it told nothing, or of another login.
+std::optional<bool> Taken(UserInfo& info, const QString& login, int id) {
+    QSignalSpy told(&info, &UserInfo::existLoginDone);
+    info.existLogin(login, id);
+    if (told.isEmpty() && !told.wait(5000)) return std::nullopt;
+    const QList<QVariant> arguments = told.takeFirst();
+    if (arguments.at(0).toString() != login || arguments.at(1).toInt() != id) return std::nullopt;
+    return arguments.at(2).toBool();
+}
+
 TEST_F(UserInfoTest, BeforeTheFirstLoginNobodyIsKnownAndNothingIsSent) {
     ConsoleTestAccess::ForgetClient();
     UserInfo info;
@@ -27,7 +38,7 @@ TEST_F(UserInfoTest, BeforeTheFirstLoginNobodyIsKnownAndNothingIsSent) {
     EXPECT_EQ(info.userRole(), 0);
     EXPECT_EQ(info.userId(), 0);
     EXPECT_EQ(info.userNameAndOpportunities(), kUnknown);
-    EXPECT_TRUE(info.existLogin("admin", 1)) << "a doubt counts as taken";
+    EXPECT_EQ(Taken(info, "admin", 1), true) << "a doubt counts as taken";
     info.logout();
     EXPECT_EQ(server.Calls(), Calls{});
 }
@@ -50,10 +61,11 @@ TEST_F(UserInfoTest, AnInstanceMadeBeforeTheClientFollowsItsLogins) {
     // The logout forgets the user at once; the screens hear of it from the event loop.
     updated.clear();
     info.logout();
-    EXPECT_EQ(server.Calls().back(), "logout/");
+    // Sent without waiting for its answer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Calls().back() == "logout/"; }, 5000));
     EXPECT_EQ(info.userRole(), -1);
     EXPECT_EQ(info.userNameAndOpportunities(), kUnknown);
-    ASSERT_TRUE(updated.wait(5000));
+    ASSERT_TRUE(updated.count() > 0 || updated.wait(5000));
     EXPECT_EQ(info.name(), "");
 }
 
@@ -114,8 +126,11 @@ TEST_F(UserInfoTest, TheRoleSaysWhichAccountsMayBeEdited) {
         EXPECT_EQ(info.mayEditAccount(-1), c.manage) << "a new account";
         EXPECT_EQ(info.mayManageAccounts(), c.manage);
     }
+    // After a logout the role is -1 and the user id too: no account, a new one least of all.
     info.logout();
+    EXPECT_EQ(info.userRole(), -1);
     EXPECT_FALSE(info.mayEditAccount(1)) << "nobody is logged in";
+    EXPECT_FALSE(info.mayEditAccount(-1)) << "nobody is logged in";
     EXPECT_FALSE(info.mayManageAccounts());
 }
 
@@ -142,7 +157,7 @@ TEST_F(UserInfoTest, ALoginIsFreeOnlyWhenTheServerSaysSo) {
             if (!c.answer) return FakeServer::reply_t{{}, true};
             return FakeServer::Reply(*c.answer);
         });
-        EXPECT_EQ(info.existLogin("Пётр", 7), c.taken);
+        EXPECT_EQ(Taken(info, "Пётр", 7), c.taken);
         const FakeServer::request_t request = server.Requests().front();
         EXPECT_EQ(request.page + "/" + request.action, "users/exist");
         EXPECT_EQ(request.data, (QJsonObject{{"login", "Пётр"}, {"id", 7}}));

@@ -4,11 +4,13 @@ The expected policy is written out here on its own, from what the console offers
 import itertools
 import unittest
 
-from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, audit_rows, require_sandbox, run_as, start_server
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, add_user, audit_rows, require_sandbox, run_as, start_server,
+                         wait_for)
 from wire_client import WireClient
 
 A, U, D = ADMINISTRATOR, USER, AUDITOR
 DENIED = "Permission denied"
+LOGGED_OUT = 47
 # Each page's own answer to an action that it does not serve ("no such action").
 UNKNOWN_ACTION = {
     "rules": "Action is wrong: no such action", "refbooks": "Wrong request. Action not supported.",
@@ -39,7 +41,15 @@ def request_as(uid, login, page, action):
         with WireClient(timeout=60) as client:
             assert client.login(login, "pw-" + login)["success"]
             return client.request(page, action, {})
-    return run_as(uid, uid, request)
+
+    def closes():
+        return sum(1 for row in audit_rows() if row[4] == LOGGED_OUT and row[2] == login)
+    before = closes()
+    answer = run_as(uid, uid, request)
+    # The connection's end is audited after its answer, while the login's session stays open on the test's own
+    # connection: wait for that row, or it would land among the rows of the next request.
+    wait_for(lambda: closes() > before, 30, what=f"the end of {login}'s connection in the audit journal")
+    return answer
 
 
 class BrokerRoles(unittest.TestCase):

@@ -1,8 +1,7 @@
 """A filter made in the console's filter wizard and applied on its filters page (the real screens, offscreen,
 driven by tests/e2e/qml/tst_filter_from_the_wizard.qml) reaches the kernel through the real server and
 engine, and the peer's traffic is allowed or dropped as the filter says. The runs keep pictures of the
-wizards (build/screenshots/console_screens_*.png): the window manager of the walk-through leaves the
-console's dialog windows unpainted."""
+wizards' steps (build/screenshots/console_screens_*.png); the walk-through pictures the wizards in real windows."""
 
 import os
 import socket

@@ -58,12 +58,9 @@ class ModelProbe(Probe):
         return self.run("get", name, prop)["value"]
 
     def call(self, name, method, *args):
+        """The operation's result; for one that answers through its signal METHODDone, what that signal
+        gave (a list when it gives several values)."""
         return self.run("call", name, method, *args)["result"]
-
-    def call_warned(self, name, method, *args):
-        """The operation's result and the warning boxes that it showed, each [title, text]."""
-        answer = self.run("call", name, method, *args)
-        return answer["result"], answer["warnings"]
 
     def rows(self, name):
         """The model's rows, each {role name: value}."""

@@ -109,7 +109,7 @@ class ConsoleModels(unittest.TestCase):
         # A book that a rule uses stays, and the screen learns why.
         rows = self.probe.rows("addresses")
         in_use = [row["idRef"] for row in rows].index(peer)
-        self.assertFalse(self.probe.call("addresses", "removeRef", in_use))
+        self.assertEqual(self.probe.call("addresses", "removeRef", in_use), "Exist links to reference.")
         self.assertEqual(self.probe.get("addresses", "lastError"), "Exist links to reference.")
         self.assertFalse(self.probe.call("addresses", "isModify"))
         self.assertEqual(query("SELECT name FROM referencebook WHERE id = ?", (peer,)), [("Соседний компьютер",)])
@@ -136,16 +136,20 @@ class ConsoleModels(unittest.TestCase):
         self.probe.new("protocols", "BookRefProtocolModel")
         self.user_filters("rules", PROTECTED_NETWORK)
         self.assertFalse(self.probe.call("protocols", "checkPort", "9000-8000"))
-        self.assertEqual(self.probe.call("protocols", "hideProtocolPart", json.dumps({"port": "9000-8000"})), "")
-        self.assertNotEqual(self.probe.get("protocols", "lastError"), "")
+        refused, error = self.probe.call("protocols", "hideProtocolPart", json.dumps({"port": "9000-8000"}))
+        self.assertEqual(refused, "")
+        self.assertNotEqual(error, "")
+        self.assertEqual(self.probe.get("protocols", "lastError"), error)
         self.assertTrue(self.probe.call("protocols", "checkPort", "8080"))
-        protocol = json.loads(self.probe.call("protocols", "hideProtocolPart", json.dumps({"port": "8080"})))
+        stored, error = self.probe.call("protocols", "hideProtocolPart", json.dumps({"port": "8080"}))
+        self.assertEqual(error, "")
+        protocol = json.loads(stored)
         self.assertEqual((protocol["name"], protocol["type"], protocol["value"]), ("Порт 8080", 1, "TCP.any:8080"))
         self.assertEqual(self.probe.call("protocols", "applyChanges"), "")
         self.assertEqual(self.probe.call("rules", "applyRules"), "")
         hide = {"action": "DROP", "name": "Скрыть порт 8080", "fwmode": PROTECTED_NETWORK, "protocol": protocol,
                 "timetables": []}
-        self.assertEqual(self.probe.call("protocols", "hideProtocol", json.dumps(hide)), "")
+        self.assertEqual(self.probe.call("protocols", "hideProtocol", json.dumps(hide)), [PROTECTED_NETWORK, ""])
         self.assertEqual(query("SELECT name FROM referencebook WHERE value LIKE '%8080' ORDER BY id"),
                          [("Порт 8080",), ("TCP.any:8080",), ("UDP.any:8080",)])
 

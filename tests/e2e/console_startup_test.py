@@ -4,6 +4,7 @@ clean end with its watcher thread stopped."""
 
 import os
 import stat
+import subprocess
 
 from sandbox_lib import Daemon, DaemonTestCase, wait_for
 
@@ -16,10 +17,12 @@ OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="soft
                  ASAN_OPTIONS="fast_unwind_on_malloc=0",
                  LSAN_OPTIONS="print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp"))
 
+SOFTWARE_RENDERER = "No OpenGL context can be made: the screens are drawn by Qt Quick's software renderer"
+
 
 class ConsoleStartup(DaemonTestCase):
-    def start_console(self):
-        console = Daemon("deskpanel", env=OFFSCREEN)
+    def start_console(self, env=OFFSCREEN):
+        console = Daemon("deskpanel", env=env)
         self.daemons.append(console)
         return console
 
@@ -73,3 +76,27 @@ class ConsoleStartup(DaemonTestCase):
         self.assertFalse(os.path.exists("/run/sandbox/victim"))
         self.assertFalse(os.path.islink(LOCK_FILE))
         self.assertEqual(stat.S_IMODE(os.lstat(LOCK_FILE).st_mode), 0o600)
+
+    def test_without_opengl_the_screens_are_drawn_by_the_software_renderer(self):
+        """Where the platform offers OpenGL but no context can be made, Qt Quick's default renderer would abort
+        the console: on the offscreen platform without an X display, and on an X server where Mesa finds no
+        driver (as in a remote session)."""
+        x_server = subprocess.Popen(["Xvfb", ":9", "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.addCleanup(x_server.wait)
+        self.addCleanup(x_server.kill)
+        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X9"), 30, what="the X server")
+        defaults = {name: value for name, value in OFFSCREEN.items() if name != "QT_QUICK_BACKEND"}
+        # Qt's X libraries leave blocks behind that are not the console's to free.
+        no_driver = dict(defaults, QT_QPA_PLATFORM="xcb", DISPLAY=":9", LIBGL_DRIVERS_PATH="/run/sandbox/no-driver",
+                         ASAN_OPTIONS="detect_leaks=0")
+        for platform, env in (("offscreen", defaults), ("X without an OpenGL driver", no_driver)):
+            with self.subTest(platform):
+                console = self.start_console(env)
+                wait_for(lambda: "Shown: login" in console.log() or console.process.poll() is not None, 60,
+                         what="the login screen or the console's end")
+                self.assertIsNone(console.process.poll(), console.log())
+                console.terminate()
+                self.assertEqual(console.wait_exit(30), 0, console.log())
+                self.assertEqual(console.log().count(SOFTWARE_RENDERER), 1, console.log())
+                self.stop_daemons()

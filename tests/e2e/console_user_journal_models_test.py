@@ -13,7 +13,7 @@ from sandbox_lib import (ADMINISTRATOR, AUDITOR, Daemon, DaemonTestCase, add_use
                          kernel_rules, query, start_server, wait_for)
 from wire_client import WireClient
 
-LAST_ADMINISTRATOR = ["Norvel Wardline", "At least one administrator must be in the system!"]
+LAST_ADMINISTRATOR = "At least one administrator must be in the system!"
 PEER4 = os.environ.get("PW_PEER_IPV4")
 RULE_NAME = "Отмечать UDP 5000"
 EVENT_LOGIN, EVENT_MODE_CHANGED, EVENT_AUDIT_READ = 7, 9, 26
@@ -58,22 +58,24 @@ class ConsoleModels(DaemonTestCase):
         self.probe.new("users", "UsersModel")
         self.assertEqual([row["login"] for row in self.probe.rows("users")], ["admin", "auditor"])
 
-        self.assertTrue(self.probe.call("users", "addUser", "oper", "pw-oper-1", "Оператор", "Пользователь"))
+        self.assertEqual(self.probe.call("users", "addUser", "oper", "pw-oper-1", "Оператор", "Пользователь"), "")
         oper = next(row for row in self.probe.rows("users") if row["login"] == "oper")
         self.assertEqual((oper["name"], oper["role"], oper["pwd"]), ("Оператор", "Пользователь", ""))
 
-        self.assertTrue(self.probe.call("users", "editUser", oper["idValue"], "oper", "", "Оператор смены", "Аудитор"))
+        self.assertEqual(self.probe.call("users", "editUser", oper["idValue"], "oper", "", "Оператор смены", "Аудитор"),
+                         "")
         self.assertIn({"idValue": oper["idValue"], "login": "oper", "pwd": "", "name": "Оператор смены",
                        "role": "Аудитор"}, self.probe.rows("users"))
         self.assertEqual(query("SELECT name, role FROM users WHERE id = ?", (oper["idValue"],)),
                          [("Оператор смены", AUDITOR)])
 
-        # The only administrator cannot become an auditor: the console sends nothing.
-        stopped = self.probe.call_warned("users", "editUser", self.admin, "admin", "", "Администратор", "Аудитор")
-        self.assertEqual(stopped, (False, [LAST_ADMINISTRATOR]))
-        self.assertEqual(self.probe.call("users", "deleteUser", "abc"), False)
+        # The only administrator cannot become an auditor: the console sends nothing, and says why.
+        stopped = self.probe.call("users", "editUser", self.admin, "admin", "", "Администратор", "Аудитор")
+        self.assertEqual(stopped, LAST_ADMINISTRATOR)
+        self.assertEqual(self.probe.get("users", "lastError"), LAST_ADMINISTRATOR)
+        self.assertNotEqual(self.probe.call("users", "deleteUser", "abc"), "")
 
-        self.assertTrue(self.probe.call("users", "deleteUser", str(oper["idValue"])))
+        self.assertEqual(self.probe.call("users", "deleteUser", str(oper["idValue"])), "")
         self.assertEqual([row["login"] for row in self.probe.rows("users")], ["admin", "auditor"])
         self.assertEqual(query("SELECT count(*) FROM users WHERE login = 'oper'"), [(0,)])
         changes = [code for code in audit_codes() if EVENT_USER_ADDED <= code <= EVENT_USER_NOT_EDITED]
@@ -85,15 +87,15 @@ class ConsoleModels(DaemonTestCase):
         self.assertEqual(self.probe.rows("users"), [{"idValue": self.auditor, "login": "auditor", "pwd": "",
                                                      "name": "Аудитор Петров", "role": "Аудитор"}])
 
-        renamed = self.probe.call_warned("users", "editUser", self.auditor, "auditor", "", "Аудитор Сидоров", "Аудитор")
-        self.assertEqual(renamed, (True, []))
+        renamed = self.probe.call("users", "editUser", self.auditor, "auditor", "", "Аудитор Сидоров", "Аудитор")
+        self.assertEqual(renamed, "")
         self.assertEqual([row["name"] for row in self.probe.rows("users")], ["Аудитор Сидоров"])
         self.assertEqual(query("SELECT name, role FROM users WHERE id = ?", (self.auditor,)),
                          [("Аудитор Сидоров", AUDITOR)])
 
-        # Another's account: the server refuses, and the refusal is shown.
-        refused = self.probe.call_warned("users", "editUser", self.admin, "admin", "", "Чужой", "Администратор")
-        self.assertEqual(refused, (False, [["Norvel Wardline", "Forbidden error"]]))
+        # Another's account: the server refuses, and the refusal is what the screen is given to show.
+        refused = self.probe.call("users", "editUser", self.admin, "admin", "", "Чужой", "Администратор")
+        self.assertEqual(refused, "Forbidden error")
         self.assertEqual(query("SELECT name FROM users WHERE id = ?", (self.admin,)), [("Администратор Иванов",)])
 
     def listen(self, name, port):
@@ -203,7 +205,10 @@ class TrafficJournalModel(DaemonTestCase):
         ours = [row for row in rows if row["rid"] == rule]
         self.assertEqual([(row["rname"], row["raction"], row["protocol"]) for row in ours], [(RULE_NAME, "LOG", 17)])
         self.assertTrue(ours[0]["src"].startswith(PEER4 + ":"))
-        times = self.probe.call("journal", "listTimes", rule, ours[0]["src"], ours[0]["dst"])
+        asked = [rule, ours[0]["src"], ours[0]["dst"]]
+        answered = self.probe.call("journal", "listTimes", *asked)
+        self.assertEqual(answered[:3], asked, "the group the times are of")
+        times = answered[3]
         self.assertTrue(times and all(started <= time_ for time_ in times), times)
         self.assertIn(RULE_NAME, json.loads(self.probe.call("journal", "listFilters")))
 

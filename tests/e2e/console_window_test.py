@@ -1,7 +1,10 @@
-"""The real console in a real window, walked through as a person would: an X server (Xvfb) and a small
-window manager started inside the sandbox (whose /tmp is private), the console logging in to the real
-server by keys and clicks, and a picture of every step kept under <build>/screenshots/ for people to look
-at (console_<walk>_NN_<step>.png, numbered in the order of each walk).
+"""The real console in a real window, walked through as a person would: an X server (Xvfb) and a window
+manager of the common kind (openbox) started inside the sandbox (whose /tmp is private), the console drawn by
+the renderer a user gets (Qt Quick's default, OpenGL through Mesa) and logging in to the real server by keys
+and clicks, and a picture of every step kept under <build>/screenshots/ for people to look at
+(console_<walk>_NN_<step>.png, numbered in the order of each walk). Every window that the console opens is
+opened here, takes input and is closed by the window manager's close request, by Escape where it has no
+cancel button, and by its own buttons.
 
 To add a step: reach the screen as a person would (keys; click_navigation for an entry of the expert
 console's navigation; click_colour for what the last picture shows in a colour of its own; click_at), wait
@@ -10,6 +13,7 @@ shot().  Steps of the expert console's pages go before "Выход"."""
 
 import json
 import os
+import signal
 import socket
 import subprocess
 
@@ -22,7 +26,6 @@ from wire_client import WireClient
 
 DISPLAY = ":7"
 X_SOCKET = "/tmp/.X11-unix/X7"
-SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 HOME = "/run/sandbox/home"
 HERE = os.path.dirname(os.path.abspath(__file__))
 LEAKS = "print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp")
@@ -40,13 +43,20 @@ SPACING = 8
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
 ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
 EDIT_PANEL_NAME = (1040, 222)
+# The account creation window's "Отмена", from its bottom right corner.
+ACCOUNT_CANCEL = (68, 32)
 MODE_TILE_PUBLIC = (500, 220)
-TASK_IMPORT, TASK_EXPORT = (900, 182), (900, 244)
+TASK_HIDE_PORTS, TASK_IMPORT, TASK_EXPORT = (900, 120), (900, 182), (900, 244)
 # The middle of the first user filter's row on a filters page without policy filters, and its check box;
 # "Удалить" above the list once a box is checked.
 FIRST_USER_FILTER_Y = 302
 FIRST_USER_FILTER_BOX = (272, 302)
 FILTERS_DELETE = (385, 138)
+# "Создать" of a filters or a book page, above the list, from the window's corner.
+CREATE_LINK = (NAVIGATION_WIDTH + 46, 140)
+# A wizard's "Далее" and "Назад", from the bottom right corner of its window.
+WIZARD_NEXT = (68, 32)
+WIZARD_BACK = (180, 32)
 # The filter edit form at the right of the page: its "Фильтрация активна" box and its "Сохранить" button.
 EDIT_FORM_WIDTH = 480
 EDIT_FORM_ACTIVE = (23, 210)
@@ -65,6 +75,12 @@ def x_env(**extra):
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], env=x_env(), check=True, capture_output=True, text=True,
                           timeout=30).stdout.strip()
+
+
+def xdotool_windows(*args):
+    """The windows that an xdotool search finds (none: an empty list)."""
+    found = subprocess.run(["xdotool", *args], env=x_env(), capture_output=True, text=True, timeout=30)
+    return found.stdout.split()
 
 
 def screen_grab(*args, check=True):
@@ -86,9 +102,24 @@ def store_walk_books_and_filter():
         (1, 10, 11), (4, 20, 21), (4, 20, 22), (16, 30, 31), (64, 10, 10), (256, 10, 20)""")
 
 
+# The window managers that the walks run under: a common EWMH one, and the small one of embedded desktops.
+WINDOW_MANAGERS = {"openbox": ["openbox"], "matchbox": ["matchbox-window-manager", "-use_titlebar", "no"]}
+
+
+def window_manager_running():
+    """True once a window manager has said so on the root window (_NET_SUPPORTING_WM_CHECK)."""
+    found = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=x_env(), capture_output=True,
+                           text=True, timeout=30)
+    return "window id" in found.stdout
+
+
 class ConsoleWindow(DaemonTestCase):
     # The pictures' names begin with the walk's name.
     walk = "console_walk"
+    # A key of WINDOW_MANAGERS, or None for none.
+    window_manager = "openbox"
+    # The virtual display's size: a walk at another size sets its own.
+    screen_width, screen_height = 1280, 800
 
     def setUp(self):
         super().setUp()
@@ -99,9 +130,10 @@ class ConsoleWindow(DaemonTestCase):
         self.daemons.append(start_server())
         self.helpers = []
         self.shots = []
-        self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"])
+        self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{self.screen_width}x{self.screen_height}x24",
+                           "-nolisten", "tcp"])
         wait_for(lambda: os.path.exists(X_SOCKET), 30, what="the X server")
-        self.start_helper(["matchbox-window-manager", "-use_titlebar", "no"])
+        self.start_window_manager(self.window_manager)
 
     def tearDown(self):
         super().tearDown()
@@ -109,15 +141,31 @@ class ConsoleWindow(DaemonTestCase):
             helper.kill()
             helper.wait()
 
+    def start_window_manager(self, name):
+        if name is None:
+            return
+        # What an earlier window manager left on the root window says nothing of this one.
+        subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=x_env(), check=True,
+                       timeout=30)
+        self.start_helper(WINDOW_MANAGERS[name])
+
+        def running():
+            # One that ends at once found the X server still held by the one before: it tries again.
+            if self.helpers[-1].poll() is not None:
+                self.helpers.pop()
+                self.start_helper(WINDOW_MANAGERS[name])
+                return False
+            return window_manager_running()
+        wait_for(running, 30, what=f"the window manager {name}")
+
     def start_helper(self, command):
         self.helpers.append(subprocess.Popen(command, env=x_env(), stdout=subprocess.DEVNULL,
                                              stderr=subprocess.DEVNULL))
 
     # The console and what it says
 
-    def start_console(self):
-        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", QT_QUICK_BACKEND="software",
-                                                     LSAN_OPTIONS=LEAKS))
+    def start_console(self, **env):
+        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=LEAKS, **env))
         self.daemons.append(self.console)
         self.console.wait_for_log("Shown: login", 120)
         self.window = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$"), 60,
@@ -132,6 +180,50 @@ class ConsoleWindow(DaemonTestCase):
         before = self.said(text)
         action()
         wait_for(lambda: self.said(text) > before, timeout, what=f"{text!r} in the console's log")
+
+    # The console's other windows
+
+    def open_window(self, title, action):
+        """Does action, which opens the console's window of that title; returns the window once it is shown
+        and has the keys."""
+        action()
+        window = self.wait_for_window(title)
+        wait_for(lambda: xdotool("getwindowfocus") == window, 30, what=f"the keys in the window {title!r}")
+        return window
+
+    def window_shown(self, window):
+        return window in xdotool_windows("search", "--onlyvisible", "--name", ".")
+
+    def close_by_request(self, window):
+        """The window manager's close request, which the close box of a title bar sends (WM_DELETE_WINDOW)."""
+        subprocess.run(["wmctrl", "-i", "-c", window], env=x_env(), check=True, timeout=30)
+        wait_for(lambda: not self.window_shown(window), 30, what="the window closed by the window manager")
+
+    def close_by_escape(self, window):
+        self.key("Escape")
+        wait_for(lambda: not self.window_shown(window), 30, what="the window closed by Escape")
+
+    def click_in_window(self, window, x, y, from_bottom_right=False):
+        """Clicks at (x, y) from the window's top left corner, or from its bottom right one."""
+        left, top, width, height = self.geometry_of(window)
+        if from_bottom_right:
+            self.click_at(left + width - x, top + height - y)
+        else:
+            self.click_at(left + x, top + y)
+
+    @staticmethod
+    def geometry_of(window):
+        """(x, y, width, height) of a window's inside on the screen (xdotool's own adds the window manager's
+        frame offset once more)."""
+        found = subprocess.run(["xwininfo", "-id", window], env=x_env(), check=True, capture_output=True, text=True,
+                               timeout=30).stdout
+        values = dict(line.strip().split(":", 1) for line in found.splitlines() if ":" in line)
+        return tuple(int(values[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                    "Height"))
+
+    def open_wizard(self, title):
+        """"Создать" of the page shown opens its wizard, with the keys in its first input."""
+        return self.open_window(title, lambda: self.click_in_window(self.window, *CREATE_LINK))
 
     # Keys and clicks, as a person types and points
 
@@ -157,9 +249,14 @@ class ConsoleWindow(DaemonTestCase):
         x, y, width, height = map(int, located)
         self.click_at(x + width // 2, y + height // 2)
 
-    def maximise(self):
-        xdotool("windowmove", "--sync", self.window, "0", "0")
-        xdotool("windowsize", "--sync", self.window, "100%", "100%")
+    def wait_for_size(self, width, height):
+        """Waits until the console's window has that size (the console sizes it itself)."""
+        wait_for(lambda: self.window_geometry()[2:] == (width, height), 30,
+                 what=f"the console's window at {width} x {height}")
+
+    def maximised(self):
+        """Waits until the console fills the screen, as it does when it opens the expert console."""
+        self.wait_for_size(self.screen_width, self.screen_height)
 
     def click_navigation(self, row):
         """Clicks the row-th entry of the expert console's navigation, counting from the top (0 is "Панель
@@ -168,21 +265,16 @@ class ConsoleWindow(DaemonTestCase):
         self.click_at(x + NAVIGATION_WIDTH // 2,
                       y + TOP_BAR_HEIGHT + SPACING + row * NAVIGATION_ENTRY_HEIGHT + NAVIGATION_ENTRY_HEIGHT // 2)
 
-    def restore(self, width, height):
-        xdotool("windowsize", "--sync", self.window, str(width), str(height))
-        xdotool("windowmove", "--sync", self.window, str((SCREEN_WIDTH - width) // 2), str((SCREEN_HEIGHT - height) // 2))
-
     def window_geometry(self):
         """(x, y, width, height) of the console's window on the screen."""
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", self.window).split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        return self.geometry_of(self.window)
 
     # Pictures
 
     def grab(self, path):
         # The pointer rests in a corner, where it lights up nothing (moved only when elsewhere: a move
         # that is not needed keeps xdotool's --sync waiting).
-        self.move_pointer(0, SCREEN_HEIGHT - 1)
+        self.move_pointer(0, self.screen_height - 1)
         screen_grab(path)
         with open(path, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
@@ -245,14 +337,52 @@ class ConsoleWindow(DaemonTestCase):
         self.click_at(x + width - EDIT_FORM_WIDTH + EDIT_FORM_ACTIVE[0], y + EDIT_FORM_ACTIVE[1])
         self.click_at(x + width - EDIT_FORM_WIDTH + EDIT_FORM_SAVE[0], y + EDIT_FORM_SAVE[1])
         self.shot("filters_staged", changed=True)
+        self.walk_filter_wizard()
 
-        # "Справочники" opens its group at the protocols; then the addresses and the timetables.
+        # "Справочники" opens its group at the protocols; then the addresses and the timetables. Each page's
+        # wizard takes a name and closes on Escape (it has no cancel button); the protocols' one also goes a
+        # step on and back, and closes by the window manager's close request.
         self.click_navigation(6)
         self.shot("books_protocols", changed=True)
-        self.click_navigation(8)
-        self.shot("books_addresses", changed=True)
-        self.click_navigation(9)
-        self.shot("books_timetables", changed=True)
+        wizard = self.open_wizard("Добавление нового протокола")
+        self.type_text("Mail")
+        self.shot("book_wizard_protocols_named", changed=True)
+        # Off the input, whose blinking cursor would pass for a change of the screen.
+        self.key("Tab")
+        self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
+        self.shot("book_wizard_protocols_content", changed=True)
+        self.click_in_window(wizard, *WIZARD_BACK, from_bottom_right=True)
+        self.shot("book_wizard_protocols_back", changed=True)
+        self.close_by_request(wizard)
+        wizard = self.open_wizard("Добавление нового протокола")
+        self.close_by_escape(wizard)
+        for row, book, title in ((8, "addresses", "Добавление сетевого адреса"),
+                                 (9, "timetables", "Добавление нового расписания")):
+            self.click_navigation(row)
+            self.shot(f"books_{book}", changed=True)
+            wizard = self.open_wizard(title)
+            self.type_text("Office")
+            self.shot(f"book_wizard_{book}_named", changed=True)
+            self.close_by_escape(wizard)
+
+    def walk_filter_wizard(self):
+        """"Создать" opens the filter wizard, which takes the name typed. Its first step has no way back: the
+        window manager's close request and Escape close it there; its buttons go a step on and back."""
+        for close in (self.close_by_request, self.close_by_escape):
+            wizard = self.open_wizard("Создание нового фильтра")
+            self.type_text("Mail")
+            self.shot("filter_wizard_named", changed=True)
+            close(wizard)
+            self.shot("filter_wizard_closed", changed=True)
+        wizard = self.open_wizard("Создание нового фильтра")
+        self.type_text("Mail")
+        # Off the input, whose blinking cursor would pass for a change of the screen.
+        self.key("Tab")
+        self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
+        self.shot("filter_wizard_sources", changed=True)
+        self.click_in_window(wizard, *WIZARD_BACK, from_bottom_right=True)
+        self.shot("filter_wizard_first_step", changed=True)
+        self.close_by_request(wizard)
 
     def test_a_person_walks_through_the_console(self):
         store_walk_books_and_filter()
@@ -274,10 +404,9 @@ class ConsoleWindow(DaemonTestCase):
         self.assertIn((LOGIN, self.admin), [(row[4], row[1]) for row in audit_rows()])
         self.shot("simple_console_administrator")
 
-        # The expert console: its security-modes page first, in a window maximised as a desktop's window
-        # manager maximises it (this small one leaves a frameless window as it is).
+        # The expert console: its security-modes page first, in a window that fills the screen.
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.shot("expert_console_administrator", changed=True)
 
         # "Сетевые фильтры" opens its group and shows the filters of the public network.
@@ -286,11 +415,11 @@ class ConsoleWindow(DaemonTestCase):
 
         self.walk_filters_and_books()
 
-        # "Выход", at the foot of the navigation column; the login screen is no longer maximised.
+        # "Выход", at the foot of the navigation column; the login screen stands at its own size again.
         x, y, _, height = self.window_geometry()
         self.then_wait_for("Shown: login", lambda: self.click_at(
             x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.restore(600, 600)
+        self.wait_for_size(600, 600)
 
         # An ordinary user may not open the expert console.
         self.log_in("petr", "pw-petr")
@@ -305,7 +434,7 @@ class ConsoleWindow(DaemonTestCase):
         self.then_wait_for("Shown: login", lambda: self.key("Return"))
         self.log_in("olga", "pw-olga")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.click_navigation(2)
         self.shot("expert_console_auditor", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
@@ -321,9 +450,7 @@ class ConsoleWindow(DaemonTestCase):
 
     def window_origin(self, title):
         """The top left corner of the console's window of that title, once it shows."""
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell",
-                                                          self.wait_for_window(title)).split())
-        return int(values["X"]), int(values["Y"])
+        return self.geometry_of(self.wait_for_window(title))[:2]
 
     def click_settings_entry(self):
         """"Настройки", above "Выход" at the foot of the navigation column."""
@@ -333,23 +460,26 @@ class ConsoleWindow(DaemonTestCase):
 
     def test_an_administrator_keeps_accounts_settings_and_security_modes(self):
         self.walk = "console_administrator"
-        # The small window manager leaves a modal Qt Quick window unpainted (the console's own windows
-        # paint without one): this walk goes without it, the console placing its windows itself.
-        window_manager = self.helpers.pop()
-        window_manager.kill()
-        window_manager.wait()
         build_rich_configuration()
         self.start_console()
         self.log_in("admin", "pw-admin")
         self.shot("administrator_logged_in")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.shot("security_modes_administrator", changed=True)
 
         # "Учетные записи" (the groups above it closed), then "Создать учетную запись": the window opens
         # with the focus in the login; the password's mark is red until the password passes the rule.
         self.click_navigation(4)
         self.shot("accounts", changed=True)
+        # The window closes by the window manager's close request and by its "Отмена", leaving nothing made.
+        for close in (self.close_by_request, self.close_account_window):
+            account_window = self.open_window("Создание учетной записи", lambda: self.click_colour(LINK_BLUE))
+            self.type_text("temp")
+            self.shot("account_creation_started", changed=True)
+            close(account_window)
+            self.shot("accounts", changed=True)
+        self.assertEqual(query("SELECT COUNT(*) FROM users WHERE login = 'temp'"), [(0,)])
         self.click_colour(LINK_BLUE)
         self.wait_for_window("Создание учетной записи")
         self.type_text("oper")
@@ -390,6 +520,16 @@ class ConsoleWindow(DaemonTestCase):
         # and comes back through the open dialog, bringing back the mode that the footer shows.
         self.click_navigation(0)
         self.shot("security_modes", changed=True)
+        # "Скрыть порты" opens its window, which takes a name and a port; it closes by the window manager's
+        # close request and by Escape (it has no cancel button).
+        for close in (self.close_by_request, self.close_by_escape):
+            hide_ports = self.open_window("Скрыть порты", lambda: self.click_at(*TASK_HIDE_PORTS))
+            self.type_text("Mail")
+            self.key("Tab")
+            self.type_text("25")
+            self.shot("hide_ports", changed=True)
+            close(hide_ports)
+            self.shot("security_modes", changed=True)
         before = configuration()
         exported = os.path.join(HOME, "wardline.json")
         self.click_at(*TASK_EXPORT)
@@ -436,11 +576,11 @@ class ConsoleWindow(DaemonTestCase):
         x, y, _, height = self.window_geometry()
         self.then_wait_for("Shown: login", lambda: self.click_at(
             x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.restore(600, 600)
+        self.wait_for_size(600, 600)
         self.log_in("olga", "pw-olga")
         self.shot("auditor_logged_in")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.click_navigation(4)
         self.shot("accounts_auditor", changed=True)
         self.click_at(*ACCOUNT_ROW_1)
@@ -459,12 +599,131 @@ class ConsoleWindow(DaemonTestCase):
         self.shot("own_account_auditor_saved", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
 
+    def close_account_window(self, window):
+        """The account creation window's "Отмена", at its foot."""
+        self.click_in_window(window, *ACCOUNT_CANCEL, from_bottom_right=True)
+        wait_for(lambda: not self.window_shown(window), 30, what="the window closed by its button")
+
     def choose_file(self, title, path):
         """Names the file in the file dialog titled `title` (its file name input has the focus) and accepts."""
         dialog = self.wait_for_window(title)
         xdotool("windowfocus", "--sync", dialog)
         self.type_text(path)
         self.key("Return")
+
+
+PALE_BUTTON = "99d4e7"  # a dialog's button while it is disabled
+
+
+class ModalWindows(ConsoleWindow):
+    """The filter wizard, the window that matchbox once left blank (it took no input, ignored its close box
+    and kept the console from ending), under each window manager of the walks."""
+
+    walk = "console_modal"
+    test_a_person_walks_through_the_console = None
+    test_an_administrator_keeps_accounts_settings_and_security_modes = None
+
+    def use_window_manager(self, name):
+        manager = self.helpers.pop()
+        manager.kill()
+        manager.wait()
+        self.start_window_manager(name)
+
+    def open_filter_wizard(self, **env):
+        """The console's filter wizard, opened on the private network's filters; returns the window."""
+        self.start_console(**env)
+        self.log_in("admin", "pw-admin")
+        self.shot("simple_console")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.maximised()
+        self.click_navigation(1)
+        self.click_navigation(3)
+        self.shot("filters_private", changed=True)
+        return self.open_wizard("Создание нового фильтра")
+
+    def test_the_filter_wizard_draws_takes_input_and_closes_under_each_window_manager(self):
+        for manager in WINDOW_MANAGERS:
+            with self.subTest(manager):
+                self.use_window_manager(manager)
+                self.walk = f"console_modal_{manager}"
+                self.shots = []
+                wizard = self.open_filter_wizard()
+                # Drawn: both its buttons pale, as they are while no name is typed; a name enables "Далее".
+                self.shot("filter_wizard", changed=True, showing=PALE_BUTTON)
+                both = screen_grab("--locate", PALE_BUTTON, self.shots[-1]).stdout.split()
+                self.type_text("Mail")
+                self.shot("filter_wizard_named", changed=True)
+                back = screen_grab("--locate", PALE_BUTTON, self.shots[-1]).stdout.split()
+                self.assertLess(int(back[2]), int(both[2]), "the name enabled Далее")
+                self.close_by_request(wizard)
+                self.shot("filter_wizard_closed_by_the_window_manager", changed=True)
+                wizard = self.open_wizard("Создание нового фильтра")
+                self.close_by_escape(wizard)
+                self.assertIsNone(self.console.process.poll(), "the console runs on")
+                self.console.stop()
+
+    def test_each_signal_of_the_session_ends_the_console_while_the_wizard_is_open(self):
+        for manager in WINDOW_MANAGERS:
+            self.use_window_manager(manager)
+            for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+                with self.subTest(manager=manager, signal=name):
+                    self.walk = f"console_modal_{manager}_{name}"
+                    self.shots = []
+                    # The exit status is the test: Qt's X and D-Bus libraries leave blocks that are not the
+                    # console's to free.
+                    self.open_filter_wizard(ASAN_OPTIONS="detect_leaks=0")
+                    self.console.process.send_signal(getattr(signal, name))
+                    self.assertEqual(self.console.wait_exit(20), 0, self.console.log())
+                    self.assertIn(f"Signal {getattr(signal, name).value}: quitting", self.console.log())
+                    self.assertNotIn("did not end", self.console.log())
+                    self.console.stop()
+
+
+# The window buttons at the top right of every screen, from the window's top right corner.
+MAXIMISE_BUTTON = (48, 20)
+
+
+class WindowSizes(ConsoleWindow):
+    """The console maximises and restores its window itself, with a window manager and without one."""
+
+    walk = "console_sizes"
+    test_a_person_walks_through_the_console = None
+    test_an_administrator_keeps_accounts_settings_and_security_modes = None
+
+    def click_maximise_button(self):
+        x, y, width, _ = self.window_geometry()
+        self.click_at(x + width - MAXIMISE_BUTTON[0], y + MAXIMISE_BUTTON[1])
+
+    def test_the_expert_console_fills_the_screen_and_is_restored_at_1024_by_700(self):
+        for manager in ("openbox", None):
+            with self.subTest(window_manager=manager):
+                if manager is None:
+                    window_manager = self.helpers.pop()
+                    window_manager.kill()
+                    window_manager.wait()
+                self.walk = f"console_sizes_{manager or 'no_window_manager'}"
+                self.shots = []
+                self.start_console()
+                try:
+                    self.walk_maximise_and_restore()
+                finally:
+                    self.console.stop()
+
+    def walk_maximise_and_restore(self):
+        self.log_in("admin", "pw-admin")
+        self.shot("simple_console")
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+        self.shot("expert_console_maximised", changed=True)
+        self.click_maximise_button()
+        self.wait_for_geometry((self.screen_width - 1024) // 2, (self.screen_height - 700) // 2, 1024, 700)
+        self.shot("expert_console_restored", changed=True)
+        self.click_maximise_button()
+        self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+        self.shot("expert_console_maximised_again", changed=True)
+
+    def wait_for_geometry(self, *geometry):
+        wait_for(lambda: self.window_geometry() == geometry, 30, what=f"the console's window at {geometry}")
 
 
 # The journals, the active connections and the self-test page: the traffic journal of packets that the
@@ -482,9 +741,14 @@ ROW_HEIGHT = 40
 CHECK_COLUMN_WIDTH = 40
 CONNECTION_HEIGHT = 28
 # Places in the traffic filter window, from its top left corner as the window manager reports it.
-FROM_DAY_BUTTON = (341, 95)
-SECOND_MONDAY = (198, 237)
-CLOSE_BUTTON = (379, 297)
+FROM_DAY_BUTTON = (345, 115)
+SECOND_MONDAY = (198, 257)
+CLOSE_BUTTON = (383, 317)
+# The active connections' link that blocks the checked connections, right of the search field; the
+# connection filter window's "Отменить" and "Частная сеть" from its bottom right corner.
+BLOCK_LINK_OFFSET = 100
+CONNECTION_FILTER_CANCEL = (68, 32)
+CONNECTION_FILTER_PRIVATE = (377, 85)
 
 
 class _Requests:
@@ -532,7 +796,7 @@ class JournalsWalk(ConsoleWindow):
         self.log_in("admin", "pw-admin")
         self.shot("simple_console")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         self.shot("expert_console", changed=True)
 
         # "Журналы" opens its group on the traffic journal.
@@ -548,9 +812,7 @@ class JournalsWalk(ConsoleWindow):
 
         # The filter button, right of the search field, opens the filter window. Its calendar, in Russian,
         # opens below the day; a double click on the Monday of the month's second week picks that day.
-        left, top = self.page_origin()
-        self.click_at(left + SEARCH_WIDTH + SPACING + INPUT_HEIGHT // 2,
-                      top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2)
+        self.click_filter_button()
         window_x, window_y = self.window_origin("Фильтр журнала трафика")
         self.shot("journal_traffic_filter", changed=True)
         self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
@@ -558,7 +820,17 @@ class JournalsWalk(ConsoleWindow):
         self.move_pointer(window_x + SECOND_MONDAY[0], window_y + SECOND_MONDAY[1])
         xdotool("click", "--repeat", "2", "--delay", "80", "1")
         self.shot("journal_traffic_filter_day_picked", changed=True)
+        # Escape closes the calendar, which has no button of its own; "Закрыть" closes the filter window,
+        # and so does the window manager's close request.
+        self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
+        self.shot("journal_traffic_filter_calendar_again", changed=True)
+        self.key("Escape")
+        self.shot("journal_traffic_filter_calendar_closed", changed=True)
+        filter_window = self.wait_for_window("Фильтр журнала трафика")
         self.click_at(window_x + CLOSE_BUTTON[0], window_y + CLOSE_BUTTON[1])
+        wait_for(lambda: not self.window_shown(filter_window), 30, what="the filter window closed by its button")
+        self.click_filter_button()
+        self.close_by_request(self.wait_for_window("Фильтр журнала трафика"))
 
         # The connections of the programs: one program opened, and one of its connections checked, which
         # enables the link that blocks it.
@@ -570,6 +842,17 @@ class JournalsWalk(ConsoleWindow):
         self.shot("active_connections_program_opened", changed=True)
         self.click_at(left + PAGE_MARGIN + SPACING + 7, first_row + ROW_HEIGHT + CONNECTION_HEIGHT // 2)
         self.shot("active_connections_connection_checked", changed=True)
+        # The link makes a filter of the connection in a window of its own, named after the program, where a
+        # mode checked enables "Блокировать"; it closes by the window manager's close request and by its
+        # "Отменить", making nothing.
+        for close, closed in ((self.close_by_request, "connection_filter_closed_by_the_window_manager"),
+                              (self.close_by_cancel, "connection_filter_cancelled")):
+            connection_filter = self.open_window("Создание нового фильтра", lambda: self.click_at(
+                left + SEARCH_WIDTH + BLOCK_LINK_OFFSET, top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2))
+            self.click_in_window(connection_filter, *CONNECTION_FILTER_PRIVATE, from_bottom_right=True)
+            self.shot("connection_filter_private_checked", changed=True)
+            close(connection_filter)
+            self.shot(closed, changed=True)
 
         # A self-test: the page says that it waits, and shows the result once the engine has run it.
         self.click_navigation(6)
@@ -584,12 +867,28 @@ class JournalsWalk(ConsoleWindow):
         x, y, _, height = self.window_geometry()
         self.then_wait_for("Shown: login", lambda: self.click_at(
             x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.restore(600, 600)
+        self.wait_for_size(600, 600)
         self.log_in("olga", "pw-olga")
         self.shot("simple_console_auditor")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.maximise()
+        self.maximised()
         # "Журналы" opens an auditor's group on the audit journal.
         self.click_navigation(2)
         self.shot("journal_audit_auditor", changed=True)
+        # Its filter window, closed by the window manager's close request.
+        self.click_filter_button()
+        audit_filter = self.wait_for_window("Фильтр журнала аудита")
+        self.shot("journal_audit_filter", changed=True)
+        self.close_by_request(audit_filter)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
+
+    def click_filter_button(self):
+        """The filter button right of a journal's search field."""
+        left, top = self.page_origin()
+        self.click_at(left + SEARCH_WIDTH + SPACING + INPUT_HEIGHT // 2,
+                      top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2)
+
+    def close_by_cancel(self, window):
+        """The connection filter window's "Отменить", from its bottom right corner."""
+        self.click_in_window(window, *CONNECTION_FILTER_CANCEL, from_bottom_right=True)
+        wait_for(lambda: not self.window_shown(window), 30, what="the window closed by its button")

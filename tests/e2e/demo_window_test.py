@@ -4,8 +4,8 @@ and the demo's administrator logs in as its banner says.
 Runs outside any sandbox, in a mount namespace of its own (unshare --mount), where this run's checkout and build
 are bound under a private /run (demo_test's are under /tmp: "scripts/demo --enter" of each path finds its own
 demo only) and /tmp is private too. "The person's display" is an X server started there, outside
-the sandbox, which listens on its socket file only and lets in only who holds the cookie of its authority file,
-also under /tmp; the demo is started as scripts/demo starts it when a display is reachable, without building
+the sandbox, with openbox on it, which listens on its socket file only and lets in only who holds the cookie of
+its authority file, also under /tmp; the demo is started as scripts/demo starts it when a display is reachable, without building
 again."""
 
 import os
@@ -40,10 +40,14 @@ class DemoOnTheDisplay(OuterTestCase):
                                           "-nolisten", "tcp", "-nolisten", "local"], stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{DISPLAY[1:]}"), 30, what="the X server")
+        # A desktop's window manager of the common kind.
+        self.window_manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
         self.output_path = "/tmp/demo.out"
 
     def tearDown(self):
-        for process in (getattr(self, "demo", None), getattr(self, "x_server", None)):
+        for process in (getattr(self, "demo", None), getattr(self, "window_manager", None),
+                        getattr(self, "x_server", None)):
             if process and process.poll() is None:
                 process.kill()  # the sandbox and everything inside end with the demo
                 process.wait()
@@ -112,8 +116,10 @@ class DemoOnTheDisplay(OuterTestCase):
         processes = self.demo_command("--enter", "ps", "-e", "-o", "pid=,comm=").stdout.split()
         console = processes[processes.index("deskpanel") - 1]
         self.assertEqual(self.demo_command("--enter", "kill", console).returncode, 0)
-        wait_for(lambda: not re.search(r"^[^Z]\S* +deskpanel$", self.demo_command(
-            "--enter", "ps", "-e", "-o", "stat=,comm=").stdout, re.MULTILINE), 60, what="the console's end")
+        # Gone, and waited for: no zombie "[deskpanel] <defunct>" stands until the demo ends.
+        wait_for(lambda: "deskpanel" not in self.demo_command("--enter", "ps", "-e", "-o", "stat=,comm=").stdout, 60,
+                 what="the console's end, waited for")
+        wait_for(lambda: "The console was closed (exit status 0)" in self.output(), 10, what="the demo telling of it")
         self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
         self.assertEqual(reopen[:2], [f"{self.source}/scripts/demo", "--enter"])
         with open("/tmp/reopened.log", "wb") as output:

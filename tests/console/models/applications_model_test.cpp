@@ -129,7 +129,8 @@ TEST_F(ApplicationsModelTest, AReloadKeepsTheRowsAndTheWindowGoingUntilTheNewLis
     EXPECT_EQ(busyChanged.count(), 2);
 }
 
-TEST_F(ApplicationsModelTest, AFailedLoadShowsAnEmptyList) {
+// A failure of the server is no empty list of programs: the screen is told why.
+TEST_F(ApplicationsModelTest, AFailedLoadSaysWhyInsteadOfShowingAnEmptyList) {
     server.Answer("applications", "list", kThreePrograms);
     ApplicationsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -141,6 +142,7 @@ TEST_F(ApplicationsModelTest, AFailedLoadShowsAnEmptyList) {
     ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.lastError(), "Internal error.");
 }
 
 TEST(AppInfoTest, ProcessNumbersAreDistinctInTheOrderFirstSeen) {

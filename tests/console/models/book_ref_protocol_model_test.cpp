@@ -5,10 +5,13 @@
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console_test.h"
+#include "model_test_support.h"
 
 namespace {
 
@@ -40,6 +43,27 @@ QString Hide(const QJsonValue& protocol, const QString& action = "drop") {
                  {"fwmode", 2},
                  {"protocol", protocol},
                  {"timetables", QJsonArray{QJsonObject{{"id", 9}, {"name", "Днём"}, {"type", 0}}}}});
+}
+
+// What hideProtocolPart told: the protocol to name and the error, once all it asked was answered.
+std::pair<QString, QString> PortStored(BookRefProtocolModel& model, const QString& json) {
+    QSignalSpy told(&model, &BaseBookReferenceModel::hideProtocolPartDone);
+    model.hideProtocolPart(json);
+    if (told.isEmpty() && !told.wait(5000)) return {QString(), QString::fromLatin1(kNoOutcome)};
+    if (!WaitLoaded(model)) return {QString(), QStringLiteral("still busy")};
+    const QList<QVariant> arguments = told.takeFirst();
+    return {arguments.at(0).toString(), arguments.at(1).toString()};
+}
+
+// What hideProtocol told: the error, once the mode it tells of is the one asked for.
+QString Hidden(BookRefProtocolModel& model, const QString& json, int fwmode = 2) {
+    QSignalSpy told(&model, &BaseBookReferenceModel::hideProtocolDone);
+    model.hideProtocol(json);
+    if (told.isEmpty() && !told.wait(5000)) return QString::fromLatin1(kNoOutcome);
+    const QList<QVariant> arguments = told.takeFirst();
+    const int mode = arguments.at(0).toInt();
+    if (mode != fwmode && mode != -1) return QStringLiteral("another mode: %1").arg(mode);
+    return arguments.at(1).toString();
 }
 
 class BookRefProtocolModelTest : public ConsoleTest {
@@ -82,12 +106,15 @@ TEST_F(BookRefProtocolModelTest, PortsAreOneOrTwoNumbersFromOneToTheTopInOrder) 
 TEST_F(BookRefProtocolModelTest, APortBecomesABookOfItsTCPAndUDPValues) {
     BookRefProtocolModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     server.ClearRequests();
-    const QJsonObject protocol =
-        QJsonDocument::fromJson(model.hideProtocolPart(Json({{"port", " 8080 "}})).toUtf8()).object();
+    const auto [stored, error] = PortStored(model, Json({{"port", " 8080 "}}));
+    EXPECT_EQ(error, QString());
+    const QJsonObject protocol = QJsonDocument::fromJson(stored.toUtf8()).object();
     EXPECT_EQ(protocol,
               (QJsonObject{{"id", 57}, {"name", "Порт 8080"}, {"type", 1}, {"value", "TCP.any:8080"}}));
-    ASSERT_EQ(server.Calls(), (Calls{"refbooks/add"}));
+    // The new book is listed beside what is staged.
+    ASSERT_EQ(server.Calls(), (Calls{"refbooks/add", "refbooks/list"}));
     const QJsonObject book = server.Requests()[0].data;
     EXPECT_EQ(book.value("name"), "Порт 8080");
     EXPECT_EQ(book.value("value"), "TCP.any:8080");
@@ -100,35 +127,40 @@ TEST_F(BookRefProtocolModelTest, APortBecomesABookOfItsTCPAndUDPValues) {
     EXPECT_EQ(content[1].toObject().value("visible"), false);
 
     // The value is written from the numbers read, never copied from the text.
-    model.hideProtocolPart(Json({{"port", "1024 - 2048"}}));
-    EXPECT_EQ(server.Requests().back().data.value("value"), "TCP.any:1024-2048");
+    server.ClearRequests();
+    PortStored(model, Json({{"port", "1024 - 2048"}}));
+    EXPECT_EQ(server.Requests().at(0).data.value("value"), "TCP.any:1024-2048");
 }
 
 TEST_F(BookRefProtocolModelTest, AReversedOrThreePartRangeIsRefusedBeforeAnythingIsSent) {
     BookRefProtocolModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     server.ClearRequests();
     for (const char* port : {"9000-8000", "1-2-3", "0", ""}) {
         SCOPED_TRACE(port);
-        EXPECT_EQ(model.hideProtocolPart(Json({{"port", port}})), QString());
-        EXPECT_FALSE(model.lastError().isEmpty());
+        const auto [stored, error] = PortStored(model, Json({{"port", port}}));
+        EXPECT_EQ(stored, QString());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(model.lastError(), error);
     }
-    EXPECT_EQ(model.hideProtocolPart("{}"), QString());
+    EXPECT_EQ(PortStored(model, "{}").first, QString());
     EXPECT_EQ(server.Calls(), Calls{});
 
     server.Answer("refbooks", "add", {{"success", false}, {"error", "Input data not correct."}});
-    EXPECT_EQ(model.hideProtocolPart(Json({{"port", "8080"}})), QString());
+    EXPECT_EQ(PortStored(model, Json({{"port", "8080"}})),
+              std::make_pair(QString(), QString("Input data not correct.")));
     EXPECT_EQ(model.lastError(), "Input data not correct.");
 }
 
 TEST_F(BookRefProtocolModelTest, HidingAddsADropFromTheOtherComputersToThisOneAndAppliesIt) {
     BookRefProtocolModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     server.ClearRequests();
     const QJsonObject protocol{{"id", 57}, {"name", "Порт 8080"}, {"type", 1}, {"value", "TCP.any:8080"}};
-    EXPECT_EQ(model.hideProtocol(Hide(protocol)), QString());
-    EXPECT_EQ(server.Calls(),
-              (Calls{"refbooks/list", "rules/list", "rules/add", "rules/apply", "refbooks/list"}));
+    EXPECT_EQ(Hidden(model, Hide(protocol)), QString());
+    EXPECT_EQ(server.Calls(), (Calls{"refbooks/list", "rules/list", "rules/add", "rules/apply"}));
     EXPECT_EQ(SentData("rules/list"), (QJsonObject{{"fwmode", 2}, {"fwtype", 2}}));
     const QJsonObject rule = SentData("rules/add");
     EXPECT_EQ(rule.value("action"), "DROP");
@@ -146,6 +178,7 @@ TEST_F(BookRefProtocolModelTest, HidingAddsADropFromTheOtherComputersToThisOneAn
 TEST_F(BookRefProtocolModelTest, NoFilterWithoutItsProtocolOrWithRenamedReservedBooks) {
     BookRefProtocolModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     struct case_t {
         const char* name;
         QString input;
@@ -156,37 +189,30 @@ TEST_F(BookRefProtocolModelTest, NoFilterWithoutItsProtocolOrWithRenamedReserved
     const QJsonObject reserved = Books("Мой компьютер", "Другие компьютеры");
     const std::vector<case_t> cases = {
         // An empty protocol list would mean every protocol: all traffic from the others dropped.
-        {"no protocol (a failed first step)", Hide(QJsonValue(false)), reserved, {"refbooks/list"}},
-        {"a protocol without id", Hide(QJsonObject{{"name", "Порт 8080"}}), reserved, {"refbooks/list"}},
-        {"an action outside the three", Hide(protocol, "reject"), reserved, {"refbooks/list"}},
-        {"not JSON", "{", reserved, {"refbooks/list"}},
-        {"book 0 renamed",
-         Hide(protocol),
-         Books("Сервер", "Другие компьютеры"),
-         {"refbooks/list", "refbooks/list"}},
-        {"book 1 renamed",
-         Hide(protocol),
-         Books("Мой компьютер", "Интернет"),
-         {"refbooks/list", "refbooks/list"}},
+        {"no protocol (a failed first step)", Hide(QJsonValue(false)), reserved, {}},
+        {"a protocol without id", Hide(QJsonObject{{"name", "Порт 8080"}}), reserved, {}},
+        {"an action outside the three", Hide(protocol, "reject"), reserved, {}},
+        {"not JSON", "{", reserved, {}},
+        {"book 0 renamed", Hide(protocol), Books("Сервер", "Другие компьютеры"), {"refbooks/list"}},
+        {"book 1 renamed", Hide(protocol), Books("Мой компьютер", "Интернет"), {"refbooks/list"}},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
         server.Answer("refbooks", "list", c.books);
         server.ClearRequests();
-        EXPECT_NE(model.hideProtocol(c.input), QString());
+        EXPECT_NE(Hidden(model, c.input), QString());
         EXPECT_FALSE(model.lastError().isEmpty());
-        // Only the reload of the book itself follows a refusal.
         EXPECT_EQ(server.Calls(), c.calls);
     }
     server.Answer("refbooks", "list", Books("Сервер", "Другие компьютеры"));
-    EXPECT_EQ(model.hideProtocol(Hide(protocol)),
+    EXPECT_EQ(Hidden(model, Hide(protocol)),
               "Адресный справочник 0 должен называться «Мой компьютер»: фильтр не создан");
 
     server.Answer("refbooks", "list", reserved);
     server.Answer("rules", "add", {{"success", false}, {"error", "Input data error"}});
     server.ClearRequests();
-    EXPECT_EQ(model.hideProtocol(Hide(protocol)), "Input data error");
-    EXPECT_EQ(server.Calls(), (Calls{"refbooks/list", "rules/list", "rules/add", "refbooks/list"}));
+    EXPECT_EQ(Hidden(model, Hide(protocol)), "Input data error");
+    EXPECT_EQ(server.Calls(), (Calls{"refbooks/list", "rules/list", "rules/add"}));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "book_ref_protocol_model.h"
 #include "book_ref_timetable_model.h"
 #include "console_test.h"
+#include "gate.h"
+#include "model_test_support.h"
 
 namespace {
 
@@ -73,6 +75,25 @@ std::vector<QString> Names(const QAbstractItemModel& model) {
     return Column(model, BaseBookReferenceModel::kNameRole);
 }
 
+QString Removed(BaseBookReferenceModel& model, int row) {
+    return Outcome(model, &BaseBookReferenceModel::removeRefDone, [&] { model.removeRef(row); });
+}
+
+QString Applied(BaseBookReferenceModel& model) {
+    return Outcome(model, &BaseBookReferenceModel::applyChangesDone, [&] { model.applyChanges(); });
+}
+
+QString Stored(BaseBookReferenceModel& model, const QString& name, const QString& sel, const QString& exc) {
+    return Outcome(model, &BaseBookReferenceModel::storeRefDone, [&] { model.storeRef(name, sel, exc); });
+}
+
+// Lists again as `ask` does, and waits for the rows.
+template <typename Ask>
+bool ListedAgain(BaseBookReferenceModel& model, Ask ask) {
+    ask();
+    return WaitLoaded(model);
+}
+
 class BookReferenceModelTest : public ConsoleTest {
   protected:
     void SetUp() override {
@@ -101,6 +122,7 @@ class BookReferenceModelTest : public ConsoleTest {
 TEST_F(BookReferenceModelTest, ListsOneRowPerBookWithItsComposition) {
     BookRefAddressModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(server.Calls(), (Calls{"refbooks/list"}));
     EXPECT_EQ(server.Requests()[0].data, (QJsonObject{{"type", 0}}));
     EXPECT_EQ(Names(model), (std::vector<QString>{"Мой компьютер", "Другие компьютеры", "Офис", "Серверы"}));
@@ -128,9 +150,9 @@ TEST_F(BookReferenceModelTest, EachScenarioSendsExactlyItsRequests) {
         {"edits, then additions, then deletions",
          [](BaseBookReferenceModel& model) {
              model.addRef("Новый", Items({New("10.1.1.1")}), "[]");
-             model.removeRef(3);
+             Removed(model, 3);
              model.editRef(0, "Мой компьютер", "[]", "[]");
-             model.applyChanges();
+             Applied(model);
          },
          // The deletion asks at once whether anything links to the book.
          {"refbooks/exists", "refbooks/edit", "refbooks/add", "refbooks/del", "refbooks/list"}},
@@ -138,18 +160,18 @@ TEST_F(BookReferenceModelTest, EachScenarioSendsExactlyItsRequests) {
          [](BaseBookReferenceModel& model) {
              model.editRef(3, "Серверы", Items({Existing(23, "10.0.0.1")}), "");
              model.editRef(3, "Серверы", Items({Existing(24, "10.0.0.2")}), "");
-             model.applyChanges();
+             Applied(model);
          },
          {"refbooks/edit", "refbooks/list"}},
         {"a staged book removed",
          [](BaseBookReferenceModel& model) {
              model.addRef("Новый", Items({New("10.1.1.1")}), "[]");
-             model.removeRef(4);
-             model.applyChanges();
+             EXPECT_EQ(Removed(model, 4), QString());
+             Applied(model);
          },
          {"refbooks/list"}},
         {"a book that a rule uses",
-         [](BaseBookReferenceModel& model) { model.removeRef(2); },
+         [](BaseBookReferenceModel& model) { Removed(model, 2); },
          {"refbooks/exists"}},
         {"cancel during a search",
          [](BaseBookReferenceModel& model) {
@@ -162,14 +184,14 @@ TEST_F(BookReferenceModelTest, EachScenarioSendsExactlyItsRequests) {
         {"the reserved books renamed or removed",
          [](BaseBookReferenceModel& model) {
              EXPECT_FALSE(model.editRef(0, "Мой ноутбук", "", ""));
-             EXPECT_FALSE(model.removeRef(1));
+             EXPECT_FALSE(Removed(model, 1).isEmpty());
              EXPECT_FALSE(model.lastError().isEmpty());
          },
          {}},
         {"rows outside the table",
          [](BaseBookReferenceModel& model) {
-             model.removeRef(4);
-             model.removeRef(-1);
+             EXPECT_FALSE(Removed(model, 4).isEmpty());
+             EXPECT_FALSE(Removed(model, -1).isEmpty());
              model.editRef(4, "X", "", "");
          },
          {}},
@@ -178,6 +200,7 @@ TEST_F(BookReferenceModelTest, EachScenarioSendsExactlyItsRequests) {
         SCOPED_TRACE(scenario.name);
         BookRefAddressModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_TRUE(WaitLoaded(model));
         server.ClearRequests();
         scenario.act(model);
         EXPECT_EQ(server.Calls(), scenario.calls);
@@ -188,6 +211,7 @@ TEST_F(BookReferenceModelTest, EachScenarioSendsExactlyItsRequests) {
 TEST_F(BookReferenceModelTest, StagedBooksAreShownAndSentWithTheNamesTheirItemsWereListedWith) {
     BookRefAddressModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     QSignalSpy changed(&model, &BaseBookReferenceModel::contentChanged);
     ASSERT_TRUE(model.addRef("Новый", Items({New("10.1.1.1"), New("10.1.1.2")}), Items({New("10.1.1.3")})));
     ASSERT_TRUE(model.addRef("Пустой", "", ""));
@@ -201,7 +225,7 @@ TEST_F(BookReferenceModelTest, StagedBooksAreShownAndSentWithTheNamesTheirItemsW
     EXPECT_EQ(changed.count(), 3);
     EXPECT_TRUE(model.isModify());
 
-    EXPECT_EQ(model.applyChanges(), QString());
+    EXPECT_EQ(Applied(model), QString());
     const QJsonObject edit = Sent("edit").at(0);
     EXPECT_EQ(edit.value("id"), 5);
     EXPECT_EQ(edit.value("visible"), true);
@@ -225,11 +249,12 @@ TEST_F(BookReferenceModelTest, StagedBooksAreShownAndSentWithTheNamesTheirItemsW
 TEST_F(BookReferenceModelTest, TheReservedBooksKeepTheirNamesAndTheirMembersMayChange) {
     BookRefAddressModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     ASSERT_TRUE(model.editRef(1, "Другие компьютеры", "", Items({New("10.0.0.7")})));
     EXPECT_EQ(model.index(1, 0).data(BaseBookReferenceModel::kValueRole),
               "Другие компьютеры Исключения: 10.0.0.7");
     server.ClearRequests();
-    model.applyChanges();
+    Applied(model);
     EXPECT_EQ(Sent("edit").at(0).value("name"), "Другие компьютеры");
     EXPECT_EQ(Sent("edit").at(0).value("exceptions").toArray().size(), 1);
 }
@@ -249,13 +274,14 @@ TEST_F(BookReferenceModelTest, OnlyTheReservedBooksAreReservedAndBookNamesHaveMo
 TEST_F(BookReferenceModelTest, AStoredBookIsSentAloneAndTheStagedWorkStays) {
     BookRefAddressModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     ASSERT_TRUE(model.addRef("Склад", Items({New("10.0.0.9")}), ""));
     ASSERT_TRUE(model.editRef(3, "Серверы", Items({New("10.0.0.3")}), ""));
     server.ClearRequests();
     QJsonArray listed = Listed();
     listed.append(Book(40, "10.0.0.7", {Member(41, "10.0.0.7", "10.0.0.7")}));
     server.Answer("refbooks", "list", {{"success", true}, {"refs", listed}});
-    EXPECT_EQ(model.storeRef("10.0.0.7", Items({New("10.0.0.7")}), "[]"), QString());
+    EXPECT_EQ(Stored(model, "10.0.0.7", Items({New("10.0.0.7")}), "[]"), QString());
     EXPECT_EQ(server.Calls(), (Calls{"refbooks/add", "refbooks/list"}));
     const QJsonObject added = Sent("add").at(0);
     EXPECT_EQ(added.value("name"), "10.0.0.7");
@@ -265,34 +291,38 @@ TEST_F(BookReferenceModelTest, AStoredBookIsSentAloneAndTheStagedWorkStays) {
                                                   "10.0.0.7", "Склад"}));
     EXPECT_EQ(model.index(3, 0).data(BaseBookReferenceModel::kValueRole), "10.0.0.3");
     server.ClearRequests();
-    EXPECT_EQ(model.refresh(), QString());
+    ASSERT_TRUE(ListedAgain(model, [&] { model.refresh(); }));
+    EXPECT_EQ(model.lastError(), QString());
     EXPECT_EQ(server.Calls(), (Calls{"refbooks/list"}));
     EXPECT_TRUE(model.isModify()) << "a refresh keeps what is staged";
 
     server.ClearRequests();
-    EXPECT_FALSE(model.storeRef("Плохой", Items({New("10.0.0.300")}), "[]").isEmpty());
+    EXPECT_FALSE(Stored(model, "Плохой", Items({New("10.0.0.300")}), "[]").isEmpty());
+    EXPECT_EQ(server.Calls(), Calls{}) << "an unreadable book is not sent";
     server.Answer("refbooks", "add", Refused("Input data error"));
-    EXPECT_EQ(model.storeRef("10.0.0.8", Items({New("10.0.0.8")}), "[]"), "Input data error");
+    EXPECT_EQ(Stored(model, "10.0.0.8", Items({New("10.0.0.8")}), "[]"), "Input data error");
     EXPECT_EQ(model.lastError(), "Input data error");
-    EXPECT_EQ(server.Calls(), (Calls{"refbooks/add"}));
+    EXPECT_EQ(server.Calls(), (Calls{"refbooks/add", "refbooks/list"}));
 }
 
 // Any local user can raise the announcement of a replaced configuration: the books are listed again around
 // what is staged, and the screens are told that the data changed under it until it is applied or dropped.
 TEST_F(BookReferenceModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo) {
     const std::vector<std::pair<const char*, std::function<void(BaseBookReferenceModel&)>>> ends = {
-        {"applied", [](BaseBookReferenceModel& model) { model.applyChanges(); }},
+        {"applied", [](BaseBookReferenceModel& model) { Applied(model); }},
         {"cancelled", [](BaseBookReferenceModel& model) { model.cancelChanges(); }},
-        {"reloaded away", [](BaseBookReferenceModel& model) { model.updateData(); }},
+        {"reloaded away",
+         [](BaseBookReferenceModel& model) { ListedAgain(model, [&] { model.updateData(); }); }},
     };
     for (const auto& [end, finish] : ends) {
         SCOPED_TRACE(end);
         server.Answer("refbooks", "list", {{"success", true}, {"refs", Listed()}});
         BookRefAddressModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_TRUE(WaitLoaded(model));
         QSignalSpy told(&model, &BaseBookReferenceModel::changedUnderEditsChanged);
         server.ClearRequests();
-        model.needUpdate();
+        ASSERT_TRUE(ListedAgain(model, [&] { model.needUpdate(); }));
         EXPECT_EQ(server.Calls(), (Calls{"refbooks/list"}));
         EXPECT_FALSE(model.changedUnderEdits()) << "nothing was staged";
 
@@ -302,7 +332,7 @@ TEST_F(BookReferenceModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo)
         listed.append(Book(40, "Импорт", {Member(41, "", "10.0.0.7")}));
         server.Answer("refbooks", "list", {{"success", true}, {"refs", listed}});
         server.ClearRequests();
-        model.needUpdate();
+        ASSERT_TRUE(ListedAgain(model, [&] { model.needUpdate(); }));
         EXPECT_EQ(server.Calls(), (Calls{"refbooks/list"}));
         EXPECT_EQ(Names(model), (std::vector<QString>{"Мой компьютер", "Другие компьютеры", "Офис", "Серверы",
                                                       "Импорт", "Склад"}));
@@ -322,6 +352,7 @@ TEST_F(BookReferenceModelTest, ItemValuesTheEngineCannotReadAreNotStaged) {
     BookRefAddressModel addresses;
     BookRefProtocolModel protocols;
     BookRefTimetableModel timetables;
+    ASSERT_TRUE(WaitLoaded(addresses) && WaitLoaded(protocols) && WaitLoaded(timetables));
     QAbstractItemModelTester addressTester(&addresses, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester protocolTester(&protocols,
                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -363,7 +394,7 @@ TEST_F(BookReferenceModelTest, ItemValuesTheEngineCannotReadAreNotStaged) {
         EXPECT_EQ(c.model->lastError().isEmpty(), c.staged);
     }
     server.ClearRequests();
-    protocols.applyChanges();
+    Applied(protocols);
     EXPECT_EQ(Sent("add").at(1).value("content").toArray().at(0).toObject().value("value"),
               "TCP.any:443[10]");
     EXPECT_EQ(Sent("add").at(0).value("type"), 1);
@@ -373,10 +404,11 @@ TEST_F(BookReferenceModelTest, ARefusedChangeIsReportedAndStaysStagedAfterTheRel
     server.Answer("refbooks", "edit", Refused("Input data not correct."));
     BookRefAddressModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     model.editRef(3, "Серверы 2", Items({Existing(23, "10.0.0.1")}), "");
     model.addRef("Новый", Items({New("10.1.1.1")}), "");
     server.ClearRequests();
-    EXPECT_EQ(model.applyChanges(), "Серверы 2: Input data not correct.");
+    EXPECT_EQ(Applied(model), "Серверы 2: Input data not correct.");
     EXPECT_EQ(model.lastError(), "Серверы 2: Input data not correct.");
     EXPECT_EQ(server.Calls(), (Calls{"refbooks/edit", "refbooks/add", "refbooks/list"}));
     EXPECT_TRUE(model.isModify());
@@ -387,7 +419,8 @@ TEST_F(BookReferenceModelTest, ARefusedChangeIsReportedAndStaysStagedAfterTheRel
 TEST_F(BookReferenceModelTest, ABookInUseIsNotDeletedAndTheScreenIsToldWhy) {
     BookRefAddressModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_FALSE(model.removeRef(2));
+    ASSERT_TRUE(WaitLoaded(model));
+    EXPECT_EQ(Removed(model, 2), "Exist links to reference.");
     EXPECT_EQ(model.lastError(), "Exist links to reference.");
     EXPECT_EQ(model.rowCount(), 4);
     EXPECT_FALSE(model.isModify());
@@ -396,13 +429,41 @@ TEST_F(BookReferenceModelTest, ABookInUseIsNotDeletedAndTheScreenIsToldWhy) {
         if (request.action == "exists") return FakeServer::Reply(Refused("Permission denied"));
         return std::nullopt;
     });
-    EXPECT_FALSE(model.removeRef(3));
+    EXPECT_EQ(Removed(model, 3), "Permission denied");
     EXPECT_EQ(model.lastError(), "Permission denied");
+}
+
+// The window goes on while the server stores: what is staged meanwhile stays staged for the next apply.
+TEST_F(BookReferenceModelTest, AnApplyWaitsForNothingAndWhatIsStagedMeanwhileStays) {
+    BookRefAddressModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
+    Gate gate;
+    server.OnRequest([&](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
+        if (request.action == "add") gate.Wait();
+        return std::nullopt;
+    });
+    QSignalSpy applied(&model, &BaseBookReferenceModel::applyChangesDone);
+    ASSERT_TRUE(model.addRef("Первый", Items({New("10.1.1.1")}), ""));
+    model.applyChanges();
+    EXPECT_TRUE(model.busy());
+    ASSERT_TRUE(model.addRef("Второй", Items({New("10.1.1.2")}), ""));
+    EXPECT_EQ(Applied(model), "Предыдущие изменения справочников ещё отправляются");
+    ASSERT_EQ(applied.count(), 1) << "the refusal, at once";
+    applied.clear();
+    gate.Open();
+    ASSERT_TRUE(applied.wait(5000));
+    EXPECT_EQ(applied.at(0).at(0).toString(), QString());
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(Sent("add").size(), 1u);
+    EXPECT_TRUE(model.isModify());
+    EXPECT_EQ(Names(model).back(), "Второй");
 }
 
 TEST_F(BookReferenceModelTest, ASearchFindsNamesAndValuesInAnyCaseStagedBooksToo) {
     BookRefAddressModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     model.searchValue("ОФ");
     EXPECT_EQ(Names(model), (std::vector<QString>{"Офис"}));
     model.searchValue("10.0.0");
@@ -411,7 +472,7 @@ TEST_F(BookReferenceModelTest, ASearchFindsNamesAndValuesInAnyCaseStagedBooksToo
     EXPECT_EQ(Names(model), (std::vector<QString>{"Серверы", "AB"}));
     // The rows are those of the search: row 1 is the staged book.
     EXPECT_TRUE(model.editRef(1, "AB 2", Items({New("10.0.0.6")}), ""));
-    EXPECT_TRUE(model.removeRef(1));
+    EXPECT_EQ(Removed(model, 1), QString());
     EXPECT_EQ(Names(model), (std::vector<QString>{"Серверы"}));
     model.editRef(0, "Серверы 2", Items({Existing(24, "10.0.0.2")}), "");
     model.cancelChanges();
@@ -423,6 +484,7 @@ TEST_F(BookReferenceModelTest, ASearchFindsNamesAndValuesInAnyCaseStagedBooksToo
 TEST_F(BookReferenceModelTest, NamesAreUniqueAmongTheListedAndTheStaged) {
     BookRefProtocolModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     EXPECT_FALSE(model.checkProtocolIsUnique("Офис"));
     EXPECT_TRUE(model.checkProtocolIsUnique("Офис", 2));
     EXPECT_TRUE(model.checkProtocolIsUnique("Склад"));
@@ -437,11 +499,12 @@ TEST_F(BookReferenceModelTest, NamesAreUniqueAmongTheListedAndTheStaged) {
 TEST_F(BookReferenceModelTest, ARefusedListGivesAnEmptyModelThroughAReset) {
     BookRefTimetableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(server.Requests().back().data, (QJsonObject{{"type", 2}}));
     ASSERT_EQ(model.rowCount(), 4);
     server.Answer("refbooks", "list", Refused("Internal error."));
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    model.updateData();
+    ASSERT_TRUE(ListedAgain(model, [&] { model.updateData(); }));
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.lastError(), "Internal error.");

@@ -126,7 +126,8 @@ TEST_F(JournalAuditModelTest, RowsCarryTheEventsAndAModeChangeNamesTheMode) {
     EXPECT_FALSE(model.data(model.index(0, 0), JournalAuditModel::ArgRole + 1).isValid());
 }
 
-TEST_F(JournalAuditModelTest, AFailedLoadShowsAnEmptyList) {
+// A refusal is no empty journal: the screen is told why.
+TEST_F(JournalAuditModelTest, AFailedLoadSaysWhyInsteadOfShowingAnEmptyList) {
     JournalAuditModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(WaitLoaded(model));
@@ -139,6 +140,7 @@ TEST_F(JournalAuditModelTest, AFailedLoadShowsAnEmptyList) {
     ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.lastError(), "Permission denied");
 }
 
 TEST_F(JournalAuditModelTest, InitiatorNamesAreReadOrEmptyOnFailure) {
@@ -146,10 +148,11 @@ TEST_F(JournalAuditModelTest, InitiatorNamesAreReadOrEmptyOnFailure) {
     ASSERT_TRUE(WaitLoaded(model));
     server.Answer("journal_audit", "src_names",
                   {{"success", true}, {"names", QJsonArray{"Система", "Пётр"}}});
-    EXPECT_EQ(model.getSrcNames(), "[\n    \"Система\",\n    \"Пётр\"\n]\n");
+    EXPECT_EQ(Outcome(model, &JournalAuditModel::getSrcNamesDone, [&] { model.getSrcNames(); }),
+              "[\n    \"Система\",\n    \"Пётр\"\n]\n");
     EXPECT_EQ(SentData(server, "journal_audit", "src_names"), std::vector<QJsonObject>{QJsonObject()});
     server.Answer("journal_audit", "src_names", {{"success", false}, {"error", "Permission denied"}});
-    EXPECT_EQ(model.getSrcNames(), QString());
+    EXPECT_EQ(Outcome(model, &JournalAuditModel::getSrcNamesDone, [&] { model.getSrcNames(); }), QString());
 }
 
 TEST(JournalAuditModelTimeTest, ATimeOfDayIsValidatedWholeText) {

@@ -144,18 +144,29 @@ TEST_F(JournalModelTest, RowsNameTheirProtocolAndOnlyIcmpTcpUdpAndIcmpV6MayBecom
     }
 }
 
-TEST_F(JournalModelTest, AFailedLoadShowsAnEmptyList) {
+// A refusal, a failure of the server and a time-out are no empty journal: the screen is told why.
+TEST_F(JournalModelTest, AFailedLoadSaysWhyInsteadOfShowingAnEmptyList) {
     JournalModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(WaitLoaded(model));
     ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.lastError(), QString());
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy told(&model, &JournalModel::lastErrorChanged);
     server.Answer("journal", "list", kRefused);
     model.searchEvents("10.0");
     EXPECT_EQ(model.rowCount(), 2) << "the last rows stay while the new ones are on their way";
     ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.lastError(), kRefused.value("error").toString());
+    EXPECT_EQ(told.count(), 1);
+
+    server.Answer("journal", "list", kTwoGroups);
+    model.resetFilter();
+    ASSERT_TRUE(WaitLoaded(model));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.lastError(), QString());
 }
 
 // Typing in the search field asks for a load at each key: the loads that a newer one overtakes are not
@@ -186,6 +197,16 @@ TEST_F(JournalModelTest, OnlyTheNewestOfLoadsAskedMeanwhileIsSent) {
     EXPECT_EQ(Value(model, 0, "rname"), "R");
 }
 
+// What listTimes told: the group asked for and its times.
+QVariantList Times(JournalModel& model, int ruleid, const QString& src, const QString& dst) {
+    QSignalSpy told(&model, &JournalModel::listTimesDone);
+    model.listTimes(ruleid, src, dst);
+    if (told.isEmpty() && !told.wait(5000)) return {};
+    QVariantList arguments = told.takeFirst();
+    if (arguments.size() == 4) arguments[3] = arguments[3].value<QVariant>();
+    return arguments;
+}
+
 TEST_F(JournalModelTest, FilterNamesAndTimesAreAskedAndReadOrEmptyOnFailure) {
     JournalModel model;
     ASSERT_TRUE(WaitLoaded(model));
@@ -193,9 +214,11 @@ TEST_F(JournalModelTest, FilterNamesAndTimesAreAskedAndReadOrEmptyOnFailure) {
                   {{"success", true}, {"names", QJsonArray{"Действие по умолчанию", "Правило"}}});
     server.Answer("journal", "times",
                   {{"success", true}, {"times", QJsonArray{"2026-03-01 10:00:05", "2026-03-01 09:59:00"}}});
-    EXPECT_EQ(model.listFilters(), "[\n    \"Действие по умолчанию\",\n    \"Правило\"\n]\n");
-    EXPECT_EQ(model.listTimes(12, "10.0.0.7:51000", "10.0.0.1:22"),
-              QVariant(QStringList{"2026-03-01 10:00:05", "2026-03-01 09:59:00"}));
+    EXPECT_EQ(Outcome(model, &JournalModel::listFiltersDone, [&] { model.listFilters(); }),
+              "[\n    \"Действие по умолчанию\",\n    \"Правило\"\n]\n");
+    EXPECT_EQ(Times(model, 12, "10.0.0.7:51000", "10.0.0.1:22"),
+              (QVariantList{12, "10.0.0.7:51000", "10.0.0.1:22",
+                            QStringList{"2026-03-01 10:00:05", "2026-03-01 09:59:00"}}));
     EXPECT_EQ(
         SentData(server, "journal", "times"),
         (std::vector<QJsonObject>{{{"ruleid", 12}, {"src", "10.0.0.7:51000"}, {"dst", "10.0.0.1:22"}}}));
@@ -203,8 +226,11 @@ TEST_F(JournalModelTest, FilterNamesAndTimesAreAskedAndReadOrEmptyOnFailure) {
 
     server.Answer("journal", "filters", kRefused);
     server.Answer("journal", "times", kRefused);
-    EXPECT_EQ(model.listFilters(), QString()) << "not \"[]\"";
-    EXPECT_FALSE(model.listTimes(12, "a", "b").isValid());
+    EXPECT_EQ(Outcome(model, &JournalModel::listFiltersDone, [&] { model.listFilters(); }), QString())
+        << "not \"[]\"";
+    const QVariantList none = Times(model, 12, "a", "b");
+    ASSERT_EQ(none.size(), 4);
+    EXPECT_FALSE(none.at(3).isValid());
 }
 
 TEST_F(JournalModelTest, TheCounterCountsPacketsNewerThanTheNewestGroupSeen) {
@@ -222,6 +248,7 @@ TEST_F(JournalModelTest, TheCounterCountsPacketsNewerThanTheNewestGroupSeen) {
     ASSERT_TRUE(WaitLoaded(model));
     QSignalSpy changed(&model, &JournalModel::counterChanged);
     model.updateCounter();
+    ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(SentData(server, "journal", "count"),
               (std::vector<QJsonObject>{{{"timestamp", "2026-03-01 10:00:09"}}}));
     EXPECT_EQ(model.counter(), 7);

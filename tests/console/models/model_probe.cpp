@@ -1,17 +1,18 @@
 // Drives the console's models and objects as the screens do, for end-to-end tests with the real server:
 // reads one command a line on standard input as a JSON array and prints one JSON object a line in return.
-// A command that reaches an object is answered once the object is no longer `busy` (a model that loads
-// without blocking the window); one still busy after kIdleWaitMs answers an error instead. A command that
-// cannot be carried out answers {"error": text}.
+// A command that reaches an object is answered once the object is no longer `busy` (nothing of the console
+// waits for the server); one still busy after kIdleWaitMs answers an error instead. A command that cannot
+// be carried out answers {"error": text}.
 //
 //   ["login", user, pwd]              {"result": message}       (empty on success)
 //   ["query", page, action, data]     {"answer": object}        a request of the server client itself
 //   ["new", name, type]               {}                        one of the types below, kept under `name`
 //   ["set", name, property, value]    {}
 //   ["get", name, property]           {"value": value}
-//   ["call", name, method, args...]   {"result": value, "warnings": [[title, text], ...]}
-//                                     an invokable operation, arguments as JSON, and the warning boxes
-//                                     that it showed
+//   ["call", name, method, args...]   {"result": value}
+//                                     an invokable operation, arguments as JSON; the result of one that
+//                                     answers through its signal METHODDone is that signal's argument (an
+//                                     array of them when there are several)
 //   ["rows", name]                    {"rows": [{role: value}]}
 //
 // Types: UsersModel, ApplicationsModel, JournalModel, JournalAuditModel, RulesModel, BookRefAddressModel,
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QSignalSpy>
 #include <QVariant>
 #include <functional>
 #include <iostream>
@@ -46,17 +48,9 @@ namespace {
 // The server lists applications with a system tool that it gives up to 30 s.
 constexpr int kIdleWaitMs = 60000;
 
-// The warning boxes shown since the last "call", as [title, text].
-QJsonArray shownWarnings;
-
 std::unique_ptr<QObject> Make(const QString& type) {
     static const std::map<QString, std::function<QObject*()>> makers = {
-        {"UsersModel",
-         [] {
-             return new UsersModel(nullptr, [](const QString& title, const QString& text) {
-                 shownWarnings.append(QJsonArray{title, text});
-             });
-         }},
+        {"UsersModel", [] { return new UsersModel; }},
         {"ApplicationsModel", [] { return new ApplicationsModel; }},
         {"JournalModel", [] { return new JournalModel; }},
         {"JournalAuditModel", [] { return new JournalAuditModel; }},
@@ -100,8 +94,27 @@ QVariant Argument(const QJsonValue& value, int type) {
     return argument;
 }
 
+// The signal METHODDone of `object`, when it has one.
+std::unique_ptr<QSignalSpy> DoneSpy(QObject& object, const QString& name) {
+    const QMetaObject* meta = object.metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() == (name + "Done").toUtf8())
+            return std::make_unique<QSignalSpy>(&object, QByteArray("2") + method.methodSignature());
+    }
+    return nullptr;
+}
+
+QJsonValue Arguments(const QList<QVariant>& arguments) {
+    if (arguments.size() == 1) return QJsonValue::fromVariant(arguments.at(0));
+    QJsonArray values;
+    for (const QVariant& argument : arguments) values.append(QJsonValue::fromVariant(argument));
+    return values;
+}
+
 // Calls the invokable `name` with `args` converted to its parameter types, as QML would.
 QJsonObject Call(QObject& object, const QString& name, const QJsonArray& args) {
+    const std::unique_ptr<QSignalSpy> done = DoneSpy(object, name);
     const QMetaObject* meta = object.metaObject();
     for (int i = 0; i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
@@ -123,6 +136,11 @@ QJsonObject Call(QObject& object, const QString& name, const QJsonArray& args) {
             method.invoke(&object, Qt::DirectConnection, returned, generic[0], generic[1], generic[2],
                           generic[3], generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]);
         if (!invoked) return {{"error", "not invoked: " + name}};
+        if (done) {
+            if (done->isEmpty() && !done->wait(kIdleWaitMs))
+                return {{"error", QStringLiteral("no %1Done after %2 ms").arg(name).arg(kIdleWaitMs)}};
+            return {{"result", Arguments(done->takeFirst())}};
+        }
         if (method.returnType() == QMetaType::QVariant) result = result.value<QVariant>();
         return {{"result", QJsonValue::fromVariant(result)}};
     }
@@ -173,13 +191,9 @@ QJsonObject Run(WrapTcpClient& client, std::map<QString, std::unique_ptr<QObject
         });
     }
     if (verb == "call") {
-        shownWarnings = QJsonArray();
-        QJsonObject called = Call(object, command.at(2).toString(),
-                                  QJsonArray::fromVariantList(command.toVariantList().mid(3)));
-        return WhenIdle(object, [&] {
-            called.insert("warnings", shownWarnings);
-            return called;
-        });
+        const QJsonObject called = Call(object, command.at(2).toString(),
+                                        QJsonArray::fromVariantList(command.toVariantList().mid(3)));
+        return WhenIdle(object, [&] { return called; });
     }
     if (verb == "rows") {
         const auto* model = qobject_cast<const QAbstractItemModel*>(&object);

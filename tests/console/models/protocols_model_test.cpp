@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console_test.h"
+#include "model_test_support.h"
 
 namespace {
 
@@ -23,12 +24,14 @@ TEST_F(ProtocolsModelTest, TheServerHasNoSuchPageSoTheModelStaysEmpty) {
     LogIn(1);
     ProtocolsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(server.Calls(), (Calls{"protocols/list"}));
     EXPECT_EQ(model.rowCount(), 0);
     server.ClearRequests();
     model.addProtocol("Веб", "TCP", "80", {1, 2});
     model.removeProtocol(3);
     model.editProtocol(3, "Веб", "TCP", "80", {});
+    ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(server.Calls(), (Calls{"protocols/add", "protocols/del"}));
     EXPECT_FALSE(model.data(model.index(0, 0), ProtocolsModel::kNameRole).isValid());
 }
@@ -45,6 +48,7 @@ TEST_F(ProtocolsModelTest, TemplatesDescribeThemselvesWithTheirChildren) {
     server.Answer("protocols", "add_child", {{"success", true}});
     ProtocolsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0, 0).data(ProtocolsModel::kDescriptionRole), "TCP.80;UDP.53;ICMP.;");
     EXPECT_EQ(model.index(1, 0).data(ProtocolsModel::kDescriptionRole), "TCP.22;");
@@ -53,9 +57,11 @@ TEST_F(ProtocolsModelTest, TemplatesDescribeThemselvesWithTheirChildren) {
 
     server.ClearRequests();
     model.addProtocol("Веб", "TCP", "80", {});
+    ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(server.Calls(), (Calls{"protocols/add", "protocols/list"}));
     server.ClearRequests();
     model.addProtocol("Веб", "TCP", "80", {4, 5});
+    ASSERT_TRUE(WaitLoaded(model));
     EXPECT_EQ(server.Calls(),
               (Calls{"protocols/add", "protocols/add_child", "protocols/add_child", "protocols/list"}));
     EXPECT_EQ(server.Requests()[2].data, (QJsonObject{{"parent", 9}, {"child", 5}}));

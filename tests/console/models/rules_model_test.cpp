@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "console_test.h"
+#include "gate.h"
+#include "model_test_support.h"
 
 namespace {
 
@@ -85,6 +87,25 @@ std::vector<QString> Names(const RulesModel& model) {
     return Column<QString>(model, RulesModel::kNameRole);
 }
 
+QString Applied(RulesModel& model) {
+    return Outcome(model, &RulesModel::applyRulesDone, [&] { model.applyRules(); });
+}
+
+QString Deleted(RulesModel& model, const QString& id) {
+    return Outcome(model, &RulesModel::deleteRuleDone, [&] { model.deleteRule(id); });
+}
+
+QString DeletedAll(RulesModel& model, const QList<qint32>& ids) {
+    return Outcome(model, &RulesModel::deleteRulesDone, [&] { model.deleteRules(ids); });
+}
+
+// Lists again as `ask` does, and waits for the rows.
+template <typename Ask>
+bool ListedAgain(RulesModel& model, Ask ask) {
+    ask();
+    return WaitLoaded(model);
+}
+
 class RulesModelTest : public ConsoleTest {
   protected:
     void SetUp() override {
@@ -106,6 +127,7 @@ class RulesModelTest : public ConsoleTest {
     void Load(RulesModel& model) {
         model.setFwmode(1);
         model.setFwtype(2);
+        ASSERT_TRUE(WaitLoaded(model));
         server.ClearRequests();
     }
 
@@ -122,9 +144,12 @@ class RulesModelTest : public ConsoleTest {
 TEST_F(RulesModelTest, ListsByOrderThenIdAndMergesTheRulesOfOneApplication) {
     RulesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // A screen sets both properties of a new model at once: one list asks for what both say.
     model.setFwmode(1);
     model.setFwtype(2);
-    EXPECT_EQ(server.Calls(), (Calls{"rules/list", "rules/list"}));
+    EXPECT_TRUE(model.busy());
+    ASSERT_TRUE(WaitLoaded(model));
+    EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
     EXPECT_EQ(server.Requests().back().data, (QJsonObject{{"fwmode", 1}, {"fwtype", 2}}));
 
     EXPECT_EQ(Names(model), (std::vector<QString>{"Web", "Mail", "Firefox", "Ssh", "[:app]Odd"}));
@@ -142,7 +167,7 @@ TEST_F(RulesModelTest, ListsByOrderThenIdAndMergesTheRulesOfOneApplication) {
 
     // Equal orders follow the ids, as the engine orders them.
     Serve({Stored(21, "B", 1), Stored(20, "A", 1), Stored(22, "C", 0)});
-    model.updateData();
+    ASSERT_TRUE(ListedAgain(model, [&] { model.updateData(); }));
     EXPECT_EQ(Names(model), (std::vector<QString>{"C", "A", "B"}));
 }
 
@@ -159,39 +184,39 @@ TEST_F(RulesModelTest, EachScenarioSendsExactlyItsRequests) {
          [](RulesModel& model) {
              model.addRule(Staged("New 1"));
              model.addRule(Staged("New 2"));
-             model.applyRules();
+             Applied(model);
          },
          {"rules/add", "rules/add", "rules/apply", "rules/list"}},
         {"an edit that moves a rule down past a merged row",
          [](RulesModel& model) {
              model.editRule(Edited(10, "Web", 2));
-             model.applyRules();
+             Applied(model);
          },
          // Web, Mail and both rules of the merged row get new orders; edits go by id.
          {"rules/edit", "rules/edit", "rules/edit", "rules/edit", "rules/apply", "rules/list"}},
         {"an edit without a move",
          [](RulesModel& model) {
              model.editRule(Edited(11, "Почта", 1));
-             model.applyRules();
+             Applied(model);
          },
          {"rules/edit", "rules/apply", "rules/list"}},
         {"deleting a merged application row",
-         [](RulesModel& model) { model.deleteRule("12"); },
+         [](RulesModel& model) { Deleted(model, "12"); },
          {"rules/del", "rules/del", "rules/apply", "rules/list"}},
         {"deleting two rows at once",
          [](RulesModel& model) {
-             model.deleteRules({11, 14});
+             DeletedAll(model, {11, 14});
          },
          {"rules/del", "rules/del", "rules/apply", "rules/list"}},
         {"deleting a staged addition",
          [](RulesModel& model) {
              model.addRule(Staged("Unsaved"));
-             model.deleteRule(QString::number(model.index(5, 0).data(RulesModel::kIdRole).toInt()));
+             Deleted(model, QString::number(model.index(5, 0).data(RulesModel::kIdRole).toInt()));
          },
          {}},
         {"deleting a rule no row shows",
          [](RulesModel& model) {
-             model.deleteRules({-1, 77});
+             DeletedAll(model, {-1, 77});
          },
          {}},
         {"cancel during a search",
@@ -203,11 +228,11 @@ TEST_F(RulesModelTest, EachScenarioSendsExactlyItsRequests) {
          },
          {}},
         {"apply with nothing staged",
-         [](RulesModel& model) { model.applyRules(); },
+         [](RulesModel& model) { Applied(model); },
          {"rules/apply", "rules/list"}},
         {"a refused deletion stops nothing else",
          [](RulesModel& model) {
-             model.deleteRules({10, 11});
+             DeletedAll(model, {10, 11});
          },
          {"rules/del", "rules/del", "rules/apply", "rules/list"},
          [](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
@@ -219,7 +244,7 @@ TEST_F(RulesModelTest, EachScenarioSendsExactlyItsRequests) {
          [](RulesModel& model) {
              model.addRule(Staged("New 1"));
              model.addRule(Staged("New 2"));
-             model.applyRules();
+             Applied(model);
          },
          // Nothing more goes out on the dead connection, not even a reload.
          {"rules/add"},
@@ -263,7 +288,7 @@ TEST_F(RulesModelTest, AdditionsAreStagedApartAndSentAsNewUserFiltersAfterAllOth
     EXPECT_EQ(Names(model).at(5), "New 1 edited");
     EXPECT_EQ(Names(model).at(6), "New 2");
 
-    EXPECT_EQ(model.applyRules(), QString());
+    EXPECT_EQ(Applied(model), QString());
     const std::vector<QJsonObject> added = Sent("add");
     ASSERT_EQ(added.size(), 2u);
     // After the largest stored order (5), whatever mode and class the screen wrote.
@@ -300,7 +325,7 @@ TEST_F(RulesModelTest, ARowIsStagedFromItsChangeUntilTheChangeIsAppliedOrCancell
     EXPECT_EQ(Names(model), (std::vector<QString>{"Mail", "Firefox", "Web", "Ssh", "[:app]Odd"}));
     EXPECT_EQ(Column<bool>(model, RulesModel::kStagedRole),
               (std::vector<bool>{true, true, true, false, false}));
-    EXPECT_EQ(model.applyRules(), QString());
+    EXPECT_EQ(Applied(model), QString());
     EXPECT_EQ(Column<bool>(model, RulesModel::kStagedRole), none);
 }
 
@@ -312,7 +337,7 @@ TEST_F(RulesModelTest, AMoveRenumbersTheRowsItPassesAndEachRuleOfAMergedRow) {
     EXPECT_EQ(Names(model), (std::vector<QString>{"Mail", "Firefox", "Web", "Ssh", "[:app]Odd"}));
     EXPECT_EQ(Column<int>(model, RulesModel::kOrderRole), (std::vector<int>{0, 1, 2, 3, 4}));
 
-    model.applyRules();
+    Applied(model);
     std::map<int, int> orders;
     for (const QJsonObject& edit : Sent("edit"))
         orders[edit.value("id").toInt()] = edit.value("order").toInt();
@@ -333,7 +358,7 @@ TEST_F(RulesModelTest, RepeatedOrdersAreMadeDistinctSoThatAMoveHolds) {
     // C moves up one row, above B: moving by key would have moved either.
     ASSERT_TRUE(model.editRule(Edited(32, "C", 1)));
     EXPECT_EQ(Names(model), (std::vector<QString>{"A", "C", "B", "D"}));
-    model.applyRules();
+    Applied(model);
     std::map<int, int> orders;
     for (const QJsonObject& edit : Sent("edit"))
         orders[edit.value("id").toInt()] = edit.value("order").toInt();
@@ -351,7 +376,7 @@ TEST_F(RulesModelTest, EditingASingleApplicationRuleKeepsItsMarkAndAMergedRowIsN
     EXPECT_FALSE(model.editRule(Edited(777, "Nobody", 0)));
     EXPECT_FALSE(model.editRule(Edited(-1, "Nobody", 0)));
     EXPECT_FALSE(model.editRule(Edited(10, "Web", 5))) << "no row 5";
-    model.applyRules();
+    Applied(model);
     ASSERT_EQ(Sent("edit").size(), 1u);
     EXPECT_EQ(Sent("edit")[0].value("name"), "Ssh[:app]");
 }
@@ -392,7 +417,7 @@ TEST_F(RulesModelTest, ARefusedChangeIsReportedAndStaysStagedAfterTheReload) {
     model.addRule(Staged("Bad"));
     model.addRule(Staged("Good"));
     model.editRule(Edited(11, "Почта", 1));
-    EXPECT_EQ(model.applyRules(), "Bad: Input data error");
+    EXPECT_EQ(Applied(model), "Bad: Input data error");
     EXPECT_EQ(model.lastError(), "Bad: Input data error");
     EXPECT_EQ(errors.count(), 1);
     EXPECT_EQ(server.Calls(), (Calls{"rules/add", "rules/add", "rules/edit", "rules/apply", "rules/list"}));
@@ -400,7 +425,7 @@ TEST_F(RulesModelTest, ARefusedChangeIsReportedAndStaysStagedAfterTheReload) {
     EXPECT_EQ(Names(model).back(), "Bad") << "still staged after the reload";
 
     server.OnRequest({});
-    EXPECT_EQ(model.applyRules(), QString());
+    EXPECT_EQ(Applied(model), QString());
     EXPECT_EQ(model.lastError(), QString());
     EXPECT_FALSE(model.isModify());
 }
@@ -412,7 +437,7 @@ TEST_F(RulesModelTest, AFailedDeletionIsReportedAndTheStagedWorkSurvivesTheReloa
     Load(model);
     model.addRule(Staged("Staged"));
     model.editRule(Edited(11, "Почта", 1));
-    EXPECT_EQ(model.deleteRule("10"), "Web: Failed delete rule");
+    EXPECT_EQ(Deleted(model, "10"), "Web: Failed delete rule");
     EXPECT_EQ(server.Calls(), (Calls{"rules/del", "rules/list"})) << "nothing was deleted: no apply";
     EXPECT_TRUE(model.isModify());
     EXPECT_EQ(Names(model), (std::vector<QString>{"Web", "Почта", "Firefox", "Ssh", "[:app]Odd", "Staged"}));
@@ -426,7 +451,7 @@ TEST_F(RulesModelTest, ARefusedListGivesAnEmptyModelThroughAReset) {
     ASSERT_EQ(model.rowCount(), 6);
     server.Answer("rules", "list", Refused("Internal error."));
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    model.updateData();
+    ASSERT_TRUE(ListedAgain(model, [&] { model.updateData(); }));
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(model.isModify()) << "a reload drops what was staged";
@@ -519,13 +544,14 @@ TEST_F(RulesModelTest, ARefreshListsAgainAndKeepsWhatIsStaged) {
     QJsonArray listed = Listed();
     listed.append(Stored(16, "Скрыть порт 8080", 6));
     Serve(listed);
-    EXPECT_EQ(model.refresh(), QString());
+    ASSERT_TRUE(ListedAgain(model, [&] { model.refresh(); }));
+    EXPECT_EQ(model.lastError(), QString());
     EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
     EXPECT_EQ(Names(model), (std::vector<QString>{"Web", "Почта", "Firefox", "Ssh", "[:app]Odd",
                                                   "Скрыть порт 8080", "Staged"}));
     EXPECT_TRUE(model.isModify());
     server.Answer("rules", "list", Refused("Internal error."));
-    EXPECT_EQ(model.refresh(), "Internal error.");
+    ASSERT_TRUE(ListedAgain(model, [&] { model.refresh(); }));
     EXPECT_EQ(model.lastError(), "Internal error.");
 }
 
@@ -533,9 +559,9 @@ TEST_F(RulesModelTest, ARefreshListsAgainAndKeepsWhatIsStaged) {
 // what is staged, and the screens are told that the data changed under it until it is applied or dropped.
 TEST_F(RulesModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo) {
     const std::vector<std::pair<const char*, std::function<void(RulesModel&)>>> ends = {
-        {"applied", [](RulesModel& model) { model.applyRules(); }},
+        {"applied", [](RulesModel& model) { Applied(model); }},
         {"cancelled", [](RulesModel& model) { model.cancelChanges(); }},
-        {"reloaded away", [](RulesModel& model) { model.updateData(); }},
+        {"reloaded away", [](RulesModel& model) { ListedAgain(model, [&] { model.updateData(); }); }},
     };
     for (const auto& [end, finish] : ends) {
         SCOPED_TRACE(end);
@@ -544,7 +570,7 @@ TEST_F(RulesModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo) {
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         Load(model);
         QSignalSpy told(&model, &RulesModel::changedUnderEditsChanged);
-        model.needUpdate();
+        ASSERT_TRUE(ListedAgain(model, [&] { model.needUpdate(); }));
         EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
         EXPECT_FALSE(model.changedUnderEdits()) << "nothing was staged";
 
@@ -554,7 +580,7 @@ TEST_F(RulesModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo) {
         listed.append(Stored(16, "Импорт", 6));
         Serve(listed);
         server.ClearRequests();
-        model.needUpdate();
+        ASSERT_TRUE(ListedAgain(model, [&] { model.needUpdate(); }));
         EXPECT_EQ(server.Calls(), (Calls{"rules/list"}));
         EXPECT_EQ(Names(model),
                   (std::vector<QString>{"Web", "Почта", "Firefox", "Ssh", "[:app]Odd", "Импорт", "Staged"}));
@@ -569,6 +595,38 @@ TEST_F(RulesModelTest, AReplacedConfigurationKeepsWhatIsStagedAndSaysSo) {
     }
 }
 
+// The window goes on while the server works: the call returns at once, `busy` holds until the outcome
+// comes, and what is staged meanwhile stays staged for the next apply.
+TEST_F(RulesModelTest, AnApplyWaitsForNothingAndWhatIsStagedMeanwhileStays) {
+    RulesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Load(model);
+    Gate gate;
+    server.OnRequest([&](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
+        if (request.action == "apply") gate.Wait();
+        return std::nullopt;
+    });
+    QSignalSpy applied(&model, &RulesModel::applyRulesDone);
+    ASSERT_TRUE(model.addRule(Staged("First")));
+    model.applyRules();
+    EXPECT_TRUE(model.busy());
+    EXPECT_TRUE(applied.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Calls().size() == 2; }, 5000));
+
+    ASSERT_TRUE(model.addRule(Staged("Second")));
+    EXPECT_EQ(Applied(model), "Предыдущие изменения фильтров ещё отправляются") << "one apply at a time";
+    ASSERT_EQ(applied.count(), 1) << "the refusal, at once";
+    applied.clear();
+    gate.Open();
+    ASSERT_TRUE(applied.wait(5000));
+    EXPECT_EQ(applied.at(0).at(0).toString(), QString());
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(server.Calls(), (Calls{"rules/add", "rules/apply", "rules/list"}));
+    EXPECT_EQ(Sent("add").at(0).value("name"), "First");
+    EXPECT_TRUE(model.isModify());
+    EXPECT_EQ(Names(model).back(), "Second");
+}
+
 TEST_F(RulesModelTest, AnIndexOutsideTheRowsReadsNothing) {
     RulesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -577,7 +635,7 @@ TEST_F(RulesModelTest, AnIndexOutsideTheRowsReadsNothing) {
     EXPECT_FALSE(model.data(model.index(0, 10), RulesModel::kNameRole).isValid());
     EXPECT_FALSE(model.data(model.index(0, 0), RulesModel::kStagedRole + 1).isValid());
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::DisplayRole).isValid());
-    EXPECT_EQ(model.deleteRule("abc"), "Фильтр не найден");
+    EXPECT_EQ(Deleted(model, "abc"), "Фильтр не найден");
     EXPECT_EQ(server.Calls(), Calls{});
 }
 
@@ -587,10 +645,10 @@ TEST_F(RulesModelTest, WithoutAServerClientNothingIsSentAndNothingStagedIsLost) 
     Load(model);
     model.addRule(Staged("Staged"));
     ConsoleTestAccess::ForgetClient();
-    EXPECT_EQ(model.applyRules(), "Staged: Not connected to server");
+    EXPECT_EQ(Applied(model), "Staged: Not connected to server");
     EXPECT_TRUE(model.isModify());
     EXPECT_EQ(Names(model), (std::vector<QString>{"Web", "Mail", "Firefox", "Ssh", "[:app]Odd", "Staged"}));
-    EXPECT_EQ(model.deleteRule("10"), "Web: Not connected to server");
+    EXPECT_EQ(Deleted(model, "10"), "Web: Not connected to server");
     EXPECT_EQ(model.rowCount(), 6);
     EXPECT_EQ(server.Calls(), Calls{});
 }

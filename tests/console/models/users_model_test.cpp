@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,7 +19,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const QString kTitle = QStringLiteral("Norvel Wardline");
 const QString kLastAdministrator = QStringLiteral("At least one administrator must be in the system!");
 
 QJsonObject Account(int id, const char* login, const char* name, int rid) {
@@ -43,14 +43,28 @@ class UsersModelTest : public ConsoleTest {
         LogIn();
     }
 
-    // A model whose warnings are kept in `warnings` instead of shown.
+    // A model with its accounts listed.
     std::unique_ptr<UsersModel> Make() {
-        auto model = std::make_unique<UsersModel>(nullptr, [this](const QString& title, const QString& text) {
-            warnings.emplace_back(title, text);
-        });
+        auto model = std::make_unique<UsersModel>();
         testers.push_back(std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        EXPECT_TRUE(WaitLoaded(*model));
         return model;
+    }
+
+    static QString Added(UsersModel& model, const QString& login, const QString& pwd, const QString& name,
+                         const QString& roleName) {
+        return Outcome(model, &UsersModel::addUserDone, [&] { model.addUser(login, pwd, name, roleName); });
+    }
+
+    static QString Edited(UsersModel& model, int id, const QString& login, const QString& pwd,
+                          const QString& name, const QString& roleName) {
+        return Outcome(model, &UsersModel::editUserDone,
+                       [&] { model.editUser(id, login, pwd, name, roleName); });
+    }
+
+    static QString Deleted(UsersModel& model, const QString& id) {
+        return Outcome(model, &UsersModel::deleteUserDone, [&] { model.deleteUser(id); });
     }
 
     static std::vector<QString> Logins(const UsersModel& model) {
@@ -60,7 +74,6 @@ class UsersModelTest : public ConsoleTest {
         return logins;
     }
 
-    std::vector<std::pair<QString, QString>> warnings;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 };
 
@@ -92,7 +105,7 @@ TEST_F(UsersModelTest, RoleNamesMapToTheServersRolesInAnyCase) {
     for (const auto& [roleName, role] : cases) {
         SCOPED_TRACE(roleName.toStdString());
         server.ClearRequests();
-        EXPECT_TRUE(model->addUser("oper", "pw-1", "Оператор", roleName));
+        EXPECT_EQ(Added(*model, "oper", "pw-1", "Оператор", roleName), QString());
         const std::vector<QJsonObject> sent = SentData(server, "users", "add");
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0],
@@ -100,8 +113,8 @@ TEST_F(UsersModelTest, RoleNamesMapToTheServersRolesInAnyCase) {
     }
 }
 
-// The guard keeps the console from sending what would leave no administrator; it never stops an edit that
-// keeps one, such as an auditor renaming itself.
+// The guard keeps the console from sending what would leave no administrator, and says why as the edit's
+// outcome for the screen to show; it never stops an edit that keeps one, such as an auditor renaming itself.
 TEST_F(UsersModelTest, OnlyTheLastAdministratorLosingTheRoleIsStopped) {
     const QJsonObject admin = Account(1, "admin", "Иван", 1), second = Account(2, "chief", "Пётр", 1),
                       user = Account(3, "user", "Гость", 2), auditor = Account(4, "audit", "Аудитор", 4);
@@ -127,13 +140,12 @@ TEST_F(UsersModelTest, OnlyTheLastAdministratorLosingTheRoleIsStopped) {
         server.Answer("users", "list", Listed(c.listed));
         const std::unique_ptr<UsersModel> model = Make();
         server.ClearRequests();
-        warnings.clear();
-        EXPECT_EQ(model->editUser(c.id, "login", "", "Новое имя", c.roleName), !c.stopped);
+        EXPECT_EQ(Edited(*model, c.id, "login", "", "Новое имя", c.roleName),
+                  c.stopped ? kLastAdministrator : QString());
+        EXPECT_EQ(model->lastError(), c.stopped ? kLastAdministrator : QString());
         if (c.stopped) {
-            EXPECT_EQ(warnings, (std::vector<std::pair<QString, QString>>{{kTitle, kLastAdministrator}}));
             EXPECT_EQ(server.Calls(), Calls{});
         } else {
-            EXPECT_EQ(warnings.size(), 0u);
             EXPECT_EQ(server.Calls(), (Calls{"users/edit", "users/list"}));
             EXPECT_EQ(SentData(server, "users", "edit")[0],
                       (QJsonObject{{"id", c.id},
@@ -145,34 +157,33 @@ TEST_F(UsersModelTest, OnlyTheLastAdministratorLosingTheRoleIsStopped) {
     }
 }
 
-TEST_F(UsersModelTest, TheServersRefusalIsShownAndTheListReloaded) {
+TEST_F(UsersModelTest, TheServersRefusalIsTheOutcomeAndTheListIsReloaded) {
     server.Answer("users", "list",
                   Listed({Account(1, "admin", "Иван", 1), Account(4, "audit", "Аудитор", 4)}));
     const std::unique_ptr<UsersModel> model = Make();
     struct case_t {
         const char* name;
-        std::function<bool()> call;
+        std::function<QString()> call;
         std::string action;
         QString refusal;
     };
     const std::vector<case_t> cases = {
-        {"login taken", [&] { return model->addUser("audit", "pw", "Второй", "Аудитор"); }, "add",
+        {"login taken", [&] { return Added(*model, "audit", "pw", "Второй", "Аудитор"); }, "add",
          "Failed create user"},
-        {"another's account", [&] { return model->editUser(1, "admin", "", "Чужой", "Администратор"); },
+        {"another's account", [&] { return Edited(*model, 1, "admin", "", "Чужой", "Администратор"); },
          "edit", "Forbidden error"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
         server.Answer("users", c.action, {{"success", false}, {"error", c.refusal}});
         server.ClearRequests();
-        warnings.clear();
-        EXPECT_FALSE(c.call());
-        EXPECT_EQ(warnings, (std::vector<std::pair<QString, QString>>{{kTitle, c.refusal}}));
+        EXPECT_EQ(c.call(), c.refusal);
+        EXPECT_EQ(model->lastError(), c.refusal);
         EXPECT_EQ(server.Calls(), (Calls{"users/" + c.action, "users/list"}));
     }
 }
 
-TEST_F(UsersModelTest, DeleteSendsOnlyAnAccountNumberAndSaysWhetherTheServerDidIt) {
+TEST_F(UsersModelTest, DeleteSendsOnlyAnAccountNumberAndSaysWhyTheServerDidNot) {
     server.Answer("users", "list", Listed({Account(1, "admin", "Иван", 1), Account(5, "user", "Пётр", 2)}));
     const std::unique_ptr<UsersModel> model = Make();
     struct case_t {
@@ -188,17 +199,21 @@ TEST_F(UsersModelTest, DeleteSendsOnlyAnAccountNumberAndSaysWhetherTheServerDidI
         {"5", kDone, true, {"users/del", "users/list"}},
         {"1", {{"success", false}, {"error", "Failed delete user"}}, false, {"users/del", "users/list"}},
     };
+    const QString kNoAccount = QStringLiteral("Учетная запись не найдена");
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.id.toStdString());
         server.Answer("users", "del", c.answer);
         server.ClearRequests();
-        EXPECT_EQ(model->deleteUser(c.id), c.deleted);
+        const QString error = Deleted(*model, c.id);
+        EXPECT_EQ(error.isEmpty(), c.deleted);
+        if (c.calls.empty()) {
+            EXPECT_EQ(error, kNoAccount);
+        }
         EXPECT_EQ(server.Calls(), c.calls);
         if (!c.calls.empty()) {
             EXPECT_EQ(SentData(server, "users", "del")[0], (QJsonObject{{"id", c.id.toInt()}}));
         }
     }
-    EXPECT_EQ(warnings.size(), 0u) << "the screen tells of a failed deletion itself";
 }
 
 TEST_F(UsersModelTest, EachSearchStartsFromTheWholeListAndOutlivesAReload) {
@@ -221,6 +236,7 @@ TEST_F(UsersModelTest, EachSearchStartsFromTheWholeListAndOutlivesAReload) {
         EXPECT_EQ(Logins(*model), logins);
     }
     model->updateData();
+    ASSERT_TRUE(WaitLoaded(*model));
     EXPECT_EQ(Logins(*model), std::vector<QString>{"user"});
     model->resetSearch();
     EXPECT_EQ(model->rowCount(), 4);
@@ -233,6 +249,7 @@ TEST_F(UsersModelTest, AFailedLoadShowsAnEmptyList) {
     QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
     server.Answer("users", "list", {{"success", false}, {"error", "Internal error."}});
     model->updateData();
+    ASSERT_TRUE(WaitLoaded(*model));
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(reset.count(), 1);
     EXPECT_FALSE(Value(*model, 0, "login").isValid());

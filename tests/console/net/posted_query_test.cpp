@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console_test.h"
@@ -138,34 +139,68 @@ TEST_F(PostedQueryTest, ABlockingRequestFirstReadsTheAnswerInFlight) {
     EXPECT_EQ(server.Calls(), (Calls{"echo/slow", "echo/quick"}));
 }
 
-TEST_F(PostedQueryTest, AnAnswerThatDoesNotComeDropsTheConnection) {
+// A posted request whose answer does not come within the wait fails alone: the requests after it go out
+// on the same connection in the same session, and its answer, when it comes, is dropped.
+TEST_F(PostedQueryTest, AnAnswerThatDoesNotComeInTimeFailsAlone) {
+    FakeServer fresh;
+    server_endpoint_t endpoint = fresh.Endpoint();
+    endpoint.answerWaitMs = 300;
+    const std::shared_ptr<WrapTcpClient> shortWaits = ConsoleTestAccess::UseServer(endpoint);
+    ASSERT_EQ(shortWaits->Login("admin", "pw"), QString());
+    Gate gate;
+    fresh.OnRequest([&](const FakeServer::request_t& request) {
+        if (request.action == "late") gate.Wait();
+        return Echo(request);
+    });
+    QSignalSpy lost(shortWaits.get(), &WrapTcpClient::sessionLost);
+    QObject context;
+    Posted late, next, after;
+    shortWaits->PostQuery("echo", "late", QJsonObject(), &context, late.Handler());
+    shortWaits->PostQuery("echo", "next", QJsonObject(), &context, next.Handler());
+    ASSERT_TRUE(late.Wait());
+    EXPECT_EQ(late.outcome->answer, (QJsonObject{{"success", false}, {"error", "Server not responded"}}));
+    EXPECT_EQ(late.outcome->error, QString());
+
+    gate.Open();
+    ASSERT_TRUE(next.Wait());
+    EXPECT_EQ(next.outcome->answer, Echoed("next")) << "never the late answer";
+    shortWaits->PostQuery("echo", "after", QJsonObject(), &context, after.Handler());
+    ASSERT_TRUE(after.Wait());
+    EXPECT_EQ(after.outcome->answer, Echoed("after"));
+    EXPECT_EQ(late.calls, 1);
+    EXPECT_TRUE(shortWaits->IsLoggedIn());
+    EXPECT_EQ(lost.count(), 0);
+    const std::vector<FakeServer::request_t> requests = fresh.Requests();
+    EXPECT_EQ(requests.back().connection, 1);
+    EXPECT_EQ(requests.back().session, FakeServer::kSessionId);
+}
+
+TEST_F(PostedQueryTest, AConnectionThatEndsFailsWhatItCarried) {
     FakeServer::reply_t hangUp;
     hangUp.hangUp = true;
     const std::vector<std::pair<const char*, FakeServer::reply_t>> cases = {
-        {"silence", FakeServer::reply_t{}},
-        {"half an answer, then silence", FakeServer::reply_t{{FakeServer::Frame(Echoed("x")).substr(0, 12)}}},
         {"the server hangs up", hangUp},
+        {"half an answer, then the server hangs up",
+         FakeServer::reply_t{{FakeServer::Frame(Echoed("x")).substr(0, 12)}, true}},
     };
     for (const auto& [name, reply] : cases) {
         SCOPED_TRACE(name);
         FakeServer fresh;
-        server_endpoint_t endpoint = fresh.Endpoint();
-        endpoint.answerWaitMs = 300;
-        const std::shared_ptr<WrapTcpClient> shortWaits = ConsoleTestAccess::UseServer(endpoint);
-        fresh.OnRequest([&](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
-            if (request.page == "echo" && request.connection == 1) return reply;
-            return Echo(request);
-        });
+        const std::shared_ptr<WrapTcpClient> ended = ConsoleTestAccess::UseServer(fresh.Endpoint());
+        fresh.OnRequest(
+            [&, reply = reply](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
+                if (request.page == "echo" && request.connection == 1) return reply;
+                return Echo(request);
+            });
         QObject context;
         Posted posted;
-        shortWaits->PostQuery("echo", "lost", QJsonObject(), &context, posted.Handler());
+        ended->PostQuery("echo", "lost", QJsonObject(), &context, posted.Handler());
         ASSERT_TRUE(posted.Wait());
         EXPECT_EQ(posted.outcome->answer,
                   (QJsonObject{{"success", false}, {"error", "Server not responded"}}));
-        EXPECT_TRUE(fresh.WaitUntilClosed(1)) << "the client keeps the connection";
 
         QString error;
-        EXPECT_EQ(shortWaits->ExecuteQuery("echo", "next", QJsonObject(), error), Echoed("next"));
+        EXPECT_EQ(ended->ExecuteQuery("echo", "next", QJsonObject(), error), Echoed("next"));
         EXPECT_EQ(fresh.Requests().back().connection, 2);
     }
 }

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console_test_access.h"
 #include "fake_server.h"
+#include "gate.h"
 
 namespace {
 
@@ -114,9 +117,9 @@ TEST_F(TcpClientTest, AnswersAreReadWhicheverPiecesTheyComeIn) {
     }
 }
 
-// After a read that fails the connection is dropped with its unread bytes, and the next request goes
-// out on a new connection and gets its own answer.
-TEST_F(TcpClientTest, FailedReadDropsTheConnection) {
+// After an answer that cannot be read, or a connection that ends, the connection is dropped with its
+// unread bytes, and the next request goes out on a new connection and gets its own answer.
+TEST_F(TcpClientTest, AnAnswerThatCannotBeReadDropsTheConnection) {
     const std::string frame = FakeServer::Frame(kAnswer);
     const uint32_t magic = 0xC4A7D1F0;
     struct case_t {
@@ -125,10 +128,10 @@ TEST_F(TcpClientTest, FailedReadDropsTheConnection) {
         QJsonObject answer;
     };
     const std::vector<case_t> cases = {
-        {"silence", {}, Failure("Server not responded")},
-        {"half a header, then silence", {{frame.substr(0, 5)}}, Failure("Server not responded")},
-        {"half a body, then silence", {{frame.substr(0, 13)}}, Failure("Server not responded")},
         {"the server hangs up instead of answering", {{}, true}, Failure("Server not responded")},
+        {"half an answer, then the server hangs up",
+         {{frame.substr(0, 13)}, true},
+         Failure("Server not responded")},
         {"bad magic", {{FakeServer::Frame(0xC4A7D1F1, 4, "{\n}\n")}}, Failure("Server sign is not correct.")},
         {"answer length 0",
          {{FakeServer::Frame(magic, 0, "")}},
@@ -157,25 +160,38 @@ TEST_F(TcpClientTest, FailedReadDropsTheConnection) {
     }
 }
 
-TEST_F(TcpClientTest, LateAnswerIsNeverTakenForTheNextOne) {
+// The server answers in order, however late: an answer that did not come within the wait is read and
+// dropped when it comes, and the connection (with the session it carries) stays.
+TEST_F(TcpClientTest, ALateAnswerIsDroppedAndTheConnectionStays) {
     const QJsonObject first{{"success", true}, {"answer", "first"}};
     const QJsonObject second{{"success", true}, {"answer", "second"}};
-    // The first answer is held back until a next request comes on the same connection; a client that kept
-    // that connection would then read it as the answer to the second request.
-    server.OnRequest([&](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
-        if (request.action == "first") return FakeServer::reply_t{};
-        if (request.connection == 1)
-            return FakeServer::reply_t{{FakeServer::Frame(first) + FakeServer::Frame(second)}};
-        return FakeServer::Reply(second);
-    });
-    server_endpoint_t endpoint = server.Endpoint();
-    endpoint.answerWaitMs = 300;
-    const std::unique_ptr<TcpClient> client = Connected(endpoint);
+    const std::string late = FakeServer::Frame(first);
+    const std::vector<std::pair<const char*, FakeServer::reply_t>> cases = {
+        {"the late answer in one piece", FakeServer::Reply(first)},
+        {"the late answer in pieces", FakeServer::Split(late, {5, 12})},
+    };
+    for (const auto& [name, reply] : cases) {
+        SCOPED_TRACE(name);
+        FakeServer fresh;
+        Gate gate;
+        fresh.OnRequest(
+            [&, reply = reply](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
+                if (request.action != "first") return FakeServer::Reply(second);
+                gate.Wait();
+                return reply;
+            });
+        server_endpoint_t endpoint = fresh.Endpoint();
+        endpoint.answerWaitMs = 300;
+        const std::unique_ptr<TcpClient> client = Connected(endpoint);
 
-    EXPECT_EQ(client->ExecuteRequest("journal", "first", QJsonObject()), Failure("Server not responded"));
-    ASSERT_TRUE(client->EnsureConnected());
-    EXPECT_EQ(client->ExecuteRequest("journal", "second", QJsonObject()), second);
-    EXPECT_EQ(server.Requests().back().connection, 2);
+        EXPECT_EQ(client->ExecuteRequest("journal", "first", QJsonObject()), Failure("Server not responded"));
+        EXPECT_TRUE(client->IsConnected());
+        gate.Open();
+        EXPECT_EQ(client->ExecuteRequest("journal", "second", QJsonObject()), second);
+        EXPECT_TRUE(client->IsConnected());
+        EXPECT_EQ(fresh.Requests().back().connection, 1);
+        EXPECT_EQ(fresh.Connections(), 1);
+    }
 }
 
 TEST_F(TcpClientTest, BodyThatIsNotAnObjectGivesAnEmptyAnswerAndKeepsTheConnection) {

@@ -6,11 +6,13 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "console_test.h"
+#include "gate.h"
 
 namespace {
 
@@ -87,18 +89,20 @@ TEST_F(WrapTcpClientTest, EndedConnectionLosesTheSession) {
     };
     const std::vector<case_t> cases = {
         {"the server goes away while the console is idle", [](FakeServer& s, WrapTcpClient&) { s.HangUp(); }},
+        {"the server answers, then goes away in the same breath",
+         [](FakeServer& s, WrapTcpClient& c) {
+             s.OnRequest([](const FakeServer::request_t& r) -> std::optional<FakeServer::reply_t> {
+                 if (r.connection != 1 || r.page != "rules") return std::nullopt;
+                 FakeServer::reply_t reply = FakeServer::Reply({{"success", true}});
+                 reply.hangUp = true;
+                 return reply;
+             });
+             EXPECT_EQ(Query(c, "rules", "list"), (QJsonObject{{"success", true}}));
+         }},
         {"the server goes away during a request",
          [](FakeServer& s, WrapTcpClient& c) {
              s.OnRequest([](const FakeServer::request_t& r) -> std::optional<FakeServer::reply_t> {
                  if (r.connection == 1 && r.page == "rules") return FakeServer::reply_t{{}, true};
-                 return std::nullopt;
-             });
-             EXPECT_EQ(Query(c, "rules", "list").value("error"), "Server not responded");
-         }},
-        {"the answer does not come in time",
-         [](FakeServer& s, WrapTcpClient& c) {
-             s.OnRequest([](const FakeServer::request_t& r) -> std::optional<FakeServer::reply_t> {
-                 if (r.connection == 1 && r.page == "rules") return FakeServer::reply_t{};
                  return std::nullopt;
              });
              EXPECT_EQ(Query(c, "rules", "list").value("error"), "Server not responded");
@@ -123,6 +127,30 @@ TEST_F(WrapTcpClientTest, EndedConnectionLosesTheSession) {
         EXPECT_EQ(fresh.Requests().back().session, "");
         EXPECT_EQ(client->Login("admin", "pw"), QString()) << "and the user can log in again";
     }
+}
+
+// An answer that comes too late is one failed request: the session and its unsaved work stay.
+TEST_F(WrapTcpClientTest, ALateAnswerKeepsTheSession) {
+    FakeServer fresh;
+    server_endpoint_t endpoint = fresh.Endpoint();
+    endpoint.answerWaitMs = 300;
+    client = ConsoleTestAccess::UseServer(endpoint);
+    ASSERT_EQ(client->Login("admin", "pw"), QString());
+    Gate gate;
+    fresh.OnRequest([&](const FakeServer::request_t& r) -> std::optional<FakeServer::reply_t> {
+        if (r.page == "rules") gate.Wait();
+        return std::nullopt;
+    });
+    QSignalSpy lost(client.get(), &WrapTcpClient::sessionLost);
+
+    EXPECT_EQ(Query(*client, "rules", "list").value("error"), "Server not responded");
+    gate.Open();
+    EXPECT_EQ(Query(*client, "settings", "main_get").value("error"), "Page not found");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lost.count(), 0);
+    EXPECT_TRUE(client->IsLoggedIn());
+    EXPECT_EQ(fresh.Requests().back().connection, 1);
+    EXPECT_EQ(fresh.Requests().back().session, FakeServer::kSessionId);
 }
 
 TEST_F(WrapTcpClientTest, PermissionDeniedLosesTheSessionOnlyWhenUserinfoConfirmsIt) {
@@ -153,11 +181,47 @@ TEST_F(WrapTcpClientTest, PermissionDeniedLosesTheSessionOnlyWhenUserinfoConfirm
         QSignalSpy lost(client.get(), &WrapTcpClient::sessionLost);
 
         EXPECT_EQ(Query(*client, QString::fromStdString(c.page), "add"), kDenied);
-        EXPECT_EQ(fresh.Calls(), c.calls);
+        EXPECT_EQ(fresh.Calls(), Calls{c.calls.front()}) << "the question goes after the answer";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.Calls() == c.calls; }, kSignalWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lost.count() == (c.lost ? 1 : 0); }, kSignalWaitMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(lost.count(), c.lost ? 1 : 0);
         EXPECT_EQ(client->IsLoggedIn(), c.loggedIn && !c.lost);
     }
+}
+
+// Refusals that come together are answered by one question; one that comes after its answer asks again.
+TEST_F(WrapTcpClientTest, ARunOfRefusalsAsksWhetherTheSessionHoldsOnce) {
+    LogIn(2);
+    server.Answer("rules", "list", kDenied);
+    QSignalSpy confirmed(client.get(), &WrapTcpClient::userInfoUpdated);
+    QObject context;
+    int answered = 0;
+    for (int i = 0; i < 3; ++i) {
+        client->PostQuery("rules", "list", QJsonObject(), &context,
+                          [&](const QJsonObject&, const QString&) { ++answered; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 3 && server.Calls().size() == 4; }, kSignalWaitMs));
+    EXPECT_EQ(server.Calls(), (Calls{"rules/list", "rules/list", "rules/list", "userinfo/"}));
+    ASSERT_TRUE(confirmed.count() == 1 || confirmed.wait(kSignalWaitMs)) << "the session holds";
+
+    server.ClearRequests();
+    Query(*client, "rules", "list");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Calls().size() == 2; }, kSignalWaitMs));
+    EXPECT_EQ(server.Calls(), (Calls{"rules/list", "userinfo/"}));
+    EXPECT_TRUE(client->IsLoggedIn());
+}
+
+// The question's answer tells the role too: a role changed by an administrator counts at once.
+TEST_F(WrapTcpClientTest, TheQuestionsAnswerRenewsTheRole) {
+    LogIn(1);
+    server.Answer("users", "list", kDenied);
+    server.SetUser(1, QStringLiteral("admin"), QStringLiteral("Администратор"), 4);
+    QSignalSpy updated(client.get(), &WrapTcpClient::userInfoUpdated);
+    Query(*client, "users", "list");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->GetRole() == 4; }, kSignalWaitMs));
+    EXPECT_GE(updated.count(), 1);
+    EXPECT_TRUE(client->IsLoggedIn());
 }
 
 TEST_F(WrapTcpClientTest, AnswerNobodyAskedForDropsTheConnection) {
@@ -177,12 +241,9 @@ TEST_F(WrapTcpClientTest, AnswerNobodyAskedForDropsTheConnection) {
 }
 
 TEST_F(WrapTcpClientTest, LoginBeforeTheNewsArrivesMakesTheLossStale) {
-    server_endpoint_t endpoint = server.Endpoint();
-    endpoint.answerWaitMs = 300;
-    client = ConsoleTestAccess::UseServer(endpoint);
     LogIn();
     server.OnRequest([](const FakeServer::request_t& r) -> std::optional<FakeServer::reply_t> {
-        if (r.page == "rules") return FakeServer::reply_t{};
+        if (r.page == "rules" && r.connection == 1) return FakeServer::reply_t{{}, true};
         return std::nullopt;
     });
     QSignalSpy lost(client.get(), &WrapTcpClient::sessionLost);

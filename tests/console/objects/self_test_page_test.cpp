@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console_test.h"
+#include "gate.h"
 
 namespace {
 
@@ -54,20 +55,36 @@ class SelfTestPageTest : public ConsoleTest {
     std::atomic<int> readsAfter_{0};
 };
 
-TEST_F(SelfTestPageTest, TheStateIsShownAsTheScreenReadsItAndFailuresKeepTheirReason) {
+// The server may take half a minute to tell the state (it asks the service manager): the window goes on
+// meanwhile, and the state comes when it does.
+TEST_F(SelfTestPageTest, TheStateIsShownWhenItComesAndFailuresKeepTheirReason) {
     SelfTestPage page;
-    server.Answer("journal_audit", "last_selftest", State("2026-01-02 03:04:05"));
+    Gate gate;
+    server.OnRequest([&](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
+        if (request.action == "last_selftest") gate.Wait();
+        return FakeServer::Reply(State("2026-01-02 03:04:05"));
+    });
+    QSignalSpy shown(&page, &SelfTestPage::infoChanged);
+    page.getSelftestInfo();
+    EXPECT_TRUE(page.busy());
+    EXPECT_EQ(page.info(), "");
+    gate.Open();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_TRUE(WaitIdle(page));
     EXPECT_EQ(
-        QJsonDocument::fromJson(page.getSelftestInfo().toUtf8()).object(),
+        QJsonDocument::fromJson(page.info().toUtf8()).object(),
         (QJsonObject{
             {"success", true}, {"time", "2026-01-02 03:04:05"}, {"integrity", true}, {"ravlo", false}}));
     EXPECT_EQ(page.lastError(), "");
+    EXPECT_FALSE(page.running()) << "reading is no self-test";
 
     // The server goes away: nothing to show, and the reason.
     server.OnRequest([](const FakeServer::request_t&) {
         return std::optional<FakeServer::reply_t>({{}, true});
     });
-    EXPECT_EQ(page.getSelftestInfo(), "");
+    page.getSelftestInfo();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(page.info(), "");
     EXPECT_FALSE(page.lastError().isEmpty());
 }
 
@@ -89,8 +106,7 @@ TEST_F(SelfTestPageTest, ARequestedTestIsAwaitedUntilTheStateTellsOfANewerOne) {
                                      "journal_audit/last_selftest", "journal_audit/last_selftest",
                                      "journal_audit/last_selftest", "journal_audit/last_selftest"}))
         << "the state before the request, one request only, and the reads until the newer test";
-    EXPECT_EQ(QJsonDocument::fromJson(page.getSelftestInfo().toUtf8()).object().value("time"),
-              "2026-01-02 03:05:00");
+    EXPECT_EQ(QJsonDocument::fromJson(page.info().toUtf8()).object().value("time"), "2026-01-02 03:05:00");
 }
 
 TEST_F(SelfTestPageTest, AWaitEndsWithItsReasonWhenTheRequestFailsOrTheEngineDoesNotRunTheTest) {

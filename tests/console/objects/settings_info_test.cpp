@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console_test.h"
+#include "waiting.h"
 
 namespace {
 
@@ -37,6 +38,25 @@ QJsonObject Refusal(const char* error) {
     return {{"success", false}, {"error", error}};
 }
 
+QString MainSet(SettingsInfo& settings, int days, int audMinutes, int trafMinutes) {
+    return Outcome(settings, &SettingsInfo::setMainSettingsDone, [&] {
+        settings.setMainSettings(days, 1, 1, audMinutes, 1, 1, trafMinutes, false, false, false);
+    });
+}
+
+QString ServerSet(SettingsInfo& settings, const QString& address, int minutes) {
+    return Outcome(settings, &SettingsInfo::setServerSettingsDone,
+                   [&] { settings.setServerSettings(address, minutes); });
+}
+
+// The mode that getNetModeDone told.
+int NetMode(SettingsInfo& settings) {
+    QSignalSpy told(&settings, &SettingsInfo::getNetModeDone);
+    settings.getNetMode();
+    if (told.isEmpty() && !told.wait(5000)) return -2;
+    return told.takeFirst().at(0).toInt();
+}
+
 class SettingsInfoTest : public ConsoleTest {
   protected:
     void SetUp() override {
@@ -51,6 +71,10 @@ class SettingsInfoTest : public ConsoleTest {
 
 TEST_F(SettingsInfoTest, SecondsAreReadAsDaysAndMinutes) {
     SettingsInfo settings;
+    QSignalSpy read(&settings, &SettingsInfo::settingsRead);
+    EXPECT_TRUE(settings.busy()) << "read without waiting";
+    ASSERT_TRUE(WaitLoaded(settings));
+    EXPECT_EQ(read.count(), 2);
     EXPECT_EQ(server.Calls(), (Calls{"settings/main_get", "settings/server_get"}));
     EXPECT_EQ(settings.getSelftestPeriod(), 1);
     EXPECT_EQ(settings.getJournalAuditSize(), 100000);
@@ -71,8 +95,14 @@ TEST_F(SettingsInfoTest, SecondsAreReadAsDaysAndMinutes) {
 
 TEST_F(SettingsInfoTest, AChangeIsSentInSecondsAndReadBack) {
     SettingsInfo settings;
+    ASSERT_TRUE(WaitLoaded(settings));
     server.ClearRequests();
-    settings.setMainSettings(settings.getSelftestPeriod(), 1, 2, 3, 4, 5, 6, true, false, true);
+    EXPECT_EQ(Outcome(settings, &SettingsInfo::setMainSettingsDone,
+                      [&] {
+                          settings.setMainSettings(settings.getSelftestPeriod(), 1, 2, 3, 4, 5, 6, true,
+                                                   false, true);
+                      }),
+              QString());
     ASSERT_EQ(server.Calls(), (Calls{"settings/main_set", "settings/main_get"}));
     const QJsonObject sent = server.Requests()[0].data;
     EXPECT_EQ(sent.value("selftest_period"), 86400) << "one whole day";
@@ -81,7 +111,7 @@ TEST_F(SettingsInfoTest, AChangeIsSentInSecondsAndReadBack) {
     EXPECT_EQ(sent.value("journal_event_agg"), 0) << "not the 7 that was read";
 
     server.ClearRequests();
-    settings.setServerSettings("/srv/central.json", 15);
+    EXPECT_EQ(ServerSet(settings, "/srv/central.json", 15), QString());
     ASSERT_EQ(server.Calls(), (Calls{"settings/server_set", "settings/server_get"}));
     EXPECT_EQ(server.Requests()[0].data.value("period"), "900");
 }
@@ -90,6 +120,7 @@ TEST_F(SettingsInfoTest, AChangeIsSentInSecondsAndReadBack) {
 // sent, with a text the screen can show.
 TEST_F(SettingsInfoTest, PeriodsTheServerCannotHoldAreRefusedUnsent) {
     SettingsInfo settings;
+    ASSERT_TRUE(WaitLoaded(settings));
     struct case_t {
         int days, audMinutes, trafMinutes;
         const char* error;
@@ -104,21 +135,21 @@ TEST_F(SettingsInfoTest, PeriodsTheServerCannotHoldAreRefusedUnsent) {
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.error);
         server.ClearRequests();
-        settings.setMainSettings(c.days, 1, 1, c.audMinutes, 1, 1, c.trafMinutes, false, false, false);
+        EXPECT_EQ(MainSet(settings, c.days, c.audMinutes, c.trafMinutes), c.error);
         EXPECT_EQ(server.Calls(), Calls{});
         EXPECT_EQ(settings.lastError(), c.error);
         EXPECT_EQ(settings.getSelftestPeriod(), 1) << "the fields stay";
     }
     for (int minutes : {-1, 35791395}) {
         server.ClearRequests();
-        settings.setServerSettings("/srv/central.json", minutes);
+        EXPECT_EQ(ServerSet(settings, "/srv/central.json", minutes), "Value out of range: period");
         EXPECT_EQ(server.Calls(), Calls{});
         EXPECT_EQ(settings.lastError(), "Value out of range: period");
     }
 
     // The largest that fit go through.
     server.ClearRequests();
-    settings.setMainSettings(24855, 1, 1, 35791394, 1, 1, 35791394, false, false, false);
+    EXPECT_EQ(MainSet(settings, 24855, 35791394, 35791394), QString());
     ASSERT_EQ(server.Calls(), (Calls{"settings/main_set", "settings/main_get"}));
     EXPECT_EQ(server.Requests()[0].data.value("selftest_period"), 2147472000);
     EXPECT_EQ(server.Requests()[0].data.value("sec_live_traf"), 2147483640);
@@ -127,21 +158,27 @@ TEST_F(SettingsInfoTest, PeriodsTheServerCannotHoldAreRefusedUnsent) {
 
 TEST_F(SettingsInfoTest, ARefusalKeepsTheFieldsAndShowsTheServersText) {
     SettingsInfo settings;
+    ASSERT_TRUE(WaitLoaded(settings));
     QSignalSpy changed(&settings, &SettingsInfo::lastErrorChanged);
     server.Answer("settings", "main_set", Refusal("Permission denied"));
     server.ClearRequests();
-    settings.setMainSettings(3, 1, 1, 1, 1, 1, 1, true, true, true);
+    EXPECT_EQ(MainSet(settings, 3, 1, 1), "Permission denied");
     // Nothing is read back; the client only asks whether the session still holds.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Calls().size() == 2; }, 5000));
     EXPECT_EQ(server.Calls(), (Calls{"settings/main_set", "userinfo/"}));
     EXPECT_EQ(settings.lastError(), "Permission denied");
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(settings.getSelftestPeriod(), 1);
 
     server.Answer("global_settings", "download", Refusal("Rules: not a list"));
-    EXPECT_FALSE(settings.downloadGlobalSettings("/tmp/broken.json"));
+    EXPECT_EQ(Outcome(settings, &SettingsInfo::downloadGlobalSettingsDone,
+                      [&] { settings.downloadGlobalSettings("/tmp/broken.json"); }),
+              "Rules: not a list");
     EXPECT_EQ(settings.lastError(), "Rules: not a list");
     server.Answer("global_settings", "upload", kOk);
-    EXPECT_TRUE(settings.uploadGlobalSettings("/tmp/configuration.json"));
+    EXPECT_EQ(Outcome(settings, &SettingsInfo::uploadGlobalSettingsDone,
+                      [&] { settings.uploadGlobalSettings("/tmp/configuration.json"); }),
+              QString());
     EXPECT_EQ(settings.lastError(), "");
 
     server.ClearRequests();
@@ -152,6 +189,7 @@ TEST_F(SettingsInfoTest, ARefusalKeepsTheFieldsAndShowsTheServersText) {
 
 TEST_F(SettingsInfoTest, TheModeIsReadOnlyAsOneOfTheFive) {
     SettingsInfo settings;
+    ASSERT_TRUE(WaitLoaded(settings));
     struct case_t {
         const char* what;
         QJsonObject answer;
@@ -169,51 +207,50 @@ TEST_F(SettingsInfoTest, TheModeIsReadOnlyAsOneOfTheFive) {
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
         server.Answer("settings", "get_net_mode", c.answer);
-        EXPECT_EQ(settings.getNetMode(), c.mode);
+        EXPECT_EQ(NetMode(settings), c.mode);
         EXPECT_EQ(settings.lastError().isEmpty(), c.mode != -1);
     }
 
     ConsoleTestAccess::ForgetClient();
-    EXPECT_EQ(settings.getNetMode(), -1) << "no client";
+    EXPECT_EQ(NetMode(settings), -1) << "no client";
     EXPECT_EQ(settings.lastError(), "Not connected to server");
 }
 
-TEST_F(SettingsInfoTest, ASwitchOfModeIsTrueOnlyWhenTheRulesWereApplied) {
+TEST_F(SettingsInfoTest, ASwitchOfModeSucceedsOnlyWhenTheRulesWereApplied) {
     SettingsInfo settings;
+    ASSERT_TRUE(WaitLoaded(settings));
     struct case_t {
         const char* what;
         int mode;
         QJsonObject setAnswer;
         QJsonObject applyAnswer;
         Calls calls;
-        bool result;
         const char* error;
     };
     const std::vector<case_t> cases = {
-        {"both accepted", 4, kOk, kOk, {"settings/set_net_mode", "rules/apply"}, true, ""},
+        {"both accepted", 4, kOk, kOk, {"settings/set_net_mode", "rules/apply"}, ""},
         {"mode refused",
          4,
          Refusal("Wrong json params."),
          kOk,
          {"settings/set_net_mode"},
-         false,
          "Wrong json params."},
         {"apply refused",
          2,
          kOk,
          Refusal("File not created"),
          {"settings/set_net_mode", "rules/apply"},
-         false,
          "File not created"},
-        {"below the modes", -1, kOk, kOk, {}, false, "Wrong network mode: -1"},
-        {"above the modes", 5, kOk, kOk, {}, false, "Wrong network mode: 5"},
+        {"below the modes", -1, kOk, kOk, {}, "Wrong network mode: -1"},
+        {"above the modes", 5, kOk, kOk, {}, "Wrong network mode: 5"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
         server.Answer("settings", "set_net_mode", c.setAnswer);
         server.Answer("rules", "apply", c.applyAnswer);
         server.ClearRequests();
-        EXPECT_EQ(settings.setNetMode(c.mode), c.result);
+        EXPECT_EQ(Outcome(settings, &SettingsInfo::setNetModeDone, [&] { settings.setNetMode(c.mode); }),
+                  c.error);
         EXPECT_EQ(server.Calls(), c.calls);
         EXPECT_EQ(settings.lastError(), c.error);
     }
@@ -222,11 +259,15 @@ TEST_F(SettingsInfoTest, ASwitchOfModeIsTrueOnlyWhenTheRulesWereApplied) {
 TEST_F(SettingsInfoTest, WithoutAClientNothingIsSentAndTheFieldsStayZero) {
     ConsoleTestAccess::ForgetClient();
     SettingsInfo settings;
+    ASSERT_TRUE(WaitLoaded(settings));
     EXPECT_EQ(settings.getSelftestPeriod(), 0);
     EXPECT_EQ(settings.getAddress(), "");
     EXPECT_EQ(settings.lastError(), "Not connected to server");
-    EXPECT_FALSE(settings.setNetMode(1));
-    EXPECT_FALSE(settings.uploadGlobalSettings("/tmp/x.json"));
+    EXPECT_EQ(Outcome(settings, &SettingsInfo::setNetModeDone, [&] { settings.setNetMode(1); }),
+              "Not connected to server");
+    EXPECT_EQ(Outcome(settings, &SettingsInfo::uploadGlobalSettingsDone,
+                      [&] { settings.uploadGlobalSettings("/tmp/x.json"); }),
+              "Not connected to server");
     EXPECT_EQ(server.Calls(), Calls{});
 }
 

@@ -1,6 +1,7 @@
 // Runs the screens' Qt Quick Test cases (the tst_*.qml files beside this file; one per run with -input)
 // offscreen, with the real screens from the program's resources and the test doubles of the module's
-// types in place of the real ones. Every warning that names a screen fails the run.
+// types in place of the real ones (the main window's placement is real: it talks to no server). Every warning
+// that names a screen fails the run.
 
 #include <QApplication>
 #include <QQmlEngine>
@@ -11,6 +12,7 @@
 #include "offscreen_leaks.h"
 #include "qml_types.h"
 #include "screen_warning_gate.h"
+#include "window_placement.h"
 
 int main(int argc, char** argv) {
     ScreenWarningGate* gate = ScreenWarningGate::InstallForOffscreenRun();
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     double_types::RegisterDoubles(qml_types::kModule);
+    qmlRegisterType<WindowPlacement>(qml_types::kModule, qml_types::kMajorVersion, qml_types::kMinorVersion,
+                                     "WindowPlacement");
     qmlRegisterSingletonType<ScreenWarningGate>(
         "ScreenTest", 1, 0, "ScreenWarnings", [](QQmlEngine*, QJSEngine*) {
             QQmlEngine::setObjectOwnership(ScreenWarningGate::GetInstance(), QQmlEngine::CppOwnership);

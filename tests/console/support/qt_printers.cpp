@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRect>
 #include <QString>
 #include <ostream>
 
@@ -21,4 +22,8 @@ void PrintTo(const QJsonObject& object, std::ostream* out) {
 
 void PrintTo(const QJsonValue& value, std::ostream* out) {
     *out << QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.width() << 'x' << rect.height() << " at " << rect.x() << ',' << rect.y();
 }

@@ -64,7 +64,8 @@ LiveTestCase {
 
         // The protected network's filters page lists it, made and applied already: nothing is left staged.
         var filters = item(screenOf(mainWindow), "expert.page3")
-        compare(filters.userModelRef.rowCount(), 1)
+        tryVerify(function() { return !filters.userModelRef.busy && filters.userModelRef.rowCount() === 1 }, 10000,
+                  "the filter listed")
         verify(!filters.userModelRef.isModify())
     }
 

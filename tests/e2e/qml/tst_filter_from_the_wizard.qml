@@ -17,6 +17,7 @@ LiveTestCase {
         click(expert, mode === 1 ? "navigation.filtersPrivate" : "navigation.filtersProtected")
         var page = item(expert, mode === 1 ? "expert.page2" : "expert.page3")
         tryVerify(function() { return page.visible })
+        tryVerify(function() { return !page.userModelRef.busy }, 10000, "the filters listed")
         return page
     }
 
@@ -44,8 +45,9 @@ LiveTestCase {
         verify(page.userModelRef.isModify())
         picture(mainWindow, "filters_staged_" + action)
         click(page, "filters.apply")
+        tryVerify(function() { return !page.userModelRef.busy && !page.userModelRef.isModify() }, 10000,
+                  "nothing is left staged")
         verify(!item(page, "filters.failure").visible, item(page, "filters.failure").text)
-        verify(!page.userModelRef.isModify(), "nothing is left staged")
         compare(page.userModelRef.rowCount(), 1, "the filter is listed as stored")
     }
 

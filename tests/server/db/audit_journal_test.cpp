@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +350,52 @@ TEST_F(AuditJournal, CheckFindsTheNewestBrokenRow) {
         EXPECT_EQ(result.stored != result.computed, k.verdict == Verdict::kHashMismatch);
         EXPECT_EQ(result.rows != result.hashes, k.verdict == Verdict::kCountMismatch);
     }
+}
+
+// An operation that holds the configuration's connection (a long import, a trim of the audit journal) lets
+// the reads that a console waits for go on: they have a connection of their own.
+TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
+    AddSampleRows();
+    std::promise<void> held;
+    std::promise<void> release;
+    std::future<bool> holder = std::async(std::launch::async, [&] {
+        return c.db.ChangeConfiguration([&](configuration_writer_t&) {
+            held.set_value();
+            release.get_future().wait_for(std::chrono::seconds(30));
+            return false;
+        });
+    });
+    held.get_future().wait();
+
+    QList<AuditEventValue> events;
+    EXPECT_TRUE(c.db.GetAuditJournal(events, 100, -1, -1, 0, "", "", "", "", -1));
+    EXPECT_EQ(events.size(), 7);
+    bool succeeded = false;
+    QString date;
+    EXPECT_TRUE(c.db.GetInfoLastSelftest(succeeded, date));
+    EXPECT_EQ(date, "2024-01-06 10:00:00");
+    bool found = true;
+    EXPECT_TRUE(c.db.CheckJournalIntegrityEvent(found));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(Check().verdict, Verdict::kIntact);
+    QHash<int, QString> names;
+    EXPECT_TRUE(c.db.GetRuleNames({1}, names));
+    EXPECT_EQ(names.value(1), "Действие по умолчанию");
+    EXPECT_EQ(holder.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    release.set_value();
+    EXPECT_FALSE(holder.get());
+}
+
+// A read that a console waits for ends within its limit, even when that is too short for it.
+TEST_F(AuditJournal, AListingEndsWithinItsLimit) {
+    FillRows(20000);
+    DbConnection hurried(2000, std::chrono::milliseconds(1));
+    hurried.Connect(Q(c.files.ConfigPath()));
+    QList<AuditEventValue> events;
+    EXPECT_FALSE(hurried.GetAuditJournal(events, -1, -1, -1, 0, "row", "", "", "", 6));
+    EXPECT_TRUE(c.db.GetAuditJournal(events, -1, -1, -1, 0, "row", "", "", "", 6));
+    EXPECT_EQ(events.size(), 20000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connected_database.h"
@@ -126,6 +127,29 @@ TEST_F(RequestAuditTest, AScopeEndsWithItsRequest) {
     for (int i = 0; i < kRepeats + 2; ++i)
         RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 3, "petr", "");
     EXPECT_EQ(CountRows(), 2 * kRepeats + 2);
+}
+
+// Requests of one account served on several threads at once share one bound.
+TEST_F(RequestAuditTest, RequestsOnSeveralThreadsShareTheirAccountsBound) {
+    constexpr int kThreads = 8;
+    constexpr int kEach = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            const RequestAudit::Scope scope(audit, kAccount);
+            for (int i = 0; i < kEach; ++i) {
+                RegisterAuditEvent::RegEvent(c.db, kEventTrafficJournalRead, 3, "Система",
+                                             QString::number(t * kEach + i));
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(CountRows(), kRows);
+    EXPECT_EQ(audit.Withheld(), quint64(kThreads * kEach - kRows));
+    const int mark = LastRow();
+    audit.Flush();
+    EXPECT_EQ(RowsAfter(mark), (std::vector<std::string>{"34 3 uid 1000 " + kSummary +
+                                                         std::to_string(kThreads * kEach - kRows)}));
 }
 
 }  // namespace

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QDateTime>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connected_database.h"
@@ -389,6 +397,64 @@ TEST_F(TrafficJournal, UnreadableRuleNamesStillList) {
     // A name filter cannot be applied without the names: the listing fails.
     QList<TrafficJournalValue> filtered;
     EXPECT_FALSE(log.GetTrafficJournalEvents(filtered, 10, -1, -1, "", "", "", "Старое(удален)", "", -1));
+}
+
+// Whether thread `tid` of this process sleeps in a timed wait (SQLite's busy handler sleeps so between
+// its tries for a lock), not in a wait for a mutex.
+bool SleepsInATimedWait(pid_t tid) {
+    std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string number;
+    syscall >> number;
+    return number == std::to_string(SYS_clock_nanosleep) || number == std::to_string(SYS_nanosleep);
+}
+
+// The engine holds the journal's write lock (a long batch); the cleaner's trim waits for it with its
+// connection held. The console's reads go on meanwhile.
+TEST_F(TrafficJournal, ReadsGoOnWhileATrimWaitsForTheEnginesWriteLock) {
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back({At(i), "10.0.0." + std::to_string(i % 3), "d", 10, 6, 1});
+    Insert(rows);
+    db_log_connection patient(60000, &c.db);
+    patient.ConnectLog(Q(c.files.JournalPath()));
+    sqlite3* engine = nullptr;
+    ASSERT_EQ(sqlite3_open(c.files.JournalPath().c_str(), &engine), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::atomic<pid_t> trimmer{0};
+    std::future<bool> trimmed = std::async(std::launch::async, [&] {
+        trimmer = gettid();
+        return patient.ClearTrafficJournal(1000);
+    });
+    const auto waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(trimmer != 0 && SleepsInATimedWait(trimmer)) && std::chrono::steady_clock::now() < waitLimit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(SleepsInATimedWait(trimmer)) << "the trim never waited for the lock";
+
+    QList<TrafficJournalValue> groups;
+    EXPECT_TRUE(patient.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", "", "", -1));
+    EXPECT_EQ(groups.size(), 3);
+    EXPECT_EQ(patient.GetCountTrafficJournalEvents(""), 3000);
+    QList<QString> times;
+    EXPECT_TRUE(patient.GetTimesEvent(10, "10.0.0.2", "d", times));
+    EXPECT_EQ(times.size(), 100);
+    EXPECT_EQ(trimmed.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    sqlite3_exec(engine, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(engine);
+    EXPECT_TRUE(trimmed.get());
+    EXPECT_EQ(patient.GetTrafficJournalSize(), 2000);
+}
+
+// A read that a console waits for ends within its limit, even when that is too short for it.
+TEST_F(TrafficJournal, AListingEndsWithinItsLimit) {
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 20000; ++i) rows.push_back({At(i), "10.0." + std::to_string(i), "d", 10, 6, 1});
+    Insert(rows);
+    db_log_connection hurried(2000, &c.db, std::chrono::milliseconds(1));
+    hurried.ConnectLog(Q(c.files.JournalPath()));
+    QList<TrafficJournalValue> groups;
+    EXPECT_FALSE(hurried.GetTrafficJournalEvents(groups, -1, -1, -1, "10.0", "", "", "", "", 0));
+    EXPECT_EQ(List(-1, "10.0", "", "", "", "", 0).size(), 20000);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class Router : public ::testing::Test {
     QJsonObject Send(connection_context_t& connection, const QString& page,
                      const QString& session = QString(), const QString& action = QString(),
                      const QByteArray& data = QByteArray()) {
-        return router.Serve(connection, {session, page, action, data});
+        return router.Serve(connection, {session, page, action, data}).Wait();
     }
 
     // A request sent by the local account `uid`.
@@ -46,7 +46,7 @@ class Router : public ::testing::Test {
                        const QString& session = QString(), const QString& action = QString(),
                        const QByteArray& data = QByteArray()) {
         const net_protocol::CommandData request{session, page, action, data, fs_identity_t{uid, uid, {}}};
-        return router.Serve(connection, request);
+        return router.Serve(connection, request).Wait();
     }
 
     QJsonObject Login(connection_context_t& connection, const QString& login, const QString& pwd) {
@@ -429,12 +429,13 @@ TEST(RouterOnABrokenDatabase, AFailedLookUpIsAFailedLoginAndAnythingElseAnIntern
     RequestRouter router(broken, dispatcher, lockout, sessions);
 
     connection_context_t connection;
-    const QJsonObject login = router.Serve(connection, {"", "login", "", R"({"user": "a", "pwd": "b"})"});
+    const QJsonObject login =
+        router.Serve(connection, {"", "login", "", R"({"user": "a", "pwd": "b"})"}).Wait();
     EXPECT_EQ(login.value("error").toString(), kWrongInput);
 
     connection.loginUserId = 7;
     const QString session = sessions.Open(7);
-    const QJsonObject other = router.Serve(connection, {session, "userinfo", "", ""});
+    const QJsonObject other = router.Serve(connection, {session, "userinfo", "", ""}).Wait();
     EXPECT_EQ(other, QJsonObject({{"success", false}, {"error", "Internal error"}}));
 }
 

@@ -32,15 +32,16 @@ using std::chrono::milliseconds;
 // blocking calls; its database is a fresh copy with one administrator, "admin" / "pw".
 class ServerOnThread {
   public:
-    explicit ServerOnThread(const server_limits_t& limits = server_limits_t()) {
+    explicit ServerOnThread(const server_limits_t& limits = server_limits_t(),
+                            RequestDispatcher::HandlerFactory pages = StubPages()) {
         c.files.Exec("INSERT INTO users (login, pwd, name, role) VALUES ('admin', '" +
                      password_hash::Make("pw").toStdString() + "', 'Админ', 1)");
         context_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
             &context_,
-            [this, limits] {
-                dispatcher_ = std::make_unique<RequestDispatcher>(c.db, StubPages());
+            [this, limits, pages] {
+                dispatcher_ = std::make_unique<RequestDispatcher>(c.db, pages);
                 router_ = std::make_unique<RequestRouter>(c.db, *dispatcher_, lockout_, sessions_);
                 server_ = std::make_unique<TcpServer>(*router_, directory.path() + "/sock", limits);
             },
@@ -344,6 +345,81 @@ TEST(TcpServer, TheEndOfALoggedInConnectionIsAuditedAsALogout) {
     }
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(server.AuditCount(kEventUserLoggedOut), 1);
+}
+
+// While the answers to requests that take long are worked out, the other connections are served and
+// each connection gets its answers in the order of its requests.
+TEST(TcpServer, RequestsThatTakeLongHoldNoOtherConnection) {
+    const auto gate = std::make_shared<Gate>();
+    ServerOnThread server(server_limits_t(), HeldPages(gate));
+    SocketClient first(server.SocketPath());
+    SocketClient second(server.SocketPath());
+    SocketClient third(server.SocketPath());
+    ASSERT_TRUE(first.Login("admin", "pw"));
+    ASSERT_TRUE(second.Login("admin", "pw"));
+    ASSERT_TRUE(third.Login("admin", "pw"));
+    // Sent together: the answer to "userinfo" has to wait for the one before it.
+    ASSERT_TRUE(first.Send(net_protocol::EncodeRequestFrame(first.session, "journal", "list", "{}") +
+                           net_protocol::EncodeRequestFrame(first.session, "userinfo", "", "{}")));
+    ASSERT_TRUE(second.Send(net_protocol::EncodeRequestFrame(second.session, "journal", "count", "{}")));
+    ASSERT_TRUE(gate->AwaitWaiting(2)) << "both requests are worked out at once";
+
+    EXPECT_EQ(third.Request("userinfo").value("login").toString(), "admin");
+    EXPECT_EQ(Error(third.Request("")), "Wrong size of page name");
+
+    gate->Open();
+    const std::optional<QJsonObject> list = first.Read();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->value("action").toString(), "list");
+    EXPECT_EQ(first.Read().value_or(QJsonObject()).value("login").toString(), "admin");
+    EXPECT_EQ(second.Read().value_or(QJsonObject()).value("action").toString(), "count");
+    EXPECT_EQ(first.Request("userinfo").value("login").toString(), "admin");
+}
+
+// A frame that waits behind an answer being worked out waits for the server, not for its client: the
+// frame deadline does not close its connection meanwhile.
+TEST(TcpServer, FramesBehindARequestThatTakesLongAreNotDue) {
+    server_limits_t limits;
+    limits.frameDeadline = milliseconds(1000);
+    const auto gate = std::make_shared<Gate>();
+    ServerOnThread server(limits, HeldPages(gate));
+    SocketClient client(server.SocketPath());
+    ASSERT_TRUE(client.Login("admin", "pw"));
+    const std::string userinfo = net_protocol::EncodeRequestFrame(client.session, "userinfo", "", "{}");
+    ASSERT_TRUE(client.Send(net_protocol::EncodeRequestFrame(client.session, "journal", "list", "{}") +
+                            userinfo.substr(0, 5)));
+    ASSERT_TRUE(gate->AwaitWaiting(1));
+    // Once this one is closed for its unfinished frame, the deadline has passed for the first one too.
+    SocketClient late(server.SocketPath());
+    ASSERT_TRUE(late.Send(userinfo.substr(0, 5)));
+    EXPECT_TRUE(late.ClosedByServer());
+
+    gate->Open();
+    EXPECT_EQ(client.Read().value_or(QJsonObject()).value("action").toString(), "list");
+    // The rest of the frame, in time after the answer before it.
+    ASSERT_TRUE(client.Send(userinfo.substr(5)));
+    EXPECT_EQ(client.Read().value_or(QJsonObject()).value("login").toString(), "admin");
+}
+
+// A connection that ends while its answer is worked out leaves nothing behind that could hold or harm the
+// server.
+TEST(TcpServer, AConnectionThatEndsBeforeItsAnswerLeavesTheServerServing) {
+    const auto gate = std::make_shared<Gate>();
+    ServerOnThread server(server_limits_t(), HeldPages(gate));
+    {
+        SocketClient gone(server.SocketPath());
+        ASSERT_TRUE(gone.Login("admin", "pw"));
+        ASSERT_TRUE(gone.Send(net_protocol::EncodeRequestFrame(gone.session, "journal", "list", "{}")));
+        ASSERT_TRUE(gate->AwaitWaiting(1));
+    }
+    for (int attempt = 0; attempt < 100 && server.AuditCount(kEventUserLoggedOut) == 0; ++attempt) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_EQ(server.AuditCount(kEventUserLoggedOut), 1);
+    gate->Open();
+    SocketClient next(server.SocketPath());
+    ASSERT_TRUE(next.Login("admin", "pw"));
+    EXPECT_EQ(next.Request("journal", "list").value("action").toString(), "list");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ QJsonObject DispatchedPageTest::Serve(const QString& page, const QString& action
     user.id = 40 + role;
     user.login = "user" + QString::number(role);
     user.role = role;
-    return dispatcher.Serve(user, {"session", page, action, QJsonDocument(data).toJson()});
+    return dispatcher.Serve(user, {"session", page, action, QJsonDocument(data).toJson()}).Wait();
 }
 
 std::vector<std::string> DispatchedPageTest::AuditRows() const {

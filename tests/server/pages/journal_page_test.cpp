@@ -189,4 +189,21 @@ TEST_F(JournalPageTest, OnlyTheFourActionsAreServed) {
     EXPECT_EQ(page.exec({}, "LIST", {}), Failure("Query is wrong: LIST"));
 }
 
+// A listing is worked out on a thread of the dispatcher, its audit rows bounded for the account that
+// asked as on the thread that took the request.
+TEST_F(JournalPageTest, AListWorkedOutElsewhereIsAuditedWithinItsAccountsBound) {
+    net_protocol::UserValue user;
+    user.id = 41;
+    user.role = 1;
+    const net_protocol::CommandData request{"session", "journal", "list", "{}",
+                                            fs_identity_t{1000, 1000, {}}};
+    for (int i = 0; i < RequestAudit::kRepeatsPerPeriod + 3; ++i) {
+        const request_reply_t reply = dispatcher.Serve(user, request);
+        EXPECT_FALSE(reply.Ready());
+        EXPECT_TRUE(reply.Wait().value("success").toBool());
+    }
+    EXPECT_EQ(AuditRows(), std::vector<std::string>(RequestAudit::kRepeatsPerPeriod, "34|41|Система|"));
+    EXPECT_EQ(dispatcher.Requests().Withheld(), 3u);
+}
+
 }  // namespace

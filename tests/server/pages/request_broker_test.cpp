@@ -9,6 +9,7 @@
 #include "fs_wrapper.h"
 #include "page_registry.h"
 #include "process_wrapper.h"
+#include "role_table.h"
 #include "stub_pages.h"
 
 namespace {
@@ -106,6 +107,29 @@ TEST(PageRegistry, NamesAreComparedExactly) {
         EXPECT_EQ(RequestBroker::GetHandler(QString(entry.page).toUpper(), nullptr, nullptr), nullptr);
     }
     EXPECT_EQ(RequestBroker::GetHandler("protocols", nullptr, nullptr), nullptr);
+}
+
+// The actions that can take seconds, which the dispatcher works out off the event loop: the child
+// processes, the journals' reads and the self-test; nothing else.
+TEST(PageRegistry, TheActionsThatTakeLongAreTheChildProcessesTheJournalReadsAndTheSelfTest) {
+    const std::vector<std::pair<const char*, std::vector<const char*>>> takingLong = {
+        {"applications", {"list"}},
+        {"journal", {"list", "times", "count"}},
+        {"journal_audit", {"list", "last_selftest"}},
+        {"global_settings", {"selftest"}},
+    };
+    for (const role_table::entry_t& entry : role_table::Entries()) {
+        if (!entry.action) continue;
+        SCOPED_TRACE(std::string(entry.page) + " " + entry.action);
+        const std::shared_ptr<RequestBroker> page = RequestBroker::GetHandler(entry.page, nullptr, nullptr);
+        if (!page) continue;
+        bool expected = false;
+        for (const auto& [name, actions] : takingLong) {
+            for (const char* action : actions)
+                expected |= entry.page == std::string(name) && entry.action == std::string(action);
+        }
+        EXPECT_EQ(page->TakesLong(entry.action), expected);
+    }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class RoleTable : public ::testing::Test {
     QJsonObject Serve(int role, const QString& page, const QString& action) {
         // Each request in a period of its own, so that every refusal gets its own row.
         dispatcher.Refusals().Flush();
-        return dispatcher.Serve(UserWithRole(role), {"session", page, action, "{}"});
+        return dispatcher.Serve(UserWithRole(role), {"session", page, action, "{}"}).Wait();
     }
     std::string LastAudit() {
         return c.files.Scalar(
@@ -167,7 +167,8 @@ TEST(RealDispatcher, PagesWithoutAHandlerAreNotFound) {
     for (const role_table::entry_t& entry : role_table::Entries()) {
         if (!entry.action || RequestBroker::GetHandler(entry.page, nullptr, nullptr)) continue;
         SCOPED_TRACE(Key(entry));
-        const QJsonObject answer = dispatcher.Serve(UserWithRole(1), {"s", entry.page, entry.action, "{}"});
+        const QJsonObject answer =
+            dispatcher.Serve(UserWithRole(1), {"s", entry.page, entry.action, "{}"}).Wait();
         EXPECT_EQ(answer.value("error").toString(), entry.roles & 1 ? "Page not found" : "Permission denied");
     }
 }

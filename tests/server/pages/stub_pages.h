@@ -2,7 +2,10 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "request_broker.h"
@@ -40,5 +43,58 @@ inline RequestDispatcher::HandlerFactory StubPages() {
               const std::shared_ptr<process_wrapper_t>&) -> std::shared_ptr<RequestBroker> {
         if (page == QLatin1String("rules")) return std::make_shared<ThrowingPage>();
         return std::make_shared<EchoPage>();
+    };
+}
+
+// Where stand-in actions wait until the test opens it; a minute at most, so that a failing test ends.
+class Gate {
+  public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // Waits at the gate.
+    void Pass() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait_for(lock, kLongest, [this] { return open_; });
+        --waiting_;
+    }
+    // Whether `count` callers wait at the gate at once before a minute has passed.
+    bool AwaitWaiting(int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kLongest, [this, count] { return waiting_ == count; });
+    }
+
+  private:
+    static constexpr std::chrono::minutes kLongest{1};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool open_ = false;
+};
+
+// Echoes; every action takes long: it waits at the gate first.
+class HeldPage : public EchoPage {
+  public:
+    explicit HeldPage(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
+                     const QJsonObject& data) override {
+        gate_->Pass();
+        return EchoPage::exec(user, action, data);
+    }
+    bool TakesLong(const QString&) const override { return true; }
+
+  private:
+    std::shared_ptr<Gate> gate_;
+};
+
+// Every page is a HeldPage at `gate`.
+inline RequestDispatcher::HandlerFactory HeldPages(std::shared_ptr<Gate> gate) {
+    return [gate](const QString&, const std::shared_ptr<fs_wrapper_t>&,
+                  const std::shared_ptr<process_wrapper_t>&) -> std::shared_ptr<RequestBroker> {
+        return std::make_shared<HeldPage>(gate);
     };
 }

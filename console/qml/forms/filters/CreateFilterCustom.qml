@@ -27,6 +27,9 @@ Window {
     property alias cbPrivate: cbPrivate
     property alias modelListConnections: modelListConnections
     readonly property string filterName: txtFilterName.text.trim()
+    // The modes asked for and not yet answered, in order: [mode, box, name] each; and the failures so far.
+    property var making: []
+    property var failures: []
 
     function setNameFilter(nameApplication) {
         txtFilterName.text = (blocktraffic ? "Блокировка " : "Разрешить ") + nameApplication
@@ -41,33 +44,41 @@ Window {
         }
         var filter = { "name": filterName, "conn": connections, "blocked": blocktraffic }
         var boxes = [[1, cbPrivate, "Частная сеть"], [2, cbSafety, "Защищенная сеть"]]
-        var errors = []
-        for (var j = 0; j < boxes.length; ++j) {
-            var mode = boxes[j][0]
-            var box = boxes[j][1]
-            if (!box.checked)
-                continue
-            filter.fwmode = mode
-            var error = creator.createBlockedFilter(JSON.stringify(filter), app)
-            // The page shows the new filter beside what is staged there.
-            stackLayout.userFilters(mode).refresh()
-            if (error !== "") {
-                errors.push(boxes[j][2] + ": " + error)
-                continue
-            }
-            // Made there: a second try must not make it twice.
-            box.checked = false
+        var asked = boxes.filter(function(box) { return box[1].checked })
+        // Known before the first answer, which may come at once.
+        making = asked
+        failures = []
+        for (var j = 0; j < asked.length; ++j) {
+            filter.fwmode = asked[j][0]
+            creator.createBlockedFilter(JSON.stringify(filter), app)
         }
-        if (errors.length === 0) {
+    }
+
+    // The creator's answer for the first mode still awaited.
+    function made(error) {
+        var mode = making[0]
+        making = making.slice(1)
+        // The page shows the new filter beside what is staged there.
+        stackLayout.userFilters(mode[0]).refresh()
+        if (error !== "") {
+            failures = failures.concat([mode[2] + ": " + error])
+        } else {
+            // Made there: a second try must not make it twice.
+            mode[1].checked = false
+        }
+        if (making.length > 0)
+            return
+        if (failures.length === 0) {
             close()
             return
         }
-        failure.text = errors.join("\n")
+        failure.text = failures.join("\n")
         failure.open()
     }
 
     title: "Создание нового фильтра"
-    modality: Qt.ApplicationModal
+    // Modal to the console's window only: see WizardWindow.
+    modality: Qt.WindowModal
     flags: Qt.Dialog
     width: 400
     height: 500
@@ -79,6 +90,8 @@ Window {
 
     FilterCreator {
         id: creator
+
+        onCreateBlockedFilterDone: filterCustom.made(error)
     }
 
     ListModel {
@@ -224,7 +237,7 @@ Window {
 
                 objectName: "filterCustom.make"
                 text: filterCustom.blocktraffic ? "Блокировать" : "Разрешить"
-                enabled: (cbPrivate.checked || cbSafety.checked) && !txtFilterName.refused
+                enabled: (cbPrivate.checked || cbSafety.checked) && !txtFilterName.refused && !creator.busy
                 onClicked: filterCustom.makeFilter()
             }
 
@@ -242,7 +255,7 @@ Window {
         id: failure
 
         objectName: "filterCustom.failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Создание фильтра"
         standardButtons: StandardButton.Ok

@@ -264,7 +264,7 @@ WizardWindow {
         id: duplicate
 
         objectName: "filterWizard.duplicate"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Создание фильтра"
         text: "Фильтр с таким именем уже существует"
@@ -275,7 +275,7 @@ WizardWindow {
         id: failure
 
         objectName: "filterWizard.failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Создание фильтра"
         standardButtons: StandardButton.Ok

@@ -88,13 +88,20 @@ Rectangle {
     }
 
     function deleteFilter() {
-        var error = rulesModel.deleteRule(String(idFilter))
+        rulesModel.deleteRule(String(idFilter))
         close()
-        if (error !== "")
-            failed("Удаление фильтра", error)
     }
 
     color: Theme.panel
+
+    Connections {
+        target: editForm.rulesModel
+
+        function onDeleteRuleDone(error) {
+            if (error !== "")
+                editForm.failed("Удаление фильтра", error)
+        }
+    }
 
     Item {
         id: head

@@ -14,6 +14,12 @@ WizardWindow {
     property int step: 0
     readonly property string filterName: nameInput.text.trim()
     readonly property string ports: portInput.text.trim()
+    // While the port is being hidden: the protocol book is shared, and only this window's requests are its to
+    // answer.
+    property bool hiding: false
+    // The modes asked for and not yet answered, in order: [mode, box, name] each; and the failures so far.
+    property var making: []
+    property var failures: []
 
     function refreshDialog() {
         step = 0
@@ -24,6 +30,7 @@ WizardWindow {
         protectedBox.checked = false
         timetables.arrayChecked = []
         timetables.updateData()
+        nameInput.forceActiveFocus()
     }
 
     function protocolBook() {
@@ -32,32 +39,46 @@ WizardWindow {
 
 
     function hide() {
-        var book = protocolBook()
-        var answer = book.hideProtocolPart(JSON.stringify({ "port": ports }))
-        var protocol = answer !== "" ? JSON.parse(answer) : null
-        if (!protocol) {
+        hiding = true
+        protocolBook().hideProtocolPart(JSON.stringify({ "port": ports }))
+    }
+
+    // The port's protocol book is stored: the filter of each mode chosen goes next.
+    function portStored(protocol, error) {
+        if (protocol === "") {
+            hiding = false
             close()
-            if (book.lastError !== "")
-                showFailure(book.lastError)
+            if (error !== "")
+                showFailure(error)
             return
         }
-        var rule = { "action": "DROP", "name": filterName, "fwmode": 1, "protocol": protocol,
+        var rule = { "action": "DROP", "name": filterName, "fwmode": 1, "protocol": JSON.parse(protocol),
                      "timetables": timetables.arrayChecked }
         var boxes = [[1, privateBox, "Частная сеть"], [2, protectedBox, "Защищенная сеть"]]
-        var errors = []
-        for (var i = 0; i < boxes.length; ++i) {
-            if (!boxes[i][1].checked)
-                continue
-            rule.fwmode = boxes[i][0]
-            var error = book.hideProtocol(JSON.stringify(rule))
-            // The page shows the new filter beside what is staged there.
-            stackLayout.userFilters(boxes[i][0]).refresh()
-            if (error !== "")
-                errors.push(boxes[i][2] + ": " + error)
+        // Known before the first answer, which may come at once.
+        making = boxes.filter(function(box) { return box[1].checked })
+        failures = []
+        var asked = making
+        for (var i = 0; i < asked.length; ++i) {
+            rule.fwmode = asked[i][0]
+            protocolBook().hideProtocol(JSON.stringify(rule))
         }
+    }
+
+    // The filter of the first mode still awaited is made, or why not.
+    function filterMade(error) {
+        var mode = making[0]
+        making = making.slice(1)
+        // The page shows the new filter beside what is staged there.
+        stackLayout.userFilters(mode[0]).refresh()
+        if (error !== "")
+            failures = failures.concat([mode[2] + ": " + error])
+        if (making.length > 0)
+            return
+        hiding = false
         close()
-        if (errors.length > 0)
-            showFailure(errors.join("\n"))
+        if (failures.length > 0)
+            showFailure(failures.join("\n"))
     }
 
     function showFailure(text) {
@@ -76,9 +97,9 @@ WizardWindow {
     backButton.enabled: step > 0
     nextButton.text: step === 1 ? "Сохранить" : "Далее"
     // Read while shown: the books and filters it names are the expert console's.
-    nextButton.enabled: step > 0 || (visible && (privateBox.checked || protectedBox.checked)
-                                     && protocolBook().checkPort(ports)
-                                     && stackLayout.userFilters(1).checkName(filterName))
+    nextButton.enabled: !hiding && (step > 0 || (visible && (privateBox.checked || protectedBox.checked)
+                                                 && protocolBook().checkPort(ports)
+                                                 && stackLayout.userFilters(1).checkName(filterName)))
 
     onBack: step = 0
     onNext: {
@@ -87,6 +108,19 @@ WizardWindow {
             return
         }
         hide()
+    }
+
+    Connections {
+        target: hidePort.protocolBook()
+
+        function onHideProtocolPartDone(protocol, error) {
+            if (hidePort.hiding)
+                hidePort.portStored(protocol, error)
+        }
+        function onHideProtocolDone(fwmode, error) {
+            if (hidePort.hiding)
+                hidePort.filterMade(error)
+        }
     }
 
     Column {
@@ -161,7 +195,7 @@ WizardWindow {
         id: failure
 
         objectName: "hidePort.failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Скрытие портов"
         standardButtons: StandardButton.Ok

@@ -15,6 +15,8 @@ Item {
     // What this list's search narrows the model to; empty when it does not.
     property string searchedText: ""
     readonly property bool searching: searchedText !== ""
+    // The model is shared: only the book this list asked for is this list's to answer.
+    property bool storing: false
 
     // The view reads the rows again, without a search; what is staged on the book page stays.
     function updateData() {
@@ -38,13 +40,24 @@ Item {
     function addAddress() {
         var address = searchedText
         var items = [{ "id": -1, "value": address, "visible": false }]
-        var error = bookModel.storeRef(address, JSON.stringify(items), JSON.stringify([]))
-        if (error !== "") {
-            failure.text = error
-            failure.open()
-            return
+        storing = true
+        bookModel.storeRef(address, JSON.stringify(items), JSON.stringify([]))
+    }
+
+    Connections {
+        target: addressList.bookModel
+
+        function onStoreRefDone(error) {
+            if (!addressList.storing)
+                return
+            addressList.storing = false
+            if (error !== "") {
+                failure.text = error
+                failure.open()
+                return
+            }
+            addressList.updateData()
         }
-        updateData()
     }
 
     SearchFrom {
@@ -90,7 +103,8 @@ Item {
             objectName: addressList.name + ".addAddress"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Добавить новый адрес"
-            enabled: userInfoMainView.userRole() === 1 && addressList.bookModel.checkAddressValue(addressList.searchedText)
+            enabled: userInfoMainView.userRole() === 1 && !addressList.storing
+                     && addressList.bookModel.checkAddressValue(addressList.searchedText)
             onClicked: addressList.addAddress()
         }
     }
@@ -99,7 +113,7 @@ Item {
         id: failure
 
         objectName: addressList.name + ".failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Добавление адреса"
         standardButtons: StandardButton.Ok

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 1.4
 import QtQuick.Dialogs 1.2
 import "../.."
 
@@ -81,16 +82,11 @@ Item {
     }
 
     function removeBook(row) {
-        if (!bookModel.removeRef(row))
-            showFailure("Удаление справочника", "Ошибка удаления справочника", bookModel.lastError)
-        refreshToolBar()
+        bookModel.removeRef(row)
     }
 
     function applyChanges() {
-        var error = bookModel.applyChanges()
-        refreshToolBar()
-        if (error !== "")
-            showFailure("Применение изменений", error)
+        bookModel.applyChanges()
     }
 
     function cancelChanges() {
@@ -108,6 +104,16 @@ Item {
             bookPage.closeForm()
             bookPage.currentRow = -1
             bookPage.refreshToolBar()
+        }
+        function onRemoveRefDone(error) {
+            bookPage.refreshToolBar()
+            if (error !== "")
+                bookPage.showFailure("Удаление справочника", "Ошибка удаления справочника", error)
+        }
+        function onApplyChangesDone(error) {
+            bookPage.refreshToolBar()
+            if (error !== "")
+                bookPage.showFailure("Применение изменений", error)
         }
     }
 
@@ -162,7 +168,7 @@ Item {
             image: "../../res/icons/general-upload.png"
             caption: "Применить изменения"
             visible: bookPage.modified
-            enabled: bookPage.administrator
+            enabled: bookPage.administrator && !bookPage.bookModel.busy
             onClicked: bookPage.applyChanges()
         }
 
@@ -173,8 +179,16 @@ Item {
             image: "../../res/icons/general-reset.png"
             caption: "Отмена"
             visible: bookPage.modified
-            enabled: bookPage.administrator
+            enabled: bookPage.administrator && !bookPage.bookModel.busy
             onClicked: bookPage.cancelChanges()
+        }
+
+        BusyIndicator {
+            objectName: bookPage.name + ".busy"
+            width: Theme.inputHeight
+            height: Theme.inputHeight
+            running: bookPage.bookModel.busy
+            visible: running
         }
 
         // After the links, on lines of its own when there is no room beside them.
@@ -325,7 +339,7 @@ Item {
         id: failure
 
         objectName: bookPage.name + ".failure"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         standardButtons: StandardButton.Ok
     }

@@ -115,7 +115,7 @@ WizardWindow {
         id: duplicate
 
         objectName: bookWizard.name + ".duplicate"
-        modality: Qt.ApplicationModal
+        modality: Qt.WindowModal
         icon: StandardIcon.Critical
         title: "Создание справочника"
         text: "Справочник с таким именем уже существует"

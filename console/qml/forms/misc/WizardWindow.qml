@@ -4,7 +4,8 @@ import "../.."
 
 // The frame of a wizard's window: the step's title, the wizard's sub-title, the step's content and the
 // buttons "Назад" and "Далее" (the wizard names the last step's button). Its items are "<name>.step",
-// "<name>.back" and "<name>.next".
+// "<name>.back" and "<name>.next". Having no cancel button, it closes on Escape as on the title bar's close
+// box.
 Window {
     id: wizardWindow
 
@@ -26,9 +27,18 @@ Window {
         y = Screen.virtualY + (Screen.height - height) / 2
     }
 
-    modality: Qt.ApplicationModal
+    // Modal to the console's window, which is all that an application-wide modality would block too: under
+    // a window manager that answers the activation of a dialog by focusing its parent first (matchbox), an
+    // application-modal window has Qt hand the focus back and forth without end, and the console never
+    // paints, takes input or ends again.
+    modality: Qt.WindowModal
     flags: Qt.Dialog
     color: Theme.page
+    // Once the window system has the window shown: the keys go to the step at once.
+    onVisibleChanged: {
+        if (visible)
+            Qt.callLater(requestActivate)
+    }
 
     Column {
         id: head
@@ -71,6 +81,12 @@ Window {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
+    }
+
+    // Whichever item of the window has the keys.
+    Shortcut {
+        sequence: "Esc"
+        onActivated: wizardWindow.close()
     }
 
     Row {

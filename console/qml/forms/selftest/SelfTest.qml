@@ -4,29 +4,36 @@ import com.re.revivar 1.0
 import "../.."
 
 // The state of the firewall's last self-test, and a button that asks for a new one. The engine runs an
-// asked-for test a few seconds after the request: the page shows the state at once and again once the
-// test has run, and says meanwhile that it waits; a failed request shows the server's reason.
+// asked-for test a few seconds after the request: the page shows the state once it has been read (the
+// server may take half a minute to tell it) and again once the test has run, and says meanwhile that it
+// waits; a failed request shows the server's reason. The state is first read when the page is first shown.
 Item {
     id: selfTestView
 
     // What the last reading of the state gave: {"success", "time", "integrity", "ravlo"}.
-    property var info: ({})
+    readonly property var info: parse(selfTestPage.info)
+    property bool read: false
 
-    function refresh() {
-        var read = {}
+    function parse(text) {
         try {
-            read = JSON.parse(selfTestPage.getSelftestInfo())
+            return JSON.parse(text)
         } catch (unreadable) {
+            return {}
         }
-        info = read
     }
 
-    Component.onCompleted: refresh()
+    function readOnce() {
+        if (read || !visible)
+            return
+        read = true
+        selfTestPage.getSelftestInfo()
+    }
+
+    onVisibleChanged: readOnce()
+    Component.onCompleted: readOnce()
 
     SelfTestPage {
         id: selfTestPage
-
-        onSelftestFinished: selfTestView.refresh()
     }
 
     HeaderControl {
@@ -52,11 +59,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             image: "../../res/icons/general-start@4x.png"
             caption: "Запустить самотестирование"
-            enabled: !selfTestPage.busy
-            onClicked: {
-                selfTestPage.runSelfTest()
-                selfTestView.refresh()
-            }
+            enabled: !selfTestPage.running
+            onClicked: selfTestPage.runSelfTest()
         }
 
         BusyIndicator {
@@ -71,7 +75,7 @@ Item {
         Text {
             objectName: "selfTest.waiting"
             anchors.verticalCenter: parent.verticalCenter
-            visible: selfTestPage.busy
+            visible: selfTestPage.running
             text: "Самотестирование выполняется..."
             color: Theme.text
             font.pixelSize: Theme.fontSize

@@ -5,6 +5,7 @@
 class ApplicationsModelDouble : public DoubleTableModel {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   public:
     explicit ApplicationsModelDouble(QObject* parent = nullptr)
         : DoubleTableModel("ApplicationsModel", {"nameApp", "connApp"}, parent) {}
@@ -19,7 +20,9 @@ class ApplicationsModelDouble : public DoubleTableModel {
     }
 
     bool busy() const { return recorder_.Read<bool>("busy"); }
+    QString lastError() const { return recorder_.Read<QString>("lastError"); }
 
   signals:
     void busyChanged();
+    void lastErrorChanged();
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+
 #include "base_model_double.h"
 
 // Its rows are read again, and contentChanged() emitted, after each operation that changes the rows or
@@ -13,13 +17,23 @@ class BaseBookReferenceModelDouble : public BaseModelDouble {
     Q_INVOKABLE bool addRef(const QString& name, const QString& sel, const QString& exc) {
         return Changed(recorder_.Call<bool>("addRef", {name, sel, exc}));
     }
-    Q_INVOKABLE bool removeRef(int row) { return Changed(recorder_.Call<bool>("removeRef", {row})); }
+    Q_INVOKABLE void removeRef(int row) {
+        const QString error = recorder_.Call<QString>("removeRef", {row});
+        recorder_.Later([this, error] {
+            Changed(error.isEmpty());
+            emit removeRefDone(error);
+        });
+    }
     Q_INVOKABLE bool editRef(int index, const QString& name, const QString& sel, const QString& exc) {
         return Changed(recorder_.Call<bool>("editRef", {index, name, sel, exc}));
     }
-    Q_INVOKABLE QString applyChanges() { return Reloaded(recorder_.Call<QString>("applyChanges")); }
-    Q_INVOKABLE QString storeRef(const QString& name, const QString& sel, const QString& exc) {
-        return Reloaded(recorder_.Call<QString>("storeRef", {name, sel, exc}));
+    Q_INVOKABLE void applyChanges() {
+        const QString error = recorder_.Call<QString>("applyChanges");
+        Reloaded([this, error] { emit applyChangesDone(error); });
+    }
+    Q_INVOKABLE void storeRef(const QString& name, const QString& sel, const QString& exc) {
+        const QString error = recorder_.Call<QString>("storeRef", {name, sel, exc});
+        Reloaded([this, error] { emit storeRefDone(error); });
     }
     Q_INVOKABLE void cancelChanges() {
         recorder_.Call("cancelChanges");
@@ -43,9 +57,12 @@ class BaseBookReferenceModelDouble : public BaseModelDouble {
     }
     Q_INVOKABLE void updateData() {
         recorder_.Call("updateData");
-        Reloaded(QString());
+        Reloaded([] {});
     }
-    Q_INVOKABLE QString refresh() { return Reloaded(recorder_.Call<QString>("refresh")); }
+    Q_INVOKABLE void refresh() {
+        recorder_.Call("refresh");
+        Reloaded([] {});
+    }
     Q_INVOKABLE bool checkValue(const QString& value) const {
         return recorder_.Call<bool>("checkValue", {value});
     }
@@ -66,16 +83,26 @@ class BaseBookReferenceModelDouble : public BaseModelDouble {
     Q_INVOKABLE bool checkIpV6Prefix(const QString& text) const {
         return recorder_.Call<bool>("checkIpV6Prefix", {text});
     }
-    Q_INVOKABLE QString hideProtocol(const QString& json) {
-        return Reloaded(recorder_.Call<QString>("hideProtocol", {json}));
+    // The answer scripted for hideProtocol is the error; the mode is the one asked for.
+    Q_INVOKABLE void hideProtocol(const QString& json) {
+        const QString error = recorder_.Call<QString>("hideProtocol", {json});
+        const int fwmode = QJsonDocument::fromJson(json.toUtf8()).object().value("fwmode").toInt(-1);
+        recorder_.Later([this, fwmode, error] { emit hideProtocolDone(fwmode, error); });
     }
-    Q_INVOKABLE QString hideProtocolPart(const QString& json) {
-        return recorder_.Call<QString>("hideProtocolPart", {json});
+    // The answer scripted for hideProtocolPart is the protocol, and lastError the error.
+    Q_INVOKABLE void hideProtocolPart(const QString& json) {
+        const QString protocol = recorder_.Call<QString>("hideProtocolPart", {json});
+        Reloaded([this, protocol] { emit hideProtocolPartDone(protocol, lastError()); });
     }
 
   signals:
     void contentChanged();
     void lastErrorChanged();
+    void removeRefDone(const QString& error);
+    void applyChangesDone(const QString& error);
+    void storeRefDone(const QString& error);
+    void hideProtocolPartDone(const QString& protocol, const QString& error);
+    void hideProtocolDone(int fwmode, const QString& error);
 
   protected:
     BaseBookReferenceModelDouble(const char* type, QObject* parent)
@@ -88,9 +115,12 @@ class BaseBookReferenceModelDouble : public BaseModelDouble {
         emit contentChanged();
         return true;
     }
-    QString Reloaded(const QString& error) {
-        Reload();
-        emit contentChanged();
-        return error;
+    // The rows read again and the outcome told, once control is back in the event loop.
+    void Reloaded(std::function<void()> told) {
+        recorder_.Later([this, told = std::move(told)] {
+            Reload();
+            emit contentChanged();
+            told();
+        });
     }
 };

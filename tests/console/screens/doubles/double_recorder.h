@@ -4,7 +4,9 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <type_traits>
+#include <utility>
 
 #include "double_journal.h"
 
@@ -27,6 +29,11 @@ class DoubleRecorder {
     template <typename T>
     T Read(const char* property, const QVariantList& args = {}) const {
         return Convert<T>(DoubleJournal::GetInstance()->Read(Key(property), args));
+    }
+
+    // Runs `answer` once control is back in the event loop, as the real types' answers of the server come.
+    void Later(std::function<void()> answer) const {
+        QMetaObject::invokeMethod(self_, std::move(answer), Qt::QueuedConnection);
     }
 
   private:

@@ -2,10 +2,12 @@
 
 #include "double_table_model.h"
 
+// The answer scripted for getSrcNames is what getSrcNamesDone tells, from the event loop.
 class JournalAuditModelDouble : public DoubleTableModel {
     Q_OBJECT
     Q_PROPERTY(int mask READ getMask WRITE setMask)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   public:
     explicit JournalAuditModelDouble(QObject* parent = nullptr)
         : DoubleTableModel(
@@ -23,7 +25,10 @@ class JournalAuditModelDouble : public DoubleTableModel {
     }
     Q_INVOKABLE void resetFilter() { recorder_.Call("resetFilter"); }
     Q_INVOKABLE void setSortDirection(int dir) { recorder_.Call("setSortDirection", {dir}); }
-    Q_INVOKABLE QString getSrcNames() { return recorder_.Call<QString>("getSrcNames"); }
+    Q_INVOKABLE void getSrcNames() {
+        const QString names = recorder_.Call<QString>("getSrcNames");
+        recorder_.Later([this, names] { emit getSrcNamesDone(names); });
+    }
     Q_INVOKABLE int getAuditMask() const { return recorder_.Call<int>("getAuditMask"); }
     Q_INVOKABLE bool validateTime(const QString& timeStr) const {
         return recorder_.Call<bool>("validateTime", {timeStr});
@@ -32,9 +37,12 @@ class JournalAuditModelDouble : public DoubleTableModel {
     int getMask() const { return mask_; }
     void setMask(int mask) { mask_ = mask; }
     bool busy() const { return recorder_.Read<bool>("busy"); }
+    QString lastError() const { return recorder_.Read<QString>("lastError"); }
 
   signals:
     void busyChanged();
+    void lastErrorChanged();
+    void getSrcNamesDone(const QString& names);
 
   private:
     int mask_ = 0;

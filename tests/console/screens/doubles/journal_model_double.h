@@ -2,10 +2,13 @@
 
 #include "double_table_model.h"
 
+// The answers scripted for listFilters and listTimes are what their ...Done signals tell, from the event
+// loop.
 class JournalModelDouble : public DoubleTableModel {
     Q_OBJECT
     Q_PROPERTY(int counter READ counter WRITE setCounter NOTIFY counterChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
   public:
     explicit JournalModelDouble(QObject* parent = nullptr)
         : DoubleTableModel("JournalModel",
@@ -24,9 +27,13 @@ class JournalModelDouble : public DoubleTableModel {
     }
     Q_INVOKABLE void resetFilter() { recorder_.Call("resetFilter"); }
     Q_INVOKABLE void setSortDirection(int dir) { recorder_.Call("setSortDirection", {dir}); }
-    Q_INVOKABLE QString listFilters() { return recorder_.Call<QString>("listFilters"); }
-    Q_INVOKABLE QVariant listTimes(int ruleid, const QString& src, const QString& dst) {
-        return recorder_.Call<QVariant>("listTimes", {ruleid, src, dst});
+    Q_INVOKABLE void listFilters() {
+        const QString names = recorder_.Call<QString>("listFilters");
+        recorder_.Later([this, names] { emit listFiltersDone(names); });
+    }
+    Q_INVOKABLE void listTimes(int ruleid, const QString& src, const QString& dst) {
+        const QVariant times = recorder_.Call<QVariant>("listTimes", {ruleid, src, dst});
+        recorder_.Later([this, ruleid, src, dst, times] { emit listTimesDone(ruleid, src, dst, times); });
     }
 
     int counter() const { return counter_; }
@@ -35,6 +42,7 @@ class JournalModelDouble : public DoubleTableModel {
         emit counterChanged(QString::number(counter));
     }
     bool busy() const { return recorder_.Read<bool>("busy"); }
+    QString lastError() const { return recorder_.Read<QString>("lastError"); }
 
   public slots:
     void updateCounter() { recorder_.Call("updateCounter"); }
@@ -42,6 +50,9 @@ class JournalModelDouble : public DoubleTableModel {
   signals:
     void counterChanged(const QString& counter);
     void busyChanged();
+    void lastErrorChanged();
+    void listFiltersDone(const QString& names);
+    void listTimesDone(int ruleid, const QString& src, const QString& dst, const QVariant& times);
 
   private:
     int counter_ = 0;

@@ -6,6 +6,7 @@
 
 class ProtocolsModelDouble : public DoubleTableModel {
     Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   public:
     explicit ProtocolsModelDouble(QObject* parent = nullptr)
         : DoubleTableModel("ProtocolsModel", {"id", "name", "protocol", "desc"}, parent) {}
@@ -23,4 +24,9 @@ class ProtocolsModelDouble : public DoubleTableModel {
                                   const QList<int>& childIds) {
         recorder_.Call("editProtocol", {id, name, protocol, ports, QVariant::fromValue(childIds)});
     }
+
+    bool busy() const { return recorder_.Read<bool>("busy"); }
+
+  signals:
+    void busyChanged();
 };

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 
 #include "base_model_double.h"
 
 // Its rows are read with [fwmode, fwtype]: again after each operation that changes them in the real model,
-// as a reset where the real model reloads and as a layout change where it changes them in place.
+// as a reset where the real model reloads (from the event loop, before the outcome is told, as the real
+// model's answers come) and as a layout change where it changes them in place.
 class RulesModelDouble : public BaseModelDouble {
     Q_OBJECT
     Q_PROPERTY(int fwmode READ fwmode WRITE setFwmode NOTIFY fwmodeChanged)
@@ -34,13 +36,18 @@ class RulesModelDouble : public BaseModelDouble {
     Q_INVOKABLE bool editRule(const QString& rule) {
         return Changed(recorder_.Call<bool>("editRule", {rule}));
     }
-    Q_INVOKABLE QString deleteRule(const QString& idx) {
-        return Reloaded(recorder_.Call<QString>("deleteRule", {idx}));
+    Q_INVOKABLE void deleteRule(const QString& idx) {
+        const QString error = recorder_.Call<QString>("deleteRule", {idx});
+        Reloaded([this, error] { emit deleteRuleDone(error); });
     }
-    Q_INVOKABLE QString deleteRules(const QList<qint32>& idxs) {
-        return Reloaded(recorder_.Call<QString>("deleteRules", {QVariant::fromValue(idxs)}));
+    Q_INVOKABLE void deleteRules(const QList<qint32>& idxs) {
+        const QString error = recorder_.Call<QString>("deleteRules", {QVariant::fromValue(idxs)});
+        Reloaded([this, error] { emit deleteRulesDone(error); });
     }
-    Q_INVOKABLE QString applyRules() { return Reloaded(recorder_.Call<QString>("applyRules")); }
+    Q_INVOKABLE void applyRules() {
+        const QString error = recorder_.Call<QString>("applyRules");
+        Reloaded([this, error] { emit applyRulesDone(error); });
+    }
     Q_INVOKABLE bool checkName(const QString& name) const {
         return recorder_.Call<bool>("checkName", {name});
     }
@@ -56,10 +63,9 @@ class RulesModelDouble : public BaseModelDouble {
         recorder_.Call("updateData");
         Reload();
     }
-    Q_INVOKABLE QString refresh() {
-        const QString error = recorder_.Call<QString>("refresh");
-        Reload();
-        return error;
+    Q_INVOKABLE void refresh() {
+        recorder_.Call("refresh");
+        Reloaded([] {});
     }
     Q_INVOKABLE void signalUpdate() {
         recorder_.Call("signalUpdate");
@@ -84,6 +90,9 @@ class RulesModelDouble : public BaseModelDouble {
     void fwmodeChanged();
     void fwtypeChanged();
     void lastErrorChanged();
+    void deleteRuleDone(const QString& error);
+    void deleteRulesDone(const QString& error);
+    void applyRulesDone(const QString& error);
 
   private:
     QVariantList RowArguments() const override { return {fwmode_, fwtype_}; }
@@ -91,9 +100,12 @@ class RulesModelDouble : public BaseModelDouble {
         if (done) Relayout();
         return done;
     }
-    QString Reloaded(const QString& error) {
-        Reload();
-        return error;
+    // The rows read again and the outcome told, once control is back in the event loop.
+    void Reloaded(std::function<void()> told) {
+        recorder_.Later([this, told = std::move(told)] {
+            Reload();
+            told();
+        });
     }
 
     int fwmode_ = 0;

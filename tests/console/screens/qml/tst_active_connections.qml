@@ -166,4 +166,16 @@ ScreenTestCase {
         Doubles.answer("ApplicationsModel.busy", false)
         verify(linkEnabled(page))
     }
+
+    // A refusal, a failure of the server or a time-out is no empty list: the page shows the server's text.
+    function test_a_failed_load_shows_why() {
+        var page = openPage()
+        var error = item(page, "connections.error")
+        verify(!error.visible)
+        Doubles.answer("ApplicationsModel.lastError", "Permission denied")
+        verify(error.visible)
+        compare(error.text, "Permission denied")
+        Doubles.answer("ApplicationsModel.lastError", "")
+        verify(!error.visible)
+    }
 }

@@ -146,6 +146,16 @@ ScreenTestCase {
     }
 
     // The wizard's three steps end in one staged book; nothing is applied.
+    function test_escape_closes_the_wizard_data() {
+        return [{ tag: "protocols" }, { tag: "addresses" }, { tag: "timetables" }]
+    }
+
+    function test_escape_closes_the_wizard(data) {
+        var wizard = openWizard(openBooks(data.tag), data.tag)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !wizard.visible }, 5000, "the wizard is closed")
+    }
+
     function test_the_address_wizard_stages_its_book() {
         var page = openBooks("addresses")
         var wizard = openWizard(page, "addresses")
@@ -282,15 +292,16 @@ ScreenTestCase {
     function test_a_failed_deletion_says_so() {
         Doubles.answer("BookRefAddressModel.rows", [{ "idRef": 7, "nameRef": "Серверы", "valueRef": "any",
                                                       "contentRef": "[]", "exceptionsRef": "[]" }])
-        Doubles.answer("BookRefAddressModel.removeRef", false)
+        Doubles.answer("BookRefAddressModel.removeRef", "Exist links to reference.")
         var page = openBooks("addresses")
         clickMade(page, "addresses.row0")
         click(page, "addresses.delete0")
         compare(Doubles.calls("BookRefAddressModel.removeRef"), [[0]])
         var failure = item(page, "addresses.failure")
-        verify(failure.visible)
+        tryVerify(function() { return failure.visible }, 5000, "once the server said why")
         compare(failure.title, "Удаление справочника")
         compare(failure.text, "Ошибка удаления справочника")
+        compare(failure.informativeText, "Exist links to reference.")
         failure.close()
     }
 
@@ -369,5 +380,15 @@ ScreenTestCase {
     function clickMade(root, name) {
         tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
         return click(root, name)
+    }
+
+    function test_the_page_shows_that_it_waits_for_the_server() {
+        var page = openBooks("addresses")
+        var busy = item(page, "addresses.busy")
+        verify(!busy.visible)
+        Doubles.answer("BookRefAddressModel.busy", true)
+        verify(busy.visible)
+        Doubles.answer("BookRefAddressModel.busy", false)
+        verify(!busy.visible)
     }
 }

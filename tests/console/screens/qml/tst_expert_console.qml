@@ -185,7 +185,7 @@ ScreenTestCase {
         var window = openExpertConsole(1)
         Doubles.answer("SettingsInfo.getNetMode", data.mode)
         screenOf(window).updateFooterInfo()
-        compare(item(screenOf(window), "expert.footerText").text, data.text)
+        tryCompare(item(screenOf(window), "expert.footerText"), "text", data.text)
         var image = item(screenOf(window), "expert.footerImage")
         compare(image.source.toString(),
                 data.image === "" ? "" : "qrc:/res/newpack/auxiliary/white/" + data.image)

@@ -79,10 +79,10 @@ ScreenTestCase {
                                   { "prt": "UDP", "src": "10.0.0.2", "dst": "10.0.0.1:53" }])
             compare(made[i][1], true, "made for an application")
         }
-        // The pages list the new filter and keep what they stage.
+        // Once each is made, the pages list the new filter and keep what they stage.
+        tryVerify(function() { return !window.visible }, 5000)
         compare(Doubles.count("RulesModel.refresh"), data.modes.length)
         compare(Doubles.count("RulesModel.updateData"), 0)
-        verify(!window.visible)
     }
 
     function test_hiding_needs_a_name_a_port_and_a_mode_data() {
@@ -127,6 +127,9 @@ ScreenTestCase {
         Doubles.clearCalls()
         click(window.contentItem, "hidePort.next")
         compare(Doubles.calls("BookRefProtocolModel.hideProtocolPart"), [[JSON.stringify({ "port": "8080" })]])
+        verify(!item(window.contentItem, "hidePort.next").enabled, "one hiding at a time")
+        // The filters go once the port's book is stored.
+        tryVerify(function() { return !window.visible }, 5000)
         var hidden = Doubles.calls("BookRefProtocolModel.hideProtocol").map(function(args) {
             return JSON.parse(args[0])
         })
@@ -140,7 +143,26 @@ ScreenTestCase {
         }
         compare(Doubles.count("RulesModel.refresh"), 2)
         compare(Doubles.count("RulesModel.applyRules"), 0, "what the pages stage is not sent")
-        verify(!window.visible)
+    }
+
+    function test_a_mode_that_could_not_be_hidden_is_said() {
+        Doubles.answer("BookRefProtocolModel.checkPort", true)
+        Doubles.answer("BookRefProtocolModel.hideProtocolPart", JSON.stringify({ "id": 40, "name": "Порт 8080" }))
+        Doubles.answer("BookRefProtocolModel.hideProtocol", function(args) {
+            return JSON.parse(args[0]).fwmode === 2 ? "Input data error" : ""
+        })
+        var window = openWindow("qrc:/forms/filters/HidePort.qml")
+        window.refreshDialog()
+        item(window.contentItem, "hidePort.name").text = "Веб"
+        item(window.contentItem, "hidePort.port").text = "8080"
+        click(window.contentItem, "hidePort.private")
+        click(window.contentItem, "hidePort.protected")
+        click(window.contentItem, "hidePort.next")
+        click(window.contentItem, "hidePort.next")
+        var failure = item(window, "hidePort.failure")
+        tryVerify(function() { return failure.visible }, 5000)
+        compare(failure.text, "Защищенная сеть: Input data error")
+        compare(Doubles.count("RulesModel.refresh"), 2)
     }
 
     function test_hiding_stops_when_no_protocol_comes_back() {
@@ -154,7 +176,14 @@ ScreenTestCase {
         click(window.contentItem, "hidePort.next")
         Doubles.clearCalls()
         click(window.contentItem, "hidePort.next")
+        tryVerify(function() { return !window.visible }, 5000)
         compare(Doubles.count("BookRefProtocolModel.hideProtocol"), 0)
-        verify(!window.visible)
+    }
+
+    // As the security-modes page opens it: the keys go to the name at once.
+    function test_the_port_hiding_window_opens_with_the_keys_in_the_name() {
+        var window = openWindow("qrc:/forms/filters/HidePort.qml")
+        window.refreshDialog()
+        tryVerify(function() { return item(window.contentItem, "hidePort.name").activeFocus })
     }
 }

@@ -142,7 +142,7 @@ ScreenTestCase {
         staged = false
         click(page, "filters.apply")
         compare(Doubles.count("RulesModel.applyRules"), 1)
-        verify(!item(page, "filters.apply").visible)
+        tryVerify(function() { return !item(page, "filters.apply").visible }, 5000, "once applied")
     }
 
     // The server's configuration replaced while user filters were staged: the page says so beside them.
@@ -385,6 +385,24 @@ ScreenTestCase {
         verify(!item(wizard, "filterWizard.back").enabled)
     }
 
+    // The first step has no way back but closing the window: Escape closes it on every step.
+    function test_escape_closes_the_wizard_data() {
+        return [{ tag: "first step", steps: 0 }, { tag: "sources", steps: 1 }]
+    }
+
+    function test_escape_closes_the_wizard(data) {
+        Doubles.answer("RulesModel.checkName", true)
+        Doubles.answer("RulesModel.checkProtocolIsUnique", true)
+        var wizard = openWizard(1)
+        click(wizard, "filterWizard.name")
+        keyClick("W")
+        for (var i = 0; i < data.steps; ++i)
+            click(wizard, "filterWizard.next")
+        compare(wizard.step, data.steps)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !wizard.visible }, 5000, "the wizard is closed")
+    }
+
     function test_next_on_the_first_step_needs_a_name_and_a_mode_data() {
         return [
             { tag: "name and mode", name: "SSH", modes: [1], enabled: true },
@@ -506,5 +524,24 @@ ScreenTestCase {
         compare(JSON.parse(stored[0][1]), [{ "id": -1, "value": data.text, "visible": false }])
         compare(JSON.parse(stored[0][2]), [])
         compare(Doubles.count("BookRefAddressModel.applyChanges"), 0, "staged book edits are not sent")
+    }
+
+    // While the rules go to the server the page says so, and sends nothing more until they are answered.
+    function test_the_page_shows_that_it_waits_for_the_server() {
+        answerRules()
+        Doubles.answer("RulesModel.isModify", true)
+        var page = openFilters(1)
+        click(page, "filters.user.row0")
+        click(page, "editFilter.save")
+        var busy = item(page, "filters.busy")
+        verify(!busy.visible)
+        verify(item(page, "filters.apply").enabled)
+        Doubles.answer("RulesModel.busy", true)
+        verify(busy.visible)
+        verify(!item(page, "filters.apply").enabled)
+        verify(!item(page, "filters.cancel").enabled)
+        Doubles.answer("RulesModel.busy", false)
+        verify(!busy.visible)
+        verify(item(page, "filters.apply").enabled)
     }
 }

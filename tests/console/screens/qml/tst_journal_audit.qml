@@ -148,6 +148,13 @@ ScreenTestCase {
         click(page, "audit.filterButton")
         var filter = item(page, "audit.filter")
         tryVerify(function() { return filter.visible }, 5000, "the filter window")
+        // It opens at once; the names come when the server tells them.
+        var offered = ["Все"]
+        try {
+            offered = offered.concat(JSON.parse(names))
+        } catch (unreadable) {
+        }
+        tryVerify(function() { return JSON.stringify(filter.names) === JSON.stringify(offered) }, 5000, "the names")
         compare(filter.title, "Фильтр журнала аудита")
         compare([filter.width, filter.height], [450, 350])
         return filter
@@ -194,5 +201,17 @@ ScreenTestCase {
         compare(item(filter, "audit.filter.choices").currentIndex, 0)
         click(filter, "audit.filter.close")
         verify(!filter.visible)
+    }
+
+    // A refusal, a failure of the server or a time-out is no empty list: the page shows the server's text.
+    function test_a_failed_load_shows_why() {
+        var page = openJournal()
+        var error = item(page, "audit.error")
+        verify(!error.visible)
+        Doubles.answer("JournalAuditModel.lastError", "Permission denied")
+        verify(error.visible)
+        compare(error.text, "Permission denied")
+        Doubles.answer("JournalAuditModel.lastError", "")
+        verify(!error.visible)
     }
 }

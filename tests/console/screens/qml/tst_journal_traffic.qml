@@ -129,7 +129,8 @@ ScreenTestCase {
         compare(Doubles.calls("JournalModel.listTimes"), [[12, "10.0.0.7:51000", "10.0.0.1:22"]])
         var row = item(page, "journal.row0")
         verify(item(row, "journal.row0.times").visible)
-        compare(timeLines(row), data.lines)
+        // The times come when the server tells them.
+        tryVerify(function() { return JSON.stringify(timeLines(row)) === JSON.stringify(data.lines) }, 5000)
         compare(item(row, "journal.row0.arrow").source.toString(), "qrc:/res/icons/auxiliary-arrow-down.png")
         verify(item(row, "journal.row0.action").visible)
 
@@ -244,6 +245,13 @@ ScreenTestCase {
         click(page, "journal.filterButton")
         var filter = item(page, "journal.filter")
         tryVerify(function() { return filter.visible }, 5000, "the filter window")
+        // It opens at once; the names come when the server tells them.
+        var offered = ["Любой"]
+        try {
+            offered = offered.concat(JSON.parse(names))
+        } catch (unreadable) {
+        }
+        tryVerify(function() { return JSON.stringify(filter.names) === JSON.stringify(offered) }, 5000, "the names")
         compare(filter.title, "Фильтр журнала трафика")
         compare([filter.width, filter.height], [450, 350])
         return filter
@@ -419,5 +427,17 @@ ScreenTestCase {
         typeText("1")
         compare(input.displayText, "1 :  :  ")
         verify(!input.acceptableInput)
+    }
+
+    // A refusal, a failure of the server or a time-out is no empty list: the page shows the server's text.
+    function test_a_failed_load_shows_why() {
+        var page = openJournal()
+        var error = item(page, "journal.error")
+        verify(!error.visible)
+        Doubles.answer("JournalModel.lastError", "Permission denied")
+        verify(error.visible)
+        compare(error.text, "Permission denied")
+        Doubles.answer("JournalModel.lastError", "")
+        verify(!error.visible)
     }
 }

@@ -10,12 +10,13 @@ ScreenTestCase {
 
     readonly property var tileModes: [4, 0, 1, 2, 3]
 
-    // The simple console of an administrator with the server reporting `mode`.
+    // The simple console of an administrator with the server reporting `mode`, once the tiles show it.
     function openSimpleConsole(mode) {
         Doubles.answer("SettingsInfo.getNetMode", mode)
         var window = openMainWindow()
         var simple = logIn(window, 1)
         tryVerify(function() { return Doubles.count("SettingsInfo.getNetMode") > 0 }, 5000, "the mode was read")
+        tryCompare(item(simple, "simple.tiles"), "shownMode", mode)
         return simple
     }
 
@@ -85,23 +86,22 @@ ScreenTestCase {
         var simple = openSimpleConsole(1)
         var stored = 1
         Doubles.answer("SettingsInfo.getNetMode", function() { return stored })
-        Doubles.answer("SettingsInfo.setNetMode", function(args) { stored = args[0]; return true })
+        Doubles.answer("SettingsInfo.setNetMode", function(args) { stored = args[0]; return "" })
         click(simple, "modeTiles.mode4")
         compare(Doubles.calls("SettingsInfo.setNetMode"), [[4]])
-        compare(activeModes(simple), [4])
+        tryVerify(function() { return activeModes(simple).length === 1 && activeModes(simple)[0] === 4 }, 5000)
         verify(!item(simple, "modeTiles.failure").visible)
     }
 
     function test_a_failed_change_is_painted_from_the_server_and_said() {
         var simple = openSimpleConsole(1)
-        Doubles.answer("SettingsInfo.setNetMode", false)
-        Doubles.answer("SettingsInfo.lastError", "Permission denied")
+        Doubles.answer("SettingsInfo.setNetMode", "Permission denied")
         Doubles.clearCalls()
         click(simple, "modeTiles.mode3")
-        compare(Doubles.journal(), ["SettingsInfo.getNetMode", "SettingsInfo.setNetMode", "SettingsInfo.getNetMode"])
-        compare(activeModes(simple), [1], "the mode in force, not the one clicked")
         var failure = item(simple, "modeTiles.failure")
-        verify(failure.visible)
+        tryVerify(function() { return failure.visible }, 5000)
+        compare(Doubles.journal(), ["SettingsInfo.setNetMode", "SettingsInfo.getNetMode"])
+        compare(activeModes(simple), [1], "the mode in force, not the one clicked")
         compare(failure.text, "Не удалось сменить режим работы")
         compare(failure.informativeText, "Permission denied")
     }

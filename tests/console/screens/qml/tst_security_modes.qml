@@ -86,7 +86,7 @@ ScreenTestCase {
     function test_another_mode_is_sent_and_shown_in_the_footer() {
         var mode = 1
         Doubles.answer("SettingsInfo.getNetMode", function() { return mode })
-        Doubles.answer("SettingsInfo.setNetMode", function(args) { mode = args[0]; return true })
+        Doubles.answer("SettingsInfo.setNetMode", function(args) { mode = args[0]; return "" })
         var window = openExpertConsole(1)
         var page = item(screenOf(window), "expert.page8")
         tryVerify(function() { return item(page, "modeTiles.mode1").isActive }, 5000, "the mode in force")
@@ -94,7 +94,7 @@ ScreenTestCase {
         compare(Doubles.count("SettingsInfo.setNetMode"), 0, "the mode in force sends nothing")
         click(page, "modeTiles.mode0")
         compare(Doubles.calls("SettingsInfo.setNetMode"), [[0]])
-        verify(item(page, "modeTiles.mode0").isActive)
+        tryVerify(function() { return item(page, "modeTiles.mode0").isActive }, 5000)
         compare(item(screenOf(window), "expert.footerText").text, "Публичная сеть")
     }
 
@@ -125,15 +125,12 @@ ScreenTestCase {
 
     function test_an_export_says_how_it_ended(data) {
         answerPaths()
-        Doubles.answer("SettingsInfo.uploadGlobalSettings", function() {
-            Doubles.answer("SettingsInfo.lastError", data.reason)
-            return data.done
-        })
+        Doubles.answer("SettingsInfo.uploadGlobalSettings", data.reason)
         var page = openPage(1)
         page.exportTo("file:///home/anna/link/wardline.json")
         compare(Doubles.calls("SettingsInfo.uploadGlobalSettings"), [["/home/anna/real/wardline.json"]])
         var result = item(page, "securityModes.result")
-        verify(result.visible)
+        tryVerify(function() { return result.visible }, 5000)
         compare([result.title, result.text, result.icon, result.informativeText],
                 ["Выгрузка настроек", data.text, data.icon, data.reason])
         compare(Doubles.count("RulesModel.updateData"), 0, "an export changes nothing here")
@@ -153,23 +150,22 @@ ScreenTestCase {
         var mode = 1
         Doubles.answer("SettingsInfo.getNetMode", function() { return mode })
         Doubles.answer("SettingsInfo.downloadGlobalSettings", function() {
-            Doubles.answer("SettingsInfo.lastError", data.reason)
             mode = 3
-            return data.done
+            return data.reason
         })
         var window = openExpertConsole(1)
         var page = item(screenOf(window), "expert.page8")
         Doubles.clearCalls()
         page.importFrom("file:///home/anna/link/wardline.json")
         compare(Doubles.calls("SettingsInfo.downloadGlobalSettings"), [["/home/anna/real/wardline.json"]])
+        var result = item(page, "securityModes.result")
+        tryVerify(function() { return result.visible }, 5000)
         verify(Doubles.count("RulesModel.updateData") >= 3, "the user filters of the three filters pages")
         compare(Doubles.count("BookRefAddressModel.updateData"), 1)
         compare(Doubles.count("BookRefProtocolModel.updateData"), 1)
         compare(Doubles.count("BookRefTimetableModel.updateData"), 1)
-        verify(item(page, "modeTiles.mode3").isActive, "the mode that the import brought")
+        tryVerify(function() { return item(page, "modeTiles.mode3").isActive }, 5000, "the mode that the import brought")
         compare(item(screenOf(window), "expert.footerText").text, "Отключен")
-        var result = item(page, "securityModes.result")
-        verify(result.visible)
         compare([result.title, result.text, result.icon, result.informativeText],
                 ["Загрузка настроек", data.text, data.icon, data.reason])
     }

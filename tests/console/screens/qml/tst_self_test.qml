@@ -2,8 +2,9 @@ import QtQuick 2.15
 import QtTest 1.2
 import ScreenTest 1.0
 
-// The self-test page: the state of the last test in words, and a new test that the page shows at once and
-// again once the engine has run it.
+// The self-test page: the state of the last test in words (read once, when the page is first shown: the
+// server may take half a minute to tell it), and a new test that the page shows again once the engine has
+// run it.
 ScreenTestCase {
     name: "SelfTest"
 
@@ -43,38 +44,55 @@ ScreenTestCase {
     }
 
     function test_the_state_is_told_in_words(data) {
-        Doubles.answer("SelfTestPage.getSelftestInfo", data.info)
+        Doubles.answer("SelfTestPage.info", data.info)
         var page = openPage()
         compare(item(page, "header.text").text, "Журнал самотестирования")
         compare(shown(page), data.texts)
         verify(!item(page, "selfTest.error").visible)
     }
 
-    function test_the_state_is_read_with_the_console_not_when_the_page_is_opened() {
+    function test_the_state_is_read_once_when_the_page_is_first_shown() {
         var window = openExpertConsole(1)
-        compare(Doubles.count("SelfTestPage.getSelftestInfo"), 1)
+        compare(Doubles.count("SelfTestPage.getSelftestInfo"), 0, "not with the console")
         click(screenOf(window), "navigation.journals")
+        click(screenOf(window), "navigation.selfTest")
+        tryVerify(function() { return Doubles.count("SelfTestPage.getSelftestInfo") === 1 }, 5000)
+        click(screenOf(window), "navigation.users")
         click(screenOf(window), "navigation.selfTest")
         compare(Doubles.count("SelfTestPage.getSelftestInfo"), 1)
     }
 
-    function test_a_test_asked_for_is_shown_at_once_and_again_once_it_has_run() {
-        Doubles.answer("SelfTestPage.getSelftestInfo", info(true, "2024-12-12 10:00:05", true, true))
+    // While the server takes its time to tell the state the page says it reads; its own buttons stay.
+    function test_reading_shows_busy_and_the_state_comes_when_it_does() {
+        Doubles.answer("SelfTestPage.busy", true)
+        var page = openPage()
+        verify(item(page, "selfTest.busy").visible)
+        verify(!item(page, "selfTest.waiting").visible, "no test runs")
+        verify(item(page, "selfTest.run").enabled)
+        Doubles.answer("SelfTestPage.info", info(true, "2024-12-12 10:00:05", true, true))
+        Doubles.answer("SelfTestPage.busy", false)
+        compare(shown(page)[0], "2024-12-12 10:00:05")
+        verify(!item(page, "selfTest.busy").visible)
+    }
+
+    function test_a_test_asked_for_is_shown_again_once_it_has_run() {
+        Doubles.answer("SelfTestPage.info", info(true, "2024-12-12 10:00:05", true, true))
         var page = openPage()
         compare(item(page, "selfTest.run").caption, "Запустить самотестирование")
         Doubles.clearCalls()
         click(page, "selfTest.run")
-        compare(Doubles.journal(), ["SelfTestPage.runSelfTest", "SelfTestPage.getSelftestInfo"])
+        compare(Doubles.journal(), ["SelfTestPage.runSelfTest"])
 
         // The engine runs it a few seconds later; meanwhile the page says that it waits.
+        Doubles.answer("SelfTestPage.running", true)
         Doubles.answer("SelfTestPage.busy", true)
         verify(item(page, "selfTest.waiting").visible)
         compare(item(page, "selfTest.waiting").text, "Самотестирование выполняется...")
         verify(!item(page, "selfTest.run").enabled)
-        Doubles.answer("SelfTestPage.getSelftestInfo", info(false, "2024-12-12 10:01:00", true, true))
+        Doubles.answer("SelfTestPage.info", info(false, "2024-12-12 10:01:00", true, true))
+        Doubles.answer("SelfTestPage.running", false)
         Doubles.answer("SelfTestPage.busy", false)
         Doubles.instances("SelfTestPage")[0].selftestFinished()
-        compare(Doubles.count("SelfTestPage.getSelftestInfo"), 2)
         compare(shown(page)[0], "2024-12-12 10:01:00")
         compare(shown(page)[1], "Завершено с ошибкой")
         verify(!item(page, "selfTest.waiting").visible)

@@ -131,32 +131,32 @@ ScreenTestCase {
         verify(!saved.visible, "nothing saved yet")
         type(item(page, "settings.period"), "30")
         click(page, "settings.save")
-        // The page reads the settings back from the server.
-        verify(saved.visible, "the save is confirmed")
+        // The page reads the settings back from the server once both groups are stored.
+        tryVerify(function() { return saved.visible }, 5000, "the save is confirmed")
         type(item(page, "settings.auditSize"), "10")
         verify(!saved.visible, "a change since")
         click(page, "settings.save")
-        verify(saved.visible)
+        tryVerify(function() { return saved.visible }, 5000)
         click(page, "settings.keslWatch")
         verify(!saved.visible, "a box changed since")
 
-        Doubles.answer("SettingsInfo.setMainSettings", function() {
-            Doubles.answer("SettingsInfo.lastError", "Input data error")
-        })
+        Doubles.answer("SettingsInfo.setMainSettings", "Input data error")
         click(page, "settings.save")
-        item(page, "settings.failure").close()
+        var failure = item(page, "settings.failure")
+        tryVerify(function() { return failure.visible }, 5000)
+        failure.close()
         verify(!saved.visible, "a refused save")
     }
 
     function test_a_refused_save_shows_the_servers_reason() {
-        Doubles.answer("SettingsInfo.setMainSettings", function() {
-            Doubles.answer("SettingsInfo.lastError", "Input data error")
-        })
+        Doubles.answer("SettingsInfo.setMainSettings", "Input data error")
         var page = openSettingsPage(1)
         type(item(page, "settings.auditSize"), "10")
         click(page, "settings.save")
+        verify(!item(page, "settings.save").enabled, "one save at a time")
         var failure = item(page, "settings.failure")
-        verify(failure.visible)
+        tryVerify(function() { return failure.visible }, 5000)
+        verify(item(page, "settings.save").enabled)
         compare(failure.text, "Не удалось сохранить настройки")
         compare(failure.informativeText, "Input data error")
         compare(item(page, "settings.auditSize").text, "10", "what was typed stays to be mended")

@@ -138,6 +138,30 @@ ScreenTestCase {
         verify(!window.isMax)
     }
 
+    // The offscreen screen has no window manager and is smaller than the expert console's least size: the
+    // console itself fills it, and its restore button gives it the whole screen. The login screen comes
+    // back at its own size.
+    function test_the_expert_console_fills_the_screen_and_is_restored_at_its_least_size() {
+        var window = openExpertConsole(1)
+        var available = Qt.size(Screen.desktopAvailableWidth, Screen.desktopAvailableHeight)
+        compare(Qt.size(window.width, window.height), available)
+        click(screenOf(window), "expert.exit")
+        waitForScreen(window, "login")
+        compare(Qt.size(window.width, window.height), Qt.size(600, 600))
+
+        click(logIn(window, 1), "simple.expert")
+        waitForScreen(window, "expert")
+        compare(Qt.size(window.width, window.height), available)
+        click(screenOf(window), "windowButtons.maximize")
+        verify(!window.isMax)
+        tryCompare(window, "visibility", Window.Windowed)
+        compare(Qt.size(window.width, window.height),
+                Qt.size(Math.min(1024, available.width), Math.min(700, available.height)))
+        click(screenOf(window), "windowButtons.maximize")
+        verify(window.isMax)
+        compare(Qt.size(window.width, window.height), available)
+    }
+
     function test_close_asks_before_the_console_quits() {
         var window = openMainWindow()
         click(screenOf(window), "windowButtons.close")

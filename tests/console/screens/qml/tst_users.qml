@@ -77,7 +77,7 @@ ScreenTestCase {
     }
 
     function test_a_refused_deletion_is_reported_and_closes_the_panel() {
-        Doubles.answer("UsersModel.deleteUser", false)
+        Doubles.answer("UsersModel.deleteUser", "Failed delete user")
         var page = openUsersPage(1, 1, [admin, auditor])
         click(page, "users.row1")
         verify(item(page, "editUser2").visible)
@@ -85,9 +85,10 @@ ScreenTestCase {
         compare(Doubles.calls("UsersModel.deleteUser"), [["4"]])
         verify(!item(page, "editUser2").visible)
         var failure = item(page, "users.deleteFailure")
-        verify(failure.visible)
+        tryVerify(function() { return failure.visible }, 5000)
         compare(failure.title, "Удаление пользователя")
         compare(failure.text, "Ошибка удаления пользователя")
+        compare(failure.informativeText, "Failed delete user")
     }
 
     function test_the_creation_window_opens_empty_with_the_focus_in_the_login() {
@@ -170,16 +171,49 @@ ScreenTestCase {
         fill(window, data.values)
         click(window, "editUser.save")
         var failure = item(window, "editUser.failure")
-        verify(failure.visible)
+        tryVerify(function() { return failure.visible }, 5000)
         compare(failure.title, "Создание учетной записи")
         compare(failure.text, data.text)
         compare(Doubles.count("UsersModel.addUser"), 0)
         verify(window.visible, "the window stays open")
+        verify(item(window, "editUser.save").enabled, "to be mended and saved again")
+    }
+
+    // The model says why the server refused, and the window shows it, staying open to be mended.
+    function test_a_refused_account_is_reported_and_the_window_stays() {
+        answerComplexity()
+        Doubles.answer("UsersModel.addUser", "Failed create user")
+        var page = openUsersPage(1, 1, [admin])
+        var window = openCreationWindow(page)
+        fill(window, { "editUser.name": "Пётр Сидоров", "editUser.login": "petrov",
+                       "editUser.password": "long-enough-1" })
+        click(window, "editUser.save")
+        var failure = item(window, "editUser.failure")
+        tryVerify(function() { return failure.visible }, 5000)
+        compare(failure.text, "Failed create user")
+        verify(window.visible)
+        compare(item(window, "editUser.login").text, "petrov")
+    }
+
+    // The edit panel of the same page shares the model: the answer to the creation window is not its.
+    function test_only_the_form_that_saved_hears_the_answer() {
+        answerComplexity()
+        Doubles.answer("UsersModel.addUser", "Failed create user")
+        var page = openUsersPage(1, 1, [admin, auditor])
+        click(page, "users.row1")
+        var panel = item(page, "editUser2")
+        var window = openCreationWindow(page)
+        fill(window, { "editUser.name": "Пётр Сидоров", "editUser.login": "petrov",
+                       "editUser.password": "long-enough-1" })
+        click(window, "editUser.save")
+        tryVerify(function() { return item(window, "editUser.failure").visible }, 5000)
+        verify(!item(panel, "editUser2.failure").visible)
+        verify(panel.visible)
     }
 
     function test_a_new_account_is_added_with_the_chosen_role() {
         answerComplexity()
-        Doubles.answer("UsersModel.addUser", true)
+        Doubles.answer("UsersModel.addUser", "")
         var page = openUsersPage(1, 1, [admin])
         var window = openCreationWindow(page)
         fill(window, { "editUser.name": "Пётр Сидоров", "editUser.login": "petrov",
@@ -187,6 +221,8 @@ ScreenTestCase {
         click(window, "editUser.auditor")
         click(window, "editUser.save")
         compare(Doubles.calls("UserInfo.existLogin"), [["petrov", -1]])
+        compare(Doubles.count("UsersModel.addUser"), 0, "sent once the login is known to be free")
+        tryVerify(function() { return Doubles.count("UsersModel.addUser") === 1 }, 5000)
         compare(Doubles.calls("UsersModel.addUser"), [["petrov", "long-enough-1", "Пётр Сидоров", "Аудитор"]])
         tryCompare(window, "visible", false)
         openCreationWindow(page)
@@ -224,7 +260,7 @@ ScreenTestCase {
 
     function test_an_auditor_renames_its_own_account_and_changes_its_password() {
         answerComplexity()
-        Doubles.answer("UsersModel.editUser", true)
+        Doubles.answer("UsersModel.editUser", "")
         var page = openUsersPage(4, 4, [auditor])
         click(page, "users.row0")
         var panel = item(page, "editUser2")
@@ -234,8 +270,9 @@ ScreenTestCase {
         compare(item(panel, "editUser2.passwordMark").color, accepted)
         click(panel, "editUser2.save")
         compare(Doubles.calls("UserInfo.existLogin"), [["audit", 4]])
+        tryVerify(function() { return Doubles.count("UsersModel.editUser") === 1 }, 5000)
         compare(Doubles.calls("UsersModel.editUser"), [[4, "audit", "new-secret-9", "Анна Петрова", "Аудитор"]])
-        verify(!panel.visible)
+        tryVerify(function() { return !panel.visible }, 5000)
     }
 
     function test_the_close_image_and_cancel_drop_the_edits() {

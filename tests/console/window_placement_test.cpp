@@ -1,0 +1,81 @@
+#include "window_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include "qt_printers.h"
+
+namespace {
+
+struct restored_case_t {
+    const char* name;
+    QRect available;
+    QSize before;
+    QSize least;
+    QRect restored;
+};
+
+TEST(WindowPlacementTest, RestoredIsTheSizeBeforeGrownToTheLeastWithinTheAreaAndCentred) {
+    const QSize expert(1024, 700);
+    const std::vector<restored_case_t> cases = {
+        {"the simple console's size grows to the expert console's",
+         {0, 0, 1280, 800},
+         {600, 600},
+         expert,
+         {128, 50, 1024, 700}},
+        {"a larger size stays", {0, 0, 1280, 800}, {1200, 760}, expert, {40, 20, 1200, 760}},
+        {"a screen smaller than the least size is filled",
+         {0, 0, 800, 600},
+         {600, 600},
+         expert,
+         {0, 0, 800, 600}},
+        {"one side smaller", {0, 0, 1280, 600}, {600, 600}, expert, {128, 0, 1024, 600}},
+        {"a size larger than the area is bound to it",
+         {0, 0, 1024, 768},
+         {1600, 1200},
+         {600, 400},
+         {0, 0, 1024, 768}},
+        {"the area's place counts (a panel above it)",
+         {0, 30, 1280, 770},
+         {600, 600},
+         expert,
+         {128, 65, 1024, 700}},
+        {"on a second screen", {1280, 0, 1024, 768}, {600, 600}, {600, 400}, {1492, 84, 600, 600}},
+        {"an odd margin rounds towards the area's start",
+         {0, 0, 1025, 701},
+         {600, 600},
+         expert,
+         {0, 0, 1024, 700}},
+    };
+    for (const restored_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowPlacement::Restored(c.available, c.before, c.least), c.restored);
+    }
+}
+
+// The offscreen platform has no window manager: the placement alone moves the window, frameless as the
+// console's.
+TEST(WindowPlacementTest, MaximiseFillsTheAvailableAreaAndRestoreGoesBackToTheLeastSize) {
+    QWindow window;
+    window.setFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.resize(600, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+
+    WindowPlacement placement;
+    placement.maximise(&window);
+    EXPECT_EQ(window.geometry(), available);
+    EXPECT_TRUE(window.windowStates() & Qt::WindowMaximized);
+
+    placement.restore(&window, 500, 400);
+    EXPECT_FALSE(window.windowStates() & Qt::WindowMaximized);
+    EXPECT_EQ(window.geometry(), WindowPlacement::Restored(available, {600, 600}, {500, 400}));
+    EXPECT_EQ(window.size(), QSize(600, 600).boundedTo(available.size()));
+}
+
+}  // namespace
