@@ -195,7 +195,7 @@ Item {
         onSearch: filtersPage.searchFilters(searchText)
     }
 
-    Flow {
+    StagedChangesToolBar {
         id: toolBar
 
         objectName: "filters.toolBar"
@@ -204,72 +204,20 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
         width: listArea.width
-        spacing: Theme.margin
-
-        ActionLink {
-            objectName: "filters.create"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "res/icons/general-add.png"
-            caption: "Создать"
-            visible: filtersPage.fwmodePage > 0
-            onClicked: {
-                createFilterDialog.centre()
-                createFilterDialog.clearForm()
-                createFilterDialog.show()
-            }
+        name: "filters"
+        model: userRulesModel
+        modified: filtersPage.modified
+        createShown: filtersPage.fwmodePage > 0
+        deleteShown: filtersPage.fwmodePage > 0 && filtersPage.ckeckedItems.length > 0
+        busy: rulesModelSec.busy || userRulesModel.busy || rulesModelDef.busy
+        onCreate: {
+            createFilterDialog.centre()
+            createFilterDialog.clearForm()
+            createFilterDialog.show()
         }
-
-        ActionLink {
-            objectName: "filters.apply"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "res/icons/general-upload.png"
-            caption: "Применить изменения"
-            visible: filtersPage.modified
-            enabled: !userRulesModel.busy
-            onClicked: filtersPage.applyChanges()
-        }
-
-        ActionLink {
-            objectName: "filters.cancel"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "res/icons/general-reset.png"
-            caption: "Отмена"
-            visible: filtersPage.modified
-            enabled: !userRulesModel.busy
-            onClicked: filtersPage.cancelChanges()
-        }
-
-        ActionLink {
-            objectName: "filters.delete"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "res/icons/general-delete.png"
-            caption: "Удалить"
-            visible: filtersPage.fwmodePage > 0 && filtersPage.ckeckedItems.length > 0
-            enabled: !userRulesModel.busy
-            onClicked: filtersPage.deleteChecked()
-        }
-
-        BusyIndicator {
-            objectName: "filters.busy"
-            width: Theme.inputHeight
-            height: Theme.inputHeight
-            running: rulesModelSec.busy || userRulesModel.busy || rulesModelDef.busy
-            visible: running
-        }
-
-        // After the links, on lines of its own when there is no room beside them.
-        ChangedUnderEditsNotice {
-            objectName: "filters.changedUnderEdits"
-            width: Math.min(implicitWidth, toolBar.width)
-            height: Math.max(Theme.inputHeight, implicitHeight)
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            model: userRulesModel
-        }
+        onApply: filtersPage.applyChanges()
+        onCancel: filtersPage.cancelChanges()
+        onDeleteChecked: filtersPage.deleteChecked()
     }
 
     Item {

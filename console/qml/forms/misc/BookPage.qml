@@ -140,7 +140,7 @@ Item {
         onSearch: bookPage.bookModel.searchValue(searchText)
     }
 
-    Flow {
+    StagedChangesToolBar {
         id: toolBar
 
         anchors.top: search.bottom
@@ -148,57 +148,14 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
         width: listArea.width
-        spacing: Theme.margin
-
-        ActionLink {
-            objectName: bookPage.name + ".create"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "../../res/icons/general-add.png"
-            caption: bookPage.createText
-            enabled: bookPage.administrator
-            onClicked: bookPage.create()
-        }
-
-        ActionLink {
-            objectName: bookPage.name + ".apply"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "../../res/icons/general-upload.png"
-            caption: "Применить изменения"
-            visible: bookPage.modified
-            enabled: bookPage.administrator && !bookPage.bookModel.busy
-            onClicked: bookPage.applyChanges()
-        }
-
-        ActionLink {
-            objectName: bookPage.name + ".cancel"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "../../res/icons/general-reset.png"
-            caption: "Отмена"
-            visible: bookPage.modified
-            enabled: bookPage.administrator && !bookPage.bookModel.busy
-            onClicked: bookPage.cancelChanges()
-        }
-
-        BusyIndicator {
-            objectName: bookPage.name + ".busy"
-            width: Theme.inputHeight
-            height: Theme.inputHeight
-            running: bookPage.bookModel.busy
-            visible: running
-        }
-
-        // After the links, on lines of its own when there is no room beside them.
-        ChangedUnderEditsNotice {
-            objectName: bookPage.name + ".changedUnderEdits"
-            width: Math.min(implicitWidth, toolBar.width)
-            height: Math.max(Theme.inputHeight, implicitHeight)
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            model: bookPage.bookModel
-        }
+        name: bookPage.name
+        model: bookPage.bookModel
+        modified: bookPage.modified
+        mayChange: bookPage.administrator
+        createText: bookPage.createText
+        onCreate: bookPage.create()
+        onApply: bookPage.applyChanges()
+        onCancel: bookPage.cancelChanges()
     }
 
     Item {
