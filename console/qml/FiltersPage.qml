@@ -257,40 +257,12 @@ Item {
         anchors.leftMargin: Theme.margin
         anchors.rightMargin: filtersPage.formShown ? Theme.spacing : Theme.margin
 
-        Item {
+        FilterTitles {
             id: titles
 
             objectName: "filters.titles"
             width: parent.width
-            height: Theme.rowHeight
-
-            Repeater {
-                model: ["Название фильтра", "Статус", "Действие", "Протокол", "Источники", "Назначения",
-                        "Расписания"]
-
-                // Two lines rather than a word cut short.
-                Text {
-                    objectName: "filters.title" + index
-                    x: listArea.columnX(index)
-                    width: listArea.columnWidth(index)
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: listArea.columnShown(index)
-                    text: modelData
-                    color: Theme.darkText
-                    font.pixelSize: Theme.fontSize
-                    font.bold: true
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-            }
-
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.rule
-            }
+            columns: listArea
         }
 
         ScrollView {
