@@ -212,70 +212,18 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: bookPage.bookModel
 
-            delegate: Rectangle {
-                id: row
-
-                readonly property bool current: index === bookPage.currentRow
-
+            delegate: BookRow {
                 objectName: bookPage.name + ".row" + index
                 width: books.width
-                height: Theme.rowHeight
-                color: current ? Theme.panel : "transparent"
-
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: bookPage.openBook(index, { "id": idRef, "name": nameRef, "value": valueRef,
-                                                          "content": contentRef, "exceptions": exceptionsRef })
-                }
-
-                Text {
-                    anchors.left: parent.left
-                    anchors.leftMargin: Theme.spacing
-                    width: listArea.nameWidth - 2 * Theme.spacing
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: nameRef
-                    color: Theme.darkText
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
-                }
-
-                Text {
-                    anchors.left: parent.left
-                    anchors.leftMargin: listArea.nameWidth
-                    anchors.right: deleteImage.left
-                    anchors.rightMargin: Theme.spacing
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: valueRef
-                    color: Theme.text
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
-                }
-
-                Image {
-                    id: deleteImage
-
-                    objectName: bookPage.name + ".delete" + index
-                    anchors.right: parent.right
-                    anchors.rightMargin: Theme.spacing
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Theme.linkImageSize
-                    height: Theme.linkImageSize
-                    source: "../../res/icons/general-delete.png"
-                    visible: row.current && bookPage.administrator && !bookPage.bookModel.isReserved(idRef)
-
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: bookPage.removeBook(index)
-                    }
-                }
-
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: Theme.rule
-                }
+                name: nameRef
+                value: valueRef
+                nameWidth: listArea.nameWidth
+                current: index === bookPage.currentRow
+                deletable: current && bookPage.administrator && !bookPage.bookModel.isReserved(idRef)
+                deleteName: bookPage.name + ".delete" + index
+                onClicked: bookPage.openBook(index, { "id": idRef, "name": nameRef, "value": valueRef,
+                                                      "content": contentRef, "exceptions": exceptionsRef })
+                onDeleteClicked: bookPage.removeBook(index)
             }
         }
     }
