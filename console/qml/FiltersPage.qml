@@ -4,7 +4,6 @@ import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "forms/filters"
 import "forms/misc"
-import "ColumnWidths.js" as ColumnWidths
 
 // The filters of one network mode: the security-policy filters and the default filters read-only, the
 // user's filters editable beside the list (the edit form) and made by the wizard. Additions and edits stay
@@ -223,32 +222,6 @@ Item {
     Item {
         id: listArea
 
-        // The columns after the box: name, status, action, protocols, sources, destinations, timetables. When
-        // the edit form leaves no room for all, the timetables give way first, then the destinations, the
-        // sources and the protocols; the name, the status and the action stay.
-        readonly property var columnWidths: ColumnWidths.give(
-            scroll.viewport.width - Theme.filterBoxWidth,
-            [Theme.filterNameLeastWidth, Theme.filterStatusLeastWidth, Theme.filterActionLeastWidth,
-             Theme.filterItemsLeastWidth, Theme.filterItemsLeastWidth, Theme.filterItemsLeastWidth,
-             Theme.filterItemsLeastWidth],
-            [3, 0, 0, 1, 1, 1, 1], [0, 1, 2, 3, 4, 5, 6], 3)
-
-        function columnX(column) {
-            var x = Theme.filterBoxWidth
-            for (var i = 0; i < column; ++i)
-                x += columnWidths[i]
-            return x
-        }
-
-        // What a column's text may take: its width less the gap before the next column.
-        function columnWidth(column) {
-            return Math.max(0, columnWidths[column] - Theme.spacing)
-        }
-
-        function columnShown(column) {
-            return columnWidths[column] > 0
-        }
-
         anchors.top: toolBar.bottom
         anchors.topMargin: Theme.spacing
         anchors.bottom: parent.bottom
@@ -257,12 +230,18 @@ Item {
         anchors.leftMargin: Theme.margin
         anchors.rightMargin: filtersPage.formShown ? Theme.spacing : Theme.margin
 
+        FilterColumns {
+            id: filterColumns
+
+            width: scroll.viewport.width
+        }
+
         FilterTitles {
             id: titles
 
             objectName: "filters.titles"
             width: parent.width
-            columns: listArea
+            columns: filterColumns
         }
 
         ScrollView {
@@ -284,32 +263,12 @@ Item {
                         { "key": "def", "title": "Фильтры по умолчанию", "rules": rulesModelDef }
                     ]
 
-                    Column {
-                        id: section
-
-                        readonly property string key: modelData.key
-                        readonly property bool editable: key === "user"
-
+                    FilterSection {
                         width: parent.width
-
-                        Text {
-                            objectName: "filters." + section.key + ".title"
-                            height: Theme.rowHeight
-                            verticalAlignment: Text.AlignVCenter
-                            text: modelData.title
-                            color: Theme.darkText
-                            font.pixelSize: Theme.headingSize
-                        }
-
-                        ListView {
-                            id: rulesList
-
-                            width: parent.width
-                            height: contentHeight
-                            interactive: false
-                            model: modelData.rules
-                            delegate: filterRow
-                        }
+                        key: modelData.key
+                        title: modelData.title
+                        rules: modelData.rules
+                        delegate: filterRow
                     }
                 }
             }
@@ -325,7 +284,7 @@ Item {
             objectName: "filters." + sectionKey + ".row" + index
             width: ListView.view.width
             filter: model
-            columns: listArea
+            columns: filterColumns
             editable: ListView.view.parent.editable
             // A staged filter is not stored yet: nothing to delete on the server.
             deletable: editable && filtersPage.fwmodePage > 0 && model.idfilter >= 0
