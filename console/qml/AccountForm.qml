@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Controls.Styles 1.4
 import com.re.revivar 1.0
 import "forms/misc"
 
@@ -21,12 +20,12 @@ Item {
     readonly property bool mayEdit: userInfo.mayEditAccount(idUser)
     readonly property bool mayManage: userInfo.mayManageAccounts()
     readonly property string login: loginInput.text.trim()
-    readonly property bool keepsPassword: !creating && passwordInput.text === ""
+    readonly property bool keepsPassword: !creating && password.input.text === ""
     // Checked again whenever the password, the simple-password box or (for the complex rule) the login
     // changes.
-    readonly property bool passwordAccepted: simplePassword.checked
-                                             ? passwordCheck.checkSimplePassword(passwordInput.text)
-                                             : passwordCheck.checkComplexPassword(login, passwordInput.text)
+    readonly property bool passwordAccepted: password.simple.checked
+                                             ? passwordCheck.checkSimplePassword(password.input.text)
+                                             : passwordCheck.checkComplexPassword(login, password.input.text)
     readonly property var roleNames: ["Администратор", "Пользователь", "Аудитор"]
     readonly property var roleButtons: [roleAdministrator, roleUser, roleAuditor]
     // In a window of its own the buttons stand at its foot, at the right as in the other dialogs, and the
@@ -45,8 +44,8 @@ Item {
         idUser = id
         nameInput.text = accountName
         loginInput.text = accountLogin
-        passwordInput.text = ""
-        simplePassword.checked = false
+        password.input.text = ""
+        password.simple.checked = false
         var role = roleNames.indexOf(roleName)
         roleButtons[role < 0 ? 0 : role].checked = true
     }
@@ -75,7 +74,7 @@ Item {
             return refuse(title(), "Пароль не удовлетворяет требованиям")
         if (login === "" || accountName === "")
             return refuse(title(), "Наименование и учетная запись не могут быть пустыми")
-        saving = { "id": idUser, "login": login, "password": passwordInput.text, "name": accountName,
+        saving = { "id": idUser, "login": login, "password": password.input.text, "name": accountName,
                    "role": roleNames[roleButtons.findIndex(function(button) { return button.checked })],
                    "checked": false }
         userInfo.existLogin(login, idUser)
@@ -181,66 +180,20 @@ Item {
                 objectName: accountForm.name + ".login"
                 width: parent.width
                 enabled: accountForm.mayManage
-                KeyNavigation.tab: passwordInput
+                KeyNavigation.tab: password.input
             }
         }
 
-        Column {
+        AccountPassword {
+            id: password
+
             width: parent.width
-            spacing: Theme.spacing / 2
-
-            FormLabel {
-                text: "Пароль:"
-            }
-
-            Row {
-                width: parent.width
-                spacing: Theme.spacing
-
-                FormInput {
-                    id: passwordInput
-
-                    objectName: accountForm.name + ".password"
-                    width: parent.width - passwordMark.width - parent.spacing
-                    echoMode: TextInput.Password
-                    placeholderText: accountForm.creating ? "" : "Не изменять"
-                    style: TextFieldStyle {
-                        textColor: control.enabled ? Theme.darkText : Theme.disabledText
-                        placeholderTextColor: Theme.disabledText
-                        passwordCharacter: "*"
-                        background: Rectangle {
-                            color: passwordInput.enabled ? Theme.page : Theme.panel
-                            border.color: Theme.inputFrameIdle
-                            border.width: 1
-                            radius: 2
-                        }
-                    }
-                    enabled: accountForm.mayEdit
-                    KeyNavigation.tab: simplePassword
-                }
-
-                Rectangle {
-                    id: passwordMark
-
-                    objectName: accountForm.name + ".passwordMark"
-                    anchors.verticalCenter: passwordInput.verticalCenter
-                    width: Theme.markSize
-                    height: Theme.markSize
-                    radius: width / 2
-                    color: accountForm.keepsPassword ? Theme.disabledText
-                                                     : accountForm.passwordAccepted ? Theme.passwordAccepted
-                                                                                    : Theme.passwordRefused
-                }
-            }
-
-            FormCheckBox {
-                id: simplePassword
-
-                objectName: accountForm.name + ".simple"
-                text: "Использовать простой пароль"
-                enabled: accountForm.mayEdit
-                KeyNavigation.tab: roleAdministrator
-            }
+            name: accountForm.name
+            creating: accountForm.creating
+            keepsPassword: accountForm.keepsPassword
+            accepted: accountForm.passwordAccepted
+            editable: accountForm.mayEdit
+            next: roleAdministrator
         }
 
         Column {

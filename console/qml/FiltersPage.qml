@@ -4,7 +4,6 @@ import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "forms/filters"
 import "forms/misc"
-import "ColumnWidths.js" as ColumnWidths
 
 // The filters of one network mode: the security-policy filters and the default filters read-only, the
 // user's filters editable beside the list (the edit form) and made by the wizard. Additions and edits stay
@@ -195,7 +194,7 @@ Item {
         onSearch: filtersPage.searchFilters(searchText)
     }
 
-    Flow {
+    StagedChangesToolBar {
         id: toolBar
 
         objectName: "filters.toolBar"
@@ -204,102 +203,24 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
         width: listArea.width
-        spacing: Theme.margin
-
-        ActionLink {
-            objectName: "filters.create"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "res/icons/general-add.png"
-            caption: "Создать"
-            visible: filtersPage.fwmodePage > 0
-            onClicked: {
-                createFilterDialog.centre()
-                createFilterDialog.clearForm()
-                createFilterDialog.show()
-            }
+        name: "filters"
+        model: userRulesModel
+        modified: filtersPage.modified
+        createShown: filtersPage.fwmodePage > 0
+        deleteShown: filtersPage.fwmodePage > 0 && filtersPage.ckeckedItems.length > 0
+        busy: rulesModelSec.busy || userRulesModel.busy || rulesModelDef.busy
+        onCreate: {
+            createFilterDialog.centre()
+            createFilterDialog.clearForm()
+            createFilterDialog.show()
         }
-
-        ActionLink {
-            objectName: "filters.apply"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "res/icons/general-upload.png"
-            caption: "Применить изменения"
-            visible: filtersPage.modified
-            enabled: !userRulesModel.busy
-            onClicked: filtersPage.applyChanges()
-        }
-
-        ActionLink {
-            objectName: "filters.cancel"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "res/icons/general-reset.png"
-            caption: "Отмена"
-            visible: filtersPage.modified
-            enabled: !userRulesModel.busy
-            onClicked: filtersPage.cancelChanges()
-        }
-
-        ActionLink {
-            objectName: "filters.delete"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "res/icons/general-delete.png"
-            caption: "Удалить"
-            visible: filtersPage.fwmodePage > 0 && filtersPage.ckeckedItems.length > 0
-            enabled: !userRulesModel.busy
-            onClicked: filtersPage.deleteChecked()
-        }
-
-        BusyIndicator {
-            objectName: "filters.busy"
-            width: Theme.inputHeight
-            height: Theme.inputHeight
-            running: rulesModelSec.busy || userRulesModel.busy || rulesModelDef.busy
-            visible: running
-        }
-
-        // After the links, on lines of its own when there is no room beside them.
-        ChangedUnderEditsNotice {
-            objectName: "filters.changedUnderEdits"
-            width: Math.min(implicitWidth, toolBar.width)
-            height: Math.max(Theme.inputHeight, implicitHeight)
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            model: userRulesModel
-        }
+        onApply: filtersPage.applyChanges()
+        onCancel: filtersPage.cancelChanges()
+        onDeleteChecked: filtersPage.deleteChecked()
     }
 
     Item {
         id: listArea
-
-        // The columns after the box: name, status, action, protocols, sources, destinations, timetables. When
-        // the edit form leaves no room for all, the timetables give way first, then the destinations, the
-        // sources and the protocols; the name, the status and the action stay.
-        readonly property var columnWidths: ColumnWidths.give(
-            scroll.viewport.width - Theme.filterBoxWidth,
-            [Theme.filterNameLeastWidth, Theme.filterStatusLeastWidth, Theme.filterActionLeastWidth,
-             Theme.filterItemsLeastWidth, Theme.filterItemsLeastWidth, Theme.filterItemsLeastWidth,
-             Theme.filterItemsLeastWidth],
-            [3, 0, 0, 1, 1, 1, 1], [0, 1, 2, 3, 4, 5, 6], 3)
-
-        function columnX(column) {
-            var x = Theme.filterBoxWidth
-            for (var i = 0; i < column; ++i)
-                x += columnWidths[i]
-            return x
-        }
-
-        // What a column's text may take: its width less the gap before the next column.
-        function columnWidth(column) {
-            return Math.max(0, columnWidths[column] - Theme.spacing)
-        }
-
-        function columnShown(column) {
-            return columnWidths[column] > 0
-        }
 
         anchors.top: toolBar.bottom
         anchors.topMargin: Theme.spacing
@@ -309,40 +230,18 @@ Item {
         anchors.leftMargin: Theme.margin
         anchors.rightMargin: filtersPage.formShown ? Theme.spacing : Theme.margin
 
-        Item {
+        FilterColumns {
+            id: filterColumns
+
+            width: scroll.viewport.width
+        }
+
+        FilterTitles {
             id: titles
 
             objectName: "filters.titles"
             width: parent.width
-            height: Theme.rowHeight
-
-            Repeater {
-                model: ["Название фильтра", "Статус", "Действие", "Протокол", "Источники", "Назначения",
-                        "Расписания"]
-
-                // Two lines rather than a word cut short.
-                Text {
-                    objectName: "filters.title" + index
-                    x: listArea.columnX(index)
-                    width: listArea.columnWidth(index)
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: listArea.columnShown(index)
-                    text: modelData
-                    color: Theme.darkText
-                    font.pixelSize: Theme.fontSize
-                    font.bold: true
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-            }
-
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.rule
-            }
+            columns: filterColumns
         }
 
         ScrollView {
@@ -364,32 +263,12 @@ Item {
                         { "key": "def", "title": "Фильтры по умолчанию", "rules": rulesModelDef }
                     ]
 
-                    Column {
-                        id: section
-
-                        readonly property string key: modelData.key
-                        readonly property bool editable: key === "user"
-
+                    FilterSection {
                         width: parent.width
-
-                        Text {
-                            objectName: "filters." + section.key + ".title"
-                            height: Theme.rowHeight
-                            verticalAlignment: Text.AlignVCenter
-                            text: modelData.title
-                            color: Theme.darkText
-                            font.pixelSize: Theme.headingSize
-                        }
-
-                        ListView {
-                            id: rulesList
-
-                            width: parent.width
-                            height: contentHeight
-                            interactive: false
-                            model: modelData.rules
-                            delegate: filterRow
-                        }
+                        key: modelData.key
+                        title: modelData.title
+                        rules: modelData.rules
+                        delegate: filterRow
                     }
                 }
             }
@@ -405,7 +284,7 @@ Item {
             objectName: "filters." + sectionKey + ".row" + index
             width: ListView.view.width
             filter: model
-            columns: listArea
+            columns: filterColumns
             editable: ListView.view.parent.editable
             // A staged filter is not stored yet: nothing to delete on the server.
             deletable: editable && filtersPage.fwmodePage > 0 && model.idfilter >= 0

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Controls 1.4
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "forms/addresses"
@@ -57,65 +56,18 @@ Rectangle {
         userText: userInfoMainView.userNameAndOpportunities()
     }
 
-    Rectangle {
+    MainViewNavigation {
         id: leftColumn
 
         anchors.top: topBar.bottom
         anchors.bottom: footer.top
         anchors.left: parent.left
         width: Theme.navigationWidth
-        color: Theme.slate
-
-        ScrollView {
-            id: navigationScroll
-
-            anchors.top: parent.top
-            anchors.bottom: bottomEntries.top
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.topMargin: Theme.spacing
-            horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
-            style: ListScrollStyle {}
-
-            MainViewLeftPanel {
-                width: navigationScroll.viewport.width
-            }
-        }
-
-        Column {
-            id: bottomEntries
-
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: Theme.spacing
-            anchors.left: parent.left
-            anchors.right: parent.right
-
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: Qt.lighter(Theme.slate, 1.3)
-            }
-
-            NavigationEntry {
-                objectName: "expert.settings"
-                width: parent.width
-                image: Pages.settings.image
-                text: Pages.settings.title
-                enabled: Pages.mayUse(Pages.settings, userInfoMainView.userRole())
-                current: stackLayout.shows(Pages.settings.name)
-                onClicked: stackLayout.open(Pages.settings.name)
-            }
-
-            NavigationEntry {
-                objectName: "expert.exit"
-                width: parent.width
-                image: "res/icons/navigation-exit@2x.png"
-                text: "Выход"
-                onClicked: {
-                    userInfoMainView.logout()
-                    rectangleView.logout()
-                }
-            }
+        pages: stackLayout
+        role: userInfoMainView.userRole()
+        onExitClicked: {
+            userInfoMainView.logout()
+            rectangleView.logout()
         }
     }
 
@@ -268,37 +220,12 @@ Rectangle {
         }
     }
 
-    Rectangle {
+    ModeFooter {
         id: footer
 
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        height: Theme.footerHeight
-        color: Theme.bar
-
-        Row {
-            anchors.left: parent.left
-            anchors.leftMargin: Theme.margin
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: Theme.spacing
-
-            Image {
-                objectName: "expert.footerImage"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Theme.iconSize
-                height: Theme.iconSize
-                source: NetModes.footerImage(rectangleView.footerMode)
-                visible: source != ""
-            }
-
-            Text {
-                objectName: "expert.footerText"
-                anchors.verticalCenter: parent.verticalCenter
-                text: NetModes.footerText(rectangleView.footerMode)
-                color: Theme.barText
-                font.pixelSize: Theme.fontSize
-            }
-        }
+        mode: rectangleView.footerMode
     }
 }

@@ -16,8 +16,9 @@ Item {
     readonly property real maxSeconds: 2147483647
     readonly property real maxDays: Math.floor(maxSeconds / 86400)
     readonly property real maxMinutes: Math.floor(maxSeconds / 60)
-    readonly property var numbers: [period, auditLifetime, auditSize, eventDelete, trafficLifetime, trafficSize,
-                                    trafficDelete, selftestPeriod]
+    readonly property var numbers: [period, auditLifetime, auditSizeRow.sizeInput, auditSizeRow.deleteInput,
+                                    trafficLifetime, trafficSizeRow.sizeInput, trafficSizeRow.deleteInput,
+                                    selftestPeriod]
     readonly property bool acceptable: numbers.every(function(input) { return input.acceptable })
     // What the page shows, and what it showed when the server took it (empty until then).
     readonly property string shownState: JSON.stringify([address.text].concat(numbers.map(function(input) {
@@ -33,11 +34,11 @@ Item {
         address.text = settingsInfo.getAddress()
         period.text = settingsInfo.getPeriod()
         auditLifetime.text = settingsInfo.getAuditLiveSec()
-        auditSize.text = settingsInfo.getJournalAuditSize()
-        eventDelete.text = settingsInfo.getJournalEventSize()
+        auditSizeRow.sizeInput.text = settingsInfo.getJournalAuditSize()
+        auditSizeRow.deleteInput.text = settingsInfo.getJournalEventSize()
         trafficLifetime.text = settingsInfo.getTrafficLiveSec()
-        trafficSize.text = settingsInfo.getJournalTrafficSize()
-        trafficDelete.text = settingsInfo.getJournalTrafficDelSize()
+        trafficSizeRow.sizeInput.text = settingsInfo.getJournalTrafficSize()
+        trafficSizeRow.deleteInput.text = settingsInfo.getJournalTrafficDelSize()
         selftestPeriod.text = settingsInfo.getSelftestPeriod()
         registerSelftests.checked = settingsInfo.is_register_successful_selftests()
         keslWatch.checked = settingsInfo.isKeslWatch()
@@ -52,8 +53,10 @@ Item {
         saving = 2
         errors = []
         settingsInfo.setServerSettings(address.text, period.value)
-        settingsInfo.setMainSettings(selftestPeriod.value, auditSize.value, eventDelete.value, auditLifetime.value,
-                                     trafficSize.value, trafficDelete.value, trafficLifetime.value,
+        settingsInfo.setMainSettings(selftestPeriod.value, auditSizeRow.sizeInput.value,
+                                     auditSizeRow.deleteInput.value, auditLifetime.value,
+                                     trafficSizeRow.sizeInput.value, trafficSizeRow.deleteInput.value,
+                                     trafficLifetime.value,
                                      keslWatch.checked, ravloWatch.checked, registerSelftests.checked)
     }
 
@@ -177,46 +180,21 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxMinutes
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: auditSize
+                    KeyNavigation.tab: auditSizeRow.sizeInput
                 }
             }
 
-            SettingsRow {
+            SettingsSizeRow {
                 id: auditSizeRow
 
                 labelWidth: form.labelWidth
                 fieldsWidth: form.fieldsWidth
+                numberWidth: form.numberWidth
+                readOnly: !settingsPage.administrator
+                next: trafficLifetime
                 text: "Если размер журнала событий превышает"
-
-                NumberInput {
-                    id: auditSize
-
-                    objectName: "settings.auditSize"
-                    width: form.numberWidth
-                    readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: eventDelete
-                }
-
-                FormLabel {
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: ", то удалять из него последние"
-                }
-
-                NumberInput {
-                    id: eventDelete
-
-                    objectName: "settings.eventDelete"
-                    width: form.numberWidth
-                    readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: trafficLifetime
-                }
-
-                FormLabel {
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: "записей"
-                }
+                sizeInput.objectName: "settings.auditSize"
+                deleteInput.objectName: "settings.eventDelete"
             }
 
             Item {
@@ -237,46 +215,21 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxMinutes
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: trafficSize
+                    KeyNavigation.tab: trafficSizeRow.sizeInput
                 }
             }
 
-            SettingsRow {
+            SettingsSizeRow {
                 id: trafficSizeRow
 
                 labelWidth: form.labelWidth
                 fieldsWidth: form.fieldsWidth
+                numberWidth: form.numberWidth
+                readOnly: !settingsPage.administrator
+                next: selftestPeriod
                 text: "Если размер журнала трафика превышает"
-
-                NumberInput {
-                    id: trafficSize
-
-                    objectName: "settings.trafficSize"
-                    width: form.numberWidth
-                    readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: trafficDelete
-                }
-
-                FormLabel {
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: ", то удалять из него последние"
-                }
-
-                NumberInput {
-                    id: trafficDelete
-
-                    objectName: "settings.trafficDelete"
-                    width: form.numberWidth
-                    readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: selftestPeriod
-                }
-
-                FormLabel {
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: "записей"
-                }
+                sizeInput.objectName: "settings.trafficSize"
+                deleteInput.objectName: "settings.trafficDelete"
             }
 
             Item {
@@ -348,25 +301,10 @@ Item {
                 }
 
                 // Stays while the page shows what was stored.
-                Row {
+                SettingsSavedMark {
                     objectName: "settings.saved"
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: Theme.spacing / 2
                     visible: settingsPage.storedState !== "" && settingsPage.storedState === settingsPage.shownState
-
-                    Image {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Theme.linkImageSize
-                        height: Theme.linkImageSize
-                        source: "res/allow.png"
-                    }
-
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Настройки сохранены"
-                        color: Theme.darkText
-                        font.pixelSize: Theme.fontSize
-                    }
                 }
             }
         }

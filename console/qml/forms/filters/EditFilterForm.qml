@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Controls 1.4
 import "../.."
 import "../misc"
 
@@ -25,7 +24,7 @@ Rectangle {
     property int orderFilter: -1
     property int dbOrderFilter: 0
     property int isapp: 0
-    readonly property string typedName: nameInput.text.trim()
+    readonly property string typedName: basics.typedName
 
     signal close()
     signal save()
@@ -41,11 +40,9 @@ Rectangle {
         sources.updateData()
         destinations.updateData()
         timetables.updateData()
-        nameInput.text = nameFilter
-        activeBox.checked = filterIsEnable
-        allow.checked = stringAction === "ACCEPT"
-        notify.checked = stringAction === "LOG"
-        block.checked = stringAction === "DROP"
+        basics.name = nameFilter
+        basics.active = filterIsEnable
+        basics.showAction(stringAction)
     }
 
     // Moves the filter's row by `step` rows in the preview.
@@ -67,9 +64,9 @@ Rectangle {
         var rule = {
             "id": idFilter,
             "order": dbOrderFilter,
-            "action": allow.checked ? "ACCEPT" : block.checked ? "DROP" : "LOG",
+            "action": basics.action,
             "name": typedName,
-            "enabled": activeBox.checked,
+            "enabled": basics.active,
             "fwmode": modeFilter,
             "fwtype": 0,
             "src": sources.arrayChecked,
@@ -103,73 +100,16 @@ Rectangle {
         }
     }
 
-    Item {
+    EditFilterHead {
         id: head
 
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
-        height: headText.height
-
-        Column {
-            id: headText
-
-            anchors.left: parent.left
-            anchors.right: headImages.left
-            anchors.rightMargin: Theme.spacing
-            spacing: Theme.spacing / 2
-
-            Text {
-                objectName: "editFilter.title"
-                width: parent.width
-                text: editForm.nameFilter
-                color: Theme.darkText
-                font.pixelSize: Theme.headingSize
-                font.bold: true
-                elide: Text.ElideRight
-            }
-
-            Text {
-                text: "Пользовательский фильтр"
-                color: Theme.text
-                font.pixelSize: Theme.smallSize
-            }
-        }
-
-        Row {
-            id: headImages
-
-            anchors.right: parent.right
-            anchors.top: parent.top
-            spacing: Theme.spacing
-
-            Image {
-                objectName: "editFilter.delete"
-                width: Theme.linkImageSize
-                height: Theme.linkImageSize
-                source: "../../res/icons/general-delete@2x.png"
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: editForm.deleteFilter()
-                }
-            }
-
-            Image {
-                objectName: "editFilter.close"
-                width: Theme.linkImageSize
-                height: Theme.linkImageSize
-                source: "../../res/icons/general-close@2x.png"
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: editForm.close()
-                }
-            }
-        }
+        title: editForm.nameFilter
+        onDeleteClicked: editForm.deleteFilter()
+        onCloseClicked: editForm.close()
     }
 
     TabButtons {
@@ -202,124 +142,17 @@ Rectangle {
         anchors.right: parent.right
         anchors.margins: Theme.margin
 
-        Column {
+        EditFilterBasics {
+            id: basics
+
             anchors.fill: parent
-            spacing: Theme.spacing
             visible: tabs.current === 0
-
-            Item {
-                width: parent.width
-                height: Theme.inputHeight
-
-                FormCheckBox {
-                    id: activeBox
-
-                    objectName: "editFilter.active"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Фильтрация активна"
-                    enabled: editForm.isapp === 0
-                }
-
-                Row {
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: Theme.spacing
-                    enabled: editForm.isapp === 0 && editForm.orderFilter >= 0
-                    opacity: enabled ? 1 : 0.4
-
-                    Image {
-                        objectName: "editFilter.up"
-                        width: Theme.linkImageSize
-                        height: Theme.linkImageSize
-                        source: "../../res/icons/auxiliary-arrow-full-up@3x.png"
-
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: editForm.move(-1)
-                        }
-                    }
-
-                    Image {
-                        objectName: "editFilter.down"
-                        width: Theme.linkImageSize
-                        height: Theme.linkImageSize
-                        source: "../../res/icons/auxiliary-arrow-full-down@3x.png"
-
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: editForm.move(1)
-                        }
-                    }
-                }
-            }
-
-            FormLabel {
-                text: "Наименование фильтра:"
-            }
-
-            FormInput {
-                id: nameInput
-
-                objectName: "editFilter.name"
-                width: parent.width
-                refused: editForm.rulesModel ? !editForm.rulesModel.checkName(editForm.typedName) : false
-            }
-
-            FormLabel {
-                text: "Действие:"
-            }
-
-            ExclusiveGroup {
-                id: actions
-            }
-
-            FormRadioButton {
-                id: allow
-
-                objectName: "editFilter.allow"
-                text: "Разрешить"
-                exclusiveGroup: actions
-            }
-
-            FormRadioButton {
-                id: notify
-
-                objectName: "editFilter.notify"
-                text: "Уведомлять"
-                exclusiveGroup: actions
-            }
-
-            FormRadioButton {
-                id: block
-
-                objectName: "editFilter.block"
-                text: "Блокировать"
-                exclusiveGroup: actions
-            }
-
-            Item {
-                width: 1
-                height: Theme.spacing
-            }
-
-            Row {
-                spacing: Theme.spacing
-
-                DialogButton {
-                    objectName: "editFilter.save"
-                    text: "Сохранить"
-                    enabled: editForm.isapp === 0 && !nameInput.refused
-                    onClicked: editForm.saveFilter()
-                }
-
-                DialogButton {
-                    objectName: "editFilter.cancel"
-                    text: "Отмена"
-                    onClicked: editForm.close()
-                }
-            }
+            rulesModel: editForm.rulesModel
+            fromApplications: editForm.isapp !== 0
+            movable: editForm.orderFilter >= 0
+            onMoved: editForm.move(step)
+            onSaveClicked: editForm.saveFilter()
+            onCancelClicked: editForm.close()
         }
 
         ListViewProtocols {

@@ -155,58 +155,17 @@ Item {
             model: panel.elements
             currentIndex: -1
 
-            delegate: Rectangle {
+            delegate: BookElementRow {
                 objectName: panel.name + ".element" + index
                 width: list.width
-                height: Theme.rowHeight
-                color: ListView.isCurrentItem ? Theme.active : "transparent"
-
-                MouseArea {
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onEntered: list.currentIndex = index
-                    onClicked: list.currentIndex = index
-                }
-
-                Text {
-                    objectName: panel.name + ".value" + index
-                    anchors.left: parent.left
-                    anchors.leftMargin: Theme.spacing
-                    anchors.right: remove.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.name
-                    color: Theme.darkText
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
-                }
-
-                Image {
-                    id: remove
-
-                    objectName: panel.name + ".remove" + index
-                    anchors.right: parent.right
-                    anchors.rightMargin: Theme.spacing
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Theme.linkImageSize
-                    height: Theme.linkImageSize
-                    source: "../../res/icons/general-delete.png"
-                    visible: list.currentIndex === index
-
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: {
-                            list.currentIndex = -1
-                            panel.remove(index)
-                        }
-                    }
-                }
-
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: Theme.rule
+                name: panel.name
+                position: index
+                text: modelData.name
+                current: ListView.isCurrentItem
+                onPointed: list.currentIndex = index
+                onRemoveClicked: {
+                    list.currentIndex = -1
+                    panel.remove(index)
                 }
             }
         }
@@ -218,49 +177,15 @@ Item {
             onClicked: menu.visible = false
         }
 
-        Rectangle {
+        BookKindsMenu {
             id: menu
 
             anchors.top: add.bottom
-            // Fixed: the rows take the menu's width, so the menu cannot take theirs.
-            width: Theme.menuWidth
-            height: entries.implicitHeight
             visible: false
-            color: Theme.page
-            border.color: Theme.rule
-
-            Column {
-                id: entries
-
-                Repeater {
-                    model: panel.kinds
-
-                    Rectangle {
-                        objectName: panel.name + ".menu" + index
-                        width: menu.width
-                        height: Theme.inputHeight
-                        color: entryArea.containsMouse ? Theme.active : "transparent"
-
-                        Text {
-                            anchors.left: parent.left
-                            anchors.leftMargin: Theme.spacing
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: panel.exceptions && modelData.exceptionsMenu ? modelData.exceptionsMenu
-                                                                               : modelData.menu
-                            color: Theme.darkText
-                            font.pixelSize: Theme.fontSize
-                        }
-
-                        MouseArea {
-                            id: entryArea
-
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            onClicked: panel.choose(index)
-                        }
-                    }
-                }
-            }
+            name: panel.name
+            kinds: panel.kinds
+            exceptions: panel.exceptions
+            onChosen: panel.choose(index)
         }
     }
 

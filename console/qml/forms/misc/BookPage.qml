@@ -140,7 +140,7 @@ Item {
         onSearch: bookPage.bookModel.searchValue(searchText)
     }
 
-    Flow {
+    StagedChangesToolBar {
         id: toolBar
 
         anchors.top: search.bottom
@@ -148,57 +148,14 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
         width: listArea.width
-        spacing: Theme.margin
-
-        ActionLink {
-            objectName: bookPage.name + ".create"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "../../res/icons/general-add.png"
-            caption: bookPage.createText
-            enabled: bookPage.administrator
-            onClicked: bookPage.create()
-        }
-
-        ActionLink {
-            objectName: bookPage.name + ".apply"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "../../res/icons/general-upload.png"
-            caption: "Применить изменения"
-            visible: bookPage.modified
-            enabled: bookPage.administrator && !bookPage.bookModel.busy
-            onClicked: bookPage.applyChanges()
-        }
-
-        ActionLink {
-            objectName: bookPage.name + ".cancel"
-            height: Theme.inputHeight
-            verticalAlignment: Text.AlignVCenter
-            image: "../../res/icons/general-reset.png"
-            caption: "Отмена"
-            visible: bookPage.modified
-            enabled: bookPage.administrator && !bookPage.bookModel.busy
-            onClicked: bookPage.cancelChanges()
-        }
-
-        BusyIndicator {
-            objectName: bookPage.name + ".busy"
-            width: Theme.inputHeight
-            height: Theme.inputHeight
-            running: bookPage.bookModel.busy
-            visible: running
-        }
-
-        // After the links, on lines of its own when there is no room beside them.
-        ChangedUnderEditsNotice {
-            objectName: bookPage.name + ".changedUnderEdits"
-            width: Math.min(implicitWidth, toolBar.width)
-            height: Math.max(Theme.inputHeight, implicitHeight)
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            model: bookPage.bookModel
-        }
+        name: bookPage.name
+        model: bookPage.bookModel
+        modified: bookPage.modified
+        mayChange: bookPage.administrator
+        createText: bookPage.createText
+        onCreate: bookPage.create()
+        onApply: bookPage.applyChanges()
+        onCancel: bookPage.cancelChanges()
     }
 
     Item {
@@ -258,72 +215,18 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: bookPage.bookModel
 
-            delegate: Rectangle {
-                id: row
-
-                readonly property bool current: index === bookPage.currentRow
-
+            delegate: BookRow {
                 objectName: bookPage.name + ".row" + index
                 width: books.width
-                height: Theme.rowHeight
-                color: current ? Theme.panel : "transparent"
-
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: bookPage.openBook(index, { "id": idRef, "name": nameRef, "value": valueRef,
-                                                          "content": contentRef, "exceptions": exceptionsRef })
-                }
-
-                Text {
-                    objectName: row.objectName + ".name"
-                    anchors.left: parent.left
-                    anchors.leftMargin: Theme.spacing
-                    width: listArea.nameWidth - 2 * Theme.spacing
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: nameRef
-                    color: Theme.darkText
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
-                }
-
-                Text {
-                    objectName: row.objectName + ".value"
-                    anchors.left: parent.left
-                    anchors.leftMargin: listArea.nameWidth
-                    anchors.right: deleteImage.left
-                    anchors.rightMargin: Theme.spacing
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: valueRef
-                    color: Theme.text
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
-                }
-
-                Image {
-                    id: deleteImage
-
-                    objectName: bookPage.name + ".delete" + index
-                    anchors.right: parent.right
-                    anchors.rightMargin: Theme.spacing
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Theme.linkImageSize
-                    height: Theme.linkImageSize
-                    source: "../../res/icons/general-delete.png"
-                    visible: row.current && bookPage.administrator && !bookPage.bookModel.isReserved(idRef)
-
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: bookPage.removeBook(index)
-                    }
-                }
-
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: Theme.rule
-                }
+                name: nameRef
+                value: valueRef
+                nameWidth: listArea.nameWidth
+                current: index === bookPage.currentRow
+                deletable: current && bookPage.administrator && !bookPage.bookModel.isReserved(idRef)
+                deleteName: bookPage.name + ".delete" + index
+                onClicked: bookPage.openBook(index, { "id": idRef, "name": nameRef, "value": valueRef,
+                                                      "content": contentRef, "exceptions": exceptionsRef })
+                onDeleteClicked: bookPage.removeBook(index)
             }
         }
     }
