@@ -20,7 +20,7 @@
 #include "journal_cleaner.h"
 #include "login_lockout.h"
 #include "process_wrapper.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 #include "request_dispatcher.h"
 #include "request_router.h"
 #include "session_table.h"

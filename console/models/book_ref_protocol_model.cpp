@@ -8,7 +8,7 @@
 #include "filter_requests.h"
 #include "item_values.h"
 #include "pending_requests.h"
-#include "reference_book_value.h"
+#include "console_reference_book_value.h"
 #include "rule_action.h"
 #include "server_call.h"
 

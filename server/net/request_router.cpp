@@ -7,7 +7,7 @@
 #include "db_connection.h"
 #include "json_text.h"
 #include "login_lockout.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 #include "reply_envelope.h"
 #include "request_audit.h"
 #include "request_dispatcher.h"

@@ -12,7 +12,7 @@
 #include "db_connection.h"
 #include "fs_wrapper.h"
 #include "reference_item_types.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 #include "rule_action.h"
 #include "rules_page.h"
 

@@ -13,7 +13,7 @@
 #include "json_values.h"
 #include "reference_books_page.h"
 #include "reference_item_types.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 #include "rule_action.h"
 #include "st_settings.h"
 

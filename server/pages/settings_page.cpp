@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "json_values.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 #include "role_table.h"
 
 namespace {

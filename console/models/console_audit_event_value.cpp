@@ -1,4 +1,4 @@
-#include "audit_event_value.h"
+#include "console_audit_event_value.h"
 
 #include "event_type.h"
 
