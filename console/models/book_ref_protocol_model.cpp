@@ -5,10 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "console_reference_book_value.h"
 #include "filter_requests.h"
 #include "item_values.h"
 #include "pending_requests.h"
-#include "console_reference_book_value.h"
 #include "rule_action.h"
 #include "server_call.h"
 

@@ -7,11 +7,11 @@
 #include "db_connection.h"
 #include "json_text.h"
 #include "login_lockout.h"
-#include "server_register_audit_event.h"
 #include "reply_envelope.h"
 #include "request_audit.h"
 #include "request_dispatcher.h"
 #include "secret_redaction.h"
+#include "server_register_audit_event.h"
 #include "session_table.h"
 
 namespace {

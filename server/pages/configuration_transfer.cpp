@@ -12,9 +12,9 @@
 #include "db_connection.h"
 #include "fs_wrapper.h"
 #include "reference_item_types.h"
-#include "server_register_audit_event.h"
 #include "rule_action.h"
 #include "rules_page.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

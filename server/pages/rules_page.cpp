@@ -13,8 +13,8 @@
 #include "json_values.h"
 #include "reference_books_page.h"
 #include "reference_item_types.h"
-#include "server_register_audit_event.h"
 #include "rule_action.h"
+#include "server_register_audit_event.h"
 #include "st_settings.h"
 
 namespace {
