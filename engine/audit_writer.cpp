@@ -7,12 +7,11 @@
 #include <exception>
 #include <map>
 
+#include "event_type.h"
 #include "sqlite_connection.h"
 #include "sqlite_statement.h"
 
 namespace {
-constexpr int kSystemUserId = -1;
-
 void LogRecord(const char* what, const AuditWriter::Record& record) {
     fprintf(stderr, "Audit journal: record %s: %d;%d;%s;%s\n", what, record.code, kSystemUserId,
             record.object.c_str(), record.argument.c_str());

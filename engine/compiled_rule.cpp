@@ -1,11 +1,13 @@
 #include "compiled_rule.h"
 
+#include "rule_action.h"
+
 namespace rule_tools {
 
 std::optional<TypeAction> StringToTypeAction(const std::string& action) {
-    if (action == "ACCEPT") return kAccept;
-    if (action == "LOG") return kLog;
-    if (action == "DROP") return kDrop;
+    if (action == rule_action::kAccept) return kAccept;
+    if (action == rule_action::kLog) return kLog;
+    if (action == rule_action::kDrop) return kDrop;
     return std::nullopt;
 }
 
@@ -14,8 +16,10 @@ const char* TypeActionToIptablesString(TypeAction action) {
 }
 
 std::string generate_prefix(const rule& compiled) {
-    const char* code = compiled.action == kLog ? ".2" : compiled.action == kDrop ? ".4" : ".1";
-    return std::to_string(compiled.id) + code;
+    const int code = compiled.action == kLog    ? rule_action::kLogCode
+                     : compiled.action == kDrop ? rule_action::kDropCode
+                                                : rule_action::kAcceptCode;
+    return std::to_string(compiled.id) + "." + std::to_string(code);
 }
 
 }  // namespace rule_tools

@@ -187,7 +187,7 @@ bool IptInit::PollOnce() {
 }
 
 void IptInit::RegisterEvent(EventType code, const std::string& argument) const {
-    RegisterAuditEvent::RegEvent(settings_.dbFile, code, kSystemObject, argument);
+    RegisterAuditEvent::RegEvent(settings_.dbFile, code, kSystemName, argument);
 }
 
 bool IptInit::RuleDataChanged() const {

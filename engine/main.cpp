@@ -95,8 +95,8 @@ DatabaseGate PassDatabaseGate() {
 
 // The installed files no longer match their lists: stop the product rather than run a changed one.
 int FailIntegrity() {
-    RegisterAuditEvent::RegEvent(kEventIntegrityFailed, kSystemObject, "");
-    RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemObject, kEngineArgument);
+    RegisterAuditEvent::RegEvent(kEventIntegrityFailed, kSystemName, "");
+    RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemName, kEngineArgument);
     fprintf(stderr, "Integrity test failed!\n");
     std::this_thread::sleep_for(kIntegrityFailurePause);
     child_process_t::Run({"killall", "RequestBroker"});
@@ -109,8 +109,8 @@ int FailIntegrity() {
 // not restart).
 int FailFirstApplication(ipt_init::IptInit& rules, const std::string& failure) {
     rules.LoadFullBlocking();
-    RegisterAuditEvent::RegEvent(kEventRulesNotApplied, kSystemObject, failure);
-    RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemObject, kEngineArgument);
+    RegisterAuditEvent::RegEvent(kEventRulesNotApplied, kSystemName, failure);
+    RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemName, kEngineArgument);
     fprintf(stderr, "Not init iptables!\n");
     return -1;
 }
@@ -160,11 +160,11 @@ int main(int, char**) {
     // An audit record that meets a busy database waits in the writer: at the end it is written, or
     // logged as lost.
     SigtermWatcher::AddExitHook(RegisterAuditEvent::Finish);
-    RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemObject, "");
+    RegisterAuditEvent::RegEvent(kEventAuditStarted, kSystemName, "");
 
     // The journal threads run by now: leave without destructors, after the exit hooks.
     if (fw::IntegrityCheck() != 0) SigtermWatcher::ExitNow(FailIntegrity());
-    RegisterAuditEvent::RegEvent(kEventIntegrityPassed, kSystemObject, "");
+    RegisterAuditEvent::RegEvent(kEventIntegrityPassed, kSystemName, "");
 
     // The packet log listens before the first rule set goes in: what its rules log from their first
     // moment is journaled.
@@ -187,7 +187,7 @@ int main(int, char**) {
     std::this_thread::sleep_for(kPauseBeforeSelfTest);
     std::thread(fw::SelfTest).detach();
     std::this_thread::sleep_for(kPauseBeforeStarted);
-    RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemObject, kEngineArgument);
+    RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemName, kEngineArgument);
 
     listener.Run();
 }

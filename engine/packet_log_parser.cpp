@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base64.h"
+#include "rule_action.h"
 
 namespace packet_log {
 namespace {
@@ -93,7 +94,7 @@ std::optional<Prefix> ParsePrefix(std::string_view prefix) {
     result.ruleId = *ruleId;
     if (dot == std::string_view::npos) return result;
     const auto action = ParseDecimal(prefix.substr(dot + 1), 4);
-    if (!action || (*action != 1 && *action != 2 && *action != 4)) return std::nullopt;
+    if (!action || !rule_action::IsCode(*action)) return std::nullopt;
     result.action = static_cast<int>(*action);
     return result;
 }

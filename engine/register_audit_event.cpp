@@ -5,10 +5,6 @@
 #include "global_settings.h"
 #include "md5.h"
 
-namespace {
-constexpr int kSystemUserId = -1;
-}
-
 std::string RegisterAuditEvent::Hash(int code, const std::string& object, const std::string& argument) {
     return MD5::HexDigest(audit_text::HashText(code, kSystemUserId, object, argument));
 }

@@ -7,6 +7,11 @@
 // The engine's audit events: the audit row and its hash in one transaction, through the audit writer of the
 // database file, which keeps a record that meets a busy or missing file until it can be written.
 // The texts are stored as audit_text::Clean makes them, and hashed as stored.
+// The argument of the engine's own service events.
+inline constexpr const char* kEngineArgument = "netfilter";
+// The argument of a failed self-test whose daemons run while the rule set asked for was refused.
+inline constexpr const char* kRulesNotAppliedArgument = "rules_not_applied";
+
 class RegisterAuditEvent {
   public:
     static void RegEvent(EventType code, const std::string& object, const std::string& argument);

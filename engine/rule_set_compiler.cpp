@@ -11,6 +11,7 @@
 #include "global_settings.h"
 #include "iptables_writer.h"
 #include "protocol_resolver.h"
+#include "rule_action.h"
 #include "rules_generator.h"
 #include "system_network_lookup.h"
 #include "text_tools.h"
@@ -126,7 +127,7 @@ std::string RuleSetCompiler::Write(const RuleSetInput& input, int netMode, bool 
     ipv6 += Frame();
     bool defaultBlocks = false;
     for (const RulesTree& tree : input.trees) {
-        if (tree.fwtype == 4 && tree.action == "DROP") defaultBlocks = true;
+        if (tree.fwtype == 4 && tree.action == rule_action::kDrop) defaultBlocks = true;
         std::cerr << "RULE: " << tree << "\n\n";
         fill_generator(generator, tree, addresses, protocols, times);
         // The ordinary rules come first in any case: each goes out as soon as it is made, and the

@@ -64,7 +64,7 @@ bool SelfTestLoop::Pass() {
     if (requested && ::unlink(config_.requestFile.c_str()) != 0 && errno != ENOENT) {
         fprintf(stderr, "Can't remove %s: %s\n", config_.requestFile.c_str(), std::strerror(errno));
     }
-    RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestStarted, kSystemObject, "");
+    RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestStarted, kSystemName, "");
     CheckApps(*registerSuccess != 0);
     lastTestDate_ = now;
     return true;
@@ -79,15 +79,15 @@ void SelfTestLoop::Run() {
 
 bool SelfTestLoop::CheckApps(bool registerSuccess) const {
     if (!config_.isAlive("RequestBroker")) {
-        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemObject, "request_broker");
+        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemName, "request_broker");
     } else if (!config_.isAlive("pktwarden")) {
-        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemObject, kEngineArgument);
+        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemName, kEngineArgument);
     } else if (config_.ruleSetRefused && config_.ruleSetRefused()) {
         // Both daemons run, but the rules asked for are not the ones in force.
-        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemObject,
+        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestFailed, kSystemName,
                                      kRulesNotAppliedArgument);
     } else if (registerSuccess) {
-        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestPassed, kSystemObject, "");
+        RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestPassed, kSystemName, "");
     }
     return true;
 }

@@ -41,7 +41,7 @@ void WaitAndExit() {
         if (errno != EINTR) return;
     }
     fprintf(stderr, "Handle SIGTERM signal\n");
-    RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemObject, kEngineArgument);
+    RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemName, kEngineArgument);
     SigtermWatcher::ExitNow(signum);
 }
 

@@ -5,7 +5,7 @@
 
 #include "audit_check_result.h"
 #include "db_connection.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 bool CheckIntegrityJournal(DbConnection& db) {
     return CheckAuditJournalIntegrity(db) == JournalIntegrity::kIntact;

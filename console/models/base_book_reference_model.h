@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base_model.h"
-#include "reference_book_value.h"
+#include "console_reference_book_value.h"
 
 struct server_answer_t;
 

@@ -5,10 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "console_reference_book_value.h"
 #include "filter_requests.h"
 #include "item_values.h"
 #include "pending_requests.h"
-#include "reference_book_value.h"
+#include "rule_action.h"
 #include "server_call.h"
 
 namespace {
@@ -95,9 +96,8 @@ std::optional<QJsonObject> BookRefProtocolModel::HidingRule(const QString& json,
         if (timetable)
             timetables.append(QJsonObject{{"id", timetable->id}, {"type", item_values::kTimetables}});
     }
-    if ((action != QLatin1String("DROP") && action != QLatin1String("ACCEPT") &&
-         action != QLatin1String("LOG")) ||
-        !item_values::IsName(name) || !IsWholeNumber(fwmode, 0, 2) || !protocol || !timetablesRead) {
+    if (!rule_action::IsStoredWord(action.toStdString()) || !item_values::IsName(name) ||
+        !IsWholeNumber(fwmode, 0, 2) || !protocol || !timetablesRead) {
         error = Refusal(QStringLiteral("hideProtocol"), QStringLiteral("Неверные данные фильтра"));
         return std::nullopt;
     }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "audit_event_value.h"
+#include "console_audit_event_value.h"
 
 class ListLoader;
 class PendingRequests;

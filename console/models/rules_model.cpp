@@ -10,6 +10,7 @@
 
 #include "item_values.h"
 #include "pending_requests.h"
+#include "rule_action.h"
 #include "server_call.h"
 
 namespace {
@@ -21,11 +22,6 @@ constexpr int kUserFilters = 2;
 // No rule has this id; a staged addition's temporary id lies below it.
 constexpr int kNoRule = -1;
 const QString kStillSending = QStringLiteral("Предыдущие изменения фильтров ещё отправляются");
-
-bool IsAction(const QString& action) {
-    return action == QLatin1String("ACCEPT") || action == QLatin1String("DROP") ||
-           action == QLatin1String("LOG");
-}
 
 // A whole number, as the server reads ids and orders.
 std::optional<int> WholeNumber(const QJsonValue& value) {
@@ -190,9 +186,10 @@ std::optional<AdvancedRuleValue> RulesModel::ReadRule(const QString& text, QJson
     rule.action = object.value("action").toString().toUpper();
     rule.name = object.value("name").toString();
     rule.enabled = object.value("enabled").toBool();
-    if (!document.isObject() || !IsAction(rule.action) || !item_values::IsName(rule.name) ||
-        !ReadItems(object, "protocol", rule.protocols) || !ReadItems(object, "src", rule.src) ||
-        !ReadItems(object, "dst", rule.dst) || !ReadItems(object, "timetables", rule.timetables)) {
+    if (!document.isObject() || !rule_action::IsStoredWord(rule.action.toStdString()) ||
+        !item_values::IsName(rule.name) || !ReadItems(object, "protocol", rule.protocols) ||
+        !ReadItems(object, "src", rule.src) || !ReadItems(object, "dst", rule.dst) ||
+        !ReadItems(object, "timetables", rule.timetables)) {
         Finish(QStringLiteral("Неверные данные фильтра"));
         qWarning().noquote() << "Refused filter: " + text;
         return std::nullopt;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base_model.h"
-#include "rule_value.h"
+#include "console_rule_value.h"
 #include "server_call.h"
 
 // The firewall rules of one network mode (`fwmode`) and one filter class (`fwtype`), as the filter screens

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "tcp_client.h"
+#include "console_tcp_client.h"
 
 // The process-wide road to the server: owns the one connection, logs the user in, keeps the logged-in
 // user's identity and carries every request of the console's models and objects. GUI thread only.

@@ -13,6 +13,7 @@
 #include "filter_requests.h"
 #include "item_values.h"
 #include "pending_requests.h"
+#include "rule_action.h"
 #include "server_call.h"
 
 namespace {
@@ -293,7 +294,7 @@ void FilterCreator::AddRule(const QJsonArray& rules) {
         {"fwtype", filter_requests::kUserFilters},
         {"fwmode", creation_->fwmode},
         {"id", -1},
-        {"action", creation_->blocked ? "DROP" : "ACCEPT"},
+        {"action", creation_->blocked ? rule_action::kDrop : rule_action::kAccept},
         {"name", creation_->name},
         {"enabled", true},
         {"order", filter_requests::NextUserFilterOrder(rules)},

@@ -2,6 +2,7 @@
 #include <QVariant>
 
 #include "db_connection.h"
+#include "rule_action.h"
 #include "sql_query.h"
 
 namespace {
@@ -52,7 +53,7 @@ bool AppendIds(QSqlDatabase& db, const QString& statement, const QVariantList& v
 }  // namespace
 
 std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
-    const std::pair<QString, QString> failure(kUndefinedRuleName, QStringLiteral("LOG"));
+    const std::pair<QString, QString> failure(kUndefinedRuleName, QLatin1String(rule_action::kLog));
     return connection_.Run(Access::kRead, failure, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QHash<int, QString> names;
         if (!ResolveNames(db, {ruleId}, names)) return failure;
@@ -60,7 +61,7 @@ std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
         if (!sql::Prepare(rule, "SELECT action FROM rules where id = :ID")) return failure;
         rule.bindValue(QStringLiteral(":ID"), ruleId);
         if (!sql::Exec(rule)) return failure;
-        const QString action = rule.next() ? rule.value(0).toString() : QStringLiteral("LOG");
+        const QString action = rule.next() ? rule.value(0).toString() : QLatin1String(rule_action::kLog);
         transaction.commit_changes(true);
         return std::make_pair(names.value(ruleId), action);
     });

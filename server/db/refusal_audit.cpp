@@ -3,7 +3,7 @@
 #include <QDebug>
 
 #include "db_connection.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 RefusalAudit::RefusalAudit(DbConnection& db) : db_(db) {}
 

@@ -5,7 +5,7 @@
 #include "db_connection.h"
 #include "event_type.h"
 #include "refusal_audit.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "rule_action.h"
 #include "sql_query.h"
 
 namespace {
@@ -70,12 +71,12 @@ QString TrafficJournalQuery::OrderBy(int sort) {
 
 QString TrafficJournalQuery::ActionText(int code) {
     switch (code) {
-        case 1:
-            return QStringLiteral("ACCEPT");
-        case 2:
-            return QStringLiteral("LOG");
+        case rule_action::kAcceptCode:
+            return QLatin1String(rule_action::kAccept);
+        case rule_action::kLogCode:
+            return QLatin1String(rule_action::kLog);
         default:
-            return QStringLiteral("DROP");
+            return QLatin1String(rule_action::kDrop);
     }
 }
 

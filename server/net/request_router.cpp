@@ -7,11 +7,11 @@
 #include "db_connection.h"
 #include "json_text.h"
 #include "login_lockout.h"
-#include "register_audit_event.h"
+#include "reply_envelope.h"
 #include "request_audit.h"
-#include "request_broker.h"
 #include "request_dispatcher.h"
 #include "secret_redaction.h"
+#include "server_register_audit_event.h"
 #include "session_table.h"
 
 namespace {
@@ -19,7 +19,8 @@ namespace {
 const QString kLocked = QStringLiteral("Attempt login is locked to 3 minutes");
 
 QJsonObject Failure(const QString& error) {
-    return RequestBroker::CreateResponse(QJsonObject(), false, error);
+    qDebug().noquote() << error;
+    return net_protocol::ReplyEnvelope(QJsonObject(), false, error);
 }
 
 }  // namespace
@@ -83,7 +84,7 @@ QJsonObject RequestRouter::Login(connection_context_t& connection, const net_pro
         lockout_.RecordSuccess(account, login);
         connection.loginUserId = user.id;
         RegisterAuditEvent::RegEvent(db_, kEventUserLoggedIn, int(user.id), user.login, "");
-        return RequestBroker::CreateResponse({{"sessionId", sessions_.Open(user.id)}}, true, QString());
+        return net_protocol::ReplyEnvelope({{"sessionId", sessions_.Open(user.id)}}, true, QString());
     }
 
     qDebug().noquote() << "Login failed: " + loginName;
@@ -140,9 +141,9 @@ request_reply_t RequestRouter::ServeSession(connection_context_t& connection,
     if (page == QLatin1String("logout")) {
         sessions_.Close(request.sessionId);
         RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(user.id), user.login, "");
-        return RequestBroker::CreateResponse(QJsonObject(), true, QString());
+        return net_protocol::ReplyEnvelope(QJsonObject(), true, QString());
     }
-    return RequestBroker::CreateResponse(
+    return net_protocol::ReplyEnvelope(
         {{"uid", user.id}, {"login", user.login}, {"name", user.name}, {"role", user.role}}, true, QString());
 }
 

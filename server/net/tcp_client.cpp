@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "command_data.h"
-#include "request_broker.h"
+#include "reply_envelope.h"
 #include "secret_redaction.h"
 #include "trace_switch.h"
 #include "wire_format.h"
@@ -157,7 +157,8 @@ bool TcpClient::SendResponse(const QJsonObject& answer) {
     if (qint64(net_protocol::kAnswerHeaderSize) + json.size() > limits_.maxUnreadOutput) {
         qWarning().noquote() << "Client " + QString::number(id_) + ": an answer of " +
                                     QString::number(json.size()) + " bytes is longer than the limit";
-        sent = RequestBroker::CreateResponse(QJsonObject(), false, kAnswerTooLong);
+        qDebug().noquote() << kAnswerTooLong;
+        sent = net_protocol::ReplyEnvelope(QJsonObject(), false, kAnswerTooLong);
         json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
     }
     // Every answer in full (a journal listing is megabytes) only when asked for; secrets never.

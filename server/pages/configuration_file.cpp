@@ -10,6 +10,7 @@
 #include "json_text.h"
 #include "json_values.h"
 #include "reference_item_types.h"
+#include "rule_action.h"
 
 namespace {
 
@@ -426,18 +427,18 @@ bool ReadConfiguration(const QByteArray& text, configuration_t& configuration, Q
 }  // namespace US
 
 int GetNumAction(const QString& action) {
-    if (action == QLatin1String("DROP")) return 1;
-    if (action == QLatin1String("ACCEPT")) return 2;
+    if (action == QLatin1String(rule_action::kDrop)) return 1;
+    if (action == QLatin1String(rule_action::kAccept)) return 2;
     return 0;
 }
 
 QString GetActionString(int code) {
     switch (code) {
         case 1:
-            return QStringLiteral("DROP");
+            return QLatin1String(rule_action::kDrop);
         case 2:
-            return QStringLiteral("ACCEPT");
+            return QLatin1String(rule_action::kAccept);
         default:
-            return QStringLiteral("LOG");
+            return QLatin1String(rule_action::kLog);
     }
 }

@@ -12,8 +12,9 @@
 #include "db_connection.h"
 #include "fs_wrapper.h"
 #include "reference_item_types.h"
-#include "register_audit_event.h"
+#include "rule_action.h"
 #include "rules_page.h"
+#include "server_register_audit_event.h"
 
 namespace {
 
@@ -31,8 +32,9 @@ std::mutex& TransferLock() {
 
 // The default action of each network mode, as every import makes them anew.
 QList<AdvancedRuleValue> DefaultRules() {
-    const std::pair<const char*, int> defaults[] = {
-        {"DROP", kNetModePublic}, {"DROP", kNetModePrivate}, {"ACCEPT", kNetModeProtected}};
+    const std::pair<const char*, int> defaults[] = {{rule_action::kDrop, kNetModePublic},
+                                                    {rule_action::kDrop, kNetModePrivate},
+                                                    {rule_action::kAccept, kNetModeProtected}};
     QList<AdvancedRuleValue> rules;
     for (const auto& [action, fwmode] : defaults) {
         AdvancedRuleValue rule;

@@ -8,8 +8,8 @@
 #include "fs_wrapper.h"
 #include "integrity_journal_check.h"
 #include "json_values.h"
-#include "register_audit_event.h"
 #include "role_table.h"
+#include "server_register_audit_event.h"
 #include "st_settings.h"
 
 namespace {

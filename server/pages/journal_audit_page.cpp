@@ -6,7 +6,7 @@
 
 #include "json_values.h"
 #include "process_wrapper.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

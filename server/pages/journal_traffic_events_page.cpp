@@ -8,7 +8,7 @@
 #include "db_log_connection.h"
 #include "event_type.h"
 #include "json_values.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "json_values.h"
 #include "ref_book_tree.h"
 #include "reference_item_types.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

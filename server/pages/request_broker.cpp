@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "json_text.h"
+#include "reply_envelope.h"
 #include "secret_redaction.h"
 #include "trace_switch.h"
 
@@ -51,13 +52,6 @@ bool RequestBroker::TakesLong(const QString&) const {
 }
 
 QJsonObject RequestBroker::CreateResponse(const QJsonObject& payload, bool success, const QString& error) {
-    QJsonObject answer = payload;
-    answer.insert("success", success);
-    if (success) {
-        answer.remove("error");
-    } else {
-        qDebug().noquote() << error;
-        answer.insert("error", error);
-    }
-    return answer;
+    if (!success) qDebug().noquote() << error;
+    return net_protocol::ReplyEnvelope(payload, success, error);
 }

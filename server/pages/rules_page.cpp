@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QJsonArray>
-#include <QSet>
 #include <optional>
 #include <utility>
 
@@ -14,7 +13,8 @@
 #include "json_values.h"
 #include "reference_books_page.h"
 #include "reference_item_types.h"
-#include "register_audit_event.h"
+#include "rule_action.h"
+#include "server_register_audit_event.h"
 #include "st_settings.h"
 
 namespace {
@@ -37,12 +37,6 @@ bool HasRuleKeys(const QJsonObject& data) {
         if (!data.contains(QLatin1String(key))) return false;
     }
     return true;
-}
-
-const QSet<QString>& AllowedActions() {
-    static const QSet<QString> actions{QStringLiteral("DROP"), QStringLiteral("ACCEPT"),
-                                       QStringLiteral("LOG")};
-    return actions;
 }
 
 // One item of a rule's list. Only the id is stored: it must be a whole number, since anything read
@@ -163,7 +157,7 @@ QJsonObject RulesPage::ListRules(const QJsonObject& data) {
 QJsonObject RulesPage::AddRule(const net_protocol::UserValue& user, const QJsonObject& data) {
     AdvancedRuleValue rule;
     if (!HasRuleKeys(data) || !RuleFromJson(data, rule)) return Failure(kInputError);
-    if (!AllowedActions().contains(rule.action))
+    if (!rule_action::IsStoredWord(rule.action.toStdString()))
         return Failure(QStringLiteral("Action '%1' not allow").arg(rule.action));
     if (!input_checks::IsSingleLineText(rule.name)) return Failure(kInputError);
     bool refused = false;
@@ -183,7 +177,7 @@ QJsonObject RulesPage::EditRule(const net_protocol::UserValue& user, const QJson
     AdvancedRuleValue rule;
     if (!HasRuleKeys(data) || !data.contains("id") || !RuleFromJson(data, rule)) return Failure(kInputError);
     rule.id = json_values::ToInt(data.value("id"));
-    if (!AllowedActions().contains(rule.action))
+    if (!rule_action::IsStoredWord(rule.action.toStdString()))
         return Failure(QStringLiteral("Action '%1' not allow").arg(rule.action));
     if (!input_checks::IsSingleLineText(rule.name)) return Failure(kInputError);
     bool refused = false;

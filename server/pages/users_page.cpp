@@ -5,8 +5,8 @@
 #include <QList>
 
 #include "json_values.h"
-#include "register_audit_event.h"
 #include "role_table.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

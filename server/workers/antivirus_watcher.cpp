@@ -9,7 +9,7 @@
 #include "journal_time.h"
 #include "kesl_event.h"
 #include "process_wrapper.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 #include "st_settings.h"
 
 namespace {

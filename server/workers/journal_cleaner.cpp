@@ -6,7 +6,7 @@
 #include "db_log_connection.h"
 #include "journal_trim.h"
 #include "main_settings.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "check_update_settings.h"
 #include "client_notifier.h"
-#include "tcp_client.h"
+#include "console_tcp_client.h"
 #include "wrap_tcp_client.h"
 
 std::unique_ptr<TcpClient> ConsoleTestAccess::MakeTcpClient(const server_endpoint_t& endpoint) {

@@ -13,7 +13,7 @@
 
 #include "audit_hash.h"
 #include "connected_database.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "audit_hash.h"
 #include "connected_database.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "journal_rows.h"
 #include "log_capture.h"
 #include "reference_item_types.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

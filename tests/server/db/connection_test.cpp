@@ -11,7 +11,7 @@
 
 #include "connected_database.h"
 #include "db_log_connection.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

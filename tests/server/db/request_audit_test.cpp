@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "connected_database.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

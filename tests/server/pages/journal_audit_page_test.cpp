@@ -10,7 +10,7 @@
 
 #include "page_test.h"
 #include "process_wrapper.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

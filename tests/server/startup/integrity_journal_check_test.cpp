@@ -7,7 +7,7 @@
 
 #include "connected_database.h"
 #include "log_capture.h"
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 namespace {
 

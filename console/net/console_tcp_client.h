@@ -14,7 +14,8 @@ class QTimer;
 
 // The console's one connection to the management server: finds the server's socket through the
 // socket-path file, checks that the server is who it must be, and frames requests and reads their
-// answers. Every local failure comes back in the shape of a server refusal. GUI thread only.
+// answers. Every local failure comes back in the shape of a server refusal. GUI thread only. (The
+// server's class of this name is one console's connection on the server's side.)
 //
 // The server answers the requests of one connection one after another, in the order they came, and
 // some take it half a minute. So a request is posted: it goes out in turn and its answer is read as it

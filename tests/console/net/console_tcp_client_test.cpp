@@ -1,4 +1,4 @@
-#include "tcp_client.h"
+#include "console_tcp_client.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "register_audit_event.h"
+#include "server_register_audit_event.h"
 
 #include <QDebug>
 #include <exception>

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 
-// One row of the audit journal as the console shows it.
+// One row of the audit journal as the console shows it (its own variant of the server's record).
 struct AuditEventValue {
     int id = 0;
     QString date;

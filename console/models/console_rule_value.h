@@ -4,9 +4,10 @@
 #include <QList>
 #include <QString>
 
-#include "reference_book_value.h"
+#include "console_reference_book_value.h"
 
-// A firewall rule as the console holds it: the rule row, then its items.
+// A firewall rule as the console holds it (its own variant of the server's record): the rule row, then
+// its items.
 struct RuleValue {
     int id = -1;
     QString name;

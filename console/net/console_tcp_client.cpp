@@ -1,4 +1,4 @@
-#include "tcp_client.h"
+#include "console_tcp_client.h"
 
 #include <poll.h>
 
@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "json_text.h"
+#include "reply_envelope.h"
 #include "server_trust.h"
 #include "wire_format.h"
 
@@ -324,13 +325,8 @@ void TcpClient::Deliver(answer_handler_t done, const QJsonObject& answer, const 
 }
 
 QJsonObject TcpClient::CreateResponse(const QJsonObject& object, bool success, const QString& error) {
-    QJsonObject response = object;
-    response.insert("success", success);
-    if (!success) {
-        response.insert("error", error);
-        qWarning().noquote() << error;
-    }
-    return response;
+    if (!success) qWarning().noquote() << error;
+    return net_protocol::ReplyEnvelope(object, success, error);
 }
 
 void TcpClient::onSockDisconnected() {

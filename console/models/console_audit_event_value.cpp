@@ -1,11 +1,6 @@
-#include "audit_event_value.h"
+#include "console_audit_event_value.h"
 
-namespace {
-
-// Its argument is the name of the mode switched to, which the journal's reader wants beside it.
-constexpr int kEventNetModeChanged = 9;
-
-}  // namespace
+#include "event_type.h"
 
 AuditEventValue AuditEventValue::FromJson(const QJsonObject& row) {
     AuditEventValue event;
@@ -21,6 +16,7 @@ AuditEventValue AuditEventValue::FromJson(const QJsonObject& row) {
     event.tdesc = row.value("tdesc").toString();
     event.res = row.value("res").toBool();
     event.arg = row.value("arg").toString();
+    // Its argument is the name of the mode switched to, which the journal's reader wants beside it.
     if (event.tid == kEventNetModeChanged) event.tdesc += " - " + event.arg;
     return event;
 }

@@ -1,4 +1,4 @@
-#include "reference_book_value.h"
+#include "console_reference_book_value.h"
 
 #include <QJsonArray>
 

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The checks that the pages make on values a console sends, before anything is stored.
+// The checks that the server's pages make on values a console sends, before anything is stored, and that
+// the console makes before it sends them.
 namespace input_checks {
 
 // Whether a text stored for the console (a rule's name, a book's or an item's name or value) is one

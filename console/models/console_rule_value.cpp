@@ -1,4 +1,4 @@
-#include "rule_value.h"
+#include "console_rule_value.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

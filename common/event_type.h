@@ -1,7 +1,7 @@
 #pragma once
 
-// Audit event codes (audit.action = audit_event_type.id); their texts and categories are rows of the
-// configuration database.
+// Audit event codes (audit.action = audit_event_type.id), for every program that registers or shows an
+// event; their texts and categories are rows of the configuration database.
 enum EventType : int {
     kEventServiceStarted = 1,
     kEventServiceStartFailed = 2,
@@ -56,6 +56,7 @@ enum EventType : int {
     kEventRulesApplied = 51,
 };
 
-// The acting user id and the object of every event that no console user caused.
+// The acting user id and the object of every event that no console user caused (every event of the
+// engine's).
 inline constexpr int kSystemUserId = -1;
 inline constexpr const char* kSystemName = "Система";
