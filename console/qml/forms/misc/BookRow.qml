@@ -29,6 +29,7 @@ Rectangle {
     Text {
         id: nameText
 
+        objectName: row.objectName + ".name"
         anchors.left: parent.left
         anchors.leftMargin: Theme.spacing
         width: row.nameWidth - 2 * Theme.spacing
@@ -41,6 +42,7 @@ Rectangle {
     Text {
         id: valueText
 
+        objectName: row.objectName + ".value"
         anchors.left: parent.left
         anchors.leftMargin: row.nameWidth
         anchors.right: deleteImage.left
