@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTranslator>
 
 #include "console_log.h"
 #include "instance_lock.h"
@@ -40,6 +41,19 @@ void ChooseSceneGraphBackend() {
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     qCWarning(lcConsoleStart)
         << "No OpenGL context can be made: the screens are drawn by Qt Quick's software renderer";
+}
+
+bool LoadQtTranslations(QCoreApplication& application, const QString& folder) {
+    auto* translator = new QTranslator(&application);
+    // "qt_ru" names the translations of every Qt module that has them.
+    if (!translator->load(QStringLiteral("qt_ru"), folder)) {
+        qWarning().noquote() << "Qt's Russian translations not found in " + folder +
+                                    ", Qt's own texts stay English";
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 }  // namespace console_start

@@ -24,6 +24,7 @@ Column {
 
     function reset() {
         any.checked = true
+        prefix.opened = false
         for (var input of [anyInput, subnetInput, startInput, endInput]) {
             input.text = ""
             input.refused = false
@@ -109,6 +110,9 @@ Column {
     }
 
     Row {
+        // The prefix lengths' list lies over the row below.
+        z: 1
+
         FormRadioButton {
             id: subnet
 
@@ -164,12 +168,11 @@ Column {
                     text: form.maskText
                 }
 
-                ComboBox {
+                DropDownList {
                     id: prefix
 
                     objectName: form.name + ".prefix"
                     width: Theme.prefixListWidth
-                    anchors.verticalCenter: parent.verticalCenter
                     enabled: subnet.checked
                     model: form.prefixes
                     onActivated: form.maskText = form.masks[index]

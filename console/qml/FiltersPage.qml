@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "forms/filters"
@@ -361,6 +360,7 @@ Item {
             anchors.bottom: parent.bottom
             width: parent.width
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+            style: ListScrollStyle {}
 
             Column {
                 width: scroll.viewport.width
@@ -572,12 +572,10 @@ Item {
         onUpdateTable: filtersPage.refreshToolBar()
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "filters.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
-        standardButtons: StandardButton.Ok
+        critical: true
     }
 }

@@ -74,6 +74,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.topMargin: Theme.spacing
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+            style: ListScrollStyle {}
 
             MainViewLeftPanel {
                 width: navigationScroll.viewport.width

@@ -52,7 +52,7 @@ Item {
     function showResult(title, text, error) {
         result.title = title
         result.text = text
-        result.icon = error === "" ? StandardIcon.Information : StandardIcon.Critical
+        result.critical = error !== ""
         result.informativeText = error
         result.open()
     }
@@ -110,6 +110,7 @@ Item {
         anchors.left: modesHeading.left
         anchors.right: modesHeading.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         ModeTiles {
             id: modeTiles
@@ -141,6 +142,7 @@ Item {
         anchors.left: tasksHeading.left
         anchors.right: tasksHeading.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         Column {
             readonly property bool administrator: userInfoMainView.userRole() === 1
@@ -230,11 +232,9 @@ Item {
         onAccepted: securityModesPage.exportTo(fileUrl)
     }
 
-    MessageDialog {
+    MessageBox {
         id: result
 
         objectName: "securityModes.result"
-        modality: Qt.WindowModal
-        standardButtons: StandardButton.Ok
     }
 }

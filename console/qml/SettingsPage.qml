@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import com.re.revivar 1.0
 import "forms/misc"
 
@@ -108,6 +107,7 @@ Item {
         anchors.left: heading.left
         anchors.right: parent.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         // One column of labels and one of inputs, the check boxes and "Сохранить" in the inputs' column; a
         // sentence that holds two inputs runs on from its first one, wrapping under it when room is short.
@@ -417,14 +417,12 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "settings.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Настройки"
         text: "Не удалось сохранить настройки"
-        standardButtons: StandardButton.Ok
     }
 }

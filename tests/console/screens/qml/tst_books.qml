@@ -112,6 +112,8 @@ ScreenTestCase {
               value: "10.0.0.1" },
             { tag: "subnet", form: "ipv4", kind: 0, clicks: ["subnet"], inputs: { "subnetAddress": "10.1.0.0" },
               value: "10.1.0.0/24" },
+            { tag: "subnet /16", form: "ipv4", kind: 0, clicks: ["subnet", "prefix.field", "prefix.entry1"],
+              inputs: { "subnetAddress": "10.1.0.0" }, value: "10.1.0.0/16" },
             { tag: "subnet without address", form: "ipv4", kind: 0, clicks: ["subnet"], inputs: {},
               red: ["subnetAddress"] },
             { tag: "range", form: "ipv4", kind: 0, clicks: ["range"],

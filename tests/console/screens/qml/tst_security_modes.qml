@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.2
 import QtTest 1.2
 import ScreenTest 1.0
 
@@ -116,10 +115,10 @@ ScreenTestCase {
 
     function test_an_export_says_how_it_ended_data() {
         return [
-            { tag: "done", done: true, text: "Выгрузка настроек выполнена успешно", icon: StandardIcon.Information,
+            { tag: "done", done: true, text: "Выгрузка настроек выполнена успешно", critical: false,
               reason: "" },
             { tag: "refused", done: false, text: "Выгрузка настроек выполнена с ошибкой",
-              icon: StandardIcon.Critical, reason: "Wrong file path." }
+              critical: true, reason: "Wrong file path." }
         ]
     }
 
@@ -131,17 +130,17 @@ ScreenTestCase {
         compare(Doubles.calls("SettingsInfo.uploadGlobalSettings"), [["/home/anna/real/wardline.json"]])
         var result = item(page, "securityModes.result")
         tryVerify(function() { return result.visible }, 5000)
-        compare([result.title, result.text, result.icon, result.informativeText],
-                ["Выгрузка настроек", data.text, data.icon, data.reason])
+        compare([result.title, result.text, result.critical, result.informativeText],
+                ["Выгрузка настроек", data.text, data.critical, data.reason])
         compare(Doubles.count("RulesModel.updateData"), 0, "an export changes nothing here")
     }
 
     function test_an_import_shows_what_the_server_holds_however_it_ended_data() {
         return [
-            { tag: "done", done: true, text: "Загрузка настроек выполнена успешно", icon: StandardIcon.Information,
+            { tag: "done", done: true, text: "Загрузка настроек выполнена успешно", critical: false,
               reason: "" },
             { tag: "refused", done: false, text: "Загрузка настроек выполнена с ошибкой",
-              icon: StandardIcon.Critical, reason: "File not read" }
+              critical: true, reason: "File not read" }
         ]
     }
 
@@ -166,8 +165,8 @@ ScreenTestCase {
         compare(Doubles.count("BookRefTimetableModel.updateData"), 1)
         tryVerify(function() { return item(page, "modeTiles.mode3").isActive }, 5000, "the mode that the import brought")
         compare(item(screenOf(window), "expert.footerText").text, "Отключен")
-        compare([result.title, result.text, result.icon, result.informativeText],
-                ["Загрузка настроек", data.text, data.icon, data.reason])
+        compare([result.title, result.text, result.critical, result.informativeText],
+                ["Загрузка настроек", data.text, data.critical, data.reason])
     }
 
     function test_the_connection_tasks_open_their_pages_data() {
