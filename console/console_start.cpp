@@ -47,8 +47,8 @@ bool LoadQtTranslations(QCoreApplication& application, const QString& folder) {
     auto* translator = new QTranslator(&application);
     // "qt_ru" names the translations of every Qt module that has them.
     if (!translator->load(QStringLiteral("qt_ru"), folder)) {
-        qWarning().noquote() << "Qt's Russian translations not found in " + folder +
-                                    ", Qt's own texts stay English";
+        qCWarning(lcConsoleStart).noquote()
+            << "Qt's Russian translations not found in " + folder + ", Qt's own texts stay English";
         delete translator;
         return false;
     }
