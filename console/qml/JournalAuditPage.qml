@@ -49,23 +49,13 @@ Item {
         }
     }
 
-    HeaderControl {
-        id: header
+    JournalHead {
+        id: head
 
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: Theme.margin
         text: "Журнал аудита"
-    }
-
-    Row {
-        id: tools
-
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.margins: Theme.margin
-        spacing: Theme.spacing
 
         SearchControl {
             objectName: "audit.search"
@@ -102,7 +92,7 @@ Item {
         id: titles
 
         objectName: "audit.titles"
-        anchors.top: tools.bottom
+        anchors.top: head.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: Theme.margin

@@ -60,20 +60,17 @@ Item {
     // The filter wizard of the private network's page, with `action` chosen, over that page.
     function createFilter(action) {
         var page = stackLayout.filtersPageUserAlias
-        page.createNewFiletrDialog.clearForm()
-        page.createNewFiletrDialog.chooseAction(action)
-        page.createNewFiletrDialog.show()
-        stackLayout.currentIndex = 2
-        page.updateData()
+        page.createNewFilterDialog.clearForm()
+        page.createNewFilterDialog.chooseAction(action)
+        page.createNewFilterDialog.show()
+        stackLayout.open("filtersPrivate")
     }
 
     // The filters of a mode that has filters of its own.
     function showFilters(mode) {
-        var pages = [filtersPageOpen, stackLayout.filtersPageUserAlias, stackLayout.filtersPagePrivateAlias]
-        if (mode < 0 || mode >= pages.length)
+        if (mode < 0 || mode >= Pages.filtersOfMode.length)
             return
-        stackLayout.currentIndex = 1 + mode
-        pages[mode].updateData()
+        stackLayout.open(Pages.filtersOfMode[mode])
     }
 
     objectName: "securityModes"
@@ -184,10 +181,7 @@ Item {
                 srcImg: "res/icons/general-connection@2x.png"
                 txtHeader: "Активные соединения"
                 txtDesc: "Посмотреть список активных соединений."
-                onClicked: {
-                    stackLayout.currentIndex = 14
-                    aciveConnectionsPage.updateData()
-                }
+                onClicked: stackLayout.open("connections")
             }
 
             TaskTile {

@@ -12,7 +12,7 @@ LiveTestCase {
         var expert = openExpertConsole()
         click(expert, "navigation.journals")
         click(expert, "navigation.audit")
-        var page = item(expert, "expert.page5")
+        var page = item(expert, "page.audit")
         tryVerify(function() { return page.visible && !page.journalViewModel.busy }, 10000, "the audit journal")
         click(page, "audit.filterButton")
         var filter = item(page, "audit.filter")

@@ -10,9 +10,9 @@ ScreenTestCase {
     name: "Books"
 
     readonly property var pages: ({
-        "protocols": { "page": "expert.page9", "entry": "navigation.protocols", "model": "BookRefProtocolModel" },
-        "addresses": { "page": "expert.page10", "entry": "navigation.addresses", "model": "BookRefAddressModel" },
-        "timetables": { "page": "expert.page11", "entry": "navigation.timetables", "model": "BookRefTimetableModel" }
+        "protocols": { "page": "page.protocols", "entry": "navigation.protocols", "model": "BookRefProtocolModel" },
+        "addresses": { "page": "page.addresses", "entry": "navigation.addresses", "model": "BookRefAddressModel" },
+        "timetables": { "page": "page.timetables", "entry": "navigation.timetables", "model": "BookRefTimetableModel" }
     })
 
     function ipv4Number(text) {

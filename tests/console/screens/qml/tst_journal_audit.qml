@@ -30,7 +30,7 @@ ScreenTestCase {
         var window = openExpertConsole(4)
         click(screenOf(window), "navigation.journals")
         click(screenOf(window), "navigation.audit")
-        var page = item(screenOf(window), "expert.page5")
+        var page = item(screenOf(window), "page.audit")
         verify(page.visible)
         // The list makes its rows anew while the page settles: a row is looked for once the same one has been
         // shown twice over.

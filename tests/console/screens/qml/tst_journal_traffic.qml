@@ -29,7 +29,7 @@ ScreenTestCase {
         Doubles.answer("JournalModel.rows", rows)
         var window = openExpertConsole(1)
         click(screenOf(window), "navigation.journals")
-        var page = item(screenOf(window), "expert.page0")
+        var page = item(screenOf(window), "page.traffic")
         // The list makes its rows anew while the page settles: a row is looked for once the same one has been
         // shown twice over.
         var list = item(page, "journal.list")

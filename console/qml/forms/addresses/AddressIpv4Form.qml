@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import "forms/misc"
+import "../.."
+import "../misc"
 
 // The form of an IPv4 element of an address book: any address (or one), a network by its address and
 // prefix length, or a range of addresses. What the address model refuses turns its input red. Its items
