@@ -66,6 +66,12 @@ QtObject {
     readonly property int filterStatusLeastWidth: 56
     readonly property int filterActionLeastWidth: 112
     readonly property int filterItemsLeastWidth: 100
+    // The account list: what its name, login and role keep, each with its title whole.
+    readonly property int accountNameLeastWidth: 112
+    readonly property int accountLoginLeastWidth: 120
+    readonly property int accountRoleLeastWidth: 112
+    // A book list's name column, whole for the names of the books the system keeps.
+    readonly property int bookNameLeastWidth: 160
     readonly property int markSize: 14              // the check and radio marks of forms
     readonly property int tabHeight: 32
     readonly property int menuWidth: 200            // the pop-up menus of the book item lists

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
 import com.re.revivar 1.0
+import "ColumnWidths.js" as ColumnWidths
 
 // The console accounts: the list (an administrator sees every account, an auditor its own), a search,
 // the creation window and the edit panel beside the list. Its items are "users.<item>", the rows
@@ -81,6 +82,14 @@ Item {
     Item {
         id: listArea
 
+        // The columns: name, login, role, then the delete image with a gap on each side. Where the edit
+        // panel leaves no room for all, the role gives way first (the panel shows it), then the login; the
+        // name stays.
+        readonly property var columnWidths: ColumnWidths.give(
+            width - Theme.linkImageSize - 2 * Theme.spacing,
+            [Theme.accountNameLeastWidth, Theme.accountLoginLeastWidth, Theme.accountRoleLeastWidth],
+            [1, 1, 1], [0, 1, 2], 1)
+
         anchors.top: toolBar.bottom
         anchors.topMargin: Theme.margin
         anchors.bottom: parent.bottom
@@ -91,6 +100,7 @@ Item {
         Row {
             id: titles
 
+            objectName: "users.titles"
             width: parent.width
             height: Theme.rowHeight
 
@@ -98,13 +108,16 @@ Item {
                 model: ["Наименование", "Учетная запись", "Полномочия"]
 
                 Text {
-                    width: accounts.columnWidth
+                    objectName: "users.title" + index
+                    width: listArea.columnWidths[index]
+                    visible: width > 0
                     anchors.verticalCenter: parent.verticalCenter
                     leftPadding: Theme.spacing
                     text: modelData
                     color: Theme.darkText
                     font.pixelSize: Theme.fontSize
                     font.bold: true
+                    elide: Text.ElideRight
                 }
             }
         }
@@ -120,8 +133,6 @@ Item {
 
         ListView {
             id: accounts
-
-            readonly property int columnWidth: (width - Theme.rowHeight) / 3
 
             objectName: "users.list"
             anchors.top: titleRule.bottom
@@ -155,7 +166,9 @@ Item {
                         model: row.texts
 
                         Text {
-                            width: accounts.columnWidth
+                            objectName: row.objectName + ".cell" + index
+                            width: listArea.columnWidths[index]
+                            visible: width > 0
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: Theme.spacing
                             text: modelData

@@ -2,7 +2,8 @@
 manager of the common kind (openbox) started inside the sandbox (whose /tmp is private), the console drawn by
 the renderer a user gets (Qt Quick's default, OpenGL through Mesa) and logging in to the real server by keys
 and clicks, and a picture of every step kept under <build>/screenshots/ for people to look at
-(console_<walk>_NN_<step>.png, numbered in the order of each walk). Every window that the console opens is
+(console_<walk>_NN_<step>.png, numbered in the order of each walk; a walk on a screen of another size than
+1280 x 800 adds the size to <walk>). Every window that the console opens is
 opened here, takes input and is closed by the window manager's close request, by Escape where it has no
 cancel button, and by its own buttons.
 
@@ -11,6 +12,7 @@ console's navigation; click_colour for what the last picture shows in a colour o
 for what the console says in its log, or let shot(changed=True) wait for the screen to change, then
 shot().  Steps of the expert console's pages go before "Выход"."""
 
+import contextlib
 import json
 import os
 import signal
@@ -30,6 +32,8 @@ HOME = "/run/sandbox/home"
 HERE = os.path.dirname(os.path.abspath(__file__))
 LEAKS = "print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp")
 LOGIN = 7
+# The virtual display's size of the walks, unless a walk names another.
+DEFAULT_SCREEN = (1280, 800)
 # Colours and sizes of the screens (console/qml/Theme.qml) that the walk finds its way by.
 LINK_BLUE = "00a4cf"
 BLOCK_RED = "ef2925"  # the alert image of the login screen's status line
@@ -42,10 +46,15 @@ SPACING = 8
 # window (the pages lay them out from the top left).
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
 ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
-EDIT_PANEL_NAME = (1040, 222)
+# The delete image of the current account's row, left of the edit panel, from the window's right edge.
+ACCOUNT_DELETE_FROM_RIGHT = 513
+# The name input of the account edit panel at the window's right edge, from its top right corner.
+EDIT_PANEL_NAME = (240, 222)
 # The account creation window's "Отмена", from its bottom right corner.
 ACCOUNT_CANCEL = (68, 32)
-MODE_TILE_PUBLIC = (500, 220)
+MODE_TILE_BLOCKING, MODE_TILE_PUBLIC = (500, 130), (500, 220)
+# The simple console's tile "Частная сеть", from its window's top left corner.
+SIMPLE_TILE_PRIVATE = (300, 300)
 TASK_HIDE_PORTS, TASK_IMPORT, TASK_EXPORT = (900, 120), (900, 182), (900, 244)
 # The middle of the first user filter's row on a filters page without policy filters, and its check box;
 # "Удалить" above the list once a box is checked.
@@ -54,6 +63,20 @@ FIRST_USER_FILTER_BOX = (272, 302)
 FILTERS_DELETE = (385, 138)
 # "Создать" of a filters or a book page, above the list, from the window's corner.
 CREATE_LINK = (NAVIGATION_WIDTH + 46, 140)
+# The addresses page: the middle of the row of the book "Соседний компьютер"; in its edit panel, from the
+# panel's left edge, the tab "Состав", the link "Добавить" above the content, the kind "Адрес IPv4" of its
+# menu and, in the IPv4 form, the kinds "Подсеть" and "Диапазон адресов" with their inputs and the prefix
+# list; from the window's bottom right corner the form's "Отменить", from its top right one the panel's
+# close image.
+NEIGHBOUR_BOOK_Y = 301
+BOOK_CONTENT_TAB = (130, 163)
+BOOK_ADD_LINK = (50, 210)
+BOOK_ADD_IPV4 = (60, 238)
+IPV4_SUBNET, IPV4_SUBNET_ADDRESS, IPV4_PREFIX_LIST = (23, 255), (328, 255), (400, 290)
+IPV4_PREFIX_16 = (400, 365)  # the second entry of the open prefix list
+IPV4_RANGE, IPV4_RANGE_START, IPV4_RANGE_END = (23, 335), (328, 335), (328, 371)
+BOOK_ITEM_CANCEL = (160, 64)
+BOOK_CLOSE = (25, 114)
 # A wizard's "Далее" and "Назад", from the bottom right corner of its window.
 WIZARD_NEXT = (68, 32)
 WIZARD_BACK = (180, 32)
@@ -118,8 +141,8 @@ class ConsoleWindow(DaemonTestCase):
     walk = "console_walk"
     # A key of WINDOW_MANAGERS, or None for none.
     window_manager = "openbox"
-    # The virtual display's size: a walk at another size sets its own.
-    screen_width, screen_height = 1280, 800
+    # The virtual display's size: a walk at another size sets its own, and its pictures' names carry it.
+    screen_width, screen_height = DEFAULT_SCREEN
 
     def setUp(self):
         super().setUp()
@@ -232,6 +255,19 @@ class ConsoleWindow(DaemonTestCase):
     def type_text(self, text):
         xdotool("type", "--delay", "30", text)
 
+    @contextlib.contextmanager
+    def russian_layout(self):
+        """The Russian keyboard layout until the block ends, for Cyrillic text: xdotool types a letter of
+        the layout by its key, and any other letter by a spare key bound to it for a moment, where the
+        console, reading the key late, may read the next letter (or, with two layouts as two groups, one
+        of the other group). The console reads a change of layout only when it comes to it: end the block
+        once a shot shows what was typed."""
+        subprocess.run(["setxkbmap", "-layout", "ru"], env=x_env(), check=True, timeout=30)
+        try:
+            yield
+        finally:
+            subprocess.run(["setxkbmap", "-layout", "us"], env=x_env(), check=True, timeout=30)
+
     def key(self, *keys):
         xdotool("key", *keys)
 
@@ -273,27 +309,27 @@ class ConsoleWindow(DaemonTestCase):
 
     # Pictures
 
-    def grab(self, path):
-        # The pointer rests in a corner, where it lights up nothing (moved only when elsewhere: a move
-        # that is not needed keeps xdotool's --sync waiting).
-        self.move_pointer(0, self.screen_height - 1)
+    def grab(self, path, pointer=None):
+        # The pointer rests in a corner, where it lights up nothing, unless a picture is of what it lights
+        # up (moved only when elsewhere: a move that is not needed keeps xdotool's --sync waiting).
+        self.move_pointer(*(pointer or (0, self.screen_height - 1)))
         screen_grab(path)
         with open(path, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
 
-    def shot(self, name, changed=False, showing=None, like=None):
+    def shot(self, name, changed=False, showing=None, like=None, pointer=None):
         """Saves the screen as <walk>_NN_<name>.png. For a change that the console does not announce:
         with `changed`, once the screen differs from the last picture and has stopped changing; with
         `showing`, once something of that colour is on it; with `like`, once it is that earlier picture
-        again."""
+        again. With `pointer` (x, y on the screen) the pointer rests there, on what it lights up."""
         folder = screenshot_folder()
         os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, f"{self.walk}_{len(self.shots) + 1:02d}_{name}.png")
+        path = os.path.join(folder, f"{self.walk}{self.size_tag()}_{len(self.shots) + 1:02d}_{name}.png")
         last = self.picture(self.shots[-1]) if self.shots else None
         previous = [None]
 
         def ready():
-            self.grab(path)
+            self.grab(path, pointer)
             picture = self.picture(path)
             settled = picture == previous[0]
             previous[0] = picture
@@ -305,6 +341,11 @@ class ConsoleWindow(DaemonTestCase):
         wait_for(ready, 30, interval=0.3, what=f"the screen for {name}")
         self.shots.append(path)
         return path
+
+    def size_tag(self):
+        """"_<width>x<height>" in the pictures' names of a walk at another size than the default one."""
+        size = (self.screen_width, self.screen_height)
+        return "" if size == DEFAULT_SCREEN else f"_{size[0]}x{size[1]}"
 
     @staticmethod
     def picture(path):
@@ -358,14 +399,50 @@ class ConsoleWindow(DaemonTestCase):
         self.close_by_request(wizard)
         wizard = self.open_wizard("Добавление нового протокола")
         self.close_by_escape(wizard)
-        for row, book, title in ((8, "addresses", "Добавление сетевого адреса"),
-                                 (9, "timetables", "Добавление нового расписания")):
-            self.click_navigation(row)
-            self.shot(f"books_{book}", changed=True)
-            wizard = self.open_wizard(title)
-            self.type_text("Office")
-            self.shot(f"book_wizard_{book}_named", changed=True)
-            self.close_by_escape(wizard)
+        self.walk_book_page(8, "addresses", "Добавление сетевого адреса")
+        self.walk_address_edit_panel()
+        self.walk_book_page(9, "timetables", "Добавление нового расписания")
+
+    def walk_book_page(self, row, book, title):
+        self.click_navigation(row)
+        self.shot(f"books_{book}", changed=True)
+        wizard = self.open_wizard(title)
+        self.type_text("Office")
+        self.shot(f"book_wizard_{book}_named", changed=True)
+        self.close_by_escape(wizard)
+
+    def walk_address_edit_panel(self):
+        """A book of the addresses page opens in the edit panel at the window's right edge, where its content
+        takes an IPv4 element: a network, whose prefix list offers /24, /16 and /8, or a range. The panel
+        then closes, keeping the book as it was."""
+        x, y, width, _ = self.window_geometry()
+        panel = x + width - EDIT_FORM_WIDTH
+        self.click_at(x + NAVIGATION_WIDTH + 100, y + NEIGHBOUR_BOOK_Y)
+        self.shot("address_book_edit_panel", changed=True)
+        self.click_at(panel + BOOK_CONTENT_TAB[0], y + BOOK_CONTENT_TAB[1])
+        self.shot("address_book_content", changed=True)
+        self.click_at(panel + BOOK_ADD_LINK[0], y + BOOK_ADD_LINK[1])
+        self.shot("address_book_kinds", changed=True)
+        self.click_at(panel + BOOK_ADD_IPV4[0], y + BOOK_ADD_IPV4[1])
+        self.shot("address_ipv4_form", changed=True)
+        for place in (IPV4_SUBNET, IPV4_SUBNET_ADDRESS):
+            self.click_at(panel + place[0], y + place[1])
+        self.type_text("10.99.0.0")
+        self.click_at(panel + IPV4_PREFIX_LIST[0], y + IPV4_PREFIX_LIST[1])
+        self.shot("address_ipv4_subnet_prefixes", changed=True)
+        self.click_at(panel + IPV4_PREFIX_16[0], y + IPV4_PREFIX_16[1])
+        self.shot("address_ipv4_subnet_16", changed=True)
+        self.click_at(panel + IPV4_RANGE[0], y + IPV4_RANGE[1])
+        for place, address in ((IPV4_RANGE_START, "10.99.0.1"), (IPV4_RANGE_END, "10.99.0.9")):
+            self.click_at(panel + place[0], y + place[1])
+            self.type_text(address)
+        # Off the input, whose blinking cursor would pass for a change of the screen.
+        self.key("Tab")
+        self.shot("address_ipv4_range", changed=True)
+        self.click_in_window(self.window, *BOOK_ITEM_CANCEL, from_bottom_right=True)
+        self.shot("address_book_content_again", changed=True)
+        self.click_at(x + width - BOOK_CLOSE[0], y + BOOK_CLOSE[1])
+        self.shot("address_book_closed", changed=True)
 
     def walk_filter_wizard(self):
         """"Создать" opens the filter wizard, which takes the name typed. Its first step has no way back: the
@@ -405,6 +482,10 @@ class ConsoleWindow(DaemonTestCase):
         self.log_in("admin", "pw-admin")
         self.assertIn((LOGIN, self.admin), [(row[4], row[1]) for row in audit_rows()])
         self.shot("simple_console_administrator")
+        # The pointer over another mode's tile lights it, paler than the tile of the mode in force.
+        x, y, _, _ = self.window_geometry()
+        self.shot("simple_console_tile_under_the_pointer", changed=True,
+                  pointer=(x + SIMPLE_TILE_PRIVATE[0], y + SIMPLE_TILE_PRIVATE[1]))
 
         # The expert console: its security-modes page first, in a window that fills the screen.
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
@@ -468,6 +549,10 @@ class ConsoleWindow(DaemonTestCase):
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
         self.maximised()
         self.shot("security_modes_administrator", changed=True)
+        # The pointer over a mode tile lights it and, where the mode has filters of its own, shows the
+        # settings image that opens them.
+        self.shot("security_modes_public_under_the_pointer", changed=True, pointer=MODE_TILE_PUBLIC)
+        self.shot("security_modes_blocking_under_the_pointer", changed=True, pointer=MODE_TILE_BLOCKING)
 
         # "Учетные записи" (the groups above it closed), then "Создать учетную запись": the window opens
         # with the focus in the login; the password's mark is red until the password passes the rule.
@@ -482,25 +567,41 @@ class ConsoleWindow(DaemonTestCase):
             self.shot("accounts", changed=True)
         self.assertEqual(query("SELECT COUNT(*) FROM users WHERE login = 'temp'"), [(0,)])
         self.click_colour(LINK_BLUE)
-        self.wait_for_window("Создание учетной записи")
+        account_window = self.wait_for_window("Создание учетной записи")
         self.type_text("oper")
         self.key("Tab")
         self.type_text("Zx7#")
         self.shot("account_creation_weak_password", changed=True)
         self.type_text("kLm9")
         self.key("shift+Tab", "shift+Tab")
-        # xdotool types a Cyrillic letter through a key that it maps for it, and drops one now and then when
-        # it types fast.
-        xdotool("type", "--delay", "150", "Оператор смены")
-        self.shot("account_creation_password_passes", changed=True)
+        with self.russian_layout():
+            self.type_text("Оператор смены")
+            self.shot("account_creation_password_passes", changed=True)
         # Tab from the name: login, password, the simple-password box, the three roles, "Сохранить".
         self.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
-        wait_for(lambda: query("SELECT role FROM users WHERE login = 'oper'") == [(ADMINISTRATOR,)], 30,
-                 what="the new account")
+        wait_for(lambda: query("SELECT name, role FROM users WHERE login = 'oper'")
+                 == [("Оператор смены", ADMINISTRATOR)], 30, what="the new account")
+        # The window closes once the server has answered.
+        wait_for(lambda: not self.window_shown(account_window), 30, what="the account window closed")
         self.shot("accounts_with_the_new_account", changed=True)
         # A row opens the edit panel beside the list.
         self.click_at(*ACCOUNT_ROW_4)
         self.shot("account_edit_panel", changed=True)
+        # The current row's delete image deletes its account at once; the last administrator's is refused
+        # with a message box.
+        _, _, width, _ = self.window_geometry()
+        self.click_at(width - ACCOUNT_DELETE_FROM_RIGHT, ACCOUNT_ROW_4[1])
+        wait_for(lambda: query("SELECT COUNT(*) FROM users WHERE login = 'oper'") == [(0,)], 30,
+                 what="the deleted account")
+        self.shot("accounts_one_deleted", changed=True)
+        self.click_at(*ACCOUNT_ROW_1)
+        self.shot("account_edit_panel_administrator", changed=True)
+        self.then_wait_for("Shown: message box Удаление пользователя",
+                           lambda: self.click_at(width - ACCOUNT_DELETE_FROM_RIGHT, ACCOUNT_ROW_1[1]))
+        self.shot("account_deletion_refused", changed=True)
+        # Return closes it, and the account stays.
+        self.key("Return")
+        self.shot("account_deletion_refusal_closed", changed=True)
 
         # "Настройки": an emptied number is refused (its frame red, "Сохранить" pale); Tab runs through the
         # numbers to "Сохранить", which sends them.
@@ -516,6 +617,7 @@ class ConsoleWindow(DaemonTestCase):
         wait_for(lambda: query("SELECT name, value FROM settings WHERE name IN ('server_period', 'aud_sec_live') "
                                "ORDER BY name") == [("aud_sec_live", "3600"), ("server_period", "1800")],
                  30, what="the saved settings")
+        self.shot("settings_stored", changed=True)
 
         # "Панель управления": the configuration goes to a file of the user's home through the save dialog
         # and comes back through the open dialog, bringing back the mode that the footer shows.
@@ -586,7 +688,8 @@ class ConsoleWindow(DaemonTestCase):
         self.click_at(*ACCOUNT_ROW_1)
         self.shot("own_account_auditor", changed=True)
         password_before = query("SELECT pwd FROM users WHERE login = 'olga'")
-        self.click_at(*EDIT_PANEL_NAME)
+        _, _, width, _ = self.window_geometry()
+        self.click_at(width - EDIT_PANEL_NAME[0], EDIT_PANEL_NAME[1])
         self.key("ctrl+a")
         self.type_text("Olga Sidorova")
         self.key("Tab")

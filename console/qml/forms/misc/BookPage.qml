@@ -204,7 +204,10 @@ Item {
     Item {
         id: listArea
 
-        readonly property real nameWidth: Math.round(width * 0.3)
+        // Beside the edit panel the name keeps its least width and the content gives way: the panel shows
+        // the content, and a book is told from the others by its name.
+        readonly property real nameWidth: Math.max(Math.round(width * 0.3),
+                                                   Math.min(Theme.bookNameLeastWidth, Math.round(width * 0.6)))
 
         anchors.top: toolBar.bottom
         anchors.topMargin: Theme.spacing
@@ -272,6 +275,7 @@ Item {
                 }
 
                 Text {
+                    objectName: row.objectName + ".name"
                     anchors.left: parent.left
                     anchors.leftMargin: Theme.spacing
                     width: listArea.nameWidth - 2 * Theme.spacing
@@ -283,6 +287,7 @@ Item {
                 }
 
                 Text {
+                    objectName: row.objectName + ".value"
                     anchors.left: parent.left
                     anchors.leftMargin: listArea.nameWidth
                     anchors.right: deleteImage.left

@@ -379,6 +379,26 @@ ScreenTestCase {
         keepInside(shownNamed(area, list + "." + data.form + "."), area)
     }
 
+    // Beside the edit panel a book keeps its name whole; its content gives way.
+    function test_a_book_keeps_its_name_beside_the_edit_panel_data() {
+        return [{ tag: "1024", width: 1024 }, { tag: "1280", width: 1280 }]
+    }
+
+    function test_a_book_keeps_its_name_beside_the_edit_panel(data) {
+        Doubles.answer("BookRefAddressModel.rows", [{ "idRef": 5, "nameRef": "Соседний компьютер",
+                                                      "valueRef": "10.99.0.2", "contentRef": "[]",
+                                                      "exceptionsRef": "[]" }])
+        var page = openBooks("addresses")
+        restoreWindowTo(page, data.width)
+        clickMade(page, "addresses.row0")
+        var name = item(page, "addresses.row0.name")
+        var value = item(page, "addresses.row0.value")
+        waitForPlaces(value)
+        verify(name.implicitWidth <= name.width, "the name needs " + name.implicitWidth + " px of " + name.width)
+        keepApart([name, value], item(page, "addresses.row0"))
+        verify(spanIn(value, page)[1] <= spanIn(page.formArea, page)[0], "the content reaches under the panel")
+    }
+
     function clickMade(root, name) {
         tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
         return click(root, name)

@@ -59,6 +59,45 @@ ScreenTestCase {
         compare(texts(1), ["Анна Смирнова", "audit", "Аудитор"])
     }
 
+    // Beside the edit panel the columns give way, the role first (the panel shows it), rather than run
+    // into each other; every title shown is whole, and so is the name.
+    function test_the_columns_stay_readable_beside_the_edit_panel_data() {
+        return [
+            { tag: "1024, list", width: 1024, panel: false, shown: 3 },
+            { tag: "1024, panel", width: 1024, panel: true, shown: 2 },
+            { tag: "1280, list", width: 1280, panel: false, shown: 3 },
+            { tag: "1280, panel", width: 1280, panel: true, shown: 3 }
+        ]
+    }
+
+    function test_the_columns_stay_readable_beside_the_edit_panel(data) {
+        var page = openUsersPage(1, 1, [admin, auditor])
+        restoreWindowTo(page, data.width)
+        if (data.panel)
+            click(page, "users.row0")
+        var titles = item(page, "users.titles")
+        var row = item(page, "users.row0")
+        waitForPlaces(row)
+        var shownTitles = []
+        var shownCells = []
+        for (var i = 0; i < 3; ++i) {
+            var title = item(titles, "users.title" + i)
+            verify(title.visible === i < data.shown, "title " + i + (i < data.shown ? " is shown" : " gave way"))
+            if (!title.visible)
+                continue
+            verify(title.implicitWidth <= title.width, title.text + " needs " + title.implicitWidth + " px of "
+                   + title.width)
+            shownTitles.push(title)
+            shownCells.push(item(row, "users.row0.cell" + i))
+        }
+        keepApart(shownTitles, titles)
+        keepApart(shownCells, row)
+        var name = item(row, "users.row0.cell0")
+        verify(name.implicitWidth <= name.width, "the name is cut")
+        if (data.panel)
+            verify(spanIn(titles, page)[1] <= spanIn(item(page, "editUser2"), page)[0], "the list reaches under the panel")
+    }
+
     function test_only_the_administrator_deletes_and_not_the_last_account_data() {
         return [
             { tag: "administrator, two accounts", role: 1, id: 1, rows: [admin, auditor], shown: true },
