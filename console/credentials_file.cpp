@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "console_log.h"
 #include "fd.h"
 
 namespace {
@@ -29,15 +29,16 @@ QString SystemError() {
 bool CheckOwnAndNarrow(int fd, bool folder, mode_t mode, const QString& path) {
     struct stat st {};
     if (fstat(fd, &st) != 0) {
-        qWarning().noquote() << "Error stat " + path + ": " + SystemError();
+        qCWarning(lcConsoleLogin).noquote() << "Error stat " + path + ": " + SystemError();
         return false;
     }
     if ((folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) || st.st_uid != geteuid()) {
-        qWarning().noquote() << "Not our own " + QString(folder ? "folder" : "file") + ": " + path;
+        qCWarning(lcConsoleLogin).noquote()
+            << "Not our own " + QString(folder ? "folder" : "file") + ": " + path;
         return false;
     }
     if ((st.st_mode & 07777) != mode && fchmod(fd, mode) != 0) {
-        qWarning().noquote() << "Error chmod " + path + ": " + SystemError();
+        qCWarning(lcConsoleLogin).noquote() << "Error chmod " + path + ": " + SystemError();
         return false;
     }
     return true;
@@ -49,13 +50,14 @@ fd_t OpenFolder(const QString& folder, bool create) {
     if (create) {
         const QString parent = QFileInfo(folder).absolutePath();
         if (!QDir().mkpath(parent) || (mkdir(path.constData(), kFolderMode) != 0 && errno != EEXIST)) {
-            qWarning().noquote() << "Error create directory " + folder + ": " + SystemError();
+            qCWarning(lcConsoleLogin).noquote() << "Error create directory " + folder + ": " + SystemError();
             return fd_t();
         }
     }
     fd_t fd(open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.IsOpen()) {
-        if (create || errno != ENOENT) qWarning().noquote() << "Error open " + folder + ": " + SystemError();
+        if (create || errno != ENOENT)
+            qCWarning(lcConsoleLogin).noquote() << "Error open " + folder + ": " + SystemError();
         return fd_t();
     }
     if (!CheckOwnAndNarrow(fd.get(), true, kFolderMode, folder)) return fd_t();
@@ -88,7 +90,7 @@ QString CredentialsFile::Path() const {
 bool CredentialsFile::Write(const QByteArray& content) const {
     const fd_t folder = OpenFolder(folder_, true);
     if (!folder.IsOpen()) return false;
-    qDebug().noquote() << Path();
+    qCDebug(lcConsoleLogin).noquote() << Path();
 
     // A new file beside the old one, renamed over it: a reader sees the old content or the new, and a
     // link planted at the file's place is replaced, not written through.
@@ -102,13 +104,13 @@ bool CredentialsFile::Write(const QByteArray& content) const {
         if (!file.IsOpen() && errno != EEXIST) break;
     }
     if (!file.IsOpen()) {
-        qWarning().noquote() << "Error create file in " + folder_ + ": " + SystemError();
+        qCWarning(lcConsoleLogin).noquote() << "Error create file in " + folder_ + ": " + SystemError();
         return false;
     }
     // The process's umask may only have narrowed the mode; set it exactly.
     const bool written = fchmod(file.get(), kFileMode) == 0 && WriteAll(file.get(), content) && file.Close();
     if (!written || renameat(folder.get(), temporary.constData(), folder.get(), kFileName) != 0) {
-        qWarning().noquote() << "Error write " + Path() + ": " + SystemError();
+        qCWarning(lcConsoleLogin).noquote() << "Error write " + Path() + ": " + SystemError();
         unlinkat(folder.get(), temporary.constData(), 0);
         return false;
     }
@@ -118,12 +120,13 @@ bool CredentialsFile::Write(const QByteArray& content) const {
 std::optional<QByteArray> CredentialsFile::Read() const {
     const fd_t folder = OpenFolder(folder_, false);
     if (!folder.IsOpen()) return std::nullopt;
-    qDebug().noquote() << Path();
+    qCDebug(lcConsoleLogin).noquote() << Path();
 
     // Non-blocking, so that a pipe planted at the file's place cannot hold the console.
     const fd_t file(openat(folder.get(), kFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!file.IsOpen()) {
-        if (errno != ENOENT) qWarning().noquote() << "Error open " + Path() + ": " + SystemError();
+        if (errno != ENOENT)
+            qCWarning(lcConsoleLogin).noquote() << "Error open " + Path() + ": " + SystemError();
         return std::nullopt;
     }
     if (!CheckOwnAndNarrow(file.get(), false, kFileMode, Path())) return std::nullopt;
@@ -134,12 +137,12 @@ std::optional<QByteArray> CredentialsFile::Read() const {
         const ssize_t n = read(file.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            qWarning().noquote() << "Error read " + Path() + ": " + SystemError();
+            qCWarning(lcConsoleLogin).noquote() << "Error read " + Path() + ": " + SystemError();
             return std::nullopt;
         }
         if (n == 0) return content;
         content.append(buffer, int(n));
     }
-    qWarning().noquote() << "File too large: " + Path();
+    qCWarning(lcConsoleLogin).noquote() << "File too large: " + Path();
     return std::nullopt;
 }

@@ -1,7 +1,6 @@
 #include "login_verify_object.h"
 
-#include <QDebug>
-
+#include "console_log.h"
 #include "credentials_file.h"
 #include "remembered_credentials.h"
 #include "server_call.h"
@@ -13,21 +12,21 @@ QString LoginVerifyObject::verifyLoginPwd(const QString& login, const QString& p
     const std::shared_ptr<WrapTcpClient> client =
         WrapTcpClient::GetInstance(QStringLiteral("127.0.0.1"), 65000);
     if (!client) {
-        qWarning() << "Null http client";
+        qCWarning(lcConsoleLogin) << "Null http client";
         return QString::fromLatin1(server_call::kNoClient);
     }
     const QString result = client->Login(login, pwd);
     if (result.isEmpty())
-        qDebug().noquote() << "Login success: " + login;
+        qCDebug(lcConsoleLogin).noquote() << "Login success: " + login;
     else
-        qDebug().noquote() << "Login refused: " + login + ": " + result;
+        qCDebug(lcConsoleLogin).noquote() << "Login refused: " + login + ": " + result;
     return result;
 }
 
 bool LoginVerifyObject::cacheData(const QString& login, const QString& pwd, bool saveFlag) {
     const std::optional<QByteArray> content = remembered_credentials::Encode({login, pwd, saveFlag});
     if (!content) {
-        qWarning() << "Credentials not enciphered";
+        qCWarning(lcConsoleLogin) << "Credentials not enciphered";
         return false;
     }
     return CredentialsFile::InHome().Write(*content);

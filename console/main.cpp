@@ -8,9 +8,11 @@
 #include <QUrl>
 
 #include "check_update_settings.h"
+#include "console_log.h"
 #include "console_start.h"
 #include "instance_lock.h"
 #include "qml_types.h"
+#include "qt_log.h"
 #include "quit_on_signals.h"
 
 namespace {
@@ -22,6 +24,7 @@ constexpr const char* kWindowIcon = "/opt/ve_zorid/WDL_Logo_blue.png";
 }  // namespace
 
 int main(int argc, char** argv) {
+    QtLog::Start();
     console_start::SetLibraryPaths();
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
     QQmlApplicationEngine engine;
     engine.load(QUrl(QString::fromLatin1(kFirstScreen)));
     if (engine.rootObjects().isEmpty()) return -1;
-    qDebug() << "Screens loaded";
+    qCDebug(lcConsoleStart) << "Screens loaded";
 
     // The watcher's thread is stopped and joined before anything it signals is destroyed.
     CheckUpdateSettings* watcher = CheckUpdateSettings::GetInstance();

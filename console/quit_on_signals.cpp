@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+
+#include "console_log.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ extern "C" void signalHandler(int signal) {
 
 QuitOnSignals::QuitOnSignals(unsigned graceSeconds, QObject* parent) : QObject(parent) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, gPipe) != 0) {
-        qWarning().noquote() << "Signals end the console at once: " +
-                                    QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcConsoleStart).noquote()
+            << "Signals end the console at once: " + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     notifier_ = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
@@ -73,7 +74,7 @@ QuitOnSignals::~QuitOnSignals() {
 void QuitOnSignals::onSignal() {
     unsigned char byte = 0;
     while (read(gPipe[0], &byte, 1) == 1) {
-        qDebug().noquote() << "Signal " + QString::number(byte) + ": quitting";
+        qCDebug(lcConsoleStart).noquote() << "Signal " + QString::number(byte) + ": quitting";
     }
     QCoreApplication::quit();
 }

@@ -4,9 +4,10 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDebug>
 #include <QRandomGenerator>
 #include <optional>
+
+#include "console_log.h"
 
 namespace {
 
@@ -59,12 +60,12 @@ void SimpleCrypt::setKey(quint64 key) {
 
 QByteArray SimpleCrypt::encryptToByteArray(const QByteArray& plain) {
     if (keyParts_.isEmpty()) {
-        qWarning() << "No key set.";
+        qCWarning(lcConsoleLogin) << "No key set.";
         lastError_ = ErrorNoKeySet;
         return QByteArray();
     }
     if (plain.size() > kMaxPlainBytes) {
-        qWarning() << "Text too long to encipher.";
+        qCWarning(lcConsoleLogin) << "Text too long to encipher.";
         lastError_ = ErrorIntegrityFailed;
         return QByteArray();
     }
@@ -98,13 +99,13 @@ QByteArray SimpleCrypt::encryptToByteArray(const QByteArray& plain) {
 
 QByteArray SimpleCrypt::decryptToByteArray(const QByteArray& cipher) {
     if (keyParts_.isEmpty()) {
-        qWarning() << "No key set.";
+        qCWarning(lcConsoleLogin) << "No key set.";
         lastError_ = ErrorNoKeySet;
         return QByteArray();
     }
     if (cipher.size() < kHeaderBytes + 1) return QByteArray();
     if (cipher.at(0) != kVersion) {
-        qWarning() << "Invalid version or not a cyphertext.";
+        qCWarning(lcConsoleLogin) << "Invalid version or not a cyphertext.";
         lastError_ = ErrorUnknownVersion;
         return QByteArray();
     }
@@ -134,7 +135,7 @@ QByteArray SimpleCrypt::decryptToByteArray(const QByteArray& cipher) {
     if (flags & CryptoFlagCompression) {
         const std::optional<QByteArray> plain = Uncompress(data, kMaxPlainBytes);
         if (!plain) {
-            qWarning() << "Cyphertext does not unpack.";
+            qCWarning(lcConsoleLogin) << "Cyphertext does not unpack.";
             lastError_ = ErrorIntegrityFailed;
             return QByteArray();
         }

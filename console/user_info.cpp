@@ -1,9 +1,9 @@
 #include "user_info.h"
 
-#include <QDebug>
 #include <QJsonObject>
 
 #include "client_notifier.h"
+#include "console_log.h"
 #include "pending_requests.h"
 #include "server_call.h"
 #include "wrap_tcp_client.h"
@@ -17,7 +17,7 @@ constexpr int kAuditor = 4;
 
 std::shared_ptr<WrapTcpClient> Client(const char* operation) {
     std::shared_ptr<WrapTcpClient> client = server_call::Client();
-    if (!client) qDebug().noquote() << QString::fromLatin1(operation) + ": Null tcp client";
+    if (!client) qCDebug(lcConsoleLogin).noquote() << QString::fromLatin1(operation) + ": Null tcp client";
     return client;
 }
 
@@ -85,7 +85,7 @@ void UserInfo::existLogin(const QString& login, int id) {
     requests_->Post("existLogin()", "users", "exist", {{"login", login}, {"id", id}},
                     [this, login, id](const server_answer_t& result) {
                         if (result.Done() && !result.answer.contains("exist"))
-                            qWarning() << "is exist login: not contains field 'exist'";
+                            qCWarning(lcConsoleLogin) << "is exist login: not contains field 'exist'";
                         emit existLoginDone(login, id,
                                             !result.Done() || result.answer.value("exist").toBool(true));
                     });

@@ -3,7 +3,6 @@
 // threads) while three workers run on threads of their own, until SIGTERM ends the process.
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QTimer>
 #include <chrono>
 #include <exception>
@@ -20,8 +19,10 @@
 #include "journal_cleaner.h"
 #include "login_lockout.h"
 #include "process_wrapper.h"
+#include "qt_log.h"
 #include "request_dispatcher.h"
 #include "request_router.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 #include "session_table.h"
 #include "settings_updater.h"
@@ -45,7 +46,8 @@ constexpr auto kHaltedPause = std::chrono::seconds(30);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qDebug() << "started";
+    QtLog::Start();
+    qCDebug(lcServerStartup) << "started";
     startup::InstallSigtermHandler();
 
     static InstanceLock lock(kLockFile);
@@ -55,37 +57,37 @@ int main(int argc, char** argv) {
     startup::SetLocale();
     startup::SetPluginPaths();
     if (TraceSwitch::Enabled())
-        qDebug().noquote() << QString::fromLatin1(TraceSwitch::kVariable) +
-                                  "=1: every request and every answer is logged";
+        qCDebug(lcServerStartup).noquote()
+            << QString::fromLatin1(TraceSwitch::kVariable) + "=1: every request and every answer is logged";
 
     const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
     try {
         db->Connect(st::Settings::dbPath_);
-        qDebug() << "db connected";
+        qCDebug(lcServerStartup) << "db connected";
         db_log_connection::GetInstance()->ConnectLog(st::Settings::dbLogPath_);
-        qDebug() << "net db connected";
+        qCDebug(lcServerStartup) << "net db connected";
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Can't open db: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerStartup).noquote() << "Can't open db: " + QString::fromLocal8Bit(e.what());
         RegisterAuditEvent::RegEvent(*db, kEventServiceStartFailed, kSystemUserId, kSystemName,
                                      "request_broker");
         return -1;
     }
 
     if (!CheckIntegrityJournal(*db)) {
-        qWarning() << "Integrity check failed";
+        qCWarning(lcServerStartup) << "Integrity check failed";
         Halt();
     }
-    qDebug() << "Integrity journal checked";
+    qCDebug(lcServerStartup) << "Integrity journal checked";
 
     const worker_thread_t cleaner =
         MakeWorkerThread(std::make_shared<JournalCleaner>(*db, *db_log_connection::GetInstance()));
-    qDebug() << "Journal cleaner init";
+    qCDebug(lcServerStartup) << "Journal cleaner init";
     const worker_thread_t updater =
         MakeWorkerThread(std::make_shared<SettingsUpdater>(*db, std::make_shared<fs_wrapper_t>()));
-    qDebug() << "Settings updater init";
+    qCDebug(lcServerStartup) << "Settings updater init";
     const worker_thread_t watcher = MakeWorkerThread(std::make_shared<AntivirusWatcher>(
         std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), *db));
-    qDebug() << "kesl watcher init";
+    qCDebug(lcServerStartup) << "kesl watcher init";
 
     RequestDispatcher dispatcher(*db);
     LoginLockout lockout;
@@ -105,14 +107,14 @@ int main(int argc, char** argv) {
         startup::RemoveAtSigterm({QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName,
                                   server->SocketPath()});
     }
-    qDebug() << "tcp started";
+    qCDebug(lcServerStartup) << "tcp started";
 
     cleaner.thread->start();
-    qDebug() << "Journal cleaner started";
+    qCDebug(lcServerStartup) << "Journal cleaner started";
     updater.thread->start();
-    qDebug() << "Settings updater started";
+    qCDebug(lcServerStartup) << "Settings updater started";
     watcher.thread->start();
-    qDebug() << "kesl watcher started";
+    qCDebug(lcServerStartup) << "kesl watcher started";
 
     return application.exec();
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFile>
 #include <QLibraryInfo>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "instance_lock.h"
+#include "server_log.h"
 
 namespace startup {
 
@@ -52,10 +52,11 @@ bool InstallSigtermHandler() {
     action.sa_handler = signalHandler;
     sigemptyset(&action.sa_mask);
     if (sigaction(SIGTERM, &action, nullptr) != 0) {
-        qWarning().noquote() << "Cannot handle SIGTERM: " + QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcServerStartup).noquote()
+            << "Cannot handle SIGTERM: " + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    qDebug() << "signaled handler updated";
+    qCDebug(lcServerStartup) << "signaled handler updated";
     return true;
 }
 
@@ -65,7 +66,7 @@ void RemoveAtSigterm(const QStringList& paths) {
     for (const QString& path : paths) {
         const QByteArray name = QFile::encodeName(path);
         if (count == kMaxRemovals || name.size() >= PATH_MAX) {
-            qWarning().noquote() << "Not removed at SIGTERM: " + path;
+            qCWarning(lcServerStartup).noquote() << "Not removed at SIGTERM: " + path;
             continue;
         }
         std::memcpy(removals[count], name.constData(), size_t(name.size()) + 1);
@@ -75,17 +76,18 @@ void RemoveAtSigterm(const QStringList& paths) {
 }
 
 std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
-    qDebug() << "Checking for another instance";
+    qCDebug(lcServerStartup) << "Checking for another instance";
     switch (lock.Acquire()) {
         case InstanceLock::Result::kAcquired:
             return std::nullopt;
         case InstanceLock::Result::kHeldByAnother:
-            qDebug() << "Another instance exists";
-            qDebug() << "Another instance is already running";
+            qCDebug(lcServerStartup) << "Another instance exists";
+            qCDebug(lcServerStartup) << "Another instance is already running";
             return 0;
         case InstanceLock::Result::kUnavailable:
-            qWarning().noquote() << "Can't open file: " + QString::fromStdString(lock.Error()) +
-                                        "; not running without the single-instance lock";
+            qCWarning(lcServerStartup).noquote()
+                << "Can't open file: " + QString::fromStdString(lock.Error()) +
+                       "; not running without the single-instance lock";
             return 1;
     }
     return 1;
@@ -98,16 +100,16 @@ void SetLocale() {
             chosen = candidate;
             break;
         }
-        qDebug().noquote() << "Not exist local: " + QString::fromLatin1(candidate);
+        qCDebug(lcServerStartup).noquote() << "Not exist local: " + QString::fromLatin1(candidate);
     }
     if (chosen == kLastLocale) setlocale(LC_ALL, kLastLocale);
-    qDebug().noquote() << "LOCALE: " + QString::fromLatin1(setlocale(LC_ALL, nullptr));
+    qCDebug(lcServerStartup).noquote() << "LOCALE: " + QString::fromLatin1(setlocale(LC_ALL, nullptr));
 }
 
 void SetPluginPaths() {
     QCoreApplication::setLibraryPaths(
         {QString::fromLatin1(kProductDirectory), QLibraryInfo::location(QLibraryInfo::PluginsPath)});
-    qDebug().noquote() << "Plugins directory: " + QCoreApplication::libraryPaths().join(", ");
+    qCDebug(lcServerStartup).noquote() << "Plugins directory: " + QCoreApplication::libraryPaths().join(", ");
 }
 
 }  // namespace startup

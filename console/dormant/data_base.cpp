@@ -1,10 +1,10 @@
 #include "data_base.h"
 
-#include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "console_log.h"
 #include "password_hash.h"
 
 namespace {
@@ -39,14 +39,14 @@ bool DataBase::Connect() {
                           ? QSqlDatabase::database(connectionName_, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     if (!db.isValid()) {
-        qWarning("Cannot add database: %s", qUtf8Printable(db.lastError().text()));
+        qCWarning(lcConsoleObjects, "Cannot add database: %s", qUtf8Printable(db.lastError().text()));
         return false;
     }
     // The server is the only writer of the configuration.
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     db.setDatabaseName(path_);
     if (!db.open()) {
-        qWarning("Cannot open database: %s", qUtf8Printable(db.lastError().text()));
+        qCWarning(lcConsoleObjects, "Cannot open database: %s", qUtf8Printable(db.lastError().text()));
         return false;
     }
     return true;
@@ -58,7 +58,7 @@ bool DataBase::CheckLogin(const QString& name, const QString& pwd) {
     query.prepare(QStringLiteral("SELECT pwd FROM users WHERE login = :LOGIN"));
     query.bindValue(QStringLiteral(":LOGIN"), name);
     if (!query.exec()) {
-        qWarning("Error check login: %s", qUtf8Printable(query.lastError().text()));
+        qCWarning(lcConsoleObjects, "Error check login: %s", qUtf8Printable(query.lastError().text()));
         return false;
     }
     if (!query.next()) return false;

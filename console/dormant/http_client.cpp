@@ -1,9 +1,9 @@
 #include "http_client.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QTimer>
 
+#include "console_log.h"
 #include "json_text.h"
 #include "network_request.h"
 #include "request_sender.h"
@@ -39,13 +39,13 @@ QJsonObject HttpClient::ExecuteQuery(const QString& path, const QJsonObject& dat
     const QByteArray body = sender.execute(request);
     if (sender.error() != 0) {
         error = QStringLiteral("Error: ") + QString::number(sender.error());
-        qWarning().noquote() << error;
+        qCWarning(lcConsoleObjects).noquote() << error;
         return QJsonObject();
     }
     const QJsonDocument document = json_text::Parse(body);
     if (!document.isObject() || document.object().isEmpty()) {
         error = QStringLiteral("Wrong value of json login");
-        qWarning().noquote() << error;
+        qCWarning(lcConsoleObjects).noquote() << error;
         return QJsonObject();
     }
     return document.object();
@@ -55,12 +55,12 @@ bool HttpClient::Login(const QString& name, const QString& pwd) {
     QString error;
     const QJsonObject answer = ExecuteQuery(QStringLiteral("/login"), {{"name", name}, {"pwd", pwd}}, error);
     if (answer.isEmpty() || !error.isEmpty()) {
-        qWarning().noquote() << "Login error: " + error;
+        qCWarning(lcConsoleObjects).noquote() << "Login error: " + error;
         return false;
     }
     const QString session = answer.value("session").toString();
     if (session.isEmpty()) {
-        qWarning() << "Empty value of 'session'";
+        qCWarning(lcConsoleObjects) << "Empty value of 'session'";
         return false;
     }
     session_ = session;

@@ -1,7 +1,8 @@
 #include "network_request.h"
 
-#include <QDebug>
 #include <QUrlQuery>
+
+#include "console_log.h"
 
 namespace Network {
 
@@ -52,7 +53,7 @@ QNetworkRequest Request::GetRequest() const {
         const QByteArray value = it.value().toUtf8();
         // A line end would start a header of the sender's choosing.
         if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n')) {
-            qWarning().noquote() << "Header with a line end left out: " + it.key();
+            qCWarning(lcConsoleObjects).noquote() << "Header with a line end left out: " + it.key();
             continue;
         }
         request.setRawHeader(name, value);

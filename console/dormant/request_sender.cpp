@@ -1,6 +1,5 @@
 #include "request_sender.h"
 
-#include <QDebug>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -8,6 +7,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "console_log.h"
 #include "network_request.h"
 
 namespace Network {
@@ -38,16 +38,16 @@ QByteArray RequestSender::execute(Request& request) {
 
 QByteArray RequestSender::executeWhileSuccess(Request& request, int maxCount) {
     if (maxCount < 0) {
-        qWarning() << "maxCount < 0";
+        qCWarning(lcConsoleObjects) << "maxCount < 0";
         return QByteArray();
     }
     QByteArray body;
     for (int attempt = 1; attempt <= maxCount; ++attempt) {
         body = execute(request);
         if (error_ == QNetworkReply::NoError) break;
-        qWarning().noquote() << QStringLiteral("Ошибка при отправке запроса. Код ошибки - ") +
-                                    QString::number(error_) +
-                                    QStringLiteral(". Повторная отправка запроса через 2 секунды");
+        qCWarning(lcConsoleObjects).noquote()
+            << QStringLiteral("Ошибка при отправке запроса. Код ошибки - ") + QString::number(error_) +
+                   QStringLiteral(". Повторная отправка запроса через 2 секунды");
         if (attempt < maxCount) QThread::msleep(static_cast<unsigned long>(retryPause_.count()));
     }
     return body;

@@ -1,9 +1,9 @@
 #include "applications_model.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "console_log.h"
 #include "list_loader.h"
 
 namespace {
@@ -32,8 +32,8 @@ int ApplicationsModel::columnCount(const QModelIndex& parent) const {
 QVariant ApplicationsModel::data(const QModelIndex& index, int role) const {
     if (role < Qt::UserRole) return QVariant();
     if (index.column() < 0 || index.column() >= kColumns || index.row() < 0 || index.row() >= shown_.size()) {
-        qWarning().noquote() << "Warning: " + QString::number(index.row()) + ", " +
-                                    QString::number(index.column());
+        qCWarning(lcConsoleModels).noquote()
+            << "Warning: " + QString::number(index.row()) + ", " + QString::number(index.column());
         return QVariant();
     }
     const QString& name = shown_.at(index.row());
@@ -45,7 +45,7 @@ QVariant ApplicationsModel::data(const QModelIndex& index, int role) const {
             return QString::fromUtf8(
                 QJsonDocument(GetJsonFormat(connections)).toJson(QJsonDocument::Indented));
         default:
-            qWarning() << "Not supposed to happen";
+            qCWarning(lcConsoleModels) << "Not supposed to happen";
             return QVariant();
     }
 }

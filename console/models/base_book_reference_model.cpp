@@ -1,6 +1,5 @@
 #include "base_book_reference_model.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "console_log.h"
 #include "filter_requests.h"
 #include "item_values.h"
 #include "pending_requests.h"
@@ -238,7 +238,7 @@ std::optional<ReferenceBookValue> BaseBookReferenceModel::ReadBook(const QString
         content ? ReadItems(exc, listed, error) : std::nullopt;
     if (!item_values::IsName(name)) error = QStringLiteral("Неверное наименование справочника");
     if (!error.isEmpty()) {
-        qWarning().noquote() << "Refused book: " + error;
+        qCWarning(lcConsoleModels).noquote() << "Refused book: " + error;
         Finish(error);
         return std::nullopt;
     }
@@ -313,12 +313,12 @@ void BaseBookReferenceModel::removeRef(int index) {
                 return;
             }
             if (!answer.answer.value("exists").isBool()) {
-                qWarning() << "Error: not correct responce";
+                qCWarning(lcConsoleModels) << "Error: not correct responce";
                 done(QString::fromLatin1(server_call::kUnreadableAnswer));
                 return;
             }
             if (answer.answer.value("exists").toBool()) {
-                qWarning() << "Exists link to reference";
+                qCWarning(lcConsoleModels) << "Exists link to reference";
                 done(QStringLiteral("Exist links to reference."));
                 return;
             }
@@ -531,7 +531,8 @@ int BaseBookReferenceModel::columnCount(const QModelIndex& parent) const {
 QVariant BaseBookReferenceModel::data(const QModelIndex& index, int role) const {
     if (role < Qt::UserRole) return QVariant();
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumns) {
-        qWarning().noquote() << QStringLiteral("Warning: %1, %2").arg(index.row()).arg(index.column());
+        qCWarning(lcConsoleModels).noquote()
+            << QStringLiteral("Warning: %1, %2").arg(index.row()).arg(index.column());
         return QVariant();
     }
     const ReferenceBookValue& book = rows_[size_t(index.row())].book;
@@ -547,7 +548,7 @@ QVariant BaseBookReferenceModel::data(const QModelIndex& index, int role) const 
         case kExceptionsRole:
             return ItemsJson(book.exceptions);
         default:
-            qWarning() << "Not supposed to happen";
+            qCWarning(lcConsoleModels) << "Not supposed to happen";
             return QVariant();
     }
 }

@@ -1,10 +1,10 @@
 #include "book_ref_protocol_model.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "console_log.h"
 #include "console_reference_book_value.h"
 #include "filter_requests.h"
 #include "item_values.h"
@@ -16,7 +16,7 @@ namespace {
 
 // A refusal of the console's own, logged where it is decided.
 QString Refusal(const QString& operation, const QString& text) {
-    qWarning().noquote() << operation + ": " + text;
+    qCWarning(lcConsoleModels).noquote() << operation + ": " + text;
     return text;
 }
 

@@ -1,10 +1,10 @@
 #include "journal_audit_model.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include "console_log.h"
 #include "list_loader.h"
 #include "pending_requests.h"
 
@@ -40,8 +40,8 @@ int JournalAuditModel::columnCount(const QModelIndex& parent) const {
 QVariant JournalAuditModel::data(const QModelIndex& index, int role) const {
     if (role < Qt::UserRole) return QVariant();
     if (index.column() < 0 || index.column() >= kColumns || index.row() < 0 || index.row() >= rows_.size()) {
-        qWarning().noquote() << "Warning: " + QString::number(index.row()) + ", " +
-                                    QString::number(index.column());
+        qCWarning(lcConsoleModels).noquote()
+            << "Warning: " + QString::number(index.row()) + ", " + QString::number(index.column());
         return QVariant();
     }
     const AuditEventValue& row = rows_.at(index.row());
@@ -71,7 +71,7 @@ QVariant JournalAuditModel::data(const QModelIndex& index, int role) const {
         case ArgRole:
             return row.arg;
         default:
-            qWarning() << "Not supposed to happen";
+            qCWarning(lcConsoleModels) << "Not supposed to happen";
             return QVariant();
     }
 }

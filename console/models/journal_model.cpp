@@ -1,10 +1,10 @@
 #include "journal_model.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
 
+#include "console_log.h"
 #include "ip_protocol.h"
 #include "list_loader.h"
 #include "pending_requests.h"
@@ -39,8 +39,8 @@ int JournalModel::columnCount(const QModelIndex& parent) const {
 QVariant JournalModel::data(const QModelIndex& index, int role) const {
     if (role < Qt::UserRole) return QVariant();
     if (index.column() < 0 || index.column() >= kColumns || index.row() < 0 || index.row() >= rows_.size()) {
-        qWarning().noquote() << "Warning: " + QString::number(index.row()) + ", " +
-                                    QString::number(index.column());
+        qCWarning(lcConsoleModels).noquote()
+            << "Warning: " + QString::number(index.row()) + ", " + QString::number(index.column());
         return QVariant();
     }
     const JournalEvent& row = rows_.at(index.row());
@@ -66,7 +66,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
         case FilterableRole:
             return ip_protocol::CanFilter(row.protocol);
         default:
-            qWarning() << "Not supposed to happen";
+            qCWarning(lcConsoleModels) << "Not supposed to happen";
             return QVariant();
     }
 }

@@ -1,8 +1,8 @@
 #include "protocols_model.h"
 
-#include <QDebug>
 #include <QJsonArray>
 
+#include "console_log.h"
 #include "pending_requests.h"
 
 namespace {
@@ -94,7 +94,8 @@ int ProtocolsModel::columnCount(const QModelIndex& parent) const {
 QVariant ProtocolsModel::data(const QModelIndex& index, int role) const {
     if (role < Qt::UserRole) return QVariant();
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumns) {
-        qWarning().noquote() << QStringLiteral("Warning: %1, %2").arg(index.row()).arg(index.column());
+        qCWarning(lcConsoleModels).noquote()
+            << QStringLiteral("Warning: %1, %2").arg(index.row()).arg(index.column());
         return QVariant();
     }
     const ProtocolValue& value = protocols_[size_t(index.row())];
@@ -108,7 +109,7 @@ QVariant ProtocolsModel::data(const QModelIndex& index, int role) const {
         case kDescriptionRole:
             return value.Description();
         default:
-            qWarning() << "Not supposed to happen";
+            qCWarning(lcConsoleModels) << "Not supposed to happen";
             return QVariant();
     }
 }

@@ -1,6 +1,5 @@
 #include "rules_model.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "console_log.h"
 #include "item_values.h"
 #include "pending_requests.h"
 #include "rule_action.h"
@@ -191,7 +191,7 @@ std::optional<AdvancedRuleValue> RulesModel::ReadRule(const QString& text, QJson
         !ReadItems(object, "src", rule.src) || !ReadItems(object, "dst", rule.dst) ||
         !ReadItems(object, "timetables", rule.timetables)) {
         Finish(QStringLiteral("Неверные данные фильтра"));
-        qWarning().noquote() << "Refused filter: " + text;
+        qCWarning(lcConsoleModels).noquote() << "Refused filter: " + text;
         return std::nullopt;
     }
     return rule;
@@ -524,7 +524,8 @@ int RulesModel::columnCount(const QModelIndex& parent) const {
 QVariant RulesModel::data(const QModelIndex& index, int role) const {
     if (role < Qt::UserRole) return QVariant();
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumns) {
-        qWarning().noquote() << QStringLiteral("Warning: %1, %2").arg(index.row()).arg(index.column());
+        qCWarning(lcConsoleModels).noquote()
+            << QStringLiteral("Warning: %1, %2").arg(index.row()).arg(index.column());
         return QVariant();
     }
     const row_t& row = rows_[size_t(index.row())];
@@ -552,7 +553,7 @@ QVariant RulesModel::data(const QModelIndex& index, int role) const {
         case kStagedRole:
             return row.staged;
         default:
-            qWarning() << "Not supposed to happen";
+            qCWarning(lcConsoleModels) << "Not supposed to happen";
             return QVariant();
     }
 }

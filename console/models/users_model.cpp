@@ -1,9 +1,9 @@
 #include "users_model.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <memory>
 
+#include "console_log.h"
 #include "pending_requests.h"
 
 namespace {
@@ -31,8 +31,8 @@ QVariant UsersModel::data(const QModelIndex& index, int role) const {
     if (role < Qt::UserRole) return QVariant();
     const QList<User>& shown = Shown();
     if (index.column() < 0 || index.column() >= kColumns || index.row() < 0 || index.row() >= shown.size()) {
-        qWarning().noquote() << "Warning: " + QString::number(index.row()) + ", " +
-                                    QString::number(index.column());
+        qCWarning(lcConsoleModels).noquote()
+            << "Warning: " + QString::number(index.row()) + ", " + QString::number(index.column());
         return QVariant();
     }
     const User& user = shown.at(index.row());
@@ -48,7 +48,7 @@ QVariant UsersModel::data(const QModelIndex& index, int role) const {
         case RoleRole:
             return user.rdesc;
         default:
-            qWarning() << "Not supposed to happen";
+            qCWarning(lcConsoleModels) << "Not supposed to happen";
             return QVariant();
     }
 }
@@ -72,7 +72,7 @@ void UsersModel::editUser(int id, const QString& login, const QString& pwd, cons
                           const QString& roleName) {
     const int role = RoleOf(roleName);
     if (RemovesLastAdministrator(users_, id, role)) {
-        qWarning().noquote() << "editUser: " + kLastAdministrator;
+        qCWarning(lcConsoleModels).noquote() << "editUser: " + kLastAdministrator;
         emit editUserDone(Finish(kLastAdministrator));
         return;
     }
@@ -85,7 +85,7 @@ void UsersModel::deleteUser(const QString& idText) {
     const int id = idText.toInt(&number);
     // Read as 0, a wrong text would name another account than the screen meant.
     if (!number) {
-        qWarning().noquote() << "deleteUser: not an account id: " + idText;
+        qCWarning(lcConsoleModels).noquote() << "deleteUser: not an account id: " + idText;
         emit deleteUserDone(Finish(QStringLiteral("Учетная запись не найдена")));
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console_log.h"
 #include "json_text.h"
 #include "reply_envelope.h"
 #include "server_trust.h"
@@ -53,29 +53,30 @@ void TcpClient::ConnectToServer() {
     QString name;
     QString error;
     if (!server_trust::ReadSocketName(endpoint_.pathFile, endpoint_.ownerUid, name, error)) {
-        qWarning().noquote() << error;
+        qCWarning(lcConsoleNet).noquote() << error;
         return;
     }
     if (name.isEmpty()) {
-        qWarning() << "Empty socket name";
+        qCWarning(lcConsoleNet) << "Empty socket name";
         return;
     }
     if (name != endpoint_.socketName) {
-        qWarning().noquote() << "Not the server's socket: " + name;
+        qCWarning(lcConsoleNet).noquote() << "Not the server's socket: " + name;
         return;
     }
     socket_->connectToServer(name, QIODevice::ReadWrite);
     if (!socket_->waitForConnected(endpoint_.connectWaitMs)) {
-        qWarning().noquote() << "Not connected to server: " + host_ + " Port: " + QString::number(port_);
+        qCWarning(lcConsoleNet).noquote()
+            << "Not connected to server: " + host_ + " Port: " + QString::number(port_);
         socket_->abort();
         return;
     }
     // Whoever could bind that name is not enough: the password goes only to the server's own user.
     const std::optional<uid_t> peer = server_trust::PeerUid(socket_->socketDescriptor());
     if (!peer || *peer != endpoint_.ownerUid) {
-        qWarning().noquote() << "The process behind " + name + " runs as user " +
-                                    (peer ? QString::number(*peer) : QStringLiteral("unknown")) +
-                                    ", not the server's " + QString::number(endpoint_.ownerUid);
+        qCWarning(lcConsoleNet).noquote() << "The process behind " + name + " runs as user " +
+                                                 (peer ? QString::number(*peer) : QStringLiteral("unknown")) +
+                                                 ", not the server's " + QString::number(endpoint_.ownerUid);
         socket_->abort();
         return;
     }
@@ -100,20 +101,20 @@ QString TcpClient::Login(const QString& login, const QString& pwd) {
         ExecuteRequest(QStringLiteral("login"), QString(), {{"user", login}, {"pwd", pwd}});
     QString message = QStringLiteral("Login or password incorrect!");
     if (!answer.contains("success")) {
-        qWarning() << "Not contains 'success'";
+        qCWarning(lcConsoleNet) << "Not contains 'success'";
         return message;
     }
     if (answer.value("success").toBool()) {
         const QString session = answer.value("sessionId").toString();
         if (session.isEmpty()) {
-            qWarning() << "Not contains 'sessionId'";
+            qCWarning(lcConsoleNet) << "Not contains 'sessionId'";
             return message;
         }
         sessionId_ = session;
         return QString();
     }
     if (answer.contains("error")) message = answer.value("error").toString();
-    qWarning().noquote() << "success = false. Error: " + message;
+    qCWarning(lcConsoleNet).noquote() << "success = false. Error: " + message;
     return message;
 }
 
@@ -184,7 +185,7 @@ std::optional<QJsonObject> TcpClient::TakeAnswers() {
         // Answers come one per request; bytes that nobody asked for mean the exchange is out of step.
         if (awaited_.empty()) {
             if (socket_->bytesAvailable() > 0) {
-                qWarning() << "Unexpected data from server";
+                qCWarning(lcConsoleNet) << "Unexpected data from server";
                 Drop(kNotResponded);
             }
             return std::nullopt;
@@ -215,8 +216,8 @@ std::optional<QJsonObject> TcpClient::TakeAnswer(QString& broken) {
     uint32_t length = 0;
     net_protocol::ReadAnswerHeader(header, sizeof header, magic, length);
     if (magic != net_protocol::signOutDef) {
-        qWarning().noquote() << "Server sign is not correct: " + QString::number(magic) +
-                                    " != " + QString::number(net_protocol::signOutDef);
+        qCWarning(lcConsoleNet).noquote() << "Server sign is not correct: " + QString::number(magic) +
+                                                 " != " + QString::number(net_protocol::signOutDef);
         broken = QStringLiteral("Server sign is not correct.");
         return std::nullopt;
     }
@@ -306,7 +307,8 @@ void TcpClient::onAnswerTimeout() {
 
 void TcpClient::Hand(awaited_t&& awaited, const QJsonObject& answer) {
     if (!awaited.done) {
-        if (awaited.late) qWarning() << "Late answer dropped: its request was reported as not answered";
+        if (awaited.late)
+            qCWarning(lcConsoleNet) << "Late answer dropped: its request was reported as not answered";
         return;
     }
     answerTimer_->stop();
@@ -325,7 +327,7 @@ void TcpClient::Deliver(answer_handler_t done, const QJsonObject& answer, const 
 }
 
 QJsonObject TcpClient::CreateResponse(const QJsonObject& object, bool success, const QString& error) {
-    if (!success) qWarning().noquote() << error;
+    if (!success) qCWarning(lcConsoleNet).noquote() << error;
     return net_protocol::ReplyEnvelope(object, success, error);
 }
 
@@ -342,7 +344,7 @@ void TcpClient::onSockDisconnected() {
 }
 
 void TcpClient::onSockDisplayError(QLocalSocket::LocalSocketError error) {
-    qWarning() << "Socket error: " << error;
+    qCWarning(lcConsoleNet) << "Socket error: " << error;
 }
 
 void TcpClient::Disconnected() {

@@ -1,9 +1,9 @@
 #include "server_call.h"
 
-#include <QDebug>
 #include <QObject>
 #include <QPointer>
 
+#include "console_log.h"
 #include "wrap_tcp_client.h"
 
 void changes_outcome_t::Failed(const QString& name, const server_answer_t& answer) {
@@ -40,8 +40,8 @@ server_answer_t Examine(const QString& operation, const QJsonObject& answer, con
     // A dropped connection takes the session with it: what follows could only be refused.
     const bool lost = answer.isEmpty() || !loggedIn;
     result.outcome = lost ? server_answer_t::Outcome::kLost : server_answer_t::Outcome::kRefused;
-    qWarning().noquote() << (lost ? operation + ": empty result: " : "Error: " + operation + ": ") +
-                                result.error;
+    qCWarning(lcConsoleNet).noquote()
+        << (lost ? operation + ": empty result: " : "Error: " + operation + ": ") + result.error;
     return result;
 }
 
@@ -55,7 +55,7 @@ void Post(QObject* context, const QString& operation, const QString& page, const
           const QJsonObject& data, answer_done_t done) {
     const std::shared_ptr<WrapTcpClient> client = Client();
     if (!client) {
-        qWarning().noquote() << operation + ": Null http client";
+        qCWarning(lcConsoleNet).noquote() << operation + ": Null http client";
         // From the event loop too, as every answer comes.
         QMetaObject::invokeMethod(
             context,

@@ -1,9 +1,9 @@
 #include "wrap_tcp_client.h"
 
-#include <QDebug>
 #include <QPointer>
 
 #include "client_notifier.h"
+#include "console_log.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ void WrapTcpClient::GetUserInfo() {
     QString error;
     const QJsonObject answer = ExecuteQuery(kUserInfo, QString(), QJsonObject(), error);
     if (!error.isEmpty() || answer.value("success") != true) {
-        qWarning().noquote() << "Error user info: " +
-                                    (error.isEmpty() ? answer.value("error").toString() : error);
+        qCWarning(lcConsoleNet).noquote()
+            << "Error user info: " + (error.isEmpty() ? answer.value("error").toString() : error);
         return;
     }
     TakeIdentity(answer);
@@ -117,13 +117,13 @@ void WrapTcpClient::ConfirmSession(const QString& page, const QJsonObject& answe
 }
 
 void WrapTcpClient::LoseSession() {
-    qWarning() << "Session lost: the server no longer knows it";
+    qCWarning(lcConsoleNet) << "Session lost: the server no longer knows it";
     ClearSession(true);
 }
 
 void WrapTcpClient::onConnectionDropped() {
     if (!tcp_.HasSession()) return;
-    qWarning() << "Session lost: the connection to the server ended";
+    qCWarning(lcConsoleNet) << "Session lost: the connection to the server ended";
     ClearSession(true);
 }
 

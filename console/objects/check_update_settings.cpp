@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDebug>
 #include <QFile>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
 
+#include "console_log.h"
 #include "fd.h"
 
 namespace {
@@ -30,7 +30,7 @@ fd_t OpenSharedFolder(const QString& path, QString& refusal) {
     // Made private, and opened to everyone only through the descriptor once it is known to be ours.
     const bool made = mkdir(name.constData(), 0700) == 0;
     if (!made && errno != EEXIST) {
-        qWarning().noquote() << "Error create directory: " + SystemError();
+        qCWarning(lcConsoleObjects).noquote() << "Error create directory: " + SystemError();
         return fd_t();
     }
     fd_t folder(open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -50,7 +50,7 @@ fd_t OpenSharedFolder(const QString& path, QString& refusal) {
     }
     // Every user's console shares the folder with the server.
     if (made && fchmod(folder.get(), 0777) != 0)
-        qWarning().noquote() << "Error chmod to directory: " + SystemError();
+        qCWarning(lcConsoleObjects).noquote() << "Error chmod to directory: " + SystemError();
     return folder;
 }
 
@@ -106,7 +106,8 @@ void CheckUpdateSettings::CheckOnce() {
     QString refusal;
     const fd_t folder = OpenSharedFolder(folder_, refusal);
     if (!refusal.isEmpty() && refusal != refusal_) {
-        qWarning().noquote() << refusal + ", skipping the configuration-change notifications";
+        qCWarning(lcConsoleObjects).noquote()
+            << refusal + ", skipping the configuration-change notifications";
     }
     refusal_ = refusal;
     if (!folder.IsOpen()) return;
@@ -115,7 +116,7 @@ void CheckUpdateSettings::CheckOnce() {
     if (unlinkat(folder.get(), kMarkerName, 0) != 0) {
         if (errno == ENOENT) return;
         // A marker that stays is seen again next time, and the delete retried.
-        qWarning().noquote() << "Error remove file lock: " + SystemError();
+        qCWarning(lcConsoleObjects).noquote() << "Error remove file lock: " + SystemError();
     }
     emit needUpdate();
 }

@@ -1,6 +1,5 @@
 #include "filter_creator.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "console_log.h"
 #include "filter_requests.h"
 #include "item_values.h"
 #include "pending_requests.h"
@@ -99,7 +99,7 @@ std::optional<connection_t> ReadConnection(const QJsonValue& value) {
 
 // A refusal of the console's own, logged where it is decided.
 QString Refusal(const QString& text) {
-    qWarning().noquote() << kOperation + ": " + text;
+    qCWarning(lcConsoleObjects).noquote() << kOperation + ": " + text;
     return text;
 }
 

@@ -1,9 +1,10 @@
 #include "filter_requests.h"
 
-#include <QDebug>
 #include <QJsonObject>
 #include <algorithm>
 #include <limits>
+
+#include "console_log.h"
 
 namespace filter_requests {
 
@@ -28,7 +29,7 @@ QString CheckReservedBooks(const QString& operation, const QJsonArray& refs, con
                 QStringLiteral("Адресный справочник %1 должен называться «%2»: фильтр не создан")
                     .arg(id)
                     .arg(ReservedName(id));
-            qWarning().noquote() << operation + ": " + error;
+            qCWarning(lcConsoleObjects).noquote() << operation + ": " + error;
             return error;
         }
     }

@@ -1,11 +1,11 @@
 #include "self_test_page.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
 
+#include "console_log.h"
 #include "pending_requests.h"
 
 namespace {
@@ -96,7 +96,7 @@ void SelfTestPage::Reread(const server_answer_t& state) {
         return;
     }
     const QString reason = state.Done() ? QString::fromUtf8(kNotRun) : state.error;
-    qWarning().noquote() << "Error: runSelfTest: " + reason;
+    qCWarning(lcConsoleObjects).noquote() << "Error: runSelfTest: " + reason;
     Finish(reason);
 }
 

@@ -1,8 +1,8 @@
 #include "settings_info.h"
 
-#include <QDebug>
 #include <optional>
 
+#include "console_log.h"
 #include "local_file_path.h"
 #include "pending_requests.h"
 #include "server_call.h"
@@ -44,7 +44,7 @@ void SettingsInfo::Ask(const char* operation, const QString& page, const QString
 }
 
 void SettingsInfo::Refuse(const QString& error, const done_t& done) {
-    qWarning().noquote() << "Error: " + error;
+    qCWarning(lcConsoleObjects).noquote() << "Error: " + error;
     SetLastError(error);
     if (done) done(error);
 }

@@ -1,19 +1,19 @@
 #include "audit_writer.h"
 
-#include <QDebug>
 #include <algorithm>
 #include <exception>
 
 #include "db_connection.h"
+#include "server_log.h"
 
 namespace {
 
 void LogRecord(const char* what, const audit_record_t& record) {
-    qWarning().noquote() << QStringLiteral("Audit journal: record %1: %2;%3;%4;%5")
-                                .arg(QLatin1String(what))
-                                .arg(record.code)
-                                .arg(record.userId)
-                                .arg(record.object, record.argument);
+    qCWarning(lcServerDb).noquote() << QStringLiteral("Audit journal: record %1: %2;%3;%4;%5")
+                                           .arg(QLatin1String(what))
+                                           .arg(record.code)
+                                           .arg(record.userId)
+                                           .arg(record.object, record.argument);
 }
 
 }  // namespace
@@ -25,8 +25,8 @@ AuditWriter::~AuditWriter() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         if (!queue_.empty())
-            qWarning().noquote() << "Audit journal: " + QString::number(queue_.size()) +
-                                        " kept records not written before the end";
+            qCWarning(lcServerDb).noquote() << "Audit journal: " + QString::number(queue_.size()) +
+                                                   " kept records not written before the end";
     }
     wake_.notify_all();
     if (retries_.joinable()) retries_.join();
@@ -38,7 +38,8 @@ bool AuditWriter::Write(audit_record_t record) {
     if (queue_.size() >= settings_.maxQueued && !WriteQueued()) {
         ++lost_;
         LogRecord("given up, the queue is full", record);
-        qWarning().noquote() << "Audit journal: " + QString::number(lost_) + " records given up so far";
+        qCWarning(lcServerDb).noquote()
+            << "Audit journal: " + QString::number(lost_) + " records given up so far";
         return false;
     }
     queue_.push_back(std::move(record));
@@ -63,14 +64,15 @@ bool AuditWriter::WriteQueued() {
     try {
         written = db_.RegEvents(queue_);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Audit journal: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerDb).noquote() << "Audit journal: " + QString::fromLocal8Bit(e.what());
     }
     if (!written) {
         failing_ = true;
         return false;
     }
     if (failing_)
-        qWarning().noquote() << "Audit journal: " + QString::number(queue_.size()) + " kept records written";
+        qCWarning(lcServerDb).noquote()
+            << "Audit journal: " + QString::number(queue_.size()) + " kept records written";
     failing_ = false;
     queue_.clear();
     return true;

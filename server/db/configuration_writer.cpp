@@ -1,11 +1,11 @@
 #include "configuration_writer.h"
 
-#include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "ref_book_rows.h"
 #include "reference_item_types.h"
+#include "server_log.h"
 #include "sql_query.h"
 
 namespace {
@@ -69,7 +69,7 @@ int configuration_writer_t::AddRule(const AdvancedRuleValue& rule) {
 
 bool configuration_writer_t::SetNetMode(NetModeType mode) {
     if (!IsValidNetMode(mode)) {
-        qWarning() << "Invalid network mode refused:" << int(mode);
+        qCWarning(lcServerDb) << "Invalid network mode refused:" << int(mode);
         return false;
     }
     QSqlQuery query = sql::NewQuery(db_);
@@ -104,7 +104,7 @@ bool configuration_writer_t::GetRefBookMembers(const ReferenceBookValue& book,
                                                QList<ReferenceBookValue>& exceptions) {
     const int included = IncludedLinkType(book.itemtype);
     if (included < 0) {
-        qWarning() << "Unknown item type" << book.itemtype << "of item" << book.id;
+        qCWarning(lcServerDb) << "Unknown item type" << book.itemtype << "of item" << book.id;
         return true;
     }
     return ref_book_rows::AppendChildren(db_, content, book.id, included) &&
@@ -126,7 +126,7 @@ bool configuration_writer_t::EditRefBook(const ReferenceBookValue& item) {
     sql::Bind(query, {sql::Text(item.name), sql::Text(item.value), item.id});
     if (!sql::Exec(query)) return false;
     if (query.numRowsAffected() == 0) {
-        qWarning() << "No reference-book item with id" << item.id;
+        qCWarning(lcServerDb) << "No reference-book item with id" << item.id;
         return false;
     }
     return true;
@@ -138,7 +138,7 @@ bool configuration_writer_t::DelRefBook(int id, QString& name) {
     item.bindValue(QStringLiteral(":ID"), id);
     if (!sql::Exec(item)) return false;
     if (!item.next()) {
-        qWarning() << "No reference-book item with id" << id;
+        qCWarning(lcServerDb) << "No reference-book item with id" << id;
         return false;
     }
     const QString found = item.value(0).toString();
@@ -170,7 +170,7 @@ bool configuration_writer_t::EditRule(const AdvancedRuleValue& rule) {
                       rule.order, rule.id});
     if (!sql::Exec(query)) return false;
     if (query.numRowsAffected() == 0) {
-        qWarning() << "No rule with id" << rule.id;
+        qCWarning(lcServerDb) << "No rule with id" << rule.id;
         return false;
     }
     return DeleteRuleLinks(db_, rule.id) && AddRuleLinks(rule.id, rule);
@@ -182,7 +182,7 @@ bool configuration_writer_t::DeleteRule(int id, QString& name) {
     rule.addBindValue(id);
     if (!sql::Exec(rule)) return false;
     if (!rule.next()) {
-        qWarning() << "No rule with id" << id;
+        qCWarning(lcServerDb) << "No rule with id" << id;
         return false;
     }
     const QString found = rule.value(0).toString();

@@ -1,9 +1,9 @@
 #include "db_connection.h"
 
-#include <QDebug>
 #include <QSqlDatabase>
 
 #include "audit_writer.h"
+#include "server_log.h"
 
 std::shared_ptr<DbConnection> DbConnection::GetInstance() {
     static const std::shared_ptr<DbConnection> instance = std::make_shared<DbConnection>();
@@ -15,13 +15,13 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
       reader_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
       readLimit_(readLimit),
       audit_(std::make_unique<AuditWriter>(*this, AuditWriter::Settings())) {
-    qDebug() << "SQL drivers:" << QSqlDatabase::drivers();
+    qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }
 
 DbConnection::~DbConnection() = default;
 
 bool DbConnection::Connect(const QString& path) {
-    qDebug() << "Connecting";
+    qCDebug(lcServerDb) << "Connecting";
     connection_.Open(path);
     reader_.Open(path);
     return true;

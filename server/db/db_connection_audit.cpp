@@ -1,4 +1,3 @@
-#include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -7,6 +6,7 @@
 #include "audit_hash.h"
 #include "db_connection.h"
 #include "event_type.h"
+#include "server_log.h"
 #include "sql_query.h"
 
 namespace {
@@ -153,7 +153,7 @@ bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, in
     }
     statement += " ORDER BY " + SortOrder(sort) + " LIMIT ?;";
     values << (limit > 0 ? limit : INT_MAX);
-    qDebug().noquote() << "Query: " + statement;
+    qCDebug(lcServerDb).noquote() << "Query: " + statement;
 
     return reader_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
@@ -228,7 +228,8 @@ bool DbConnection::CheckAuditJournal(AuditCheckResult& result) {
                 }
             }
             if (rows.lastError().type() != QSqlError::NoError) {
-                qWarning().noquote() << "Error query: " + statement + "\n" + rows.lastError().text();
+                qCWarning(lcServerDb).noquote()
+                    << "Error query: " + statement + "\n" + rows.lastError().text();
                 return false;
             }
         }

@@ -1,8 +1,8 @@
-#include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "db_connection.h"
+#include "server_log.h"
 #include "sql_query.h"
 
 namespace {
@@ -21,7 +21,7 @@ bool DbConnection::AddLink(int src, int dst, int linktype) {
 
 bool DbConnection::DeleteLink(int src, int dst, int linktype) {
     if (src < 0 && dst < 0) {
-        qWarning() << "src and dst not initialized";
+        qCWarning(lcServerDb) << "src and dst not initialized";
         return false;
     }
     QString statement = QStringLiteral("DELETE FROM links\nwhere id >= 0");
@@ -44,7 +44,7 @@ bool DbConnection::DeleteLink(int src, int dst, int linktype) {
 
 bool DbConnection::IfExistsLink(int id, bool& exists) {
     if (id < 0) {
-        qWarning() << "link not initialized";
+        qCWarning(lcServerDb) << "link not initialized";
         return false;
     }
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {

@@ -1,9 +1,9 @@
-#include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "db_connection.h"
 #include "event_type.h"
+#include "server_log.h"
 #include "sql_query.h"
 
 namespace {
@@ -12,7 +12,7 @@ using Access = transaction_wrapper_t::Access;
 
 bool RefuseInvalidMode(NetModeType mode) {
     if (IsValidNetMode(mode)) return false;
-    qWarning() << "Invalid network mode refused:" << int(mode);
+    qCWarning(lcServerDb) << "Invalid network mode refused:" << int(mode);
     return true;
 }
 
@@ -32,7 +32,7 @@ bool DbConnection::GetNetMode(NetModeType& mode) {
         if (!sql::Exec(query, QStringLiteral("SELECT value\nfrom settings\nwhere name = 'net_mode';")))
             return false;
         if (!query.next()) {
-            qWarning() << "Empty resultset";
+            qCWarning(lcServerDb) << "Empty resultset";
             return false;
         }
         mode = static_cast<NetModeType>(query.value(0).toString().toInt());

@@ -1,7 +1,7 @@
-#include <QDebug>
 #include <QSqlQuery>
 
 #include "db_connection.h"
+#include "server_log.h"
 #include "sql_query.h"
 
 namespace {
@@ -33,7 +33,7 @@ bool DbConnection::ReplaceConfiguration(const std::function<bool(configuration_w
         if (!ClearConfiguration(db)) return false;
         configuration_writer_t writer(db);
         if (!fill(writer)) {
-            qWarning() << "The new configuration was not stored; the old one stays";
+            qCWarning(lcServerDb) << "The new configuration was not stored; the old one stays";
             return false;
         }
         transaction.commit_changes(true);

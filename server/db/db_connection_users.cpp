@@ -1,9 +1,9 @@
-#include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "db_connection.h"
 #include "password_hash.h"
+#include "server_log.h"
 #include "sql_query.h"
 
 namespace {
@@ -44,7 +44,7 @@ bool FindLoginClash(QSqlDatabase& db, const QString& login, qint64 id, bool& tak
     if (!sql::Exec(query)) return false;
     taken = false;
     while (!taken && query.next()) taken = net_protocol::IsSameLogin(query.value(0).toString(), login);
-    if (taken) qDebug().noquote() << "Login already exists: " + login;
+    if (taken) qCDebug(lcServerDb).noquote() << "Login already exists: " + login;
     return true;
 }
 
@@ -55,7 +55,7 @@ bool FindUserRow(QSqlDatabase& db, qint64 id, bool& found) {
     query.addBindValue(id);
     if (!sql::Exec(query)) return false;
     found = query.next();
-    if (!found) qDebug() << "No user with id" << id;
+    if (!found) qCDebug(lcServerDb) << "No user with id" << id;
     return true;
 }
 
@@ -67,7 +67,7 @@ bool FindLastAdministrator(QSqlDatabase& db, qint64 id, bool& last) {
     query.addBindValue(kAdministratorRole);
     if (!sql::Exec(query) || !query.next()) return false;
     last = query.value(0).toInt() == 1 && query.value(1).toInt() == 1;
-    if (last) qDebug() << "Last user with role Administrator";
+    if (last) qCDebug(lcServerDb) << "Last user with role Administrator";
     return true;
 }
 
@@ -100,10 +100,10 @@ net_protocol::UserValue DbConnection::GetUserInfo(const QString& login, const QS
         verdict = password_hash::Verify(stored, pwd);
     }
     if (verdict == password_hash::Verdict::kMalformed) {
-        qWarning().noquote() << "Unusable stored password of user: " + login;
+        qCWarning(lcServerDb).noquote() << "Unusable stored password of user: " + login;
     }
     if (verdict != password_hash::Verdict::kMatch) {
-        qDebug().noquote() << "Not found pair: < " + login + " >";
+        qCDebug(lcServerDb).noquote() << "Not found pair: < " + login + " >";
         return net_protocol::UserValue();
     }
     if (!password_hash::IsCurrent(stored)) UpgradeStoredPassword(user.id, stored, pwd);
@@ -125,16 +125,16 @@ void DbConnection::UpgradeStoredPassword(qint64 id, const QString& oldStored, co
                 transaction.commit_changes(true);
                 return true;
             });
-        if (upgraded) qDebug() << "Stored password of user" << id << "rehashed";
+        if (upgraded) qCDebug(lcServerDb) << "Stored password of user" << id << "rehashed";
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerDb).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
     }
 }
 
 net_protocol::UserValue DbConnection::GetUserInfo(const QString& login) {
     QString stored;
     net_protocol::UserValue user = FindUser(login, stored);
-    if (user.id < 0) qDebug().noquote() << "Not found user: " + login;
+    if (user.id < 0) qCDebug(lcServerDb).noquote() << "Not found user: " + login;
     return user;
 }
 
@@ -171,7 +171,7 @@ bool DbConnection::IsLoginTaken(const QString& login, qint64 exceptId, bool& tak
 
 int DbConnection::AddUser(const QString& login, const QString& pwd, const QString& name, int role) {
     if (pwd.isEmpty()) {
-        qDebug().noquote() << "Empty password refused for user: " + login;
+        qCDebug(lcServerDb).noquote() << "Empty password refused for user: " + login;
         return -1;
     }
     const QString hashed = password_hash::Make(pwd);

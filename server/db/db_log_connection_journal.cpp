@@ -1,4 +1,3 @@
-#include <QDebug>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -6,6 +5,7 @@
 
 #include "db_connection.h"
 #include "db_log_connection.h"
+#include "server_log.h"
 #include "sql_query.h"
 #include "traffic_journal_query.h"
 
@@ -18,7 +18,7 @@ const QString kAnyRule = QStringLiteral("Любой");
 // Runs a listing statement and reads its groups; `seen` gets column 7 when there is one.
 bool ReadGroups(QSqlDatabase& db, const QString& statement, const QVariantList& values,
                 QList<TrafficJournalValue>& groups, qint64* seen) {
-    qDebug().noquote() << statement;
+    qCDebug(lcServerDb).noquote() << statement;
     QSqlQuery query = sql::NewQuery(db);
     if (!sql::Prepare(query, statement)) return false;
     sql::Bind(query, values);

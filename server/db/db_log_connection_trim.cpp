@@ -1,8 +1,8 @@
-#include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include "db_log_connection.h"
+#include "server_log.h"
 #include "sql_query.h"
 
 namespace {
@@ -64,12 +64,12 @@ bool db_log_connection::DeleteInChunks(const QString& condition, const QVariant&
                 return query.numRowsAffected();
             });
         if (chunk < 0) {
-            qWarning() << "Traffic journal trimming stopped after" << deleted << "rows";
+            qCWarning(lcServerDb) << "Traffic journal trimming stopped after" << deleted << "rows";
             return false;
         }
         deleted += chunk;
         if (chunk < kTrimChunkRows) break;
     }
-    qDebug() << "Traffic journal rows deleted:" << deleted;
+    qCDebug(lcServerDb) << "Traffic journal rows deleted:" << deleted;
     return true;
 }

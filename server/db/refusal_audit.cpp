@@ -1,8 +1,7 @@
 #include "refusal_audit.h"
 
-#include <QDebug>
-
 #include "db_connection.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 
 RefusalAudit::RefusalAudit(DbConnection& db) : db_(db) {}
@@ -13,8 +12,8 @@ void RefusalAudit::Record(uid_t account, EventType type, int userId, const QStri
     if (++refusals_[account] <= kRowsPerPeriod) {
         RegisterAuditEvent::RegEvent(db_, type, userId, object, argument);
     } else if (refusals_[account] == kRowsPerPeriod + 1) {
-        qWarning().noquote() << "Refused requests of " + AccountName(account) +
-                                    " are only counted until the end of the minute";
+        qCWarning(lcServerDb).noquote() << "Refused requests of " + AccountName(account) +
+                                               " are only counted until the end of the minute";
     }
 }
 

@@ -1,10 +1,9 @@
 #include "request_audit.h"
 
-#include <QDebug>
-
 #include "db_connection.h"
 #include "event_type.h"
 #include "refusal_audit.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -48,8 +47,8 @@ bool RequestAudit::Withhold(uid_t account, const audit_record_t& record) {
         }
     }
     if (state.withheld.empty()) {
-        qWarning().noquote() << "Audited events of " + RefusalAudit::AccountName(account) +
-                                    " are only counted until the end of the minute";
+        qCWarning(lcServerDb).noquote() << "Audited events of " + RefusalAudit::AccountName(account) +
+                                               " are only counted until the end of the minute";
     }
     ++state.withheld[{record.code, record.userId}];
     ++withheld_;

@@ -1,12 +1,12 @@
 #include "server_register_audit_event.h"
 
-#include <QDebug>
 #include <exception>
 
 #include "audit_hash.h"
 #include "audit_writer.h"
 #include "db_connection.h"
 #include "request_audit.h"
+#include "server_log.h"
 
 void RegisterAuditEvent::RegEvent(EventType type, int user_id, const QString& object,
                                   const QString& argument) {
@@ -24,8 +24,9 @@ void RegisterAuditEvent::RegEvent(DbConnection& db, EventType type, int user_id,
         if (RequestAudit::Withholds(record)) return;
         db.Audit().Write(std::move(record));
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Audit event " + QString::number(type) + " not registered: " + e.what();
+        qCWarning(lcServerDb).noquote()
+            << "Audit event " + QString::number(type) + " not registered: " + e.what();
     } catch (...) {
-        qWarning() << "Audit event" << int(type) << "not registered";
+        qCWarning(lcServerDb) << "Audit event" << int(type) << "not registered";
     }
 }

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <stdexcept>
 
+#include "server_log.h"
+
 namespace {
 
 QString UniqueName(const QString& name) {
@@ -16,7 +18,7 @@ QString UniqueName(const QString& name) {
 }
 
 [[noreturn]] void Fail(const char* reason, const QString& detail) {
-    qWarning().noquote() << QString::fromLatin1(reason) + ": " + detail;
+    qCWarning(lcServerDb).noquote() << QString::fromLatin1(reason) + ": " + detail;
     throw std::logic_error(reason);
 }
 
@@ -67,6 +69,7 @@ bool sql_connection_t::IsOpen() {
 }
 
 void sql_connection_t::LogLimit(const char* what, std::chrono::milliseconds limit) const {
-    qWarning().noquote() << name_ + ": " + QLatin1String(what) + ", the operation is given up after " +
-                                QString::number(limit.count()) + " ms";
+    qCWarning(lcServerDb).noquote() << name_ + ": " + QLatin1String(what) +
+                                           ", the operation is given up after " +
+                                           QString::number(limit.count()) + " ms";
 }

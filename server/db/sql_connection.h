@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDebug>
 #include <QSqlDatabase>
 #include <QString>
 #include <chrono>
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "server_log.h"
 #include "statement_deadline.h"
 #include "transaction_wrapper.h"
 
@@ -91,7 +91,7 @@ Result sql_connection_t::RunLocked(transaction_wrapper_t::Access access, Result 
     try {
         result = body(db_, transaction);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerDb).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
         transaction.commit_changes(false);
         result = std::move(failure);
     }

@@ -1,17 +1,18 @@
 #include "sql_query.h"
 
-#include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
+
+#include "server_log.h"
 
 namespace sql {
 
 namespace {
 
 void LogError(const QSqlQuery& query, const QString& statement) {
-    qWarning().noquote() << "Error query: " + statement + "\n" + query.lastError().text();
+    qCWarning(lcServerDb).noquote() << "Error query: " + statement + "\n" + query.lastError().text();
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "transaction_wrapper.h"
 
-#include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <stdexcept>
+
+#include "server_log.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool Control(QSqlDatabase& db, const char* statement, QString& error) {
 transaction_wrapper_t::transaction_wrapper_t(QSqlDatabase& db, Access access) : db_(&db) {
     QString error;
     if (!Control(*db_, access == Access::kWrite ? "BEGIN IMMEDIATE" : "BEGIN", error)) {
-        qWarning().noquote() << "Failed to start a transaction" << error;
+        qCWarning(lcServerDb).noquote() << "Failed to start a transaction" << error;
         throw std::runtime_error("internal error");
     }
     open_ = true;
@@ -41,7 +42,7 @@ void transaction_wrapper_t::Finish() {
         open_ = false;
         return;
     }
-    qWarning().noquote() << "Failed to finish the transaction" << error;
+    qCWarning(lcServerDb).noquote() << "Failed to finish the transaction" << error;
     Rollback();
     throw std::runtime_error("internal error");
 }
@@ -50,8 +51,8 @@ void transaction_wrapper_t::Rollback() {
     open_ = false;
     QString error;
     if (Control(*db_, "ROLLBACK", error)) {
-        qDebug() << "Rollback susced";
+        qCDebug(lcServerDb) << "Rollback susced";
     } else {
-        qWarning().noquote() << "Failed to rollback the transaction" << error;
+        qCWarning(lcServerDb).noquote() << "Failed to rollback the transaction" << error;
     }
 }

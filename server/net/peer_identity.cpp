@@ -2,8 +2,9 @@
 
 #include <sys/socket.h>
 
-#include <QDebug>
 #include <cerrno>
+
+#include "server_log.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::vector<gid_t> PeerGroups(int fd) {
         if (errno != ERANGE) break;
         groups.resize(size / sizeof(gid_t));
     }
-    qWarning() << "The groups of the peer are unknown";
+    qCWarning(lcServerNet) << "The groups of the peer are unknown";
     return {};
 }
 

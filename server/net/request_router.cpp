@@ -1,6 +1,5 @@
 #include "request_router.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <exception>
 
@@ -11,6 +10,7 @@
 #include "request_audit.h"
 #include "request_dispatcher.h"
 #include "secret_redaction.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 #include "session_table.h"
 
@@ -19,7 +19,7 @@ namespace {
 const QString kLocked = QStringLiteral("Attempt login is locked to 3 minutes");
 
 QJsonObject Failure(const QString& error) {
-    qDebug().noquote() << error;
+    qCDebug(lcServerNet).noquote() << error;
     return net_protocol::ReplyEnvelope(QJsonObject(), false, error);
 }
 
@@ -49,9 +49,9 @@ request_reply_t RequestRouter::Route(connection_context_t& connection,
         if (request.pageName == QLatin1String("login")) return Login(connection, request);
         return ServeSession(connection, request);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerNet).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
     } catch (...) {
-        qWarning() << "Undefined exception";
+        qCWarning(lcServerNet) << "Undefined exception";
     }
     return Failure(QStringLiteral("Internal error"));
 }
@@ -73,7 +73,7 @@ QJsonObject RequestRouter::Login(connection_context_t& connection, const net_pro
     if (admission.loginUnlocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, loginName);
     if (admission.refused) {
-        qDebug().noquote() << "Login refused during the lock-out: " + loginName;
+        qCDebug(lcServerNet).noquote() << "Login refused during the lock-out: " + loginName;
         dispatcher_.Refusals().Record(account, kEventUserLoginFailed, kSystemUserId, "", kLocked);
         return Failure(kLocked);
     }
@@ -87,7 +87,7 @@ QJsonObject RequestRouter::Login(connection_context_t& connection, const net_pro
         return net_protocol::ReplyEnvelope({{"sessionId", sessions_.Open(user.id)}}, true, QString());
     }
 
-    qDebug().noquote() << "Login failed: " + loginName;
+    qCDebug(lcServerNet).noquote() << "Login failed: " + loginName;
     RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, net_protocol::Clipped(login), "");
     const LoginLockout::failure_t failure = lockout_.RecordFailure(account, login);
     if (failure.accountLocked)
@@ -101,7 +101,7 @@ net_protocol::UserValue RequestRouter::FindUser(const QString& login, const QStr
     try {
         return db_.GetUserInfo(login, pwd);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerNet).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
     }
     return net_protocol::UserValue();
 }
@@ -116,20 +116,21 @@ request_reply_t RequestRouter::ServeSession(connection_context_t& connection,
                                             const net_protocol::CommandData& request) {
     const qint64 userId = sessions_.UserOf(request.sessionId);
     if (userId == -1) {
-        qDebug() << "Unknown session";
+        qCDebug(lcServerNet) << "Unknown session";
         return RefuseSession(request, net_protocol::Clipped(request.sessionId));
     }
     // Read again for every request, by id: a rename keeps the session, a new role counts at once
     // and a deleted user can do nothing more.
     const net_protocol::UserValue user = db_.GetUserById(userId);
     if (user.id == -1) {
-        qDebug() << "The user of the session is gone:" << userId;
+        qCDebug(lcServerNet) << "The user of the session is gone:" << userId;
         return RefuseSession(request, QString::number(userId));
     }
     // A session acts only on the connection where its user logged in. It is valid, so its id stays
     // out of the journal: the user's login names it there.
     if (userId != connection.loginUserId) {
-        qDebug() << "Session of user" << userId << "used on a connection where that user did not log in";
+        qCDebug(lcServerNet) << "Session of user" << userId
+                             << "used on a connection where that user did not log in";
         return RefuseSession(request, user.login);
     }
     connection.user = user;

@@ -1,6 +1,5 @@
 #include "tcp_client.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTimer>
@@ -11,7 +10,7 @@
 #include "command_data.h"
 #include "reply_envelope.h"
 #include "secret_redaction.h"
-#include "trace_switch.h"
+#include "server_log.h"
 #include "wire_format.h"
 
 namespace {
@@ -155,18 +154,16 @@ bool TcpClient::SendResponse(const QJsonObject& answer) {
     // An answer that could never be written whole gets an error the client can read instead of a
     // closed connection.
     if (qint64(net_protocol::kAnswerHeaderSize) + json.size() > limits_.maxUnreadOutput) {
-        qWarning().noquote() << "Client " + QString::number(id_) + ": an answer of " +
-                                    QString::number(json.size()) + " bytes is longer than the limit";
-        qDebug().noquote() << kAnswerTooLong;
+        qCWarning(lcServerNet).noquote() << "Client " + QString::number(id_) + ": an answer of " +
+                                                QString::number(json.size()) + " bytes is longer than the limit";
+        qCDebug(lcServerNet).noquote() << kAnswerTooLong;
         sent = net_protocol::ReplyEnvelope(QJsonObject(), false, kAnswerTooLong);
         json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
     }
     // Every answer in full (a journal listing is megabytes) only when asked for; secrets never.
-    if (TraceSwitch::Enabled()) {
-        qDebug().noquote() << "[server output] Send json: " +
-                                  QString::fromUtf8(
-                                      QJsonDocument(net_protocol::RedactSecrets(sent)).toJson());
-    }
+    qCDebug(lcServerNetTrace).noquote()
+        << "[server output] Send json: " +
+               QString::fromUtf8(QJsonDocument(net_protocol::RedactSecrets(sent)).toJson());
     const auto header = net_protocol::EncodeAnswerHeader(uint32_t(json.size()));
     QByteArray frame(reinterpret_cast<const char*>(header.data()), int(header.size()));
     frame.append(json);
@@ -182,7 +179,8 @@ bool TcpClient::SendResponse(const QJsonObject& answer) {
 }
 
 void TcpClient::CutOff(const QString& reason) {
-    qWarning().noquote() << "Client " + QString::number(id_) + ": " + reason + "; closing the connection";
+    qCWarning(lcServerNet).noquote() << "Client " + QString::number(id_) + ": " + reason +
+                                            "; closing the connection";
     Close();
 }
 

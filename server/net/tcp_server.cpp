@@ -1,6 +1,5 @@
 #include "tcp_server.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,6 +8,7 @@
 #include "peer_identity.h"
 #include "refusal_audit.h"
 #include "request_router.h"
+#include "server_log.h"
 #include "tcp_client.h"
 
 TcpServer::TcpServer(RequestRouter& router, const QString& directory, const server_limits_t& limits,
@@ -24,7 +24,7 @@ TcpServer::TcpServer(RequestRouter& router, const QString& directory, const serv
     const QString pathFile = directory + '/' + kPathFileName;
     // The console reads the first line: the path, without a line end.
     if (!fs_->replace_file(pathFile, QFile::encodeName(server_->fullServerName()), 0644)) {
-        qWarning().noquote() << "File not created: " + pathFile;
+        qCWarning(lcServerNet).noquote() << "File not created: " + pathFile;
     }
 }
 
@@ -33,7 +33,7 @@ TcpServer::~TcpServer() = default;
 bool TcpServer::Listen(const QString& directory) {
     // Under /tmp anyone could have put something in our place: only a directory of our own will do.
     if (!fs_->ensure_private_directory(directory)) {
-        qWarning() << "Directory not created";
+        qCWarning(lcServerNet) << "Directory not created";
         return false;
     }
     const QString path = directory + '/' + kSocketName;
@@ -41,10 +41,11 @@ bool TcpServer::Listen(const QString& directory) {
     QLocalServer::removeServer(path);
     server_->setSocketOptions(QLocalServer::WorldAccessOption);
     if (!server_->listen(path)) {
-        qWarning().noquote() << QString("Unable to start the server: %1.").arg(server_->errorString());
+        qCWarning(lcServerNet).noquote()
+            << QString("Unable to start the server: %1.").arg(server_->errorString());
         return false;
     }
-    qInfo().noquote() << "Сервер запущен! " + server_->fullServerName();
+    qCInfo(lcServerNet).noquote() << "Сервер запущен! " + server_->fullServerName();
     return true;
 }
 
@@ -61,14 +62,14 @@ void TcpServer::handleConnection() {
         const std::optional<fs_identity_t> peer = PeerIdentity(socket->socketDescriptor());
         const uid_t uid = peer ? peer->uid : uid_t(-1);
         if (!slots_.Take(uid)) {
-            qWarning().noquote() << "Too many connections, refusing a new one of user " +
-                                        QString::number(uid);
+            qCWarning(lcServerNet).noquote()
+                << "Too many connections, refusing a new one of user " + QString::number(uid);
             socket->abort();
             socket->deleteLater();
             continue;
         }
         const quint64 id = nextId_++;
-        qDebug().noquote() << "Client " + QString::number(id) + " connected!";
+        qCDebug(lcServerNet).noquote() << "Client " + QString::number(id) + " connected!";
         auto* client = new TcpClient(socket, id, peer, router_, limits_, this);
         clients_[id] = {client, uid};
         connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
@@ -78,7 +79,7 @@ void TcpServer::handleConnection() {
 void TcpServer::onClientDisconnected(quint64 id) {
     const auto found = clients_.find(id);
     if (found == clients_.end()) return;
-    qDebug().noquote() << "Client " + QString::number(id) + " disconnected!";
+    qCDebug(lcServerNet).noquote() << "Client " + QString::number(id) + " disconnected!";
     const connection_t connection = found->second;
     clients_.erase(found);
     slots_.Release(connection.uid);
@@ -91,8 +92,8 @@ void TcpServer::onClientDisconnected(quint64 id) {
 void TcpServer::LogLapse(const TcpClient& client, uid_t uid) {
     // A flood of silent connections would otherwise write a line for each.
     if (client.Lapsed() == ConnectionDeadline::Lapse::kNone || !lapsesLogged_.insert(uid).second) return;
-    qWarning().noquote() << RefusalAudit::AccountName(uid) + ": a connection closed, " +
-                                QString::fromStdString(
-                                    ConnectionDeadline::Describe(client.Lapsed(), limits_)) +
-                                " (said once for each user)";
+    qCWarning(lcServerNet).noquote() << RefusalAudit::AccountName(uid) + ": a connection closed, " +
+                                            QString::fromStdString(
+                                                ConnectionDeadline::Describe(client.Lapsed(), limits_)) +
+                                            " (said once for each user)";
 }

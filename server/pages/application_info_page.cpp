@@ -1,12 +1,12 @@
 #include "application_info_page.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <exception>
 #include <utility>
 
 #include "netstat_parser.h"
 #include "process_wrapper.h"
+#include "server_log.h"
 
 ApplicationInfoPage::ApplicationInfoPage(std::shared_ptr<process_wrapper_t> process)
     : process_(std::move(process)) {}
@@ -17,7 +17,7 @@ QJsonObject ApplicationInfoPage::exec(const net_protocol::UserValue&, const QStr
     try {
         return ApplicationInfo();
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerPages).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
         return CreateResponse(QJsonObject(), false, QStringLiteral("Internal error."));
     }
 }

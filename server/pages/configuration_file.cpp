@@ -2,7 +2,6 @@
 
 #include "input_checks.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -11,6 +10,7 @@
 #include "json_values.h"
 #include "reference_item_types.h"
 #include "rule_action.h"
+#include "server_log.h"
 
 namespace {
 
@@ -152,7 +152,8 @@ class configuration_reader_t {
             if (!ReadBook(elements[i], itemtype, where, 0, read)) return false;
             for (const ReferenceBookValue& book : read) {
                 if (!book.visible) {
-                    qDebug().noquote() << where + ": an item outside every book, skipping the item";
+                    qCDebug(lcServerPages).noquote()
+                        << where + ": an item outside every book, skipping the item";
                     continue;
                 }
                 if (ids.contains(book.id)) {

@@ -1,6 +1,5 @@
 #include "configuration_transfer.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -14,6 +13,7 @@
 #include "reference_item_types.h"
 #include "rule_action.h"
 #include "rules_page.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -57,8 +57,8 @@ bool LoadMembers(DbConnection& db, ReferenceBookValue& book, QSet<int>& path, in
         for (ReferenceBookValue& member : *members) {
             if (member.visible) continue;
             if (path.contains(member.id) || depth >= kMaxDepth) {
-                qWarning() << "Item" << member.id
-                           << "is linked in a circle or too deep, skipping its members";
+                qCWarning(lcServerPages)
+                    << "Item" << member.id << "is linked in a circle or too deep, skipping its members";
                 continue;
             }
             if (!LoadMembers(db, member, path, depth + 1)) return false;
@@ -76,8 +76,8 @@ QList<ReferenceBookValue> Exported(const QList<ReferenceBookValue>& books, const
         if (defined.contains(book.id)) {
             kept.append(book);
         } else {
-            qWarning() << "Rule" << rule.id << "links item" << book.id
-                       << "which is no named book of its kind, skipping the link";
+            qCWarning(lcServerPages) << "Rule" << rule.id << "links item" << book.id
+                                     << "which is no named book of its kind, skipping the link";
         }
     }
     return kept;
@@ -227,7 +227,7 @@ bool ConfigurationTransfer::Import(const net_protocol::UserValue& actor, const Q
     const std::lock_guard<std::mutex> lock(TransferLock());
     configuration_t configuration;
     if (!US::ReadConfiguration(text, configuration, error)) {
-        qWarning().noquote() << "Configuration file refused: " + error;
+        qCWarning(lcServerPages).noquote() << "Configuration file refused: " + error;
         return false;
     }
     const bool replaced = db_.ReplaceConfiguration(
@@ -238,7 +238,8 @@ bool ConfigurationTransfer::Import(const net_protocol::UserValue& actor, const Q
     }
     int books = 0;
     for (const QList<ReferenceBookValue>& named : configuration.books) books += named.size();
-    qInfo() << "Configuration imported:" << configuration.rules.size() << "rules," << books << "books";
+    qCInfo(lcServerPages) << "Configuration imported:" << configuration.rules.size() << "rules," << books
+                          << "books";
     const bool told = RulesPage::RequestRuleUpdate(fs_);
     // One row, whatever the file holds: a row per rule would push every earlier record out of an audit
     // journal kept to its size.

@@ -1,6 +1,5 @@
 #include "global_settings_page.h"
 
-#include <QDebug>
 #include <thread>
 
 #include "configuration_transfer.h"
@@ -9,6 +8,7 @@
 #include "integrity_journal_check.h"
 #include "json_values.h"
 #include "role_table.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 #include "st_settings.h"
 
@@ -53,7 +53,8 @@ bool GlobalSettingsPage::ExchangeFile(const net_protocol::UserValue& user, const
                                       const QJsonObject& data, QString& path, fs_identity_t& who,
                                       QJsonObject& refusal) {
     if (!role_table::Allows(kPage, action, user.role)) {
-        qWarning().noquote() << "Configuration " + action + " refused to user " + QString::number(user.id);
+        qCWarning(lcServerPages).noquote()
+            << "Configuration " + action + " refused to user " + QString::number(user.id);
         refusal = Failure(QStringLiteral("Permission denied"));
         return false;
     }
@@ -64,13 +65,13 @@ bool GlobalSettingsPage::ExchangeFile(const net_protocol::UserValue& user, const
     path = json_values::ToText(data.value("file"));
     const QString reason = exchange_path::Refusal(path);
     if (!reason.isEmpty()) {
-        qWarning().noquote() << "Configuration file refused: " + reason;
+        qCWarning(lcServerPages).noquote() << "Configuration file refused: " + reason;
         refusal = Failure(QStringLiteral("Wrong file path."));
         return false;
     }
     // Root must never open a file for someone it cannot name.
     if (!Peer()) {
-        qWarning() << "The user at the other end of the connection is unknown";
+        qCWarning(lcServerPages) << "The user at the other end of the connection is unknown";
         refusal = Failure(QStringLiteral("Permission denied"));
         return false;
     }

@@ -1,6 +1,5 @@
 #include "journal_traffic_events_page.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QJsonArray>
 
@@ -8,6 +7,7 @@
 #include "db_log_connection.h"
 #include "event_type.h"
 #include "json_values.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -60,12 +60,12 @@ QJsonObject JournalTrafficEventsPage::List(const net_protocol::UserValue& user, 
         RegisterAuditEvent::RegEvent(kEventTrafficJournalReadFailed, int(user.id), kSystemName, QString());
         return Failure(kInternalError);
     }
-    qDebug().noquote() << "Elapsed get DB: " + QString::number(timer.restart());
+    qCDebug(lcServerPages).noquote() << "Elapsed get DB: " + QString::number(timer.restart());
     RegisterAuditEvent::RegEvent(kEventTrafficJournalRead, int(user.id), kSystemName, QString());
     QJsonArray journal;
     for (const TrafficJournalValue& group : groups) journal.append(GroupObject(group));
-    qDebug().noquote() << "Elapsed fill result: " + QString::number(timer.elapsed()) +
-                              " Count: " + QString::number(groups.size());
+    qCDebug(lcServerPages).noquote() << "Elapsed fill result: " + QString::number(timer.elapsed()) +
+                                            " Count: " + QString::number(groups.size());
     return CreateResponse({{"journal", journal}}, true, QString());
 }
 

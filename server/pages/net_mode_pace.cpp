@@ -1,10 +1,10 @@
 #include "net_mode_pace.h"
 
-#include <QDebug>
 #include <QString>
 #include <algorithm>
 
 #include "refusal_audit.h"
+#include "server_log.h"
 
 namespace {
 
@@ -31,9 +31,10 @@ bool NetModePace::Admit(uid_t account) {
     const auto start = std::max(state.full, now);
     if (start - now > (kBurst - 1) * kInterval) {
         if (!state.refused) {
-            qWarning().noquote() << "Network mode changes of " + RefusalAudit::AccountName(account) +
-                                        " refused: one every " + QString::number(kInterval.count()) +
-                                        " s after " + QString::number(kBurst) + " at once";
+            qCWarning(lcServerPages).noquote()
+                << "Network mode changes of " + RefusalAudit::AccountName(account) + " refused: one every " +
+                       QString::number(kInterval.count()) + " s after " + QString::number(kBurst) +
+                       " at once";
         }
         state.refused = true;
         return false;

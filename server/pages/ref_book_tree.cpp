@@ -1,8 +1,7 @@
 #include "ref_book_tree.h"
 
-#include <QDebug>
-
 #include "db_connection.h"
+#include "server_log.h"
 
 bool RefBookTree::Fill(ReferenceBookValue& book) {
     return Fill(book, 0);
@@ -12,8 +11,8 @@ bool RefBookTree::Fill(ReferenceBookValue& node, int depth) {
     if (!node.visible || path_.contains(node.id)) return true;
     if (depth >= kMaxDepth || items_ >= kMaxItems) {
         if (!warned_) {
-            qWarning() << "Reference books nested too deeply or too large; book" << node.id
-                       << "and others are listed without their members";
+            qCWarning(lcServerPages) << "Reference books nested too deeply or too large; book" << node.id
+                                     << "and others are listed without their members";
             warned_ = true;
         }
         return true;

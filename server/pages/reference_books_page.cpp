@@ -1,6 +1,5 @@
 #include "reference_books_page.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QSet>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "json_values.h"
 #include "ref_book_tree.h"
 #include "reference_item_types.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -116,8 +116,8 @@ bool LinkMembers(configuration_writer_t& writer, const ReferenceBookValue& book,
         ReferenceBookValue member = sent.item;
         if (member.itemtype == kBooksType) member.itemtype = book.itemtype;
         if (member.itemtype != book.itemtype) {
-            qWarning() << "A member of item type" << member.itemtype << "in book" << book.id << "of type"
-                       << book.itemtype;
+            qCWarning(lcServerPages) << "A member of item type" << member.itemtype << "in book" << book.id
+                                     << "of type" << book.itemtype;
             refusal = refusal_t::kInput;
             return false;
         }
@@ -129,8 +129,8 @@ bool LinkMembers(configuration_writer_t& writer, const ReferenceBookValue& book,
             ReferenceBookValue stored;
             if (!writer.FindRefBook(member.id, found, stored)) return false;
             if (!found || stored.itemtype != book.itemtype) {
-                qWarning() << "No item" << member.id << "of item type" << book.itemtype << "for book"
-                           << book.id;
+                qCWarning(lcServerPages)
+                    << "No item" << member.id << "of item type" << book.itemtype << "for book" << book.id;
                 refusal = refusal_t::kInput;
                 return false;
             }
@@ -239,7 +239,7 @@ QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue&
     if (!ReadBook(data, book, members)) return Failure(kInputError);
     const char* const reserved = ReservedBookName(book.id);
     if (reserved && book.name != QString::fromUtf8(reserved)) {
-        qWarning() << "The reserved book" << book.id << "keeps its name";
+        qCWarning(lcServerPages) << "The reserved book" << book.id << "keeps its name";
         return Failure(kInputError);
     }
     const bool typeGiven = data.contains("type");
@@ -251,7 +251,8 @@ QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue&
         if (!writer.FindRefBook(book.id, found, old)) return false;
         // The members are told apart by the stored type, which an edit never changes.
         if (!found || IncludedLinkType(old.itemtype) < 0 || (typeGiven && itemtype != old.itemtype)) {
-            qWarning() << "No book" << book.id << "of item type" << (typeGiven ? itemtype : old.itemtype);
+            qCWarning(lcServerPages) << "No book" << book.id << "of item type"
+                                     << (typeGiven ? itemtype : old.itemtype);
             refusal = refusal_t::kInput;
             return false;
         }
@@ -274,11 +275,11 @@ QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValu
     if (!data.contains("id")) return Failure(kInputError);
     const int id = json_values::ToInt(data.value("id"));
     if (id < 0) {
-        qWarning() << "link not initialized";
+        qCWarning(lcServerPages) << "link not initialized";
         return Failure(kDbError);
     }
     if (ReservedBookName(id)) {
-        qWarning() << "The reserved book" << id << "is never deleted";
+        qCWarning(lcServerPages) << "The reserved book" << id << "is never deleted";
         return Failure(kInputError);
     }
     QString name;
@@ -290,7 +291,7 @@ QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValu
             return false;
         }
         if (linked) {
-            qWarning() << "Item" << id << "is in use";
+            qCWarning(lcServerPages) << "Item" << id << "is in use";
             refusal = refusal_t::kLinked;
             return false;
         }
@@ -298,7 +299,7 @@ QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValu
         ReferenceBookValue book;
         if (!writer.FindRefBook(id, found, book)) return false;
         if (!found) {
-            qWarning() << "No reference-book item with id" << id;
+            qCWarning(lcServerPages) << "No reference-book item with id" << id;
             refusal = refusal_t::kInput;
             return false;
         }

@@ -1,13 +1,12 @@
 #include "request_broker.h"
 
-#include <QDebug>
 #include <QJsonDocument>
 #include <exception>
 
 #include "json_text.h"
 #include "reply_envelope.h"
 #include "secret_redaction.h"
-#include "trace_switch.h"
+#include "server_log.h"
 
 namespace {
 
@@ -26,23 +25,24 @@ QJsonObject RequestBroker::handle(const net_protocol::UserValue& user,
     const QJsonDocument document = json_text::Parse(request.data);
     const QJsonObject data = document.isObject() ? document.object() : QJsonObject();
     // Two lines for every request: only when asked for, as the answers are.
-    if (TraceSwitch::Enabled()) {
-        qDebug().noquote() << "[fuzz][handle] user: " +
-                                  QString::fromUtf8(
-                                      QJsonDocument(UserForLog(user)).toJson(QJsonDocument::Compact));
+    if (lcServerPagesTrace().isDebugEnabled()) {
+        qCDebug(lcServerPagesTrace).noquote()
+            << "[fuzz][handle] user: " +
+                   QString::fromUtf8(QJsonDocument(UserForLog(user)).toJson(QJsonDocument::Compact));
         QJsonObject logged{{"pageName", request.pageName}, {"action", request.action}};
         if (!request.data.isEmpty()) logged.insert("data", net_protocol::RedactSecrets(data));
-        qDebug().noquote() << "[fuzz][handle] data: " +
-                                  QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
+        qCDebug(lcServerPagesTrace).noquote()
+            << "[fuzz][handle] data: " +
+                   QString::fromUtf8(QJsonDocument(logged).toJson(QJsonDocument::Compact));
     }
     peer_ = request.peer;
     peerAccount_ = request.PeerAccount();
     try {
         return exec(user, request.action, data);
     } catch (const std::exception& e) {
-        qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerPages).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
     } catch (...) {
-        qWarning() << "Undefined exception";
+        qCWarning(lcServerPages) << "Undefined exception";
     }
     return CreateResponse(QJsonObject(), false, QStringLiteral("Internal error"));
 }
@@ -52,6 +52,6 @@ bool RequestBroker::TakesLong(const QString&) const {
 }
 
 QJsonObject RequestBroker::CreateResponse(const QJsonObject& payload, bool success, const QString& error) {
-    if (!success) qDebug().noquote() << error;
+    if (!success) qCDebug(lcServerPages).noquote() << error;
     return net_protocol::ReplyEnvelope(payload, success, error);
 }

@@ -1,6 +1,5 @@
 #include "request_dispatcher.h"
 
-#include <QDebug>
 #include <QtConcurrent>
 #include <exception>
 
@@ -9,6 +8,7 @@
 #include "request_broker.h"
 #include "role_table.h"
 #include "secret_redaction.h"
+#include "server_log.h"
 
 RequestDispatcher::RequestDispatcher(DbConnection& db) : RequestDispatcher(db, &RequestBroker::GetHandler) {}
 
@@ -30,8 +30,9 @@ std::optional<QJsonObject> RequestDispatcher::Refusal(const net_protocol::UserVa
     if (role_table::Allows(page, action, user.role)) return std::nullopt;
     const role_table::entry_t* entry = role_table::Find(page, action);
     const QString what = net_protocol::Clipped(page) + ' ' + net_protocol::Clipped(action);
-    qWarning().noquote() << "Permission denied: " + what + " for user " + QString::number(user.id) +
-                                " with role " + QString::number(user.role);
+    qCWarning(lcServerPages).noquote() << "Permission denied: " + what + " for user " +
+                                              QString::number(user.id) + " with role " +
+                                              QString::number(user.role);
     refusals_.Record(request.PeerAccount(), entry ? entry->refusalEvent : kEventUserLoginFailed, int(user.id),
                      user.login, "Permission denied: " + what);
     return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Permission denied"));
@@ -52,8 +53,8 @@ request_reply_t RequestDispatcher::Serve(const net_protocol::UserValue& user,
     if (!handler)
         return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Page not found"));
     if (unknownAction) {
-        qDebug().noquote() << "Unknown action of page " + request.pageName + ": " +
-                                  net_protocol::Clipped(request.action);
+        qCDebug(lcServerPages).noquote()
+            << "Unknown action of page " + request.pageName + ": " + net_protocol::Clipped(request.action);
         return handler->UnknownAction(request.action);
     }
     if (handler->TakesLong(request.action)) return Later(handler, user, request);
@@ -68,9 +69,9 @@ request_reply_t RequestDispatcher::Later(std::shared_ptr<RequestBroker> handler,
             const RequestAudit::Scope audited(requests_, request.PeerAccount());
             return handler->handle(user, request);
         } catch (const std::exception& e) {
-            qWarning().noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+            qCWarning(lcServerPages).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
         } catch (...) {
-            qWarning() << "Undefined exception";
+            qCWarning(lcServerPages) << "Undefined exception";
         }
         return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Internal error"));
     }));

@@ -1,6 +1,5 @@
 #include "rules_page.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <optional>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "reference_books_page.h"
 #include "reference_item_types.h"
 #include "rule_action.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 #include "st_settings.h"
 
@@ -90,7 +90,8 @@ bool ItemsExist(configuration_writer_t& writer, const AdvancedRuleValue& rule, b
             ReferenceBookValue stored;
             if (!writer.FindRefBook(item.id, found, stored)) return false;
             if (!found || stored.itemtype != itemtype) {
-                qWarning() << "Rule" << rule.name << "names no item" << item.id << "of item type" << itemtype;
+                qCWarning(lcServerPages)
+                    << "Rule" << rule.name << "names no item" << item.id << "of item type" << itemtype;
                 refused = true;
                 return false;
             }

@@ -1,11 +1,11 @@
 #include "settings_page.h"
 
-#include <QDebug>
 #include <limits>
 #include <optional>
 
 #include "json_values.h"
 #include "role_table.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -107,7 +107,7 @@ QJsonObject SettingsPage::ChangeServerSettings(const net_protocol::UserValue& us
     // stored as the empty text, would turn the central file off.
     QString address, period, priority;
     if (!ReadServerSettings(data, address, period, priority)) {
-        qDebug() << "Server settings refused:" << data;
+        qCDebug(lcServerPages) << "Server settings refused:" << data;
         return RefuseChange(user, kWrongParams);
     }
     if (!db_.UpdateServerSettings(address, period, priority)) return RefuseChange(user, kInternalError);
@@ -137,7 +137,8 @@ QJsonObject SettingsPage::SetMainSettings(const net_protocol::UserValue& user, c
     for (const main_key_t& key : kMainKeys) {
         const std::optional<int> sent = json_values::StrictInt(data.value(QLatin1String(key.json)));
         if (!sent || *sent < key.lowest || *sent > key.highest) {
-            qDebug() << "Main setting refused:" << key.json << data.value(QLatin1String(key.json));
+            qCDebug(lcServerPages) << "Main setting refused:" << key.json
+                                   << data.value(QLatin1String(key.json));
             return RefuseChange(user, kWrongParams);
         }
         const int value = *sent;
@@ -163,7 +164,7 @@ QJsonObject SettingsPage::SetNetMode(const net_protocol::UserValue& user, const 
     // Only a mode the engine knows: anything else would be stored and then enforced as some guess.
     const std::optional<int> requested = json_values::StrictInt(data.value("net_mode"));
     if (!requested || !IsValidNetMode(*requested)) {
-        qDebug() << "Network mode refused:" << data.value("net_mode");
+        qCDebug(lcServerPages) << "Network mode refused:" << data.value("net_mode");
         return Failure(kWrongParams);
     }
     const NetModeType mode = NetModeType(*requested);

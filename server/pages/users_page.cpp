@@ -1,11 +1,11 @@
 #include "users_page.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QList>
 
 #include "json_values.h"
 #include "role_table.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -104,9 +104,9 @@ QJsonObject UsersPage::Edit(const net_protocol::UserValue& user, const QJsonObje
         const bool changesLogin = loginSent && login != user.login.trimmed();
         const bool changesRole = role != -1 && role != user.role;
         if (id != user.id || changesLogin || changesRole) {
-            qWarning().noquote() << "User " + QString::number(user.id) +
-                                        " may edit only its own account, "
-                                        "without its login and role";
+            qCWarning(lcServerPages).noquote() << "User " + QString::number(user.id) +
+                                                      " may edit only its own account, "
+                                                      "without its login and role";
             return Refuse(user, kEventUserEditFailed, kForbidden);
         }
         login = QString();

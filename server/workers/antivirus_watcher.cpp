@@ -1,6 +1,5 @@
 #include "antivirus_watcher.h"
 
-#include <QDebug>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -9,6 +8,7 @@
 #include "journal_time.h"
 #include "kesl_event.h"
 #include "process_wrapper.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 #include "st_settings.h"
 
@@ -164,8 +164,9 @@ void AntivirusWatcher::EnableTraffic() {
     }
     RegEvent(db_, kEventBlockTrafficDisabled);
     if (restored != kNetModeFullBlock && !SwitchMode(restored)) {
-        qWarning().noquote() << "Network mode " + DbConnection::NetModeTypeToString(restored) +
-                                    " not restored: traffic stays fully blocked";
+        qCWarning(lcServerWorkers).noquote() << "Network mode " +
+                                                    DbConnection::NetModeTypeToString(restored) +
+                                                    " not restored: traffic stays fully blocked";
     }
 }
 
@@ -186,5 +187,5 @@ void AntivirusWatcher::Report(const QString& reason) {
     reportedThisTick_ = true;
     if (reason == lastReport_) return;
     lastReport_ = reason;
-    qWarning().noquote() << reason;
+    qCWarning(lcServerWorkers).noquote() << reason;
 }

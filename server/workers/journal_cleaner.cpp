@@ -1,11 +1,10 @@
 #include "journal_cleaner.h"
 
-#include <QDebug>
-
 #include "db_connection.h"
 #include "db_log_connection.h"
 #include "journal_trim.h"
 #include "main_settings.h"
+#include "server_log.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -22,13 +21,13 @@ void JournalCleaner::Pass() {
     MainSettings settings;
     // Limits that could not be read must not decide which rows go: the next pass tries again.
     if (!db_.GetMainSettings(settings)) {
-        qWarning() << "Not getting main settings";
+        qCWarning(lcServerWorkers) << "Not getting main settings";
         return;
     }
     if (settings.aud_sec_live > 0 && !db_.ClearAuditJournalByTime(settings.aud_sec_live))
-        qWarning() << kAuditFailure;
+        qCWarning(lcServerWorkers) << kAuditFailure;
     if (settings.sec_live_traf > 0 && !log_.ClearTrafficJournalByTime(settings.sec_live_traf))
-        qWarning() << kTrafficFailure;
+        qCWarning(lcServerWorkers) << kTrafficFailure;
     TrimToSize({settings.size_journal_aud, settings.journal_event_size, [this] { return db_.GetAuditSize(); },
                 [this](int rows) { return db_.ClearAuditJournal(rows); }, kEventAuditJournalOverflow,
                 kEventAuditJournalCleared, kAuditFailure});
@@ -36,8 +35,8 @@ void JournalCleaner::Pass() {
                 [this] { return log_.GetTrafficJournalSize(); },
                 [this](int rows) { return log_.ClearTrafficJournal(rows); }, kEventTrafficJournalOverflow,
                 kEventTrafficJournalCleared, kTrafficFailure});
-    qDebug() << "Run"
-             << "Sleeping";
+    qCDebug(lcServerWorkers) << "Run"
+                             << "Sleeping";
 }
 
 void JournalCleaner::TrimToSize(const journal_t& journal) {
@@ -50,7 +49,7 @@ void JournalCleaner::TrimToSize(const journal_t& journal) {
     const int toDelete = int(journal_trim::RowsToDelete(rows, journal.limit, journal.deleteSize));
     if (toDelete <= 0) return;
     if (!journal.deleteOldest(toDelete)) {
-        qWarning() << journal.failure;
+        qCWarning(lcServerWorkers) << journal.failure;
         return;
     }
     RegisterAuditEvent::RegEvent(db_, journal.clearedEvent, kSystemUserId, kSystemName,

@@ -1,7 +1,8 @@
 #include "periodic_worker.h"
 
-#include <QDebug>
 #include <exception>
+
+#include "server_log.h"
 
 PeriodicWorker::PeriodicWorker(const char* name, std::chrono::milliseconds period)
     : name_(name), period_(period) {}
@@ -10,10 +11,10 @@ void PeriodicWorker::RunPass() {
     try {
         Pass();
     } catch (const std::exception& e) {
-        qWarning().noquote() << QString::fromLatin1(name_) +
-                                    ": pass abandoned: " + QString::fromLocal8Bit(e.what());
+        qCWarning(lcServerWorkers).noquote()
+            << QString::fromLatin1(name_) + ": pass abandoned: " + QString::fromLocal8Bit(e.what());
     } catch (...) {
-        qWarning().noquote() << QString::fromLatin1(name_) + ": pass abandoned";
+        qCWarning(lcServerWorkers).noquote() << QString::fromLatin1(name_) + ": pass abandoned";
     }
 }
 

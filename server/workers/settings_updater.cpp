@@ -1,13 +1,13 @@
 #include "settings_updater.h"
 
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QFileInfo>
 
 #include "configuration_transfer.h"
 #include "db_connection.h"
 #include "fs_wrapper.h"
 #include "journal_time.h"
+#include "server_log.h"
 #include "settings_server_load.h"
 
 const QString SettingsUpdater::consoleMarker = QStringLiteral("/tmp/wdl/upd_interface.lock");
@@ -32,7 +32,7 @@ QString SettingsUpdater::fileChecksum(const QByteArray& content) {
 void SettingsUpdater::Pass() {
     SettingsServerLoad settings;
     if (!db_.GetServerLoadSettings(settings)) {
-        qWarning() << "Not getting server settings";
+        qCWarning(lcServerWorkers) << "Not getting server settings";
         return;
     }
     if (!IsCheckDue(settings, QDateTime::currentDateTime())) return;
@@ -59,7 +59,8 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
         // As the system: the default user record. The import waits for one the console may be running.
         QString error;
         imported = ConfigurationTransfer(db_, *fs_).Import(net_protocol::UserValue(), content, error);
-        if (!imported) qWarning().noquote() << "Configuration not imported from " + path + ": " + error;
+        if (!imported)
+            qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + error;
     }
     // Whatever the import answered: the same content is not tried again until it changes.
     db_.UpdateFileSettingsHash(hash);

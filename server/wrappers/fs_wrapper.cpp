@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDebug>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "fd.h"
 #include "open_as_user.h"
+#include "server_log.h"
 
 namespace {
 
@@ -45,11 +45,12 @@ bool IsPrivateDirectory(const struct stat& st) {
 bool ReadRegularFile(int fd, const QString& path, qint64 maxBytes, QByteArray& content) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        qWarning().noquote() << "Not a regular file: " + path;
+        qCWarning(lcServerWrappers).noquote() << "Not a regular file: " + path;
         return false;
     }
     if (st.st_size > maxBytes) {
-        qWarning().noquote() << "File too large: " + path + " (" + QString::number(st.st_size) + " bytes)";
+        qCWarning(lcServerWrappers).noquote()
+            << "File too large: " + path + " (" + QString::number(st.st_size) + " bytes)";
         return false;
     }
     QByteArray data;
@@ -60,12 +61,12 @@ bool ReadRegularFile(int fd, const QString& path, qint64 maxBytes, QByteArray& c
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            qWarning().noquote() << "Cannot read " + path + ": " + Reason();
+            qCWarning(lcServerWrappers).noquote() << "Cannot read " + path + ": " + Reason();
             return false;
         }
         if (got == 0) break;
         if (data.size() + got > maxBytes) {
-            qWarning().noquote() << "File too large: " + path;
+            qCWarning(lcServerWrappers).noquote() << "File too large: " + path;
             return false;
         }
         data.append(chunk, int(got));
@@ -79,11 +80,11 @@ bool ReadRegularFile(int fd, const QString& path, qint64 maxBytes, QByteArray& c
 bool ReplaceRegularFile(int fd, const QString& path, const QByteArray& content, bool durable) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        qWarning().noquote() << "Not a regular file: " + path;
+        qCWarning(lcServerWrappers).noquote() << "Not a regular file: " + path;
         return false;
     }
     if (ftruncate(fd, 0) != 0 || !WriteAll(fd, content) || (durable && fsync(fd) != 0)) {
-        qWarning().noquote() << "Cannot write " + path + ": " + Reason();
+        qCWarning(lcServerWrappers).noquote() << "Cannot write " + path + ": " + Reason();
         return false;
     }
     return true;
@@ -99,13 +100,14 @@ bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirect
     int dirFd = open(directory.c_str(), openFlags);
     if (dirFd < 0 && errno == ENOENT && missingDirectory == MissingDirectory::kCreate) {
         if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
-            qWarning().noquote() << "Directory not created: " + info.path() + ": " + Reason();
+            qCWarning(lcServerWrappers).noquote()
+                << "Directory not created: " + info.path() + ": " + Reason();
             return false;
         }
         dirFd = open(directory.c_str(), openFlags);
     }
     if (dirFd < 0) {
-        qWarning().noquote() << "Cannot open directory " + info.path() + ": " + Reason();
+        qCWarning(lcServerWrappers).noquote() << "Cannot open directory " + info.path() + ": " + Reason();
         return false;
     }
     const fd_t dir(dirFd);
@@ -115,25 +117,25 @@ bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirect
         if (fd >= 0) {
             const fd_t file(fd);
             if (fchmod(file.get(), mode) != 0) {
-                qWarning().noquote() << "Cannot set the mode of " + path + ": " + Reason();
+                qCWarning(lcServerWrappers).noquote() << "Cannot set the mode of " + path + ": " + Reason();
                 return false;
             }
             return true;
         }
         if (errno != EEXIST) {
-            qWarning().noquote() << "File not created: " + path + ": " + Reason();
+            qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
             return false;
         }
         struct stat st {};
         if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             return true;
-        qWarning().noquote() << "Replacing what stands in place of the marker " + path;
+        qCWarning(lcServerWrappers).noquote() << "Replacing what stands in place of the marker " + path;
         if (unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
-            qWarning().noquote() << "File not created: " + path + ": " + Reason();
+            qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
             return false;
         }
     }
-    qWarning().noquote() << "File not created: " + path + ": it keeps being replaced";
+    qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": it keeps being replaced";
     return false;
 }
 
@@ -146,7 +148,7 @@ bool fs_wrapper_t::read_file(const QString& path, qint64 maxBytes, QByteArray& c
     const fd_t file(
         open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
-        qWarning().noquote() << "Cannot open " + path + ": " + Reason();
+        qCWarning(lcServerWrappers).noquote() << "Cannot open " + path + ": " + Reason();
         return false;
     }
     return ReadRegularFile(file.get(), path, maxBytes, content);
@@ -157,8 +159,8 @@ bool fs_wrapper_t::read_file_as(const fs_identity_t& who, const QString& path, q
     QString reason;
     const fd_t file(OpenAsUser(who, path, O_RDONLY, 0, reason));
     if (file.get() < 0) {
-        qWarning().noquote() << "Cannot open " + path + " as user " + QString::number(who.uid) + ": " +
-                                    reason;
+        qCWarning(lcServerWrappers).noquote()
+            << "Cannot open " + path + " as user " + QString::number(who.uid) + ": " + reason;
         return false;
     }
     return ReadRegularFile(file.get(), path, maxBytes, content);
@@ -168,7 +170,7 @@ bool fs_wrapper_t::write_to_file(const QString& path, const QByteArray& content,
     const fd_t file(open(QFile::encodeName(path).constData(),
                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
     if (file.get() < 0) {
-        qWarning().noquote() << "Cannot open " + path + ": " + Reason();
+        qCWarning(lcServerWrappers).noquote() << "Cannot open " + path + ": " + Reason();
         return false;
     }
     return ReplaceRegularFile(file.get(), path, content, false);
@@ -179,8 +181,8 @@ bool fs_wrapper_t::write_file_as(const fs_identity_t& who, const QString& path, 
     QString reason;
     const fd_t file(OpenAsUser(who, path, O_WRONLY | O_CREAT, mode, reason));
     if (file.get() < 0) {
-        qWarning().noquote() << "Cannot open " + path + " as user " + QString::number(who.uid) + ": " +
-                                    reason;
+        qCWarning(lcServerWrappers).noquote()
+            << "Cannot open " + path + " as user " + QString::number(who.uid) + ": " + reason;
         return false;
     }
     return ReplaceRegularFile(file.get(), path, content, true);
@@ -194,34 +196,34 @@ bool fs_wrapper_t::ensure_private_directory(const QString& path) {
         if (dir.get() >= 0 && fstat(dir.get(), &st) == 0 && IsPrivateDirectory(st)) {
             // Others must be able to reach what we put inside, whatever the umask was.
             if (fchmod(dir.get(), 0755) == 0) return true;
-            qWarning().noquote() << "Cannot set the mode of " + path + ": " + Reason();
+            qCWarning(lcServerWrappers).noquote() << "Cannot set the mode of " + path + ": " + Reason();
             return false;
         }
         if (attempt == kReplaceAttempts) break;
         if (lstat(name.constData(), &st) == 0) {
-            qWarning().noquote() << "Replacing " + path + ": not a directory of our own";
+            qCWarning(lcServerWrappers).noquote() << "Replacing " + path + ": not a directory of our own";
             if (S_ISDIR(st.st_mode)) {
                 const QByteArray aside =
                     name + ".stale-" + QByteArray::number(getpid()) + '-' + QByteArray::number(attempt);
                 if (rename(name.constData(), aside.constData()) != 0) {
-                    qWarning().noquote() << "Cannot move " + path + " aside: " + Reason();
+                    qCWarning(lcServerWrappers).noquote() << "Cannot move " + path + " aside: " + Reason();
                     return false;
                 }
             } else if (unlink(name.constData()) != 0 && errno != ENOENT) {
-                qWarning().noquote() << "Cannot remove " + path + ": " + Reason();
+                qCWarning(lcServerWrappers).noquote() << "Cannot remove " + path + ": " + Reason();
                 return false;
             }
         } else if (errno != ENOENT) {
-            qWarning().noquote() << "Cannot inspect " + path + ": " + Reason();
+            qCWarning(lcServerWrappers).noquote() << "Cannot inspect " + path + ": " + Reason();
             return false;
         }
         // Someone may put something there before us: the next round looks again.
         if (mkdir(name.constData(), 0755) != 0 && errno != EEXIST) {
-            qWarning().noquote() << "Directory not created: " + path + ": " + Reason();
+            qCWarning(lcServerWrappers).noquote() << "Directory not created: " + path + ": " + Reason();
             return false;
         }
     }
-    qWarning().noquote() << "Directory not created: " + path + ": it keeps being replaced";
+    qCWarning(lcServerWrappers).noquote() << "Directory not created: " + path + ": it keeps being replaced";
     return false;
 }
 
@@ -233,13 +235,13 @@ bool fs_wrapper_t::replace_file(const QString& path, const QByteArray& content, 
         const fd_t file(
             open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.get() < 0 || !WriteAll(file.get(), content) || fchmod(file.get(), mode) != 0) {
-            qWarning().noquote() << "File not created: " + path + ": " + Reason();
+            qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
             unlink(temporary.constData());
             return false;
         }
     }
     if (rename(temporary.constData(), target.constData()) != 0) {
-        qWarning().noquote() << "File not created: " + path + ": " + Reason();
+        qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
         unlink(temporary.constData());
         return false;
     }

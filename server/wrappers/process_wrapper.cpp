@@ -7,10 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QDebug>
 #include <cerrno>
 #include <cstring>
 #include <thread>
+
+#include "server_log.h"
 
 extern char** environ;
 
@@ -74,7 +75,8 @@ pid_t Spawn(const QByteArray& command, int outputFd) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
-        qWarning().noquote() << "Cannot start bash: " + QString::fromLocal8Bit(std::strerror(error));
+        qCWarning(lcServerWrappers).noquote()
+            << "Cannot start bash: " + QString::fromLocal8Bit(std::strerror(error));
         return -1;
     }
     return pid;
@@ -94,7 +96,8 @@ bool process_wrapper_t::try_execute(const QByteArray& command, QString& text) {
     text.clear();
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        qWarning().noquote() << "Cannot make a pipe: " + QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcServerWrappers).noquote()
+            << "Cannot make a pipe: " + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     const pid_t pid = Spawn(command, pipeFds[1]);
@@ -125,8 +128,8 @@ bool process_wrapper_t::try_execute(const QByteArray& command, QString& text) {
     close(pipeFds[0]);
     const bool ended = endOfOutput && WaitForEnd(pid, deadline);
     if (!ended)
-        qWarning().noquote() << "Command timed out, its process group is ended: " +
-                                    QString::fromUtf8(command);
+        qCWarning(lcServerWrappers).noquote()
+            << "Command timed out, its process group is ended: " + QString::fromUtf8(command);
     EndGroup(pid, ended);
 
     const int zero = output.indexOf('\0');
