@@ -155,7 +155,8 @@ bool TcpClient::SendResponse(const QJsonObject& answer) {
     // closed connection.
     if (qint64(net_protocol::kAnswerHeaderSize) + json.size() > limits_.maxUnreadOutput) {
         qCWarning(lcServerNet).noquote() << "Client " + QString::number(id_) + ": an answer of " +
-                                                QString::number(json.size()) + " bytes is longer than the limit";
+                                                QString::number(json.size()) +
+                                                " bytes is longer than the limit";
         qCDebug(lcServerNet).noquote() << kAnswerTooLong;
         sent = net_protocol::ReplyEnvelope(QJsonObject(), false, kAnswerTooLong);
         json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
