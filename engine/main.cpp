@@ -168,7 +168,7 @@ int main(int, char**) {
 
     // The packet log listens before the first rule set goes in: what its rules log from their first
     // moment is journaled.
-    NflogListener listener(cb);
+    NflogListener listener(cb, SigtermWatcher::ExitNow);
     const bool listening = listener.SetUp();
     if (listening) listener.StartReceiving();
     std::this_thread::sleep_for(kPauseBeforeRules);
@@ -185,7 +185,7 @@ int main(int, char**) {
     std::thread(ipt_init::IptInit::UpdateIpTables).detach();
 
     std::this_thread::sleep_for(kPauseBeforeSelfTest);
-    std::thread(fw::SelfTest).detach();
+    std::thread(fw::SelfTest, [rules] { return rules->RuleSetRefused(); }).detach();
     std::this_thread::sleep_for(kPauseBeforeStarted);
     RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemObject, kEngineArgument);
 

@@ -14,7 +14,6 @@ extern "C" {
 }
 
 #include "packet_log_parser.h"
-#include "sigterm_watcher.h"
 #include "traffic_log_summary.h"
 
 namespace {
@@ -77,7 +76,7 @@ void NflogListener::StartReceiving() {
         } catch (const std::exception& e) {
             // Without its packet log the engine does not run: it ends as when the set-up fails.
             fprintf(stderr, "Packet-log loop stopped: %s\n", e.what());
-            SigtermWatcher::ExitNow(1);
+            exit_(1);
         }
     });
 }
@@ -95,8 +94,8 @@ void NflogListener::Receive() {
         // MSG_TRUNC makes recv report a datagram's real length, so a cut one is seen, not parsed.
         const ssize_t received = recv(fd_, buffer.data(), buffer.size(), MSG_TRUNC);
         if (received > static_cast<ssize_t>(buffer.size())) {
-            fprintf(stderr, "NFLOG datagram of %zd bytes exceeds the %zu-byte buffer, skipping it\n", received,
-                    buffer.size());
+            fprintf(stderr, "NFLOG datagram of %zd bytes exceeds the %zu-byte buffer, skipping it\n",
+                    received, buffer.size());
         } else if (received > 0) {
             nflog_handle_packet(handle_, buffer.data(), static_cast<int>(received));
         } else if (received < 0 && errno == ENOBUFS) {

@@ -13,15 +13,18 @@ struct nflog_data;
 // and hands every received message to the packet-log callback, on a thread of its own from before
 // the first rule set is loaded, so that the packets its rules log at once are journaled too.
 class NflogListener {
-public:
+  public:
     using Callback = int (*)(nflog_g_handle*, nfgenmsg*, nflog_data*, void*);
+    // How the engine ends when the receiving loop stops: the daemon's own exit, which runs its exit
+    // hooks first (the listener sits below the daemon and cannot reach it).
+    using Exit = void (*)(int status);
 
     // One netlink datagram carries a batch of messages; this holds the largest the kernel sends.
     static constexpr size_t kReceiveBufferSize = 1 << 20;
     // Room in the socket for bursts while the callback works through a batch.
     static constexpr int kSocketBufferSize = 8 << 20;
 
-    explicit NflogListener(Callback callback) : callback_(callback) {}
+    NflogListener(Callback callback, Exit exit) : callback_(callback), exit_(exit) {}
 
     // Each step prints its line first; a failure prints its message and returns false (the engine
     // then ends with status 1).
@@ -31,11 +34,12 @@ public:
     // Once start-up is over: prints that the main loop runs and waits for ever.
     [[noreturn]] void Run();
 
-private:
+  private:
     [[noreturn]] void Receive();
     void RaiseSocketBuffer();
 
     Callback callback_;
+    Exit exit_;
     nflog_handle* handle_ = nullptr;
     int fd_ = -1;
     uint64_t overruns_ = 0;

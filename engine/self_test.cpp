@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "engine_db.h"
 #include "global_settings.h"
-#include "ipt_init.h"
 #include "process_table.h"
 #include "register_audit_event.h"
 #include "sqlite_connection.h"
@@ -32,13 +32,13 @@ bool fileExists2(const std::string& path) {
 
 }  // namespace
 
-SelfTestConfig SelfTestConfig::Daemon() {
+SelfTestConfig SelfTestConfig::Daemon(std::function<bool()> ruleSetRefused) {
     SelfTestConfig config;
     config.dbFile = st::GlobalSettings::dbFile_;
     config.requestFile = st::GlobalSettings::slfTestFile_;
     config.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
     config.isAlive = IsProcessAlive;
-    config.ruleSetRefused = [] { return ipt_init::IptInit::GetInstance()->RuleSetRefused(); };
+    config.ruleSetRefused = std::move(ruleSetRefused);
     return config;
 }
 
@@ -92,9 +92,9 @@ bool SelfTestLoop::CheckApps(bool registerSuccess) const {
     return true;
 }
 
-void SelfTest() {
+void SelfTest(std::function<bool()> ruleSetRefused) {
     try {
-        SelfTestLoop(SelfTestConfig::Daemon()).Run();
+        SelfTestLoop(SelfTestConfig::Daemon(std::move(ruleSetRefused))).Run();
     } catch (const std::exception& e) {
         fprintf(stderr, "Self-test thread stopped: %s\n", e.what());
     }

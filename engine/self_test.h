@@ -27,13 +27,13 @@ struct SelfTestConfig {
     // refused); a self-test then fails. Unset: never.
     std::function<bool()> ruleSetRefused;
 
-    static SelfTestConfig Daemon();
+    static SelfTestConfig Daemon(std::function<bool()> ruleSetRefused);
 };
 
 // The liveness self-test of both daemons: once on the first pass, then whenever the configured
 // period (at least minimumPeriod) has passed or the management server asks for one with its marker.
 class SelfTestLoop {
-public:
+  public:
     explicit SelfTestLoop(SelfTestConfig config);
 
     // One pass. False when the database could not be read: a pending request then stays pending.
@@ -44,12 +44,12 @@ public:
     // registerSuccess) 12. Always true.
     bool CheckApps(bool registerSuccess) const;
 
-private:
+  private:
     SelfTestConfig config_;
     int64_t lastTestDate_ = 0;
 };
 
-// The daemon's self-test thread body.
-void SelfTest();
+// The daemon's self-test thread body; `ruleSetRefused` asks the daemon's rule application.
+void SelfTest(std::function<bool()> ruleSetRefused);
 
 }  // namespace fw
