@@ -5,7 +5,7 @@
 
 #include "compiled_rule_set.h"
 
-// The fixture rule sets with their expected files: tests/engine/compiler_golden/<fixture>/ holds
+// The fixture rule sets with their expected files: tests/engine/compiler/compiler_golden/<fixture>/ holds
 // fixture.sql (run on fresh shipped databases) and, per network mode compiled, the expected
 // restore texts and sensor rules.
 struct golden_case_t {
