@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_log.h"
 #include "event_type.h"
 #include "register_audit_event.h"
 
@@ -40,7 +41,7 @@ void WaitAndExit() {
     while (read(gWakePipe[0], &signum, 1) != 1) {
         if (errno != EINTR) return;
     }
-    fprintf(stderr, "Handle SIGTERM signal\n");
+    EngineLog::Info("Handle SIGTERM signal\n");
     RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemObject, kEngineArgument);
     SigtermWatcher::ExitNow(signum);
 }
@@ -80,7 +81,7 @@ void SigtermWatcher::ExitNow(int status) {
         try {
             hook();
         } catch (const std::exception& e) {
-            fprintf(stderr, "Exit hook failed: %s\n", e.what());
+            EngineLog::Error("Exit hook failed: %s\n", e.what());
         }
     }
     fflush(stdout);

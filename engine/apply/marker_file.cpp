@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "engine_log.h"
 
 namespace marker_file {
 
@@ -17,7 +18,7 @@ bool Exists(const std::string& path) {
 
 bool Take(const std::string& path) {
     if (unlink(path.c_str()) == 0) return true;
-    if (errno != ENOENT) fprintf(stderr, "Cannot take the request %s: %s\n", path.c_str(), strerror(errno));
+    if (errno != ENOENT) EngineLog::Error("Cannot take the request %s: %s\n", path.c_str(), strerror(errno));
     return false;
 }
 
@@ -28,7 +29,7 @@ bool Restore(const std::string& path) {
         return false;
     }
     if (errno == EEXIST) return true;
-    fprintf(stderr, "Cannot keep the request %s pending: %s\n", path.c_str(), strerror(errno));
+    EngineLog::Error("Cannot keep the request %s pending: %s\n", path.c_str(), strerror(errno));
     return false;
 }
 

@@ -1,7 +1,6 @@
 #include "address_resolver.h"
 
-#include <cstdio>
-
+#include "engine_log.h"
 #include "text_tools.h"
 
 namespace rule_tools {
@@ -49,9 +48,9 @@ std::optional<direction_addresses_t> AddressResolver::Resolve(int ruleId, const 
     direction_addresses_t result;
     if (!flat.linked) return result;
     if (!flat.exclusionsComplete) {
-        fprintf(stderr,
-                "Rule %d: an excluded %s address book cannot be read whole, the rule is not compiled\n",
-                ruleId, directionName);
+        EngineLog::Error(
+            "Rule %d: an excluded %s address book cannot be read whole, the rule is not compiled\n", ruleId,
+            directionName);
         return std::nullopt;
     }
     result.unrestricted = false;
@@ -62,17 +61,17 @@ std::optional<direction_addresses_t> AddressResolver::Resolve(int ruleId, const 
         for (const auto& exclusion : term.exclusions) {
             const std::optional<std::vector<address_match_t>> excluded = Negations(ruleId, *exclusion);
             if (!excluded) {
-                fprintf(stderr,
-                        "Rule %d: excluded %s address item %d is not valid, the rule is not compiled\n",
-                        ruleId, directionName, exclusion->item.id);
+                EngineLog::Error(
+                    "Rule %d: excluded %s address item %d is not valid, the rule is not compiled\n", ruleId,
+                    directionName, exclusion->item.id);
                 return std::nullopt;
             }
             negations.insert(negations.end(), excluded->begin(), excluded->end());
         }
         const std::optional<std::vector<address_match_t>> matches = ItemMatches(ruleId, term.item);
         if (!matches) {
-            fprintf(stderr, "Rule %d: skipping %s address item %d '%s'\n", ruleId, directionName,
-                    term.item->id, Printable(term.item->value).c_str());
+            EngineLog::Warning("Rule %d: skipping %s address item %d '%s'\n", ruleId, directionName,
+                               term.item->id, Printable(term.item->value).c_str());
             ++invalid;
             continue;
         }
@@ -84,14 +83,14 @@ std::optional<direction_addresses_t> AddressResolver::Resolve(int ruleId, const 
     if (everything) return direction_addresses_t{};
     if (result.terms.empty()) {
         if (invalid > 0) {
-            fprintf(stderr, "Rule %d: no %s address item is valid, the rule is not compiled\n", ruleId,
-                    directionName);
+            EngineLog::Error("Rule %d: no %s address item is valid, the rule is not compiled\n", ruleId,
+                             directionName);
         } else if (flat.emptyBooks > 0) {
-            fprintf(stderr, "Rule %d: its %s address book is empty, the rule is not compiled\n", ruleId,
-                    directionName);
+            EngineLog::Error("Rule %d: its %s address book is empty, the rule is not compiled\n", ruleId,
+                             directionName);
         } else {
-            fprintf(stderr, "Rule %d: its %s addresses exclude every address, the rule is not compiled\n",
-                    ruleId, directionName);
+            EngineLog::Error("Rule %d: its %s addresses exclude every address, the rule is not compiled\n",
+                             ruleId, directionName);
         }
         return std::nullopt;
     }
@@ -142,8 +141,8 @@ std::optional<std::vector<address_match_t>> AddressResolver::ItemMatches(
             return hosts;
         }
         case address_value_t::Kind::kInvalid:
-            fprintf(stderr, "Rule %d: not a valid address: '%s' (%s)\n", ruleId,
-                    Printable(item->value).c_str(), value.reason.c_str());
+            EngineLog::Warning("Rule %d: not a valid address: '%s' (%s)\n", ruleId,
+                               Printable(item->value).c_str(), value.reason.c_str());
             return std::nullopt;
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "book_walker.h"
 
-#include <cstdio>
+#include "engine_log.h"
 
 struct BookWalker::walk_t {
     int ruleId;
@@ -47,8 +47,8 @@ void BookWalker::WalkIncluded(walk_t& walk, const RefBookValue& item, const book
                               const std::vector<std::shared_ptr<const flat_exclusion_t>>& outside,
                               std::vector<flat_term_t>& terms, bool& complete) const {
     if (++walk.items > kMaxItemsPerDirection) {
-        fprintf(stderr, "Rule %d: more than %d reference-book items, skipping item %d\n", walk.ruleId,
-                kMaxItemsPerDirection, item.id);
+        EngineLog::Warning("Rule %d: more than %d reference-book items, skipping item %d\n", walk.ruleId,
+                           kMaxItemsPerDirection, item.id);
         complete = false;
         return;
     }
@@ -57,12 +57,13 @@ void BookWalker::WalkIncluded(walk_t& walk, const RefBookValue& item, const book
         return;
     }
     if (walk.path.count(item.id) != 0) {
-        fprintf(stderr, "Rule %d: reference book %d lies inside itself, skipping it\n", walk.ruleId, item.id);
+        EngineLog::Warning("Rule %d: reference book %d lies inside itself, skipping it\n", walk.ruleId,
+                           item.id);
         complete = false;
         return;
     }
     if (children == nullptr) {
-        fprintf(stderr, "Rule %d: reference book %d was not read, skipping it\n", walk.ruleId, item.id);
+        EngineLog::Warning("Rule %d: reference book %d was not read, skipping it\n", walk.ruleId, item.id);
         complete = false;
         return;
     }

@@ -1,8 +1,8 @@
 #include "protocol_resolver.h"
 
-#include <cstdio>
 #include <iostream>
 
+#include "engine_log.h"
 #include "text_tools.h"
 
 namespace rule_tools {
@@ -36,8 +36,8 @@ std::optional<std::vector<Parsed_Protocol>> ProtocolResolver::Resolve(
     const flat_direction_t flat = walker_.Direction(ruleId, leaves);
     if (!flat.linked) return std::vector<Parsed_Protocol>{EveryProtocol()};
     if (!flat.exclusionsComplete) {
-        fprintf(stderr, "Rule %d: an excluded protocol book cannot be read whole, the rule is not compiled\n",
-                ruleId);
+        EngineLog::Error(
+            "Rule %d: an excluded protocol book cannot be read whole, the rule is not compiled\n", ruleId);
         return std::nullopt;
     }
     int invalid = flat.skipped;
@@ -47,8 +47,8 @@ std::optional<std::vector<Parsed_Protocol>> ProtocolResolver::Resolve(
         if (term.item) {
             value = ParseProtocol(term.item->value);
             if (!value) {
-                fprintf(stderr, "Rule %d: skipping protocol item %d '%s'\n", ruleId, term.item->id,
-                        Printable(term.item->value).c_str());
+                EngineLog::Warning("Rule %d: skipping protocol item %d '%s'\n", ruleId, term.item->id,
+                                   Printable(term.item->value).c_str());
                 ++invalid;
                 continue;
             }
@@ -61,12 +61,12 @@ std::optional<std::vector<Parsed_Protocol>> ProtocolResolver::Resolve(
     for (const Parsed_Protocol& summary : summaries) std::cerr << summary << "\n";
     if (summaries.empty()) {
         if (invalid > 0) {
-            fprintf(stderr, "Rule %d: no protocol item is valid, the rule is not compiled\n", ruleId);
+            EngineLog::Error("Rule %d: no protocol item is valid, the rule is not compiled\n", ruleId);
         } else if (flat.emptyBooks > 0) {
-            fprintf(stderr, "Rule %d: its protocol book is empty, the rule is not compiled\n", ruleId);
+            EngineLog::Error("Rule %d: its protocol book is empty, the rule is not compiled\n", ruleId);
         } else {
-            fprintf(stderr, "Rule %d: its protocols exclude every protocol, the rule is not compiled\n",
-                    ruleId);
+            EngineLog::Error("Rule %d: its protocols exclude every protocol, the rule is not compiled\n",
+                             ruleId);
         }
         return std::nullopt;
     }
@@ -82,9 +82,9 @@ std::optional<std::vector<Parsed_Protocol>> ProtocolResolver::TermEntries(int ru
         for (const flat_term_t& excludedTerm : exclusion->terms) {
             const std::optional<Parsed_Protocol> excluded = ParseProtocol(excludedTerm.item->value);
             if (!excluded) {
-                fprintf(stderr,
-                        "Rule %d: excluded protocol item %d '%s' is not valid, the rule is not compiled\n",
-                        ruleId, excludedTerm.item->id, Printable(excludedTerm.item->value).c_str());
+                EngineLog::Error(
+                    "Rule %d: excluded protocol item %d '%s' is not valid, the rule is not compiled\n",
+                    ruleId, excludedTerm.item->id, Printable(excludedTerm.item->value).c_str());
                 return std::nullopt;
             }
             const std::optional<std::vector<Parsed_Protocol>> holes =
@@ -92,11 +92,11 @@ std::optional<std::vector<Parsed_Protocol>> ProtocolResolver::TermEntries(int ru
             if (!holes) return std::nullopt;
             for (const Parsed_Protocol& hole : *holes) {
                 if (!builder.shrink(hole)) {
-                    fprintf(stderr,
-                            "Rule %d: excluded protocol item %d '%s' cannot be taken out of the rule's "
-                            "protocols, "
-                            "the rule is not compiled\n",
-                            ruleId, excludedTerm.item->id, Printable(excludedTerm.item->value).c_str());
+                    EngineLog::Error(
+                        "Rule %d: excluded protocol item %d '%s' cannot be taken out of the rule's "
+                        "protocols, "
+                        "the rule is not compiled\n",
+                        ruleId, excludedTerm.item->id, Printable(excludedTerm.item->value).c_str());
                     return std::nullopt;
                 }
             }

@@ -1,8 +1,8 @@
 #include "protocol_value.h"
 
-#include <cstdio>
 #include <vector>
 
+#include "engine_log.h"
 #include "text_tools.h"
 
 namespace rule_tools {
@@ -81,13 +81,13 @@ std::optional<port_range_t> getRangePorts(const std::string& text) {
     }
     const std::vector<std::string> ends = Split(text, "-");
     if (ends.size() != 2) {
-        fprintf(stderr, "Wrong range ports: %s\n", Printable(text).c_str());
+        EngineLog::Warning("Wrong range ports: %s\n", Printable(text).c_str());
         return std::nullopt;
     }
     const std::optional<uint16_t> first = ParsePort(ends[0]);
     const std::optional<uint16_t> last = ParsePort(ends[1]);
     if (!first || !last || *first > *last) {
-        fprintf(stderr, "Wrong range ports: %s\n", Printable(text).c_str());
+        EngineLog::Warning("Wrong range ports: %s\n", Printable(text).c_str());
         return std::nullopt;
     }
     return port_range_t{*first, *last};
@@ -97,25 +97,25 @@ std::optional<Parsed_Protocol> ParseProtocol(const std::string& value) {
     std::string text = value;
     const std::optional<uint32_t> bits = TakeFilter(text);
     if (!bits) {
-        fprintf(stderr, "Wrong protocol: %s\n", Printable(value).c_str());
+        EngineLog::Warning("Wrong protocol: %s\n", Printable(value).c_str());
         return std::nullopt;
     }
     if (AsciiUpper(text) == "ICMP") return Parsed_Protocol{kIcmp, {}, {}, 0};
     const std::vector<std::string> pieces = Split(text, ".");
     const std::optional<TypeProtocol> type = pieces.size() == 2 ? ProtocolWord(pieces[0]) : std::nullopt;
     if (!type) {
-        fprintf(stderr, "Wrong protocol: %s\n", Printable(value).c_str());
+        EngineLog::Warning("Wrong protocol: %s\n", Printable(value).c_str());
         return std::nullopt;
     }
     const std::vector<std::string> sides = Split(pieces[1], ":");
     if (sides.size() != 2) {
-        fprintf(stderr, "Wrong direction ports: %s\n", Printable(pieces[1]).c_str());
+        EngineLog::Warning("Wrong direction ports: %s\n", Printable(pieces[1]).c_str());
         return std::nullopt;
     }
     const std::optional<port_range_t> src = ParsePortSide(sides[0]);
     const std::optional<port_range_t> dst = ParsePortSide(sides[1]);
     if (!src || !dst) {
-        fprintf(stderr, "Wrong range port: %s\n", Printable(value).c_str());
+        EngineLog::Warning("Wrong range port: %s\n", Printable(value).c_str());
         return std::nullopt;
     }
     if (*type == kIcmp) return Parsed_Protocol{kIcmp, {}, {}, 0};
@@ -127,9 +127,9 @@ std::string PortsText(const port_range_t& ports) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Parsed_Protocol& protocol) {
-    return out << "Parsed protocol {type:" << to_snort_TypeProtocol(protocol.type) << ", src:" << protocol.src.first << "-"
-               << protocol.src.last << ", dst:" << protocol.dst.first << "-" << protocol.dst.last
-               << ", snortFilter:" << protocol.snortFilter << "}";
+    return out << "Parsed protocol {type:" << to_snort_TypeProtocol(protocol.type)
+               << ", src:" << protocol.src.first << "-" << protocol.src.last << ", dst:" << protocol.dst.first
+               << "-" << protocol.dst.last << ", snortFilter:" << protocol.snortFilter << "}";
 }
 
 }  // namespace rule_tools

@@ -1,7 +1,6 @@
 #include "sensor_rules_writer.h"
 
-#include <cstdio>
-
+#include "engine_log.h"
 #include "sensor_templates.h"
 
 namespace rule_tools {
@@ -60,8 +59,8 @@ std::string SensorRulesWriter::Write(const std::vector<rule>& rules) {
         const std::optional<std::string> source = Addresses(compiled.scope->src);
         const std::optional<std::string> destination = Addresses(compiled.scope->dst);
         if (!source || !destination) {
-            fprintf(stderr, "Rule %d: no address is left for the sensor, skipping its sensor rule\n",
-                    compiled.id);
+            EngineLog::Error("Rule %d: no address is left for the sensor, skipping its sensor rule\n",
+                             compiled.id);
             continue;
         }
         const bool anyProtocol = compiled.protocol.type == kAnyProtocol;

@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "engine_log.h"
 
 using rule_tools::ip_address_t;
 using rule_tools::IpFamily;
@@ -36,7 +37,7 @@ std::optional<ip_address_t> FromSockaddr(const sockaddr* address) {
 
 std::optional<std::vector<ip_address_t>> SystemNetworkLookup::ResolveName(const std::string& name) {
     if (spent_ >= kLookupBudget) {
-        fprintf(stderr, "Invalid DNS: %s (no time left for name look-ups)\n", name.c_str());
+        EngineLog::Warning("Invalid DNS: %s (no time left for name look-ups)\n", name.c_str());
         return std::nullopt;
     }
     addrinfo hints{};
@@ -47,8 +48,8 @@ std::optional<std::vector<ip_address_t>> SystemNetworkLookup::ResolveName(const 
     const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &answer);
     spent_ += std::chrono::steady_clock::now() - start;
     if (rc != 0) {
-        fprintf(stderr, "getaddrinfo: %s\n", rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc));
-        fprintf(stderr, "Invalid DNS: %s\n", name.c_str());
+        EngineLog::Warning("getaddrinfo: %s\n", rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc));
+        EngineLog::Warning("Invalid DNS: %s\n", name.c_str());
         return std::nullopt;
     }
     std::vector<ip_address_t> addresses;
@@ -60,7 +61,7 @@ std::optional<std::vector<ip_address_t>> SystemNetworkLookup::ResolveName(const 
     }
     freeaddrinfo(answer);
     if (addresses.empty() || addresses.size() > kMaxAddressesPerName) {
-        fprintf(stderr, "Invalid DNS: %s (%zu addresses)\n", name.c_str(), addresses.size());
+        EngineLog::Warning("Invalid DNS: %s (%zu addresses)\n", name.c_str(), addresses.size());
         return std::nullopt;
     }
     return addresses;
@@ -69,15 +70,15 @@ std::optional<std::vector<ip_address_t>> SystemNetworkLookup::ResolveName(const 
 std::vector<ip_address_t> SystemNetworkLookup::LocalAddresses() {
     ifaddrs* interfaces = nullptr;
     if (getifaddrs(&interfaces) == -1) {
-        fprintf(stderr, "getifaddrs: %s\n", strerror(errno));
+        EngineLog::Warning("getifaddrs: %s\n", strerror(errno));
         return {};
     }
     std::vector<ip_address_t> addresses;
     for (const ifaddrs* entry = interfaces; entry != nullptr; entry = entry->ifa_next) {
         const std::optional<ip_address_t> address = FromSockaddr(entry->ifa_addr);
         if (!address) continue;
-        fprintf(stderr, "interface:\t%s,\taddress: %s\n", entry->ifa_name,
-                rule_tools::ToString(*address).c_str());
+        EngineLog::Info("interface:\t%s,\taddress: %s\n", entry->ifa_name,
+                        rule_tools::ToString(*address).c_str());
         if (std::find(addresses.begin(), addresses.end(), *address) == addresses.end()) {
             addresses.push_back(*address);
         }

@@ -2,9 +2,9 @@
 
 #include <regex.h>
 
-#include <cstdio>
 #include <vector>
 
+#include "engine_log.h"
 #include "text_tools.h"
 
 namespace rule_tools {
@@ -45,18 +45,18 @@ std::optional<std::string> FindWindow(const std::string& text) {
     const int rc = regexec(&expression, text.c_str(), 1, &match, 0);
     regfree(&expression);
     if (rc != 0) {
-        fprintf(stderr, "regex /%s/ does not match string '%s'\n", kWindowExpression,
-                Printable(text).c_str());
+        EngineLog::Warning("regex /%s/ does not match string '%s'\n", kWindowExpression,
+                           Printable(text).c_str());
         return std::nullopt;
     }
     const std::string window = text.substr(match.rm_so, match.rm_eo - match.rm_so);
-    fprintf(stderr, "regex /%s/ matched string '%s' at bytes %d-%d: %s\n", kWindowExpression,
-            Printable(text).c_str(), static_cast<int>(match.rm_so), static_cast<int>(match.rm_eo),
-            window.c_str());
+    EngineLog::Info("regex /%s/ matched string '%s' at bytes %d-%d: %s\n", kWindowExpression,
+                    Printable(text).c_str(), static_cast<int>(match.rm_so), static_cast<int>(match.rm_eo),
+                    window.c_str());
     // "123:00-17:00" holds a match, but not the window its writer meant.
     if ((match.rm_so > 0 && IsWindowCharacter(text[match.rm_so - 1])) ||
         (static_cast<size_t>(match.rm_eo) < text.size() && IsWindowCharacter(text[match.rm_eo]))) {
-        fprintf(stderr, "Not valid time: %s\n", Printable(text).c_str());
+        EngineLog::Warning("Not valid time: %s\n", Printable(text).c_str());
         return std::nullopt;
     }
     return window;
@@ -66,7 +66,7 @@ std::optional<unsigned> ParseDays(const std::string& text) {
     if (text.find("Ежедневно") != std::string::npos) return kEveryDay;
     const std::vector<std::string> pieces = Split(text, "по ");
     if (pieces.size() != 2) {
-        fprintf(stderr, "Not valid time format: %s\n", Printable(text).c_str());
+        EngineLog::Warning("Not valid time format: %s\n", Printable(text).c_str());
         return std::nullopt;
     }
     unsigned days = 0;
@@ -74,7 +74,7 @@ std::optional<unsigned> ParseDays(const std::string& text) {
         if (const std::optional<WeekDay> day = ParseDayWord(TrimAsciiSpace(word))) days |= *day;
     }
     if (days == 0) {
-        fprintf(stderr, "No valid day: %s\n", Printable(text).c_str());
+        EngineLog::Warning("No valid day: %s\n", Printable(text).c_str());
         return std::nullopt;
     }
     return days;
@@ -105,7 +105,7 @@ std::optional<weekly_time_t> ParseTime(const std::string& text) {
     const std::optional<int> start = ClockSeconds(ends[0]);
     const std::optional<int> stop = ClockSeconds(ends[1]);
     if (!start || !stop) {
-        fprintf(stderr, "Not valid time: %s\n", Printable(text).c_str());
+        EngineLog::Warning("Not valid time: %s\n", Printable(text).c_str());
         return std::nullopt;
     }
     const std::optional<unsigned> days = ParseDays(text);

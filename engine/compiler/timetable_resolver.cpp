@@ -1,7 +1,6 @@
 #include "timetable_resolver.h"
 
-#include <cstdio>
-
+#include "engine_log.h"
 #include "text_tools.h"
 
 namespace rule_tools {
@@ -15,9 +14,8 @@ std::optional<direction_times_t> TimetableResolver::Resolve(int ruleId,
     direction_times_t result;
     if (!flat.linked) return result;
     if (!flat.exclusionsComplete) {
-        fprintf(stderr,
-                "Rule %d: an excluded timetable book cannot be read whole, the rule is not compiled\n",
-                ruleId);
+        EngineLog::Error(
+            "Rule %d: an excluded timetable book cannot be read whole, the rule is not compiled\n", ruleId);
         return std::nullopt;
     }
     result.unrestricted = false;
@@ -25,26 +23,27 @@ std::optional<direction_times_t> TimetableResolver::Resolve(int ruleId,
     for (const flat_term_t& term : flat.terms) {
         const std::optional<time_window_t> window = ItemWindow(term.item);
         if (!window) {
-            fprintf(stderr, "Rule %d: skipping timetable item %d '%s'\n", ruleId, term.item->id,
-                    Printable(term.item->value).c_str());
+            EngineLog::Warning("Rule %d: skipping timetable item %d '%s'\n", ruleId, term.item->id,
+                               Printable(term.item->value).c_str());
             ++invalid;
             continue;
         }
         const std::optional<std::vector<time_window_t>> windows = Cut({*window}, term.exclusions);
         if (!windows) {
-            fprintf(stderr, "Rule %d: an excluded timetable is not valid, the rule is not compiled\n",
-                    ruleId);
+            EngineLog::Error("Rule %d: an excluded timetable is not valid, the rule is not compiled\n",
+                             ruleId);
             return std::nullopt;
         }
         result.windows.insert(result.windows.end(), windows->begin(), windows->end());
     }
     if (result.windows.empty()) {
         if (invalid > 0) {
-            fprintf(stderr, "Rule %d: no timetable item is valid, the rule is not compiled\n", ruleId);
+            EngineLog::Error("Rule %d: no timetable item is valid, the rule is not compiled\n", ruleId);
         } else if (flat.emptyBooks > 0) {
-            fprintf(stderr, "Rule %d: its timetable book is empty, the rule is not compiled\n", ruleId);
+            EngineLog::Error("Rule %d: its timetable book is empty, the rule is not compiled\n", ruleId);
         } else {
-            fprintf(stderr, "Rule %d: its timetables exclude every time, the rule is not compiled\n", ruleId);
+            EngineLog::Error("Rule %d: its timetables exclude every time, the rule is not compiled\n",
+                             ruleId);
         }
         return std::nullopt;
     }

@@ -1,12 +1,12 @@
 #include "journal_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "engine_log.h"
 #include "journal_batch.h"
 #include "journal_queue.h"
 #include "sqlite_connection.h"
@@ -42,13 +42,13 @@ int JournalWriter::WriteBatch() {
     sqlite_connection_t connection(dbPath_, busyTimeoutMs_);
     bool written = false;
     if (!connection.IsOpen()) {
-        fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
-        fprintf(stderr, "Critical error: db is not opened!!!\n");
+        EngineLog::Error("Can't open database: %s\n", connection.Error().c_str());
+        EngineLog::Error("Critical error: db is not opened!!!\n");
     } else {
         written = Insert(connection, batch);
     }
     if (!written) {
-        fprintf(stderr, "Traffic journal: %zu records kept for the next attempt\n", batch.Size());
+        EngineLog::Warning("Traffic journal: %zu records kept for the next attempt\n", batch.Size());
         queue_.PutBack(std::move(batch));
         return -1;
     }
@@ -62,7 +62,7 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const JournalBatch& 
     connection.Exec("PRAGMA temp_store=MEMORY");
     // Take the write lock up front: the busy timeout then covers the whole wait for it.
     if (!connection.Exec("BEGIN IMMEDIATE TRANSACTION")) {
-        fprintf(stderr, "Error bulk insert: %s\n", connection.Error().c_str());
+        EngineLog::Error("Error bulk insert: %s\n", connection.Error().c_str());
         return false;
     }
     {
@@ -87,7 +87,7 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const JournalBatch& 
                 insert->Bind(first + 5, row.action);
             }
             if (!insert->Run()) {
-                fprintf(stderr, "Commit Failed! %s\n", connection.Error().c_str());
+                EngineLog::Error("Commit Failed! %s\n", connection.Error().c_str());
                 insert.reset();
                 connection.Exec("ROLLBACK TRANSACTION");
                 return false;
@@ -97,7 +97,7 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const JournalBatch& 
         }
     }
     if (!connection.Exec("COMMIT TRANSACTION")) {
-        fprintf(stderr, "Error bulk insert: %s\n", connection.Error().c_str());
+        EngineLog::Error("Error bulk insert: %s\n", connection.Error().c_str());
         connection.Exec("ROLLBACK TRANSACTION");
         return false;
     }
@@ -107,9 +107,9 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const JournalBatch& 
 void JournalWriter::LogDrops() {
     const uint64_t dropped = queue_.Dropped();
     if (dropped == dropsLogged_) return;
-    fprintf(stderr, "Traffic journal queue full: %llu records dropped (%llu in all)\n",
-            static_cast<unsigned long long>(dropped - dropsLogged_),
-            static_cast<unsigned long long>(dropped));
+    EngineLog::Error("Traffic journal queue full: %llu records dropped (%llu in all)\n",
+                     static_cast<unsigned long long>(dropped - dropsLogged_),
+                     static_cast<unsigned long long>(dropped));
     summary_.CountQueueFull(dropped - dropsLogged_);
     dropsLogged_ = dropped;
 }
@@ -123,10 +123,10 @@ void JournalWriter::Run(std::chrono::milliseconds period) {
         try {
             WriteBatch();
         } catch (const std::exception& e) {
-            fprintf(stderr, "Traffic journal: pass failed: %s\n", e.what());
+            EngineLog::Error("Traffic journal: pass failed: %s\n", e.what());
         }
         const auto now = std::chrono::steady_clock::now();
-        if (const std::optional<std::string> line = summary_.Due(now)) fputs(line->c_str(), stderr);
+        if (const std::optional<std::string> line = summary_.Due(now)) EngineLog::Info("%s", line->c_str());
         if (now < next) {
             std::this_thread::sleep_until(next);
         } else {
@@ -138,7 +138,7 @@ void JournalWriter::Run(std::chrono::milliseconds period) {
 void JournalWriter::Finish() {
     WriteBatch();
     if (const std::optional<std::string> line = summary_.Flush(std::chrono::steady_clock::now())) {
-        fputs(line->c_str(), stderr);
+        EngineLog::Info("%s", line->c_str());
     }
 }
 

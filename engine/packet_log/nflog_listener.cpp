@@ -13,6 +13,7 @@ extern "C" {
 #include <libnetfilter_log/libnetfilter_log.h>
 }
 
+#include "engine_log.h"
 #include "packet_log_parser.h"
 #include "traffic_log_summary.h"
 
@@ -22,7 +23,7 @@ constexpr int kRuleLogGroup = 0;
 constexpr int kSpareGroup = 100;
 
 bool Fail(const char* message) {
-    fputs(message, stderr);
+    EngineLog::Error("%s", message);
     return false;
 }
 
@@ -65,7 +66,7 @@ void NflogListener::RaiseSocketBuffer() {
     // The forcing variant passes the system's limit, which root may do.
     if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) == 0) return;
     if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) {
-        fprintf(stderr, "Cannot raise the NFLOG socket buffer: %s\n", strerror(errno));
+        EngineLog::Warning("Cannot raise the NFLOG socket buffer: %s\n", strerror(errno));
     }
 }
 
@@ -75,7 +76,7 @@ void NflogListener::StartReceiving() {
             Receive();
         } catch (const std::exception& e) {
             // Without its packet log the engine does not run: it ends as when the set-up fails.
-            fprintf(stderr, "Packet-log loop stopped: %s\n", e.what());
+            EngineLog::Error("Packet-log loop stopped: %s\n", e.what());
             exit_(1);
         }
     });
@@ -94,16 +95,16 @@ void NflogListener::Receive() {
         // MSG_TRUNC makes recv report a datagram's real length, so a cut one is seen, not parsed.
         const ssize_t received = recv(fd_, buffer.data(), buffer.size(), MSG_TRUNC);
         if (received > static_cast<ssize_t>(buffer.size())) {
-            fprintf(stderr, "NFLOG datagram of %zd bytes exceeds the %zu-byte buffer, skipping it\n",
-                    received, buffer.size());
+            EngineLog::Warning("NFLOG datagram of %zd bytes exceeds the %zu-byte buffer, skipping it\n",
+                               received, buffer.size());
         } else if (received > 0) {
             nflog_handle_packet(handle_, buffer.data(), static_cast<int>(received));
         } else if (received < 0 && errno == ENOBUFS) {
             // The kernel had to drop messages: the socket was full. Count every overrun.
             ++overruns_;
             net_logger::Summary().CountOverrun();
-            fprintf(stderr, "NFLOG socket overrun: logged packets were lost (%llu overruns so far)\n",
-                    static_cast<unsigned long long>(overruns_));
+            EngineLog::Error("NFLOG socket overrun: logged packets were lost (%llu overruns so far)\n",
+                             static_cast<unsigned long long>(overruns_));
         } else if (!(received < 0 && errno == EINTR)) {
             printf("Exit with error: %s. rv = %d\n", strerror(errno), static_cast<int>(received));
         }

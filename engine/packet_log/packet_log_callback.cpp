@@ -2,7 +2,6 @@
 
 #include <sys/socket.h>
 
-#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <string>
@@ -11,6 +10,7 @@ extern "C" {
 #include <libnetfilter_log/libnetfilter_log.h>
 }
 
+#include "engine_log.h"
 #include "journal_queue.h"
 #include "packet_log_parser.h"
 #include "trace_switch.h"
@@ -45,20 +45,21 @@ int print_pkt(nflog_data* data, bool ipv6) {
         const auto* payload = reinterpret_cast<const uint8_t*>(payloadBytes);
         const size_t size = length > 0 && payload ? static_cast<size_t>(length) : 0;
 
-        // One line per packet is a flood at the rates logged here: only when asked for.
+        // One line per packet is a flood at the rates logged here: only when asked for, and not even
+        // made otherwise.
         if (TraceSwitch::Enabled())
-            fputs(packet_log::DiagnosticLine(ipv6, prefix, payload, size).c_str(), stderr);
+            EngineLog::Trace("%s", packet_log::DiagnosticLine(ipv6, prefix, payload, size).c_str());
         packet_log::ParseResult result = packet_log::parse(prefix, payload, size, Now());
         if (!result.record) {
             net_logger::Summary().CountUnreadable();
-            fprintf(stderr, "Logged packet skipped: %s (prefix \"%.64s\", %zu bytes)\n", result.error,
-                    prefixText ? prefixText : "", size);
+            EngineLog::Warning("Logged packet skipped: %s (prefix \"%.64s\", %zu bytes)\n", result.error,
+                               prefixText ? prefixText : "", size);
             return 0;
         }
         net_logger::Queue().Add(std::move(*result.record));
         net_logger::Summary().CountPacket();
     } catch (const std::exception& e) {
-        fprintf(stderr, "Exception: %s\n", e.what());
+        EngineLog::Error("Exception: %s\n", e.what());
     }
     return 0;
 }

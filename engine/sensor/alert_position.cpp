@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "engine_log.h"
 #include "exclusive_file.h"
 #include "small_file.h"
 
@@ -17,14 +18,15 @@ AlertPosition AlertPosition::Load(const std::string& path) {
     int errorCode = 0;
     const auto text = ReadSmallFile(path, kMaxStateBytes, &error, &errorCode);
     if (!text) {
-        if (errorCode != ENOENT) fprintf(stderr, "Alert position: %s, reading alerts from the start\n", error.c_str());
+        if (errorCode != ENOENT)
+            EngineLog::Warning("Alert position: %s, reading alerts from the start\n", error.c_str());
         return {};
     }
     uintmax_t inode = 0;
     intmax_t offset = 0;
     char end = 0;
     if (sscanf(text->c_str(), "%ju %jd%c", &inode, &offset, &end) != 3 || end != '\n' || offset < 0) {
-        fprintf(stderr, "Alert position: %s is malformed, reading alerts from the start\n", path.c_str());
+        EngineLog::Warning("Alert position: %s is malformed, reading alerts from the start\n", path.c_str());
         return {};
     }
     AlertPosition position;
@@ -34,10 +36,10 @@ AlertPosition AlertPosition::Load(const std::string& path) {
 }
 
 bool AlertPosition::Save(const std::string& path) const {
-    const std::string text =
-        std::to_string(static_cast<uintmax_t>(inode)) + " " + std::to_string(static_cast<intmax_t>(offset)) + "\n";
+    const std::string text = std::to_string(static_cast<uintmax_t>(inode)) + " " +
+                             std::to_string(static_cast<intmax_t>(offset)) + "\n";
     std::string error;
     if (exclusive_file_t::Replace(path, text, kStateMode, &error)) return true;
-    fprintf(stderr, "Alert position: %s\n", error.c_str());
+    EngineLog::Error("Alert position: %s\n", error.c_str());
     return false;
 }

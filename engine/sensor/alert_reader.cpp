@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "alert_record_parser.h"
+#include "engine_log.h"
 #include "journal_queue.h"
 #include "trace_switch.h"
 #include "traffic_log_summary.h"
@@ -45,7 +46,8 @@ int AlertReader::Pass() {
     }
     if (status.st_ino != position_.inode || status.st_size < position_.offset) {
         if (position_ != AlertPosition{}) {
-            fprintf(stderr, "Alert file %s was replaced or truncated, reading it from the start\n", alertFile_.c_str());
+            EngineLog::Warning("Alert file %s was replaced or truncated, reading it from the start\n",
+                               alertFile_.c_str());
         }
         position_ = AlertPosition{status.st_ino, 0};
         skipping_ = false;
@@ -56,7 +58,8 @@ int AlertReader::Pass() {
     for (;;) {
         const ssize_t got = pread(fd, window.data(), window.size(), position_.offset);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || !TakeRecords(std::string_view(window.data(), static_cast<size_t>(got)), queued)) break;
+        if (got <= 0 || !TakeRecords(std::string_view(window.data(), static_cast<size_t>(got)), queued))
+            break;
     }
     close(fd);
     if (position_ != saved_ && position_.Save(stateFile_)) saved_ = position_;
@@ -85,8 +88,8 @@ bool AlertReader::TakeRecords(std::string_view window, int& queued) {
         }
         if (separator == std::string_view::npos) {
             if (consumed == 0 && window.size() == kWindow) {
-                fprintf(stderr, "Alert record at offset %lld is longer than %zu bytes, skipping it\n",
-                        static_cast<long long>(position_.offset), kWindow);
+                EngineLog::Warning("Alert record at offset %lld is longer than %zu bytes, skipping it\n",
+                                   static_cast<long long>(position_.offset), kWindow);
                 skipping_ = true;
                 continue;
             }
@@ -110,7 +113,7 @@ int AlertReader::ParseAndProcessNetLogLine(std::string_view record) {
     alert_record::ParseResult result = alert_record::Parse(record, local);
     if (!result.record) {
         net_logger::Summary().CountUnreadable();
-        fprintf(stderr, "Alert record skipped: %s\n", result.error);
+        EngineLog::Warning("Alert record skipped: %s\n", result.error);
         return -1;
     }
     queue_.Add(std::move(*result.record));
@@ -123,7 +126,7 @@ void AlertReader::Run(std::chrono::milliseconds period) {
         try {
             Pass();
         } catch (const std::exception& e) {
-            fprintf(stderr, "Exception from parsing string: %s\n", e.what());
+            EngineLog::Error("Exception from parsing string: %s\n", e.what());
         }
         std::this_thread::sleep_for(period);
     }
@@ -137,6 +140,8 @@ AlertReader& Reader() {
     return reader;
 }
 
-void NetSensorDataThread() { Reader().Run(kReadPeriod); }
+void NetSensorDataThread() {
+    Reader().Run(kReadPeriod);
+}
 
 }  // namespace net_logger

@@ -1,8 +1,7 @@
 #include "sensor_process.h"
 
-#include <cstdio>
-
 #include "child_process.h"
+#include "engine_log.h"
 
 SensorProcess::SensorProcess() = default;
 SensorProcess::~SensorProcess() = default;
@@ -21,8 +20,8 @@ void SensorProcess::Stop(std::chrono::milliseconds grace) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!child_) return;
     if (child_->IsRunning()) {
-        fprintf(stderr, "Snort is on, terminate it\n");
-        if (!child_->Stop(grace)) fprintf(stderr, "Snort is on, kill it\n");
+        EngineLog::Info("Snort is on, terminate it\n");
+        if (!child_->Stop(grace)) EngineLog::Warning("Snort is on, kill it\n");
     }
     child_.reset();
 }

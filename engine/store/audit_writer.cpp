@@ -3,10 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <map>
 
+#include "engine_log.h"
 #include "sqlite_connection.h"
 #include "sqlite_statement.h"
 
@@ -14,8 +14,8 @@ namespace {
 constexpr int kSystemUserId = -1;
 
 void LogRecord(const char* what, const AuditWriter::Record& record) {
-    fprintf(stderr, "Audit journal: record %s: %d;%d;%s;%s\n", what, record.code, kSystemUserId,
-            record.object.c_str(), record.argument.c_str());
+    EngineLog::Error("Audit journal: record %s: %d;%d;%s;%s\n", what, record.code, kSystemUserId,
+                     record.object.c_str(), record.argument.c_str());
 }
 }  // namespace
 
@@ -46,8 +46,8 @@ bool AuditWriter::Write(Record record) {
     if (queue_.size() >= settings_.maxQueued && !WriteQueued()) {
         ++lost_;
         LogRecord("given up, the queue is full", record);
-        fprintf(stderr, "Audit journal: %llu records given up so far\n",
-                static_cast<unsigned long long>(lost_));
+        EngineLog::Error("Audit journal: %llu records given up so far\n",
+                         static_cast<unsigned long long>(lost_));
         return false;
     }
     queue_.push_back(std::move(record));
@@ -87,15 +87,15 @@ bool AuditWriter::WriteQueued() {
     }
     if (failure.empty()) {
         if (!lastFailure_.empty())
-            fprintf(stderr, "Audit journal: %zu waiting records written\n", queue_.size());
+            EngineLog::Info("Audit journal: %zu waiting records written\n", queue_.size());
         queue_.clear();
         lastFailure_.clear();
         return true;
     }
     // Logged once while it lasts: the retries would repeat it every pause.
     if (failure != lastFailure_) {
-        fprintf(stderr, "%s\nAudit journal: %zu records kept for the next attempt\n", failure.c_str(),
-                queue_.size());
+        EngineLog::Warning("%s\nAudit journal: %zu records kept for the next attempt\n", failure.c_str(),
+                           queue_.size());
         lastFailure_ = failure;
     }
     return false;
@@ -146,7 +146,7 @@ void AuditWriter::Retry() {
         try {
             if (!queue_.empty()) WriteQueued();
         } catch (const std::exception& e) {
-            fprintf(stderr, "Audit journal: retry failed: %s\n", e.what());
+            EngineLog::Error("Audit journal: retry failed: %s\n", e.what());
         }
     }
 }

@@ -8,9 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "engine_log.h"
 
 extern char** environ;
 
@@ -59,13 +60,14 @@ bool child_process_t::Spawn(std::vector<char*>& args, const Options& options) {
     posix_spawnattr_setsigdefault(&attributes, &all);
     // A group of its own, so that a time-out or a stop also ends whatever the child started.
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     const int rc = posix_spawnp(&pid_, program_.c_str(), &actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        fprintf(stderr, "Error: cannot start %s: %s\n", program_.c_str(), strerror(rc));
+        EngineLog::Error("Error: cannot start %s: %s\n", program_.c_str(), strerror(rc));
         pid_ = -1;
         return false;
     }
@@ -80,7 +82,7 @@ bool child_process_t::ForkTied(std::vector<char*>& args, const Options& options)
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t pid = fork();
     if (pid < 0) {
-        fprintf(stderr, "Error: cannot start %s: %s\n", program_.c_str(), strerror(errno));
+        EngineLog::Error("Error: cannot start %s: %s\n", program_.c_str(), strerror(errno));
         if (devNull >= 0) close(devNull);
         return false;
     }
@@ -118,15 +120,17 @@ bool child_process_t::Reap() {
     return true;
 }
 
-bool child_process_t::IsRunning() { return !Reap(); }
+bool child_process_t::IsRunning() {
+    return !Reap();
+}
 
 int child_process_t::Wait(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!Reap()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             if (reportsOutcome_) {
-                fprintf(stderr, "Error: %s did not end within %lld ms, killing it\n", program_.c_str(),
-                        static_cast<long long>(timeout.count()));
+                EngineLog::Error("Error: %s did not end within %lld ms, killing it\n", program_.c_str(),
+                                 static_cast<long long>(timeout.count()));
             }
             Stop(std::chrono::milliseconds(0));
             return kFailed;
@@ -161,7 +165,7 @@ int child_process_t::Run(const std::vector<std::string>& argv, const Options& op
     if (!child.Start(argv, options)) return kFailed;
     const int status = child.Wait(timeout);
     if (status != 0 && options.stderrFd < 0) {
-        fprintf(stderr, "%s: exit status %d\n", argv.front().c_str(), status);
+        EngineLog::Warning("%s: exit status %d\n", argv.front().c_str(), status);
     }
     return status;
 }

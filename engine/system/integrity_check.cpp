@@ -1,9 +1,8 @@
 #include "integrity_check.h"
 
-#include <cstdio>
-
 #include "crg_check.h"
 #include "crg_file.h"
+#include "engine_log.h"
 #include "zeltrak_file.h"
 
 namespace fw {
@@ -46,15 +45,15 @@ int IntegrityCheck() {
 int IntegrityCheck(const std::vector<IntegrityPair>& pairs) {
     for (const IntegrityPair& pair : pairs) {
         if (NeitherInstalledNorListed(pair)) {
-            fprintf(stderr, "Integrity check skipped for %s: not installed and not listed in %s\n",
-                    pair.first.c_str(), pair.second.c_str());
+            EngineLog::Warning("Integrity check skipped for %s: not installed and not listed in %s\n",
+                               pair.first.c_str(), pair.second.c_str());
             continue;
         }
         const ZeltrakStatus status =
             zorv::crg::CheckFileWithExternalCrgInCustomFile(pair.first.c_str(), pair.second.c_str(), nullptr);
         if (status != kZeltrakOk) {
-            fprintf(stderr, "Integrity error: %s for %s\n", zorv::crg::DecodeStatus(status).c_str(),
-                    pair.first.c_str());
+            EngineLog::Error("Integrity error: %s for %s\n", zorv::crg::DecodeStatus(status).c_str(),
+                             pair.first.c_str());
             return status;
         }
     }

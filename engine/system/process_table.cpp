@@ -6,11 +6,12 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "engine_log.h"
 
 namespace fw {
 
@@ -58,7 +59,7 @@ bool IsProcessAlive(const char* name) {
     if (!name || !*name || std::strlen(name) > kMaxCommLength) return false;
     const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
     if (!proc) {
-        fprintf(stderr, "Can't read the process list: %s\n", std::strerror(errno));
+        EngineLog::Error("Can't read the process list: %s\n", std::strerror(errno));
         return false;
     }
     while (const dirent* entry = ::readdir(proc.get())) {

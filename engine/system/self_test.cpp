@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine_db.h"
+#include "engine_log.h"
 #include "global_settings.h"
 #include "process_table.h"
 #include "register_audit_event.h"
@@ -48,7 +49,7 @@ bool SelfTestLoop::Pass() {
     const bool requested = fileExists2(config_.requestFile);
     const sqlite_connection_t connection(config_.dbFile);
     if (!connection.IsOpen()) {
-        fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
+        EngineLog::Error("Can't open database: %s\n", connection.Error().c_str());
         return false;
     }
     const std::optional<int64_t> period = engine_db::GetSelfTestPeriod(connection.Handle());
@@ -62,7 +63,7 @@ bool SelfTestLoop::Pass() {
     // The request is taken only now, so a database that did not open kept it pending; one that
     // arrives during the test is served on a later pass.
     if (requested && ::unlink(config_.requestFile.c_str()) != 0 && errno != ENOENT) {
-        fprintf(stderr, "Can't remove %s: %s\n", config_.requestFile.c_str(), std::strerror(errno));
+        EngineLog::Warning("Can't remove %s: %s\n", config_.requestFile.c_str(), std::strerror(errno));
     }
     RegisterAuditEvent::RegEvent(config_.dbFile, kEventSelfTestStarted, kSystemObject, "");
     CheckApps(*registerSuccess != 0);
@@ -96,7 +97,7 @@ void SelfTest(std::function<bool()> ruleSetRefused) {
     try {
         SelfTestLoop(SelfTestConfig::Daemon(std::move(ruleSetRefused))).Run();
     } catch (const std::exception& e) {
-        fprintf(stderr, "Self-test thread stopped: %s\n", e.what());
+        EngineLog::Error("Self-test thread stopped: %s\n", e.what());
     }
 }
 
