@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTranslator>
 
 #include "instance_lock.h"
 
@@ -38,6 +39,19 @@ void ChooseSceneGraphBackend() {
     if (context.create()) return;
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     qWarning() << "No OpenGL context can be made: the screens are drawn by Qt Quick's software renderer";
+}
+
+bool LoadQtTranslations(QCoreApplication& application, const QString& folder) {
+    auto* translator = new QTranslator(&application);
+    // "qt_ru" names the translations of every Qt module that has them.
+    if (!translator->load(QStringLiteral("qt_ru"), folder)) {
+        qWarning().noquote() << "Qt's Russian translations not found in " + folder +
+                                    ", Qt's own texts stay English";
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 }  // namespace console_start

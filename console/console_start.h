@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QLibraryInfo>
 #include <QString>
 #include <optional>
 
 class InstanceLock;
+class QCoreApplication;
 
 // The small steps of the console's start-up, each logging what it found.
 namespace console_start {
@@ -23,5 +25,11 @@ std::optional<QString> CheckForAnotherinstance(InstanceLock& lock);
 // software renderer instead, which the log says once. Call it after the application object is made and
 // before the first screen loads.
 void ChooseSceneGraphBackend();
+
+// Qt's own texts (the buttons of message boxes, the file dialogs) in Russian, as the screens are, whatever
+// the desktop's language: Qt's translations from `folder`, held by the application. False, logged once,
+// when they cannot be read; Qt's texts then stay English.
+bool LoadQtTranslations(QCoreApplication& application,
+                        const QString& folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 
 }  // namespace console_start

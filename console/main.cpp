@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     QuitOnSignals quitOnSignals;
+    console_start::LoadQtTranslations(application);
 
     InstanceLock lock(kLockFile);
     if (const std::optional<QString> refusal = console_start::CheckForAnotherinstance(lock)) {

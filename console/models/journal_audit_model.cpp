@@ -116,11 +116,20 @@ void JournalAuditModel::setSortDirection(int dir) {
 
 void JournalAuditModel::getSrcNames() {
     requests_->Post("getSrcNames", kPage, "src_names", {}, [this](const server_answer_t& listed) {
+        if (!listed.Done()) {
+            emit getSrcNamesDone(QString(), QString());
+            return;
+        }
+        QJsonArray events;
+        for (const QJsonValue& event : listed.answer.value("events").toArray()) {
+            const QJsonObject type = event.toObject();
+            events.append(
+                QJsonObject{{"code", type.value("id").toInt()}, {"text", type.value("desc").toString()}});
+        }
         emit getSrcNamesDone(
-            listed.Done()
-                ? QString::fromUtf8(
-                      QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented))
-                : QString());
+            QString::fromUtf8(
+                QJsonDocument(listed.answer.value("names").toArray()).toJson(QJsonDocument::Indented)),
+            QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Indented)));
     });
 }
 

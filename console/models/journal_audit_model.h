@@ -58,7 +58,7 @@ class JournalAuditModel : public QAbstractTableModel {
     Q_INVOKABLE void resetFilter();
     // 0/1 date, 2/3 event, 4/5 initiator, 6/7 object, each descending/ascending.
     Q_INVOKABLE void setSortDirection(int dir);
-    // Asks for the initiators to filter by: getSrcNamesDone.
+    // Asks for the initiators and the event types to filter by (one answer): getSrcNamesDone.
     Q_INVOKABLE void getSrcNames();
     Q_INVOKABLE int getAuditMask() const { return 0; }
     // Whether `timeStr` is a time of day written [[h]h:][m]m:][s]s.
@@ -76,8 +76,9 @@ class JournalAuditModel : public QAbstractTableModel {
   signals:
     void busyChanged();
     void lastErrorChanged();
-    // The initiators as the JSON text of an array; empty when they could not be read.
-    void getSrcNamesDone(const QString& names);
+    // Each as the JSON text of an array, empty when they could not be read: the initiators, and the event
+    // types as the server stores them and the rows name them, {"code", "text"} in code order.
+    void getSrcNamesDone(const QString& names, const QString& events);
 
   private:
     void Load();

@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
-import QtQuick.Dialogs 1.2
 import com.re.revivar 1.0
 import "forms/misc"
 
@@ -312,12 +311,10 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: accountForm.name + ".failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
-        standardButtons: StandardButton.Ok
+        critical: true
     }
 }

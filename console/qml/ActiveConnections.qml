@@ -63,22 +63,13 @@ Item {
         onModelReset: connectionsPage.clearChecked()
     }
 
-    HeaderControl {
-        id: header
+    JournalHead {
+        id: head
 
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: Theme.margin
         text: "Активные соединения"
-    }
-
-    Row {
-        id: tools
-
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.margins: Theme.margin
         spacing: Theme.margin
 
         SearchControl {
@@ -110,7 +101,7 @@ Item {
     Rectangle {
         id: titles
 
-        anchors.top: tools.bottom
+        anchors.top: head.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: Theme.margin
@@ -146,6 +137,7 @@ Item {
         anchors.leftMargin: Theme.margin
         anchors.rightMargin: Theme.margin
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         ListView {
             id: list

@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import QtQuick.Controls 1.4
+import "forms/misc"
 
 // One program of the active connections: its box and name, and below the name, while it is open, one line
 // per connection with its own box. The boxes show what `checkedList` holds; checking the program's box
@@ -63,7 +63,7 @@ Column {
         width: application.width
         height: Theme.rowHeight
 
-        CheckBox {
+        FormCheckBox {
             objectName: application.objectName + ".check"
             x: Theme.spacing
             anchors.verticalCenter: parent.verticalCenter
@@ -119,7 +119,7 @@ Column {
             height: Theme.connectionHeight
             visible: application.expanded
 
-            CheckBox {
+            FormCheckBox {
                 objectName: application.objectName + ".connection" + index + ".check"
                 x: Theme.margin + Theme.spacing
                 anchors.verticalCenter: parent.verticalCenter

@@ -2,8 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 1.4
 
 // A choice among texts: the chosen one in a field, and below it, while open, the list of all (40 high an
-// entry, at most 200 high, scrolled beyond). The list lies over what follows the field: give the
-// drop-down a z above its neighbours.
+// entry, at most 200 high, scrolled beyond); a pick says `activated`. The list lies over what follows the
+// field: give the drop-down a z above its neighbours. Disabled, it stays closed and greyed, as the inputs.
 Item {
     id: dropDown
 
@@ -12,16 +12,23 @@ Item {
     readonly property string currentText: currentIndex >= 0 && currentIndex < model.length ? model[currentIndex] : ""
     property bool opened: false
 
+    // The user picked the entry `index`.
+    signal activated(int index)
+
     implicitWidth: Theme.dropDownWidth
     implicitHeight: Theme.inputHeight
+    onEnabledChanged: {
+        if (!enabled)
+            opened = false
+    }
 
     Rectangle {
         id: field
 
         objectName: dropDown.objectName + ".field"
         anchors.fill: parent
-        color: Theme.page
-        border.color: Theme.rule
+        color: dropDown.enabled ? Theme.page : Theme.panel
+        border.color: Theme.inputFrameIdle
         radius: 2
 
         Text {
@@ -30,7 +37,7 @@ Item {
             anchors.leftMargin: Theme.spacing
             anchors.verticalCenter: parent.verticalCenter
             text: dropDown.currentText
-            color: Theme.text
+            color: dropDown.enabled ? Theme.darkText : Theme.disabledText
             font.pixelSize: Theme.fontSize
             elide: Text.ElideRight
         }
@@ -65,6 +72,7 @@ Item {
             anchors.fill: parent
             anchors.margins: 1
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+            style: ListScrollStyle {}
 
             ListView {
                 id: list
@@ -97,6 +105,7 @@ Item {
                         onClicked: {
                             dropDown.currentIndex = index
                             dropDown.opened = false
+                            dropDown.activated(index)
                         }
                     }
                 }

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "forms/filters"
@@ -16,7 +15,7 @@ Item {
 
     property int fwmodePage: 0
     property alias userModelRef: userRulesModel
-    property alias createNewFiletrDialog: createFilterDialog
+    property alias createNewFilterDialog: createFilterDialog
     // The ids of the user filters checked for deletion.
     property var ckeckedItems: []
     // Whether the user filters hold staged changes.
@@ -57,14 +56,6 @@ Item {
         failure.title = title
         failure.text = text
         failure.open()
-    }
-
-    // The names of a list's items, each followed by ";", or `none` for an empty list.
-    function itemNames(json, none) {
-        var items = JSON.parse(json || "[]")
-        if (items.length === 0)
-            return none
-        return items.map(function(item) { return item.name + ";" }).join(" ")
     }
 
     // Where the row shown at `position` stands once the preview of the form's move (from `from` to `to`)
@@ -361,6 +352,7 @@ Item {
             anchors.bottom: parent.bottom
             width: parent.width
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+            style: ListScrollStyle {}
 
             Column {
                 width: scroll.viewport.width
@@ -407,143 +399,29 @@ Item {
     Component {
         id: filterRow
 
-        Rectangle {
-            id: row
-
+        FilterRow {
             readonly property string sectionKey: ListView.view.parent.key
-            readonly property bool editable: ListView.view.parent.editable
-            // A staged filter is not stored yet: nothing to delete on the server.
-            readonly property bool deletable: editable && filtersPage.fwmodePage > 0 && idfilter >= 0
 
             objectName: "filters." + sectionKey + ".row" + index
             width: ListView.view.width
-            height: Theme.rowHeight
-            color: filtersPage.currentIds[sectionKey] === idfilter ? Theme.panel : "transparent"
-
-            MouseArea {
-                anchors.fill: parent
-                onClicked: {
-                    if (!row.editable) {
-                        filtersPage.makeCurrent(row.sectionKey, idfilter)
-                        return
-                    }
-                    filtersPage.openFilter({
-                        "position": index, "id": idfilter, "name": name, "enabled": isenable, "action": act,
-                        "order": order, "app": app, "protocols": prot, "sources": src, "destinations": dst,
-                        "timetables": tm
-                    })
+            filter: model
+            columns: listArea
+            editable: ListView.view.parent.editable
+            // A staged filter is not stored yet: nothing to delete on the server.
+            deletable: editable && filtersPage.fwmodePage > 0 && model.idfilter >= 0
+            current: filtersPage.currentIds[sectionKey] === model.idfilter
+            checked: filtersPage.ckeckedItems.indexOf(model.idfilter) >= 0
+            onCheckClicked: filtersPage.setChecked(model.idfilter, checked)
+            onClicked: {
+                if (!editable) {
+                    filtersPage.makeCurrent(sectionKey, model.idfilter)
+                    return
                 }
-            }
-
-            Image {
-                x: (Theme.filterBoxWidth - width) / 2
-                anchors.verticalCenter: parent.verticalCenter
-                width: Theme.linkImageSize
-                height: Theme.linkImageSize
-                source: "res/icons/general-lock@2x.png"
-                visible: !row.editable
-            }
-
-            FormCheckBox {
-                objectName: "filters.check" + idfilter
-                x: (Theme.filterBoxWidth - Theme.markSize) / 2
-                anchors.verticalCenter: parent.verticalCenter
-                visible: row.deletable
-                checked: filtersPage.ckeckedItems.indexOf(idfilter) >= 0
-                onClicked: {
-                    filtersPage.setChecked(idfilter, checked)
-                    checked = Qt.binding(function() { return filtersPage.ckeckedItems.indexOf(idfilter) >= 0 })
-                }
-            }
-
-            Text {
-                objectName: row.objectName + ".name"
-                x: listArea.columnX(0)
-                width: listArea.columnWidth(0)
-                anchors.verticalCenter: parent.verticalCenter
-                text: name
-                color: Theme.darkText
-                font.pixelSize: Theme.fontSize
-                elide: Text.ElideRight
-            }
-
-            // A lamp, not a box: the deletion box beside it is the row's only control. Then the mark of a
-            // change that "Применить изменения" has yet to send.
-            Row {
-                x: listArea.columnX(1)
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: Theme.spacing / 2
-
-                Image {
-                    objectName: row.objectName + ".status"
-                    width: Theme.linkImageSize
-                    height: Theme.linkImageSize
-                    source: isenable ? "res/status_enabled.png" : "res/status_disabled.png"
-                }
-
-                Image {
-                    objectName: row.objectName + ".staged"
-                    width: Theme.linkImageSize
-                    height: Theme.linkImageSize
-                    source: "res/status_staged.png"
-                    visible: !!staged
-                }
-            }
-
-            // The action's image and word.
-            Item {
-                readonly property var label: ({ "ACCEPT": ["res/allow.png", "Разрешить"],
-                                                "LOG": ["res/status_warning.png", "Запросить"],
-                                                "DROP": ["res/alert.png", "Блокировать"] })[act] || ["", act]
-
-                x: listArea.columnX(2)
-                width: listArea.columnWidth(2)
-                height: parent.height
-
-                Image {
-                    id: actionImage
-
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Theme.linkImageSize
-                    height: Theme.linkImageSize
-                    source: parent.label[0]
-                    visible: source != ""
-                }
-
-                Text {
-                    objectName: row.objectName + ".action"
-                    anchors.left: actionImage.right
-                    anchors.leftMargin: Theme.spacing / 2
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: parent.label[1]
-                    color: Theme.text
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
-                }
-            }
-
-            Repeater {
-                model: [[prot, "Все"], [src, "Все"], [dst, "Все"], [tm, "Всегда"]]
-
-                Text {
-                    objectName: row.objectName + ".items" + index
-                    x: listArea.columnX(3 + index)
-                    width: listArea.columnWidth(3 + index)
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: listArea.columnShown(3 + index)
-                    text: filtersPage.itemNames(modelData[0], modelData[1])
-                    color: Theme.text
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
-                }
-            }
-
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.rule
+                filtersPage.openFilter({
+                    "position": index, "id": model.idfilter, "name": model.name, "enabled": model.isenable,
+                    "action": model.act, "order": model.order, "app": model.app, "protocols": model.prot,
+                    "sources": model.src, "destinations": model.dst, "timetables": model.tm
+                })
             }
         }
     }
@@ -572,12 +450,10 @@ Item {
         onUpdateTable: filtersPage.refreshToolBar()
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "filters.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
-        standardButtons: StandardButton.Ok
+        critical: true
     }
 }

@@ -17,27 +17,24 @@ Item {
     readonly property int eventWidth: columnWidths[1]
     readonly property int subjectWidth: columnWidths[2]
     readonly property int objectWidth: columnWidths[3]
-    // The events to filter by: an entry's index is the event's code, 0 any event.
-    readonly property var events: [
-        "Любое", "Запуск сервиса", "Ошибка запуска сервиса", "Остановка сервиса", "Ошибка остановки сервиса",
-        "Перезапуск сервиса", "Ошибка перезапуска сервиса", "Аутентификация пользователя",
-        "Неудачная попытка аутентификации", "Смена режима работы WD", "Выполнен тест контроля целостности",
-        "Нарушение целостности", "Выполнено самотестирование", "Ошибка самотестирования",
-        "Переполнение журнала аудита", "Очистка журнала аудита", "Добавлено правило фильтрации",
-        "Изменено правило фильтрации", "Удалено правило фильтрации", "Загружены глобальные настройки",
-        "Нарушена целостность журнала аудита", "Включена блокировка трафика", "Отключена блокировка трафика",
-        "Переполнение журнала трафика", "Очистка журнала трафика", "Выгружены глобальные настройки",
-        "Чтение информации из записей аудита", "Неуспешная попытка читать информацию из записи аудита",
-        "Добавлен новый пользователь", "Ошибка добавления нового пользователя", "Пользователь удален",
-        "Ошибка удаления пользователя", "Данные пользователя изменены",
-        "Ошибка изменения пользовательских данных", "Выполнен доступ к журналу трафика",
-        "Ошибка доступа к журналу траффика", "Получение информации о пользователях",
-        "Ошибка получения информации о пользователях", "Заблокирована попытка входа",
-        "Разблокирована попытка входа", "Изменены параметры обновлений", "Ошибка изменений параметров обновлений",
-        "Изменены параметры аудита", "Ошибка изменений параметров аудита", "Добавлен справочник",
-        "Изменён справочник", "Удалён справочник", "Пользователь вышел из системы", "Самотестирование запущено",
-        "Запуск выполнения функций аудита"
-    ]
+    // The event types to filter by, as the server last named them: {"code", "text"} in code order.
+    property var eventTypes: []
+
+    // Offers the filter "Любое" (code 0) and then the event types of `events` (the JSON text of an array of
+    // {"code", "text"}; none when it is not one).
+    function offerEventTypes(events) {
+        var read = []
+        try {
+            read = JSON.parse(events)
+        } catch (unreadable) {
+        }
+        eventTypes = Array.isArray(read) ? read : []
+        auditFilter.offerChoices(["Любое"].concat(eventTypes.map(function(type) { return type.text })))
+    }
+
+    function eventCode(choiceIndex) {
+        return choiceIndex > 0 ? eventTypes[choiceIndex - 1].code : 0
+    }
 
     function updateData() {
         journalViewModel.updateData()
@@ -46,26 +43,19 @@ Item {
     JournalAuditModel {
         id: journalViewModel
 
-        onGetSrcNamesDone: auditFilter.offer(names)
+        onGetSrcNamesDone: {
+            auditPage.offerEventTypes(events)
+            auditFilter.offer(names)
+        }
     }
 
-    HeaderControl {
-        id: header
+    JournalHead {
+        id: head
 
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: Theme.margin
         text: "Журнал аудита"
-    }
-
-    Row {
-        id: tools
-
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.margins: Theme.margin
-        spacing: Theme.spacing
 
         SearchControl {
             objectName: "audit.search"
@@ -102,7 +92,7 @@ Item {
         id: titles
 
         objectName: "audit.titles"
-        anchors.top: tools.bottom
+        anchors.top: head.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: Theme.margin
@@ -242,8 +232,8 @@ Item {
         anyName: "Все"
         namesLabel: "Инициатор события:"
         choicesLabel: "Событие:"
-        choices: auditPage.events
-        onApplied: journalViewModel.setFilterAudit(name, choiceIndex, from, to)
+        choices: ["Любое"]
+        onApplied: journalViewModel.setFilterAudit(name, auditPage.eventCode(choiceIndex), from, to)
         onResetRequested: journalViewModel.resetFilter()
     }
 }

@@ -1,8 +1,8 @@
 import QtQuick 2.15
-import QtQuick.Controls 1.4
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "forms/datepicker"
+import "forms/misc"
 import "forms/datepicker/DateUtils.js" as DateUtils
 
 // A journal's filter window: a name among `names` (`anyName` first), a choice among `choices` (the
@@ -27,6 +27,7 @@ Window {
     // Shows the window with the names it offers; the page asks for them again meanwhile (offer).
     function open() {
         nameList.opened = false
+        choiceList.opened = false
         show()
         requestActivate()
     }
@@ -46,8 +47,15 @@ Window {
         nameList.currentIndex = Math.max(0, offered.indexOf(chosen))
     }
 
+    // Offers `offered` as the choices; the choice made last stays chosen while it is offered.
+    function offerChoices(offered) {
+        var chosen = choiceList.currentText
+        choices = offered
+        choiceList.currentIndex = Math.max(0, offered.indexOf(chosen))
+    }
+
     function apply() {
-        applied(nameList.currentText, choiceBox.currentIndex, choiceBox.currentText,
+        applied(nameList.currentText, choiceList.currentIndex, choiceList.currentText,
                 DateUtils.bound(fromDate.selectedDate, fromTime.text), DateUtils.bound(toDate.selectedDate, toTime.text))
         hide()
     }
@@ -55,7 +63,8 @@ Window {
     function reset() {
         nameList.currentIndex = 0
         nameList.opened = false
-        choiceBox.currentIndex = 0
+        choiceList.currentIndex = 0
+        choiceList.opened = false
         fromDate.loseFocus(new Date())
         toDate.loseFocus(new Date())
         fromTime.text = "00:00:00"
@@ -86,7 +95,7 @@ Window {
         columnSpacing: Theme.spacing
         rowSpacing: Theme.margin
 
-        Label {
+        Text {
             text: filterWindow.namesLabel
             color: Theme.text
             font.pixelSize: Theme.fontSize
@@ -97,26 +106,36 @@ Window {
 
             objectName: filterWindow.objectName + ".names"
             Layout.fillWidth: true
-            // Its list lies over the rows below.
-            z: 1
+            // Its list lies over the rows below, the choices too.
+            z: 2
             model: filterWindow.names
+            onOpenedChanged: {
+                if (opened)
+                    choiceList.opened = false
+            }
         }
 
-        Label {
+        Text {
             text: filterWindow.choicesLabel
             color: Theme.text
             font.pixelSize: Theme.fontSize
         }
 
-        ComboBox {
-            id: choiceBox
+        DropDownList {
+            id: choiceList
 
             objectName: filterWindow.objectName + ".choices"
             Layout.fillWidth: true
+            // Its list lies over the rows below.
+            z: 1
             model: filterWindow.choices
+            onOpenedChanged: {
+                if (opened)
+                    nameList.opened = false
+            }
         }
 
-        Label {
+        Text {
             text: "События с:"
             color: Theme.text
             font.pixelSize: Theme.fontSize
@@ -140,7 +159,7 @@ Window {
             }
         }
 
-        Label {
+        Text {
             text: "По:"
             color: Theme.text
             font.pixelSize: Theme.fontSize
@@ -187,7 +206,7 @@ Window {
         anchors.margins: Theme.margin
         spacing: Theme.spacing
 
-        JournalDialogButton {
+        DialogButton {
             objectName: filterWindow.objectName + ".apply"
             text: "Применить"
             // A time with a blank position is no bound at all.
@@ -195,7 +214,7 @@ Window {
             onClicked: filterWindow.apply()
         }
 
-        JournalDialogButton {
+        DialogButton {
             objectName: filterWindow.objectName + ".close"
             text: "Закрыть"
             onClicked: filterWindow.hide()

@@ -39,23 +39,13 @@ Item {
         onListFiltersDone: trafficFilter.offer(names)
     }
 
-    HeaderControl {
-        id: header
+    JournalHead {
+        id: head
 
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: Theme.margin
         text: "Журнал трафика"
-    }
-
-    Row {
-        id: tools
-
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.margins: Theme.margin
-        spacing: Theme.spacing
 
         SearchControl {
             objectName: "journal.search"
@@ -92,7 +82,7 @@ Item {
         id: titles
 
         objectName: "journal.titles"
-        anchors.top: tools.bottom
+        anchors.top: head.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: Theme.margin

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "forms/misc"
 
 // One row of the traffic journal: the number of packets in a badge of the action's colour, the protocol,
 // the time of the newest packet, the direction and the filter. A click on the time opens the row: the
@@ -176,7 +177,7 @@ Item {
             }
         }
 
-        JournalDialogButton {
+        DialogButton {
             objectName: journalRow.objectName + ".action"
             visible: journalRow.filterable
             text: journalRow.action === "ACCEPT" ? "Блокировать" : "Разрешить"

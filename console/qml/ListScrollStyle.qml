@@ -1,9 +1,9 @@
 import QtQuick 2.15
 import QtQuick.Controls.Styles 1.4
 
-// The scroll bar of a long list: a grey handle on a pale groove, without arrows. The desktop style draws
-// the handle paler than its groove, so that a person reads the groove left below the handle as the handle
-// and believes the list scrolled to its end while its first rows are shown.
+// The console's scroll bar, for every scrolled list and page: a grey handle on a pale groove, without
+// arrows. The desktop style draws the handle paler than its groove, so that a person reads the groove left
+// below the handle as the handle and believes the list scrolled to its end while its first rows are shown.
 ScrollViewStyle {
     transientScrollBars: false
     handleOverlap: 0

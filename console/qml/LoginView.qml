@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
-import QtQuick.Dialogs 1.2
 import com.re.revivar 1.0
 
 // The login screen. A refused login keeps the screen, frames both inputs red and shows the refusal: in a
@@ -266,13 +265,11 @@ Rectangle {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: errorDialog
 
         objectName: "login.errorDialog"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Norvel Wardline"
-        standardButtons: StandardButton.Ok
     }
 }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 1.4
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
+import "forms/addresses"
 import "forms/protocols"
 import "forms/selftest"
 import "forms/timetables"
@@ -42,7 +43,7 @@ Rectangle {
     Shortcut {
         sequence: "F5"
         onActivated: {
-            if (stackLayout.currentIndex === 0)
+            if (stackLayout.shows("traffic"))
                 jou.updateData()
         }
     }
@@ -74,6 +75,7 @@ Rectangle {
             anchors.right: parent.right
             anchors.topMargin: Theme.spacing
             horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+            style: ListScrollStyle {}
 
             MainViewLeftPanel {
                 width: navigationScroll.viewport.width
@@ -97,11 +99,11 @@ Rectangle {
             NavigationEntry {
                 objectName: "expert.settings"
                 width: parent.width
-                image: "res/icons/settings@2x.png"
-                text: "Настройки"
-                enabled: userInfoMainView.userRole() === 1
-                current: stackLayout.currentIndex === 6
-                onClicked: stackLayout.currentIndex = 6
+                image: Pages.settings.image
+                text: Pages.settings.title
+                enabled: Pages.mayUse(Pages.settings, userInfoMainView.userRole())
+                current: stackLayout.shows(Pages.settings.name)
+                onClicked: stackLayout.open(Pages.settings.name)
             }
 
             NavigationEntry {
@@ -120,11 +122,32 @@ Rectangle {
     Item {
         id: stackLayout
 
-        property int currentIndex: 8
+        property int currentIndex: Pages.index("monitoring")
         property alias filtersPageUserAlias: filtersPageUser
         property alias filtersPagePrivateAlias: filtersPagePrivate
         property alias referenceBookProtocolsAlias: referenceBookProtocols
         property alias securityModesPageAlias: securityModesPage
+
+        // Whether the page called `name` is the one shown.
+        function shows(name) {
+            return currentIndex === Pages.index(name)
+        }
+
+        // Shows the page called `name` as it stands.
+        function show(name) {
+            currentIndex = Pages.index(name)
+        }
+
+        // Shows the page called `name` and has it read its data again, as its navigation entry does.
+        function open(name) {
+            show(name)
+            var reload = Pages.page(name).reload
+            if (reload === "")
+                return
+            for (var i = 0; i < children.length; ++i)
+                if (children[i].objectName === "page." + name)
+                    children[i][reload]()
+        }
 
         // The user filters of a mode that has them (1 or 2), for the windows that make filters.
         function userFilters(mode) {
@@ -140,108 +163,108 @@ Rectangle {
         JournalTrafficPage {
             id: jou
 
-            objectName: "expert.page0"
+            objectName: "page.traffic"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 0
+            visible: stackLayout.shows("traffic")
         }
 
         FiltersPage {
             id: filtersPageOpen
 
-            objectName: "expert.page1"
+            objectName: "page.filtersPublic"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 1
+            visible: stackLayout.shows("filtersPublic")
             fwmodePage: 0
         }
 
         FiltersPage {
             id: filtersPageUser
 
-            objectName: "expert.page2"
+            objectName: "page.filtersPrivate"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 2
+            visible: stackLayout.shows("filtersPrivate")
             fwmodePage: 1
         }
 
         FiltersPage {
             id: filtersPagePrivate
 
-            objectName: "expert.page3"
+            objectName: "page.filtersProtected"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 3
+            visible: stackLayout.shows("filtersProtected")
             fwmodePage: 2
         }
 
         UsersPage {
             id: usersPage
 
-            objectName: "expert.page4"
+            objectName: "page.users"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 4
+            visible: stackLayout.shows("users")
         }
 
         JournalAuditPage {
             id: auditPage
 
-            objectName: "expert.page5"
+            objectName: "page.audit"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 5
+            visible: stackLayout.shows("audit")
         }
 
         SettingsPage {
             id: settingsPage
 
-            objectName: "expert.page6"
+            objectName: "page.settings"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 6
+            visible: stackLayout.shows("settings")
         }
 
         SecurityModesPage {
             id: securityModesPage
 
-            objectName: "expert.page8"
+            objectName: "page.monitoring"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 8
+            visible: stackLayout.shows("monitoring")
         }
 
         ReferenceBookProtocols {
             id: referenceBookProtocols
 
-            objectName: "expert.page9"
+            objectName: "page.protocols"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 9
+            visible: stackLayout.shows("protocols")
         }
 
         ReferenceBookAddresses {
             id: referenceBookAddresses
 
-            objectName: "expert.page10"
+            objectName: "page.addresses"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 10
+            visible: stackLayout.shows("addresses")
         }
 
         ReferenceBookTimetables {
             id: referenceBookTimetables
 
-            objectName: "expert.page11"
+            objectName: "page.timetables"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 11
+            visible: stackLayout.shows("timetables")
         }
 
         SelfTest {
             id: selfTest
 
-            objectName: "expert.page13"
+            objectName: "page.selfTest"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 13
+            visible: stackLayout.shows("selfTest")
         }
 
         ActiveConnections {
             id: aciveConnectionsPage
 
-            objectName: "expert.page14"
+            objectName: "page.connections"
             anchors.fill: parent
-            visible: stackLayout.currentIndex === 14
+            visible: stackLayout.shows("connections")
         }
     }
 

@@ -49,6 +49,7 @@ Rectangle {
         anchors.bottom: expertLink.top
         anchors.bottomMargin: Theme.spacing
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         ModeTiles {
             objectName: "simple.tiles"

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
 
@@ -88,14 +87,12 @@ Column {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "modeTiles.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Norvel Wardline"
         text: "Не удалось сменить режим работы"
-        standardButtons: StandardButton.Ok
     }
 }

@@ -52,7 +52,7 @@ Item {
     function showResult(title, text, error) {
         result.title = title
         result.text = text
-        result.icon = error === "" ? StandardIcon.Information : StandardIcon.Critical
+        result.critical = error !== ""
         result.informativeText = error
         result.open()
     }
@@ -60,20 +60,17 @@ Item {
     // The filter wizard of the private network's page, with `action` chosen, over that page.
     function createFilter(action) {
         var page = stackLayout.filtersPageUserAlias
-        page.createNewFiletrDialog.clearForm()
-        page.createNewFiletrDialog.chooseAction(action)
-        page.createNewFiletrDialog.show()
-        stackLayout.currentIndex = 2
-        page.updateData()
+        page.createNewFilterDialog.clearForm()
+        page.createNewFilterDialog.chooseAction(action)
+        page.createNewFilterDialog.show()
+        stackLayout.open("filtersPrivate")
     }
 
     // The filters of a mode that has filters of its own.
     function showFilters(mode) {
-        var pages = [filtersPageOpen, stackLayout.filtersPageUserAlias, stackLayout.filtersPagePrivateAlias]
-        if (mode < 0 || mode >= pages.length)
+        if (mode < 0 || mode >= Pages.filtersOfMode.length)
             return
-        stackLayout.currentIndex = 1 + mode
-        pages[mode].updateData()
+        stackLayout.open(Pages.filtersOfMode[mode])
     }
 
     objectName: "securityModes"
@@ -110,6 +107,7 @@ Item {
         anchors.left: modesHeading.left
         anchors.right: modesHeading.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         ModeTiles {
             id: modeTiles
@@ -141,6 +139,7 @@ Item {
         anchors.left: tasksHeading.left
         anchors.right: tasksHeading.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         Column {
             readonly property bool administrator: userInfoMainView.userRole() === 1
@@ -182,10 +181,7 @@ Item {
                 srcImg: "res/icons/general-connection@2x.png"
                 txtHeader: "Активные соединения"
                 txtDesc: "Посмотреть список активных соединений."
-                onClicked: {
-                    stackLayout.currentIndex = 14
-                    aciveConnectionsPage.updateData()
-                }
+                onClicked: stackLayout.open("connections")
             }
 
             TaskTile {
@@ -230,11 +226,9 @@ Item {
         onAccepted: securityModesPage.exportTo(fileUrl)
     }
 
-    MessageDialog {
+    MessageBox {
         id: result
 
         objectName: "securityModes.result"
-        modality: Qt.WindowModal
-        standardButtons: StandardButton.Ok
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import com.re.revivar 1.0
 import "forms/misc"
 
@@ -108,34 +107,30 @@ Item {
         anchors.left: heading.left
         anchors.right: parent.right
         horizontalScrollBarPolicy: Qt.ScrollBarAlwaysOff
+        style: ListScrollStyle {}
 
         // One column of labels and one of inputs, the check boxes and "Сохранить" in the inputs' column; a
         // sentence that holds two inputs runs on from its first one, wrapping under it when room is short.
         Column {
             id: form
 
-            readonly property real labelWidth: Math.max.apply(null, labels.map(function(label) {
-                return label.implicitWidth
+            readonly property real labelWidth: Math.max.apply(null, rows.map(function(row) {
+                return row.labelImplicitWidth
             }))
             readonly property real fieldsX: labelWidth + Theme.spacing
             readonly property real fieldsWidth: Math.max(numberWidth, width - fieldsX)
             readonly property int numberWidth: 120
-            readonly property var labels: [addressLabel, periodLabel, auditLifetimeLabel, auditSizeLabel,
-                                           trafficLifetimeLabel, trafficSizeLabel, selftestPeriodLabel]
+            readonly property var rows: [addressRow, periodRow, auditLifetimeRow, auditSizeRow, trafficLifetimeRow,
+                                         trafficSizeRow, selftestPeriodRow]
 
             width: scroll.viewport.width - Theme.margin
             spacing: Theme.spacing
 
-            Row {
-                spacing: Theme.spacing
+            SettingsRow {
+                id: addressRow
 
-                FormLabel {
-                    id: addressLabel
-
-                    width: form.labelWidth
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Сетевой путь к файлу с правилами"
-                }
+                labelWidth: form.labelWidth
+                text: "Сетевой путь к файлу с правилами"
 
                 FormInput {
                     id: address
@@ -147,16 +142,11 @@ Item {
                 }
             }
 
-            Row {
-                spacing: Theme.spacing
+            SettingsRow {
+                id: periodRow
 
-                FormLabel {
-                    id: periodLabel
-
-                    width: form.labelWidth
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Период опроса (мин)"
-                }
+                labelWidth: form.labelWidth
+                text: "Период опроса (мин)"
 
                 NumberInput {
                     id: period
@@ -174,16 +164,11 @@ Item {
                 height: Theme.spacing
             }
 
-            Row {
-                spacing: Theme.spacing
+            SettingsRow {
+                id: auditLifetimeRow
 
-                FormLabel {
-                    id: auditLifetimeLabel
-
-                    width: form.labelWidth
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Срок хранения записей аудита (мин)"
-                }
+                labelWidth: form.labelWidth
+                text: "Срок хранения записей аудита (мин)"
 
                 NumberInput {
                     id: auditLifetime
@@ -196,51 +181,41 @@ Item {
                 }
             }
 
-            Row {
-                spacing: Theme.spacing
+            SettingsRow {
+                id: auditSizeRow
 
-                FormLabel {
-                    id: auditSizeLabel
+                labelWidth: form.labelWidth
+                fieldsWidth: form.fieldsWidth
+                text: "Если размер журнала событий превышает"
 
-                    width: form.labelWidth
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: "Если размер журнала событий превышает"
+                NumberInput {
+                    id: auditSize
+
+                    objectName: "settings.auditSize"
+                    width: form.numberWidth
+                    readOnly: !settingsPage.administrator
+                    KeyNavigation.tab: eventDelete
                 }
 
-                Flow {
-                    width: form.fieldsWidth
-                    spacing: Theme.spacing
+                FormLabel {
+                    height: Theme.inputHeight
+                    verticalAlignment: Text.AlignVCenter
+                    text: ", то удалять из него последние"
+                }
 
-                    NumberInput {
-                        id: auditSize
+                NumberInput {
+                    id: eventDelete
 
-                        objectName: "settings.auditSize"
-                        width: form.numberWidth
-                        readOnly: !settingsPage.administrator
-                        KeyNavigation.tab: eventDelete
-                    }
+                    objectName: "settings.eventDelete"
+                    width: form.numberWidth
+                    readOnly: !settingsPage.administrator
+                    KeyNavigation.tab: trafficLifetime
+                }
 
-                    FormLabel {
-                        height: Theme.inputHeight
-                        verticalAlignment: Text.AlignVCenter
-                        text: ", то удалять из него последние"
-                    }
-
-                    NumberInput {
-                        id: eventDelete
-
-                        objectName: "settings.eventDelete"
-                        width: form.numberWidth
-                        readOnly: !settingsPage.administrator
-                        KeyNavigation.tab: trafficLifetime
-                    }
-
-                    FormLabel {
-                        height: Theme.inputHeight
-                        verticalAlignment: Text.AlignVCenter
-                        text: "записей"
-                    }
+                FormLabel {
+                    height: Theme.inputHeight
+                    verticalAlignment: Text.AlignVCenter
+                    text: "записей"
                 }
             }
 
@@ -249,16 +224,11 @@ Item {
                 height: Theme.spacing
             }
 
-            Row {
-                spacing: Theme.spacing
+            SettingsRow {
+                id: trafficLifetimeRow
 
-                FormLabel {
-                    id: trafficLifetimeLabel
-
-                    width: form.labelWidth
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Срок хранения записей журнала трафика (мин)"
-                }
+                labelWidth: form.labelWidth
+                text: "Срок хранения записей журнала трафика (мин)"
 
                 NumberInput {
                     id: trafficLifetime
@@ -271,51 +241,41 @@ Item {
                 }
             }
 
-            Row {
-                spacing: Theme.spacing
+            SettingsRow {
+                id: trafficSizeRow
 
-                FormLabel {
-                    id: trafficSizeLabel
+                labelWidth: form.labelWidth
+                fieldsWidth: form.fieldsWidth
+                text: "Если размер журнала трафика превышает"
 
-                    width: form.labelWidth
-                    height: Theme.inputHeight
-                    verticalAlignment: Text.AlignVCenter
-                    text: "Если размер журнала трафика превышает"
+                NumberInput {
+                    id: trafficSize
+
+                    objectName: "settings.trafficSize"
+                    width: form.numberWidth
+                    readOnly: !settingsPage.administrator
+                    KeyNavigation.tab: trafficDelete
                 }
 
-                Flow {
-                    width: form.fieldsWidth
-                    spacing: Theme.spacing
+                FormLabel {
+                    height: Theme.inputHeight
+                    verticalAlignment: Text.AlignVCenter
+                    text: ", то удалять из него последние"
+                }
 
-                    NumberInput {
-                        id: trafficSize
+                NumberInput {
+                    id: trafficDelete
 
-                        objectName: "settings.trafficSize"
-                        width: form.numberWidth
-                        readOnly: !settingsPage.administrator
-                        KeyNavigation.tab: trafficDelete
-                    }
+                    objectName: "settings.trafficDelete"
+                    width: form.numberWidth
+                    readOnly: !settingsPage.administrator
+                    KeyNavigation.tab: selftestPeriod
+                }
 
-                    FormLabel {
-                        height: Theme.inputHeight
-                        verticalAlignment: Text.AlignVCenter
-                        text: ", то удалять из него последние"
-                    }
-
-                    NumberInput {
-                        id: trafficDelete
-
-                        objectName: "settings.trafficDelete"
-                        width: form.numberWidth
-                        readOnly: !settingsPage.administrator
-                        KeyNavigation.tab: selftestPeriod
-                    }
-
-                    FormLabel {
-                        height: Theme.inputHeight
-                        verticalAlignment: Text.AlignVCenter
-                        text: "записей"
-                    }
+                FormLabel {
+                    height: Theme.inputHeight
+                    verticalAlignment: Text.AlignVCenter
+                    text: "записей"
                 }
             }
 
@@ -324,16 +284,11 @@ Item {
                 height: Theme.spacing
             }
 
-            Row {
-                spacing: Theme.spacing
+            SettingsRow {
+                id: selftestPeriodRow
 
-                FormLabel {
-                    id: selftestPeriodLabel
-
-                    width: form.labelWidth
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Период самотестирования (дней)"
-                }
+                labelWidth: form.labelWidth
+                text: "Период самотестирования (дней)"
 
                 NumberInput {
                     id: selftestPeriod
@@ -417,14 +372,12 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "settings.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Настройки"
         text: "Не удалось сохранить настройки"
-        standardButtons: StandardButton.Ok
     }
 }

@@ -34,6 +34,7 @@ QtObject {
     readonly property color auditSuccess: "#2cad65"   // audit journal: the result bar
     readonly property color auditFailure: "#ff0000"
     readonly property color warningText: "#ef2925"    // what a user must read before going on
+    readonly property color dim: "#80434d61"          // a window behind its open message box
 
     // Text sizes in pixels
     readonly property int fontSize: 12
@@ -92,6 +93,7 @@ QtObject {
     readonly property int calendarWidth: 300
     readonly property int calendarHeight: 260
     readonly property int dialogButtonWidth: 100
+    readonly property int messageBoxWidth: 400
     readonly property int filterWindowWidth: 450
     readonly property int filterWindowHeight: 350
     readonly property int auditDateWidth: 170

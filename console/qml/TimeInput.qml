@@ -1,11 +1,11 @@
 import QtQuick 2.15
-import QtQuick.Controls 1.4
+import "forms/misc"
 
 // A time of day "HH:mm:ss" for a journal filter. Typing overwrites a digit; Backspace and Delete put "0" in
 // place of the digit before or after the cursor (over a colon to the digit beyond it) and remove nothing,
 // so the text keeps its shape. Blank positions are allowed while typing; the time is complete
-// (acceptableInput) once every position holds a digit.
-TextField {
+// (acceptableInput) once every position holds a digit, and its frame is red until then.
+FormInput {
     id: timeInput
 
     // Puts "0" at the first digit from `position` in `step` direction (-1 or 1); returns where it was, or -1.
@@ -22,7 +22,7 @@ TextField {
 
     width: Theme.timeFieldWidth
     height: Theme.inputHeight
-    font.pixelSize: Theme.fontSize
+    refused: !acceptableInput
     inputMask: "99:99:99"
     validator: RegExpValidator {
         regExp: /^([01 ][0-9 ]|2[0-3 ]):[0-5 ][0-9 ]:[0-5 ][0-9 ]$/

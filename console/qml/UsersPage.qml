@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import com.re.revivar 1.0
 
 // The console accounts: the list (an administrator sees every account, an auditor its own), a search,
@@ -205,14 +204,12 @@ Item {
         userInfo: userInfo
     }
 
-    MessageDialog {
+    MessageBox {
         id: deleteFailure
 
         objectName: "users.deleteFailure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Удаление пользователя"
         text: "Ошибка удаления пользователя"
-        standardButtons: StandardButton.Ok
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
 
@@ -163,32 +162,28 @@ ApplicationWindow {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: rightsDialog
 
         objectName: "main.rightsDialog"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
+        offersCancel: true
         title: "Norvel Wardline"
         text: "Операция недоступна"
         informativeText: "Вы не обладаете достаточными правами для выполнения операции.\n"
                          + "Для перехода к экспертным настройкам смените учетную запись."
-        standardButtons: StandardButton.Ok | StandardButton.Cancel
         onAccepted: {
             userInfo.logout()
             mainWindow.switchTo("LoginView.qml")
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: closeDialog
 
         objectName: "main.closeDialog"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Information
         title: "Norvel Wardline"
         text: "Консоль управления будет закрыта, но Norvel Wardline продолжит работать"
-        standardButtons: StandardButton.Ok
         onAccepted: Qt.quit()
         onRejected: Qt.quit()
     }

@@ -70,6 +70,9 @@ class DbConnection {
     bool GetAuditJournal(QList<AuditEventValue>& events, int limit, int fromId, int toId, int eventCode,
                          const QString& search, const QString& user, const QString& dateFrom,
                          const QString& dateTo, int sort);
+    // The event types that the journal lists rows of (a code above 0, with a category), by code: the code
+    // and the description that the rows carry.
+    bool ListAuditEventTypes(QList<std::pair<int, QString>>& types);
     // Checks every listed row against hash_audit in one read transaction, one row in memory at a time,
     // so that rows the engine commits meanwhile are neither half seen nor reported as corruption.
     // False only when the journal could not be read; the verdict is in `result`.

@@ -19,6 +19,11 @@ const char* const kListedFrom =
     " INNER JOIN audit_event_type T ON T.id = A.action\n"
     " INNER JOIN audit_event_category C ON C.id = T.category\n";
 const char* const kListedWhere = " WHERE A.action > 0";
+// The event types of the rows listed, by code.
+const char* const kListedTypes =
+    "SELECT T.id, T.desc FROM audit_event_type T\n"
+    " INNER JOIN audit_event_category C ON C.id = T.category\n"
+    " WHERE T.id > 0 ORDER BY T.id";
 
 QString SortOrder(int sort) {
     switch (sort) {
@@ -246,6 +251,18 @@ bool DbConnection::GetInfoLastSelftest(bool& succeeded, QString& date) {
             transaction.commit_changes(true);
             return true;
         });
+}
+
+bool DbConnection::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query, kListedTypes)) return false;
+        QList<std::pair<int, QString>> read;
+        while (query.next()) read.append({query.value(0).toInt(), query.value(1).toString()});
+        types.swap(read);
+        transaction.commit_changes(true);
+        return true;
+    });
 }
 
 bool DbConnection::CheckJournalIntegrityEvent(bool& found) {

@@ -99,5 +99,11 @@ QJsonObject JournalAuditPage::LastSelftest() {
 }
 
 QJsonObject JournalAuditPage::SourceNames() {
-    return CreateResponse({{"names", QJsonArray::fromStringList(db_.ListAuditSrcNames())}}, true, QString());
+    QList<std::pair<int, QString>> types;
+    if (!db_.ListAuditEventTypes(types)) return CreateResponse(QJsonObject(), false, kInternalError);
+    QJsonArray events;
+    for (const auto& [code, desc] : types) events.append(QJsonObject{{"id", code}, {"desc", desc}});
+    return CreateResponse(
+        {{"names", QJsonArray::fromStringList(db_.ListAuditSrcNames())}, {"events", events}}, true,
+        QString());
 }

@@ -9,8 +9,8 @@
 
 class process_wrapper_t;
 
-// Page "journal_audit": the audit journal with its filters, the names it can be filtered by, and the
-// state of the last self-test.
+// Page "journal_audit": the audit journal with its filters, the initiators and event types it can be
+// filtered by, and the state of the last self-test.
 class JournalAuditPage : public RequestBroker {
   public:
     // Rows in one "list" answer at most, also when the request sets no limit: the journal may hold

@@ -5,7 +5,7 @@ import os
 import unittest
 
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, add_user, audit_rows, broken_audit_hashes, Daemon,
-                         DaemonTestCase, query, start_server, wait_for)
+                         DaemonTestCase, query, sensor_calls, start_server, wait_for)
 from wire_client import WireClient
 
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
@@ -89,6 +89,25 @@ class BrokerPages(DaemonTestCase):
         self.assertEqual(broken_audit_hashes(), [])
         answer = admin.request("journal_audit", "last_selftest")
         self.assertEqual((answer["success"], answer["result"], answer["integrity"]), (True, True, True))
+
+    # The self-test page's "Интеграция с RAVLO": the sensor's agent runs beside the sensor that the engine
+    # starts while the watch is on, and ends with it.
+    def test_the_self_test_state_tells_whether_the_sensors_agent_runs(self):
+        audit = self.console("audit")
+
+        def agent_active():
+            return audit.request("journal_audit", "last_selftest")["ravlo_status"]
+
+        self.assertFalse(agent_active(), "no sensor yet")
+        self.assertEqual(query("SELECT value FROM settings WHERE name = 'ravlo_watch'"), [("1",)])
+        engine = Daemon("pktwarden")
+        self.daemons.append(engine)
+        engine.wait_for_log("going into main loop", 60)
+        wait_for(lambda: sensor_calls(), 5, what="the sensor started by the engine")
+        self.assertTrue(agent_active())
+        engine.terminate()
+        engine.wait_exit(30)
+        wait_for(lambda: not agent_active(), 10, what="the agent ended with the sensor")
 
 
 if __name__ == "__main__":

@@ -48,7 +48,8 @@ class LiveScreens(unittest.TestCase):
         wait_for(lambda: lines_of(*DEFAULT_RULE[mode]), 12, what="the mode's default rule in the kernel")
 
     def run_screens(self, document, function):
-        """Runs one function of the case in tests/e2e/qml/`document`; it must pass."""
+        """Runs one function of the case in tests/e2e/qml/`document`; it must pass. Gives the finished run,
+        with what the case logged."""
         screens = os.path.join(os.environ["PW_BUILD_DIR"], "tests/console/screens/console_live_screens")
         folder = os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
         os.makedirs(folder, exist_ok=True)
@@ -57,6 +58,7 @@ class LiveScreens(unittest.TestCase):
         run = subprocess.run([screens, "-input", os.path.join(HERE, "qml", document), function], env=env,
                              capture_output=True, text=True, timeout=180)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        return run
 
 
 class FilterScreens(LiveScreens):

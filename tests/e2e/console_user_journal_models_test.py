@@ -154,8 +154,10 @@ class ConsoleModels(DaemonTestCase):
         searched = self.probe.rows_after("audit", "searchEvents", "Петров")
         self.assertTrue(searched)
         self.assertTrue(all("Петров" in row["subj"] + row["obj"] + row["arg"] + row["tdesc"] for row in searched))
-        names = json.loads(self.probe.call("audit", "getSrcNames"))
+        names, events = map(json.loads, self.probe.call("audit", "getSrcNames"))
         self.assertEqual(names, ["Система", "Администратор Иванов", "Аудитор Петров"])
+        self.assertEqual([(event["code"], event["text"]) for event in events],
+                         query("SELECT id, desc FROM audit_event_type ORDER BY id"))
 
 
 class TrafficJournalModel(DaemonTestCase):

@@ -424,15 +424,14 @@ class ConsoleWindow(DaemonTestCase):
         # An ordinary user may not open the expert console.
         self.log_in("petr", "pw-petr")
         self.shot("simple_console_user")
-        self.click_colour(LINK_BLUE)
-        wait_for(lambda: len(xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$").split()) > 1, 60,
-                 what="the rights message box")
+        self.then_wait_for("Shown: message box Norvel Wardline", lambda: self.click_colour(LINK_BLUE))
         self.shot("rights_box_user", changed=True)
         self.assertIn("Role: 2", self.console.log())
 
         # Its OK logs out. An auditor reaches the expert console, with what it may not use greyed.
         self.then_wait_for("Shown: login", lambda: self.key("Return"))
         self.log_in("olga", "pw-olga")
+        self.shot("simple_console_auditor")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
         self.maximised()
         self.click_navigation(2)
@@ -533,8 +532,8 @@ class ConsoleWindow(DaemonTestCase):
         before = configuration()
         exported = os.path.join(HOME, "wardline.json")
         self.click_at(*TASK_EXPORT)
-        self.choose_file("Save to file", exported)
-        self.wait_for_window("Выгрузка настроек")
+        self.then_wait_for("Shown: message box Выгрузка настроек",
+                           lambda: self.choose_file("Save to file", exported, picture="export_file_dialog"))
         self.shot("export_done", changed=True)
         self.key("Return")
         with open(exported, encoding="utf-8") as exported_file:
@@ -560,8 +559,7 @@ class ConsoleWindow(DaemonTestCase):
         self.assertNotEqual(configuration(), before)
         self.shot("public_mode_before_the_import", changed=True)
         self.click_at(*TASK_IMPORT)
-        self.choose_file("Open file", exported)
-        self.wait_for_window("Загрузка настроек")
+        self.then_wait_for("Shown: message box Загрузка настроек", lambda: self.choose_file("Open file", exported))
         self.shot("import_done", changed=True)
         self.key("Return")
         self.assertEqual(configuration(), before)
@@ -604,10 +602,13 @@ class ConsoleWindow(DaemonTestCase):
         self.click_in_window(window, *ACCOUNT_CANCEL, from_bottom_right=True)
         wait_for(lambda: not self.window_shown(window), 30, what="the window closed by its button")
 
-    def choose_file(self, title, path):
-        """Names the file in the file dialog titled `title` (its file name input has the focus) and accepts."""
+    def choose_file(self, title, path, picture=None):
+        """Names the file in the file dialog titled `title` (its file name input has the focus) and accepts;
+        with `picture`, the dialog is pictured under that name first."""
         dialog = self.wait_for_window(title)
         xdotool("windowfocus", "--sync", dialog)
+        if picture:
+            self.shot(picture, changed=True)
         self.type_text(path)
         self.key("Return")
 
@@ -673,7 +674,9 @@ class ModalWindows(ConsoleWindow):
                     # console's to free.
                     self.open_filter_wizard(ASAN_OPTIONS="detect_leaks=0")
                     self.console.process.send_signal(getattr(signal, name))
-                    self.assertEqual(self.console.wait_exit(20), 0, self.console.log())
+                    # A minute, not the quit's 10 s grace: a sanitized console on a busy machine takes long to
+                    # unwind, and the log lines below tell a clean quit from the grace's end.
+                    self.assertEqual(self.console.wait_exit(60), 0, self.console.log())
                     self.assertIn(f"Signal {getattr(signal, name).value}: quitting", self.console.log())
                     self.assertNotIn("did not end", self.console.log())
                     self.console.stop()
@@ -744,6 +747,8 @@ CONNECTION_HEIGHT = 28
 FROM_DAY_BUTTON = (345, 115)
 SECOND_MONDAY = (198, 257)
 CLOSE_BUTTON = (383, 317)
+# The audit filter window's list of events, from its top left corner.
+AUDIT_FILTER_EVENTS = (300, 74)
 # The active connections' link that blocks the checked connections, right of the search field; the
 # connection filter window's "Отменить" and "Частная сеть" from its bottom right corner.
 BLOCK_LINK_OFFSET = 100
@@ -875,10 +880,13 @@ class JournalsWalk(ConsoleWindow):
         # "Журналы" opens an auditor's group on the audit journal.
         self.click_navigation(2)
         self.shot("journal_audit_auditor", changed=True)
-        # Its filter window, closed by the window manager's close request.
+        # Its filter window, with the list of the events that the journal shows; closed by the window
+        # manager's close request.
         self.click_filter_button()
         audit_filter = self.wait_for_window("Фильтр журнала аудита")
         self.shot("journal_audit_filter", changed=True)
+        self.click_in_window(audit_filter, *AUDIT_FILTER_EVENTS)
+        self.shot("journal_audit_filter_events", changed=True)
         self.close_by_request(audit_filter)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
 

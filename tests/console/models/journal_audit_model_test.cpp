@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <functional>
 #include <string>
@@ -153,6 +154,28 @@ TEST_F(JournalAuditModelTest, InitiatorNamesAreReadOrEmptyOnFailure) {
     EXPECT_EQ(SentData(server, "journal_audit", "src_names"), std::vector<QJsonObject>{QJsonObject()});
     server.Answer("journal_audit", "src_names", {{"success", false}, {"error", "Permission denied"}});
     EXPECT_EQ(Outcome(model, &JournalAuditModel::getSrcNamesDone, [&] { model.getSrcNames(); }), QString());
+}
+
+// The same answer names the event types beside the initiators.
+TEST_F(JournalAuditModelTest, EventTypesAreReadInTheServersOrderOrEmptyOnFailure) {
+    JournalAuditModel model;
+    ASSERT_TRUE(WaitLoaded(model));
+    const auto eventsTold = [&] {
+        QSignalSpy told(&model, &JournalAuditModel::getSrcNamesDone);
+        model.getSrcNames();
+        return told.wait(5000) ? told.takeFirst().at(1).toString() : QString::fromLatin1(kNoOutcome);
+    };
+    server.Answer("journal_audit", "src_names",
+                  {{"success", true},
+                   {"names", QJsonArray{"Система"}},
+                   {"events", QJsonArray{QJsonObject{{"id", 7}, {"desc", "Вход пользователя в систему"}},
+                                         QJsonObject{{"id", 51}, {"desc", "Правила применены"}}}}});
+    EXPECT_EQ(QJsonDocument::fromJson(eventsTold().toUtf8()).array(),
+              (QJsonArray{QJsonObject{{"code", 7}, {"text", "Вход пользователя в систему"}},
+                          QJsonObject{{"code", 51}, {"text", "Правила применены"}}}));
+    EXPECT_EQ(SentData(server, "journal_audit", "src_names"), std::vector<QJsonObject>{QJsonObject()});
+    server.Answer("journal_audit", "src_names", {{"success", false}, {"error", "Internal error."}});
+    EXPECT_EQ(eventsTold(), QString());
 }
 
 TEST(JournalAuditModelTimeTest, ATimeOfDayIsValidatedWholeText) {

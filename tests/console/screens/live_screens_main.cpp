@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include "console_start.h"
 #include "qml_types.h"
 #include "screen_warning_gate.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
+    console_start::LoadQtTranslations(application);
     qml_types::RegisterQmlTypes();
 
     LiveSetup setup;

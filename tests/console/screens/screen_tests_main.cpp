@@ -8,6 +8,7 @@
 #include <QtQml>
 #include <QtQuickTest>
 
+#include "console_start.h"
 #include "double_types.h"
 #include "offscreen_leaks.h"
 #include "qml_types.h"
@@ -17,9 +18,10 @@
 int main(int argc, char** argv) {
     ScreenWarningGate* gate = ScreenWarningGate::InstallForOffscreenRun();
 
-    // The console's own application object: its message boxes are the same as in the program.
+    // The console's own application object, speaking Qt's texts in Russian as the program does.
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
+    console_start::LoadQtTranslations(application);
     double_types::RegisterDoubles(qml_types::kModule);
     qmlRegisterType<WindowPlacement>(qml_types::kModule, qml_types::kMajorVersion, qml_types::kMinorVersion,
                                      "WindowPlacement");

@@ -15,7 +15,7 @@ LiveTestCase {
         var expert = openExpertConsole()
         click(expert, "navigation.journals")
         click(expert, "navigation.traffic")
-        var page = item(expert, "expert.page0")
+        var page = item(expert, "page.traffic")
         tryVerify(function() { return page.visible })
         return page
     }
@@ -63,7 +63,7 @@ LiveTestCase {
         tryVerify(function() { return !window.visible }, 5000, "the window closed: the filter was made")
 
         // The protected network's filters page lists it, made and applied already: nothing is left staged.
-        var filters = item(screenOf(mainWindow), "expert.page3")
+        var filters = item(screenOf(mainWindow), "page.filtersProtected")
         tryVerify(function() { return !filters.userModelRef.busy && filters.userModelRef.rowCount() === 1 }, 10000,
                   "the filter listed")
         verify(!filters.userModelRef.isModify())

@@ -15,7 +15,7 @@ LiveTestCase {
         var expert = openExpertConsole()
         click(expert, "navigation.filters")
         click(expert, mode === 1 ? "navigation.filtersPrivate" : "navigation.filtersProtected")
-        var page = item(expert, mode === 1 ? "expert.page2" : "expert.page3")
+        var page = item(expert, mode === 1 ? "page.filtersPrivate" : "page.filtersProtected")
         tryVerify(function() { return page.visible })
         tryVerify(function() { return !page.userModelRef.busy }, 10000, "the filters listed")
         return page
@@ -26,7 +26,7 @@ LiveTestCase {
     function makeFilter(mode, name, action, protocolBook) {
         var page = openFilters(mode)
         click(page, "filters.create")
-        var wizard = page.createNewFiletrDialog
+        var wizard = page.createNewFilterDialog
         tryVerify(function() { return wizard.visible })
         var steps = wizard.contentItem
         item(steps, "filterWizard.name").text = name
@@ -56,7 +56,7 @@ LiveTestCase {
         var expert = openExpertConsole()
         click(expert, "navigation.books")
         click(expert, "navigation.addresses")
-        var page = item(expert, "expert.page10")
+        var page = item(expert, "page.addresses")
         tryVerify(function() { return page.visible })
         click(page, "addresses.create")
         var wizard = page.wizard

@@ -157,6 +157,7 @@ TEST_F(JournalAudit, AFailedReadIsAuditedAndAnswered) {
     c.files.Exec("DROP TABLE audit_event_category");
     const int mark = AuditMark();
     EXPECT_EQ(Exec("list"), Failure("Internal error."));
+    EXPECT_EQ(Exec("src_names"), Failure("Internal error."));
     EXPECT_EQ(Exec("last_selftest"),
               Success({{"result", false}, {"time", ""}, {"integrity", true}, {"ravlo_status", false}}));
     EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"27 " + std::to_string(admin.id) + " Система "});
@@ -189,8 +190,27 @@ TEST_F(JournalAudit, LastSelftestReportsTheNewestTestTheJournalAndTheAgent) {
     }
 }
 
-TEST_F(JournalAudit, SourceNamesAndUnknownActions) {
-    EXPECT_EQ(Exec("src_names"), Success({{"names", QJsonArray{"Система", "Имя admin", "Имя audit"}}}));
+// The filter window's choices: who acted, and every event type that the journal can show a row of, by the
+// text it shows, the shipped types 50 and 51 among them.
+TEST_F(JournalAudit, SourceNamesOfferTheInitiatorsAndTheEventTypesTheJournalShows) {
+    c.files.Exec(
+        "INSERT INTO audit_event_type (id, strid, desc, result, category) VALUES "
+        "(60, 'no_category', 'Без категории', 1, 99)");
+    const QJsonObject answer = Exec("src_names");
+    EXPECT_EQ(answer.value("success"), QJsonValue(true));
+    EXPECT_EQ(answer.value("names"), QJsonValue(QJsonArray{"Система", "Имя admin", "Имя audit"}));
+    std::string offered;
+    for (const QJsonValue& event : answer.value("events").toArray()) {
+        const QJsonObject type = event.toObject();
+        offered += (offered.empty() ? "" : "|") + std::to_string(type.value("id").toInt()) + "=" +
+                   type.value("desc").toString().toStdString();
+    }
+    EXPECT_EQ(offered, c.files.Scalar("SELECT group_concat(id || '=' || desc, '|') FROM "
+                                      "(SELECT id, desc FROM audit_event_type WHERE id <> 60 ORDER BY id)"));
+    EXPECT_NE(offered.find("50=Правила не применены|51=Правила применены"), std::string::npos) << offered;
+}
+
+TEST_F(JournalAudit, UnknownActions) {
     EXPECT_EQ(Exec(""), Failure("Wrong request. Not exists 'action'."));
     EXPECT_EQ(Exec("List"), Failure("Query is wrong: List"));
 }

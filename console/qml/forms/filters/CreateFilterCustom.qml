@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "../.."
@@ -251,13 +250,11 @@ Window {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "filterCustom.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Создание фильтра"
-        standardButtons: StandardButton.Ok
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import "../.."
 import "../misc"
 
@@ -260,24 +259,20 @@ WizardWindow {
         visible: wizard.step === 4
     }
 
-    MessageDialog {
+    MessageBox {
         id: duplicate
 
         objectName: "filterWizard.duplicate"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Создание фильтра"
         text: "Фильтр с таким именем уже существует"
-        standardButtons: StandardButton.Ok
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "filterWizard.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Создание фильтра"
-        standardButtons: StandardButton.Ok
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import "../.."
 import "../misc"
 
@@ -191,13 +190,11 @@ WizardWindow {
         visible: hidePort.step === 1
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: "hidePort.failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Скрытие портов"
-        standardButtons: StandardButton.Ok
     }
 }

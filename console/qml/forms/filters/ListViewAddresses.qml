@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.2
 import "../.."
 import "../misc"
 
@@ -109,13 +108,11 @@ Item {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: addressList.name + ".failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Добавление адреса"
-        standardButtons: StandardButton.Ok
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import "../.."
 
 // A page of reference books of one kind: the search, the tool bar, the books with their composition, the
@@ -335,12 +334,10 @@ Item {
         visible: bookPage.formShown
     }
 
-    MessageDialog {
+    MessageBox {
         id: failure
 
         objectName: bookPage.name + ".failure"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
-        standardButtons: StandardButton.Ok
+        critical: true
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.2
 import "../.."
 
 // The wizard that makes a reference book in three steps: its name; its content; its exceptions. The lists
@@ -111,14 +110,12 @@ WizardWindow {
         }
     }
 
-    MessageDialog {
+    MessageBox {
         id: duplicate
 
         objectName: bookWizard.name + ".duplicate"
-        modality: Qt.WindowModal
-        icon: StandardIcon.Critical
+        critical: true
         title: "Создание справочника"
         text: "Справочник с таким именем уже существует"
-        standardButtons: StandardButton.Ok
     }
 }

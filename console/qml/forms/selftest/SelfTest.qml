@@ -36,22 +36,13 @@ Item {
         id: selfTestPage
     }
 
-    HeaderControl {
-        id: header
+    JournalHead {
+        id: head
 
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: Theme.margin
         text: "Журнал самотестирования"
-    }
-
-    Row {
-        id: tools
-
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.margins: Theme.margin
         spacing: Theme.margin
 
         ActionLink {
@@ -86,7 +77,7 @@ Item {
         id: failure
 
         objectName: "selfTest.error"
-        anchors.top: tools.bottom
+        anchors.top: head.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
@@ -98,7 +89,7 @@ Item {
     }
 
     Column {
-        anchors.top: failure.visible ? failure.bottom : tools.bottom
+        anchors.top: failure.visible ? failure.bottom : head.bottom
         anchors.left: parent.left
         anchors.margins: Theme.margin
         spacing: Theme.margin

@@ -2,7 +2,8 @@
 
 #include "double_table_model.h"
 
-// The answer scripted for getSrcNames is what getSrcNamesDone tells, from the event loop.
+// The answer scripted for getSrcNames is what getSrcNamesDone tells as the initiators, from the event loop;
+// that scripted for "getSrcNames.events" is what it tells as the event types.
 class JournalAuditModelDouble : public DoubleTableModel {
     Q_OBJECT
     Q_PROPERTY(int mask READ getMask WRITE setMask)
@@ -27,7 +28,8 @@ class JournalAuditModelDouble : public DoubleTableModel {
     Q_INVOKABLE void setSortDirection(int dir) { recorder_.Call("setSortDirection", {dir}); }
     Q_INVOKABLE void getSrcNames() {
         const QString names = recorder_.Call<QString>("getSrcNames");
-        recorder_.Later([this, names] { emit getSrcNamesDone(names); });
+        const QString events = recorder_.Read<QString>("getSrcNames.events");
+        recorder_.Later([this, names, events] { emit getSrcNamesDone(names, events); });
     }
     Q_INVOKABLE int getAuditMask() const { return recorder_.Call<int>("getAuditMask"); }
     Q_INVOKABLE bool validateTime(const QString& timeStr) const {
@@ -42,7 +44,7 @@ class JournalAuditModelDouble : public DoubleTableModel {
   signals:
     void busyChanged();
     void lastErrorChanged();
-    void getSrcNamesDone(const QString& names);
+    void getSrcNamesDone(const QString& names, const QString& events);
 
   private:
     int mask_ = 0;

@@ -91,6 +91,16 @@ TestCase {
         return item(window, "main.loader").item
     }
 
+    // The objectNames of the expert console's pages that are shown: one, the page switch's.
+    function shownPages(expert) {
+        var shown = []
+        var all = item(expert, "expert.pages").children
+        for (var i = 0; i < all.length; ++i)
+            if (all[i].visible)
+                shown.push(all[i].objectName)
+        return shown
+    }
+
     function waitForScreen(window, name) {
         tryVerify(function() {
             var screen = screenOf(window)

@@ -21,7 +21,7 @@ ScreenTestCase {
         var window = openExpertConsole(1)
         click(screenOf(window), "navigation.journals")
         click(screenOf(window), "navigation.connections")
-        var page = item(screenOf(window), "expert.page14")
+        var page = item(screenOf(window), "page.connections")
         verify(page.visible)
         // The list makes its rows anew while the page settles: a row is looked for once the same one has been
         // shown twice over.

@@ -10,9 +10,9 @@ ScreenTestCase {
     name: "Books"
 
     readonly property var pages: ({
-        "protocols": { "page": "expert.page9", "entry": "navigation.protocols", "model": "BookRefProtocolModel" },
-        "addresses": { "page": "expert.page10", "entry": "navigation.addresses", "model": "BookRefAddressModel" },
-        "timetables": { "page": "expert.page11", "entry": "navigation.timetables", "model": "BookRefTimetableModel" }
+        "protocols": { "page": "page.protocols", "entry": "navigation.protocols", "model": "BookRefProtocolModel" },
+        "addresses": { "page": "page.addresses", "entry": "navigation.addresses", "model": "BookRefAddressModel" },
+        "timetables": { "page": "page.timetables", "entry": "navigation.timetables", "model": "BookRefTimetableModel" }
     })
 
     function ipv4Number(text) {
@@ -112,6 +112,8 @@ ScreenTestCase {
               value: "10.0.0.1" },
             { tag: "subnet", form: "ipv4", kind: 0, clicks: ["subnet"], inputs: { "subnetAddress": "10.1.0.0" },
               value: "10.1.0.0/24" },
+            { tag: "subnet /16", form: "ipv4", kind: 0, clicks: ["subnet", "prefix.field", "prefix.entry1"],
+              inputs: { "subnetAddress": "10.1.0.0" }, value: "10.1.0.0/16" },
             { tag: "subnet without address", form: "ipv4", kind: 0, clicks: ["subnet"], inputs: {},
               red: ["subnetAddress"] },
             { tag: "range", form: "ipv4", kind: 0, clicks: ["range"],

@@ -18,15 +18,6 @@ ScreenTestCase {
         return item(screenOf(window), "expert.pages")
     }
 
-    function shownPages(window) {
-        var shown = []
-        var all = pages(window).children
-        for (var i = 0; i < all.length; ++i)
-            if (all[i].visible)
-                shown.push(all[i].objectName)
-        return shown
-    }
-
     // Whether the entry does something: disabled entries are shown greyed and do nothing.
     function enabledEntries(window) {
         var enabled = []
@@ -39,23 +30,28 @@ ScreenTestCase {
     function test_the_security_modes_page_is_shown_first() {
         var window = openExpertConsole(1)
         compare(pages(window).currentIndex, 8)
-        compare(shownPages(window), ["expert.page8"])
+        compare(shownPages(screenOf(window)), ["page.monitoring"])
         compare(item(screenOf(window), "topBar.user").text, "Иван Петров (Администратор)")
     }
 
+    // The pages name each other and are shown by their index in the page switch.
     function test_every_page_is_made_once_with_the_console() {
         var window = openExpertConsole(1)
         var expected = [
-            ["expert.page0", "Журнал трафика"], ["expert.page1", "Фильтры режима публичная сеть"],
-            ["expert.page2", "Фильтры режима частная сеть"], ["expert.page3", "Фильтры режима защищенная сеть"],
-            ["expert.page4", "Учетные записи"], ["expert.page5", "Журнал аудита"], ["expert.page6", "Настройки"],
-            ["expert.page8", "Режим доступа"], ["expert.page9", "Справочник сетевых протоколов"],
-            ["expert.page10", "Справочники сетевых адресов"], ["expert.page11", "Справочники расписаний"],
-            ["expert.page13", "Журнал самотестирования"], ["expert.page14", "Активные соединения"]
+            [0, "page.traffic", "Журнал трафика"], [1, "page.filtersPublic", "Фильтры режима публичная сеть"],
+            [2, "page.filtersPrivate", "Фильтры режима частная сеть"],
+            [3, "page.filtersProtected", "Фильтры режима защищенная сеть"], [4, "page.users", "Учетные записи"],
+            [5, "page.audit", "Журнал аудита"], [6, "page.settings", "Настройки"],
+            [8, "page.monitoring", "Режим доступа"], [9, "page.protocols", "Справочник сетевых протоколов"],
+            [10, "page.addresses", "Справочники сетевых адресов"], [11, "page.timetables", "Справочники расписаний"],
+            [13, "page.selfTest", "Журнал самотестирования"], [14, "page.connections", "Активные соединения"]
         ]
         compare(pages(window).children.length, expected.length)
-        for (var i = 0; i < expected.length; ++i)
-            compare(item(item(pages(window), expected[i][0]), "header.text").text, expected[i][1])
+        for (var i = 0; i < expected.length; ++i) {
+            compare(item(item(pages(window), expected[i][1]), "header.text").text, expected[i][2])
+            pages(window).currentIndex = expected[i][0]
+            compare(shownPages(screenOf(window)), [expected[i][1]])
+        }
     }
 
     function test_the_navigation_offers_what_the_role_may_use_data() {
@@ -73,31 +69,61 @@ ScreenTestCase {
         compare(enabledEntries(window), expected)
     }
 
+    // A user cannot reach the expert console (the simple console refuses); the navigation still greys
+    // for a user what a user may not open.
+    function test_each_role_opens_exactly_its_pages_data() {
+        var everyone = ["page.monitoring", "page.filtersPublic", "page.filtersPrivate", "page.filtersProtected",
+                        "page.connections", "page.traffic", "page.users"]
+        return [
+            { tag: "administrator", role: 1,
+              pages: everyone.concat(["page.audit", "page.selfTest", "page.protocols", "page.addresses",
+                                      "page.timetables", "page.settings"]) },
+            { tag: "user", role: 2, pages: everyone },
+            { tag: "auditor", role: 4, pages: everyone.concat(["page.audit"]) }
+        ]
+    }
+
+    function test_each_role_opens_exactly_its_pages(data) {
+        setUser(data.role)
+        var expert = loadScreen("qrc:/MainView.qml")
+        var opened = []
+        for (var i = 0; i < entries.length; ++i) {
+            // Hidden: the entries of a group that the role may not open.
+            if (entries[i] === "expert.exit" || !item(expert, entries[i]).visible)
+                continue
+            click(expert, entries[i])
+            var shown = shownPages(expert)[0]
+            if (opened.indexOf(shown) < 0)
+                opened.push(shown)
+        }
+        compare(opened.sort(), data.pages.sort())
+    }
+
     function test_an_entry_shows_its_page_and_reloads_it_data() {
         return [
-            { tag: "control panel", path: ["navigation.monitoring"], page: 8, reload: "" },
-            { tag: "filters", path: ["navigation.filters"], page: 1, reload: "" },
-            { tag: "public filters", path: ["navigation.filters", "navigation.filtersPublic"], page: 1, reload: "" },
-            { tag: "private filters", path: ["navigation.filters", "navigation.filtersPrivate"], page: 2, reload: "" },
-            { tag: "protected filters", path: ["navigation.filters", "navigation.filtersProtected"], page: 3,
+            { tag: "control panel", path: ["navigation.monitoring"], page: "monitoring", reload: "" },
+            { tag: "filters", path: ["navigation.filters"], page: "filtersPublic", reload: "" },
+            { tag: "public filters", path: ["navigation.filters", "navigation.filtersPublic"], page: "filtersPublic", reload: "" },
+            { tag: "private filters", path: ["navigation.filters", "navigation.filtersPrivate"], page: "filtersPrivate", reload: "" },
+            { tag: "protected filters", path: ["navigation.filters", "navigation.filtersProtected"], page: "filtersProtected",
               reload: "" },
-            { tag: "journals", path: ["navigation.journals"], page: 0, reload: "JournalModel.updateData" },
-            { tag: "connections", path: ["navigation.journals", "navigation.connections"], page: 14,
+            { tag: "journals", path: ["navigation.journals"], page: "traffic", reload: "JournalModel.updateData" },
+            { tag: "connections", path: ["navigation.journals", "navigation.connections"], page: "connections",
               reload: "ApplicationsModel.updateModel" },
-            { tag: "traffic", path: ["navigation.journals", "navigation.traffic"], page: 0,
+            { tag: "traffic", path: ["navigation.journals", "navigation.traffic"], page: "traffic",
               reload: "JournalModel.updateData" },
-            { tag: "audit", path: ["navigation.journals", "navigation.audit"], page: 5,
+            { tag: "audit", path: ["navigation.journals", "navigation.audit"], page: "audit",
               reload: "JournalAuditModel.updateData" },
-            { tag: "self-test", path: ["navigation.journals", "navigation.selfTest"], page: 13, reload: "" },
-            { tag: "books", path: ["navigation.books"], page: 9, reload: "BookRefProtocolModel.refresh" },
-            { tag: "protocols", path: ["navigation.books", "navigation.protocols"], page: 9,
+            { tag: "self-test", path: ["navigation.journals", "navigation.selfTest"], page: "selfTest", reload: "" },
+            { tag: "books", path: ["navigation.books"], page: "protocols", reload: "BookRefProtocolModel.refresh" },
+            { tag: "protocols", path: ["navigation.books", "navigation.protocols"], page: "protocols",
               reload: "BookRefProtocolModel.refresh" },
-            { tag: "addresses", path: ["navigation.books", "navigation.addresses"], page: 10,
+            { tag: "addresses", path: ["navigation.books", "navigation.addresses"], page: "addresses",
               reload: "BookRefAddressModel.pokeModel" },
-            { tag: "timetables", path: ["navigation.books", "navigation.timetables"], page: 11,
+            { tag: "timetables", path: ["navigation.books", "navigation.timetables"], page: "timetables",
               reload: "BookRefTimetableModel.pokeModel" },
-            { tag: "accounts", path: ["navigation.users"], page: 4, reload: "UsersModel.updateData" },
-            { tag: "settings", path: ["expert.settings"], page: 6, reload: "" }
+            { tag: "accounts", path: ["navigation.users"], page: "users", reload: "UsersModel.updateData" },
+            { tag: "settings", path: ["expert.settings"], page: "settings", reload: "" }
         ]
     }
 
@@ -107,8 +133,7 @@ ScreenTestCase {
             Doubles.clearCalls()
             click(screenOf(window), data.path[i])
         }
-        compare(pages(window).currentIndex, data.page)
-        compare(shownPages(window), ["expert.page" + data.page])
+        compare(shownPages(screenOf(window)), ["page." + data.page])
         if (data.reload !== "")
             compare(Doubles.count(data.reload), 1, data.reload)
     }
@@ -132,7 +157,7 @@ ScreenTestCase {
         var window = openExpertConsole(4)
         Doubles.clearCalls()
         click(screenOf(window), "navigation.journals")
-        compare(pages(window).currentIndex, 5)
+        compare(shownPages(screenOf(window)), ["page.audit"])
         compare(Doubles.count("JournalAuditModel.updateData"), 1)
         compare(Doubles.count("JournalModel.updateData"), 0)
     }
@@ -141,7 +166,7 @@ ScreenTestCase {
         var window = openExpertConsole(4)
         click(screenOf(window), "navigation.books")
         click(screenOf(window), "expert.settings")
-        compare(pages(window).currentIndex, 8)
+        compare(shownPages(screenOf(window)), ["page.monitoring"])
         verify(!item(screenOf(window), "navigation.protocols").visible)
     }
 

@@ -25,7 +25,7 @@ ScreenTestCase {
             "filtersPagePrivateAlias": pages.filtersPagePrivateAlias,
             "userFilters": pages.userFilters
         }
-        referenceBookTimetables = { "referencesBooksModel": item(screenOf(window), "expert.page11").referencesBooksModel }
+        referenceBookTimetables = { "referencesBooksModel": item(screenOf(window), "page.timetables").referencesBooksModel }
         var made = make(url, properties)
         made.show()
         tryVerify(function() { return made.visible })

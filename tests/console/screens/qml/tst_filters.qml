@@ -8,7 +8,7 @@ ScreenTestCase {
     name: "Filters"
 
     // The page of each mode and the navigation entry that shows it.
-    readonly property var pageOfMode: ["expert.page1", "expert.page2", "expert.page3"]
+    readonly property var pageOfMode: ["page.filtersPublic", "page.filtersPrivate", "page.filtersProtected"]
     readonly property var entryOfMode: ["navigation.filtersPublic", "navigation.filtersPrivate",
                                         "navigation.filtersProtected"]
 
@@ -366,7 +366,7 @@ ScreenTestCase {
         Doubles.answer("BookRefTimetableModel.rows", [{ "idRef": 5, "nameRef": "Будни", "valueRef": "пн-пт" }])
         var page = openFilters(mode)
         click(page, "filters.create")
-        var wizard = page.createNewFiletrDialog
+        var wizard = page.createNewFilterDialog
         tryVerify(function() { return wizard.visible }, 5000, "the wizard is shown")
         return wizard
     }
@@ -503,7 +503,7 @@ ScreenTestCase {
         var page = openFilters(1)
         Doubles.answer("UserInfo.userRole", data.role)
         click(page, "filters.create")
-        var wizard = page.createNewFiletrDialog
+        var wizard = page.createNewFilterDialog
         tryVerify(function() { return wizard.visible })
         item(wizard, "filterWizard.name").text = "SSH"
         click(wizard, "filterWizard.next")

@@ -17,6 +17,12 @@ ScreenTestCase {
           tdesc: "Изменён сетевой режим - Частная сеть", res: true, arg: "Частная сеть" }
     ]
 
+    // The event types as the server names them, with codes apart from their places.
+    readonly property var eventTypes: [
+        { code: 7, text: "Вход пользователя в систему" }, { code: 9, text: "Изменён сетевой режим" },
+        { code: 51, text: "Правила применены" }
+    ]
+
     // The audit page, once it shows `listed` (the rows above when not given).
     function openJournal(listed) {
         listed = listed || rows
@@ -24,7 +30,7 @@ ScreenTestCase {
         var window = openExpertConsole(4)
         click(screenOf(window), "navigation.journals")
         click(screenOf(window), "navigation.audit")
-        var page = item(screenOf(window), "expert.page5")
+        var page = item(screenOf(window), "page.audit")
         verify(page.visible)
         // The list makes its rows anew while the page settles: a row is looked for once the same one has been
         // shown twice over.
@@ -143,12 +149,13 @@ ScreenTestCase {
         compare(list.currentIndex, 2)
     }
 
-    function openFilter(page, names) {
+    function openFilter(page, names, types) {
         Doubles.answer("JournalAuditModel.getSrcNames", names)
+        Doubles.answer("JournalAuditModel.getSrcNames.events", types === undefined ? JSON.stringify(eventTypes) : types)
         click(page, "audit.filterButton")
         var filter = item(page, "audit.filter")
         tryVerify(function() { return filter.visible }, 5000, "the filter window")
-        // It opens at once; the names come when the server tells them.
+        // It opens at once; the names and the events come when the server tells them.
         var offered = ["Все"]
         try {
             offered = offered.concat(JSON.parse(names))
@@ -166,33 +173,44 @@ ScreenTestCase {
         var filter = openFilter(page, "[\"Система\", \"Иван Петров\"]")
         compare(item(filter, "audit.filter.names").model, ["Все", "Система", "Иван Петров"])
         var events = item(filter, "audit.filter.choices")
-        compare(events.model.length, 50)
-        compare([events.model[0], events.model[9], events.model[49]],
-                ["Любое", "Смена режима работы WD", "Запуск выполнения функций аудита"])
+        compare(events.model, ["Любое", "Вход пользователя в систему", "Изменён сетевой режим", "Правила применены"])
         click(filter, "audit.filter.names.field")
         // A list's rows are no children of the window itself: they are looked for among its items.
         tryVerify(function() { return findChild(filter.contentItem, "audit.filter.names.entry2") !== null }, 5000,
                   "the names")
         click(filter.contentItem, "audit.filter.names.entry2")
-        events.currentIndex = 9
+        click(filter, "audit.filter.choices.field")
+        tryVerify(function() { return findChild(filter.contentItem, "audit.filter.choices.entry3") !== null }, 5000,
+                  "the events")
+        click(filter.contentItem, "audit.filter.choices.entry3")
         item(filter, "audit.filter.fromDate").loseFocus(new Date(2024, 11, 12))
         item(filter, "audit.filter.toDate").loseFocus(new Date(2024, 11, 13, 0, 30))
         click(filter, "audit.filter.apply")
         compare(Doubles.calls("JournalAuditModel.setFilterAudit"),
-                [["Иван Петров", 9, "2024-12-12 00:00:00", "2024-12-13 23:59:59"]])
+                [["Иван Петров", 51, "2024-12-12 00:00:00", "2024-12-13 23:59:59"]])
         verify(!filter.visible)
 
-        // Opened again: the initiator chosen stays chosen while it is offered.
-        filter = openFilter(page, "[\"Иван Петров\"]")
+        // Opened again: the initiator and the event chosen stay chosen while they are offered.
+        filter = openFilter(page, "[\"Иван Петров\"]", JSON.stringify([eventTypes[2]]))
         compare(item(filter, "audit.filter.names").currentText, "Иван Петров")
-        filter.close()
+        compare(item(filter, "audit.filter.choices").currentText, "Правила применены")
+        click(filter, "audit.filter.apply")
+        compare(Doubles.calls("JournalAuditModel.setFilterAudit")[1][1], 51)
+    }
+
+    function test_the_filter_offers_any_event_alone_when_the_types_cannot_be_read() {
+        var page = openJournal()
+        var filter = openFilter(page, "[]", "")
+        compare(item(filter, "audit.filter.choices").model, ["Любое"])
+        click(filter, "audit.filter.apply")
+        compare(Doubles.calls("JournalAuditModel.setFilterAudit")[0][1], 0)
     }
 
     function test_the_reset_clears_the_filter_at_once_and_leaves_the_window_open() {
         var page = openJournal()
         var filter = openFilter(page, "[\"Система\"]")
         item(filter, "audit.filter.names").currentIndex = 1
-        item(filter, "audit.filter.choices").currentIndex = 12
+        item(filter, "audit.filter.choices").currentIndex = 2
         Doubles.clearCalls()
         click(filter, "audit.filter.reset")
         compare(Doubles.journal(), ["JournalAuditModel.resetFilter"])

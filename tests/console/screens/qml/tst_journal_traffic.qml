@@ -29,7 +29,7 @@ ScreenTestCase {
         Doubles.answer("JournalModel.rows", rows)
         var window = openExpertConsole(1)
         click(screenOf(window), "navigation.journals")
-        var page = item(screenOf(window), "expert.page0")
+        var page = item(screenOf(window), "page.traffic")
         // The list makes its rows anew while the page settles: a row is looked for once the same one has been
         // shown twice over.
         var list = item(page, "journal.list")
@@ -301,7 +301,17 @@ ScreenTestCase {
         verify(!item(filter, "journal.filter.names.list").visible)
         var choices = item(filter, "journal.filter.choices")
         compare(choices.model, ["Любое", "Блокирует", "Уведомляет", "Разрешает"])
-        choices.currentIndex = 2
+        // The two lists take turns: opening one closes the other.
+        click(filter, "journal.filter.choices.field")
+        click(filter, "journal.filter.names.field")
+        verify(!item(filter, "journal.filter.choices.list").visible)
+        click(filter, "journal.filter.names.field")
+        click(filter, "journal.filter.choices.field")
+        tryVerify(function() { return findChild(filter.contentItem, "journal.filter.choices.entry2") !== null }, 5000,
+                  "the choices")
+        click(filter.contentItem, "journal.filter.choices.entry2")
+        compare(choices.currentText, "Уведомляет")
+        verify(!item(filter, "journal.filter.choices.list").visible)
 
         // A day at its local midnight is the day before in UTC, here.
         item(filter, "journal.filter.fromDate").loseFocus(new Date(2024, 11, 1))

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.2
 import QtTest 1.2
 import ScreenTest 1.0
 
@@ -11,11 +10,12 @@ ScreenTestCase {
 
     function openPage(role) {
         var window = openExpertConsole(role)
-        return item(screenOf(window), "expert.page8")
+        return item(screenOf(window), "page.monitoring")
     }
 
-    function pages(page) {
-        return item(page.parent.parent, "expert.pages")
+    // The expert console that holds the page.
+    function expertOf(page) {
+        return page.parent.parent
     }
 
     // The file dialogs' URLs become the paths that SettingsInfo makes of them.
@@ -63,9 +63,10 @@ ScreenTestCase {
     // Only the modes with filters of their own have a page for the settings image to open.
     function test_the_settings_image_shows_where_it_opens_filters_data() {
         return [
-            { tag: "public", mode: 0, page: 1 }, { tag: "private", mode: 1, page: 2 },
-            { tag: "protected", mode: 2, page: 3 }, { tag: "off", mode: 3, page: -1 },
-            { tag: "blocked", mode: 4, page: -1 }
+            { tag: "public", mode: 0, page: "page.filtersPublic" },
+            { tag: "private", mode: 1, page: "page.filtersPrivate" },
+            { tag: "protected", mode: 2, page: "page.filtersProtected" }, { tag: "off", mode: 3, page: "" },
+            { tag: "blocked", mode: 4, page: "" }
         ]
     }
 
@@ -76,11 +77,11 @@ ScreenTestCase {
         var settings = item(tile, "modeTile.settings")
         mouseMove(tile, tile.width / 2, tile.height / 2)
         tryVerify(function() { return tile.hovered })
-        compare(settings.visible, data.page >= 0)
-        if (data.page < 0)
+        compare(settings.visible, data.page !== "")
+        if (data.page === "")
             return
         mouseClick(settings)
-        compare(pages(page).currentIndex, data.page)
+        compare(shownPages(expertOf(page)), [data.page])
     }
 
     function test_another_mode_is_sent_and_shown_in_the_footer() {
@@ -88,7 +89,7 @@ ScreenTestCase {
         Doubles.answer("SettingsInfo.getNetMode", function() { return mode })
         Doubles.answer("SettingsInfo.setNetMode", function(args) { mode = args[0]; return "" })
         var window = openExpertConsole(1)
-        var page = item(screenOf(window), "expert.page8")
+        var page = item(screenOf(window), "page.monitoring")
         tryVerify(function() { return item(page, "modeTiles.mode1").isActive }, 5000, "the mode in force")
         click(page, "modeTiles.mode1")
         compare(Doubles.count("SettingsInfo.setNetMode"), 0, "the mode in force sends nothing")
@@ -116,10 +117,10 @@ ScreenTestCase {
 
     function test_an_export_says_how_it_ended_data() {
         return [
-            { tag: "done", done: true, text: "Выгрузка настроек выполнена успешно", icon: StandardIcon.Information,
+            { tag: "done", done: true, text: "Выгрузка настроек выполнена успешно", critical: false,
               reason: "" },
             { tag: "refused", done: false, text: "Выгрузка настроек выполнена с ошибкой",
-              icon: StandardIcon.Critical, reason: "Wrong file path." }
+              critical: true, reason: "Wrong file path." }
         ]
     }
 
@@ -131,17 +132,17 @@ ScreenTestCase {
         compare(Doubles.calls("SettingsInfo.uploadGlobalSettings"), [["/home/anna/real/wardline.json"]])
         var result = item(page, "securityModes.result")
         tryVerify(function() { return result.visible }, 5000)
-        compare([result.title, result.text, result.icon, result.informativeText],
-                ["Выгрузка настроек", data.text, data.icon, data.reason])
+        compare([result.title, result.text, result.critical, result.informativeText],
+                ["Выгрузка настроек", data.text, data.critical, data.reason])
         compare(Doubles.count("RulesModel.updateData"), 0, "an export changes nothing here")
     }
 
     function test_an_import_shows_what_the_server_holds_however_it_ended_data() {
         return [
-            { tag: "done", done: true, text: "Загрузка настроек выполнена успешно", icon: StandardIcon.Information,
+            { tag: "done", done: true, text: "Загрузка настроек выполнена успешно", critical: false,
               reason: "" },
             { tag: "refused", done: false, text: "Загрузка настроек выполнена с ошибкой",
-              icon: StandardIcon.Critical, reason: "File not read" }
+              critical: true, reason: "File not read" }
         ]
     }
 
@@ -154,7 +155,7 @@ ScreenTestCase {
             return data.reason
         })
         var window = openExpertConsole(1)
-        var page = item(screenOf(window), "expert.page8")
+        var page = item(screenOf(window), "page.monitoring")
         Doubles.clearCalls()
         page.importFrom("file:///home/anna/link/wardline.json")
         compare(Doubles.calls("SettingsInfo.downloadGlobalSettings"), [["/home/anna/real/wardline.json"]])
@@ -166,27 +167,29 @@ ScreenTestCase {
         compare(Doubles.count("BookRefTimetableModel.updateData"), 1)
         tryVerify(function() { return item(page, "modeTiles.mode3").isActive }, 5000, "the mode that the import brought")
         compare(item(screenOf(window), "expert.footerText").text, "Отключен")
-        compare([result.title, result.text, result.icon, result.informativeText],
-                ["Загрузка настроек", data.text, data.icon, data.reason])
+        compare([result.title, result.text, result.critical, result.informativeText],
+                ["Загрузка настроек", data.text, data.critical, data.reason])
     }
 
     function test_the_connection_tasks_open_their_pages_data() {
         return [
-            { tag: "active connections", task: "connections", page: 14, wizard: false },
-            { tag: "allow a connection", task: "allow", page: 2, wizard: true, chosen: "filterWizard.allow" },
-            { tag: "block a connection", task: "block", page: 2, wizard: true, chosen: "filterWizard.block" }
+            { tag: "active connections", task: "connections", page: "page.connections", wizard: false },
+            { tag: "allow a connection", task: "allow", page: "page.filtersPrivate", wizard: true,
+              chosen: "filterWizard.allow" },
+            { tag: "block a connection", task: "block", page: "page.filtersPrivate", wizard: true,
+              chosen: "filterWizard.block" }
         ]
     }
 
     function test_the_connection_tasks_open_their_pages(data) {
         var window = openExpertConsole(1)
-        var page = item(screenOf(window), "expert.page8")
+        var page = item(screenOf(window), "page.monitoring")
         Doubles.clearCalls()
         click(page, "securityModes." + data.task)
         var stack = item(screenOf(window), "expert.pages")
-        compare(stack.currentIndex, data.page)
+        compare(shownPages(screenOf(window)), [data.page])
         if (data.wizard) {
-            var wizard = stack.filtersPageUserAlias.createNewFiletrDialog
+            var wizard = stack.filtersPageUserAlias.createNewFilterDialog
             tryCompare(wizard, "visible", true)
             verify(item(wizard.contentItem, data.chosen).checked, "the task chooses the wizard's action")
             wizard.close()

@@ -19,7 +19,7 @@ ScreenTestCase {
         var window = openExpertConsole(1)
         click(screenOf(window), "navigation.journals")
         click(screenOf(window), "navigation.selfTest")
-        var page = item(screenOf(window), "expert.page13")
+        var page = item(screenOf(window), "page.selfTest")
         verify(page.visible)
         return page
     }

@@ -24,7 +24,7 @@ ScreenTestCase {
     function openSettingsPage(role) {
         answerSettings()
         var window = openExpertConsole(role)
-        var page = item(screenOf(window), "expert.page6")
+        var page = item(screenOf(window), "page.settings")
         if (role === 1)
             click(screenOf(window), "expert.settings")
         // The smallest screen that the console is made for shows the whole form.

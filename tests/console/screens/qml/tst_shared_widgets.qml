@@ -2,8 +2,8 @@ import QtQuick 2.15
 import QtTest 1.2
 import ScreenTest 1.0
 
-// The widgets that several screens share: the heading, the two search fields, the list highlight and
-// the mode tile.
+// The widgets that several screens share: the heading, the two search fields, the list highlight, the
+// mode tile and the drop-down list.
 ScreenTestCase {
     name: "SharedWidgets"
 
@@ -126,5 +126,26 @@ ScreenTestCase {
         mouseMove(tile, 10, tile.height / 2)
         tryVerify(function() { return tile.hovered })
         verify(Qt.colorEqual(tile.color, "#e0e0e0"), "an active tile stays grey under the mouse")
+    }
+
+    function test_a_drop_down_says_a_pick_and_closes_and_greys_while_disabled() {
+        var dropDown = loadScreen("qrc:/DropDownList.qml", { objectName: "choice", model: ["24", "16", "8"] })
+        dropDown.width = 100
+        dropDown.height = 28
+        watch(dropDown, "activated")
+        click(dropDown, "choice.field")
+        verify(item(dropDown, "choice.list").visible)
+        tryVerify(function() { return findChild(dropDown, "choice.entry1") !== null }, 5000, "the entries")
+        click(dropDown, "choice.entry1")
+        compare([dropDown.currentText, spy.count, spy.signalArguments[0][0]], ["16", 1, 1])
+        verify(!item(dropDown, "choice.list").visible)
+
+        click(dropDown, "choice.field")
+        dropDown.enabled = false
+        verify(!dropDown.opened)
+        verify(!item(dropDown, "choice.list").visible)
+        verify(Qt.colorEqual(item(dropDown, "choice.field").color, "#efeff0"), "a disabled field is the panel's grey")
+        dropDown.enabled = true
+        verify(!item(dropDown, "choice.list").visible, "it opens again only when asked")
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import QtQuick.Dialogs 1.2
+import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import QtTest 1.2
 import ScreenTest 1.0
@@ -67,8 +67,10 @@ ScreenTestCase {
 
     function test_the_rights_box_logs_out_on_ok_and_keeps_the_console_on_cancel_data() {
         return [
-            { tag: "OK", button: StandardButton.Ok, screen: "login", logouts: 1 },
-            { tag: "Cancel", button: StandardButton.Cancel, screen: "simple", logouts: 0 }
+            { tag: "OK", button: Dialog.Ok, screen: "login", logouts: 1 },
+            { tag: "Cancel", button: Dialog.Cancel, screen: "simple", logouts: 0 },
+            { tag: "Return", key: Qt.Key_Return, screen: "login", logouts: 1 },
+            { tag: "Escape", key: Qt.Key_Escape, screen: "simple", logouts: 0 }
         ]
     }
 
@@ -76,12 +78,24 @@ ScreenTestCase {
         var window = openMainWindow()
         click(logIn(window, 2), "simple.expert")
         var dialog = item(window, "main.rightsDialog")
-        verify(dialog.visible)
+        tryCompare(dialog, "opened", true)
         Doubles.clearCalls()
-        dialog.click(data.button)
+        if (data.key)
+            keyClick(data.key)
+        else
+            mouseClick(dialog.standardButton(data.button))
         waitForScreen(window, data.screen)
         verify(!dialog.visible)
         compare(Doubles.count("UserInfo.logout"), data.logouts)
+    }
+
+    // Qt's own words on the buttons, in Russian as the screens are.
+    function test_the_rights_box_offers_ok_and_cancel_in_russian() {
+        var window = openMainWindow()
+        click(logIn(window, 2), "simple.expert")
+        var dialog = item(window, "main.rightsDialog")
+        verify(dialog.critical)
+        compare([dialog.standardButton(Dialog.Ok).text, dialog.standardButton(Dialog.Cancel).text], ["OK", "Отмена"])
     }
 
     function test_exit_logs_out_and_returns_to_the_login_screen() {
@@ -169,6 +183,7 @@ ScreenTestCase {
         verify(dialog.visible)
         compare(dialog.title, "Norvel Wardline")
         compare(dialog.text, "Консоль управления будет закрыта, но Norvel Wardline продолжит работать")
-        compare(dialog.standardButtons, StandardButton.Ok)
+        compare(dialog.standardButtons, Dialog.Ok)
+        verify(!dialog.critical)
     }
 }

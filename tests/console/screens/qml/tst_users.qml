@@ -23,7 +23,7 @@ ScreenTestCase {
         Doubles.answer("UserInfo.mayEditAccount", function(args) { return role === 1 || args[0] === id })
         var window = openExpertConsole(role)
         click(screenOf(window), "navigation.users")
-        var page = item(screenOf(window), "expert.page4")
+        var page = item(screenOf(window), "page.users")
         tryVerify(function() { return item(page, "users.list").count === rows.length }, 5000, "the rows")
         return page
     }

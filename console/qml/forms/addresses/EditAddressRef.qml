@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import "forms/misc"
+import "../misc"
 
 // The panel that edits an address book: close() saves, cancel() leaves it as it was.
 BookEditForm {

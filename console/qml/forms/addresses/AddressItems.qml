@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import "forms/misc"
+import "../misc"
 
 // A list of an address book's elements, with the IPv4 and IPv6 forms.
 BookItemsPanel {

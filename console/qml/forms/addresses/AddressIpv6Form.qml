@@ -1,5 +1,6 @@
 import QtQuick 2.15
-import "forms/misc"
+import "../.."
+import "../misc"
 
 // The form of an IPv6 element of an address book: an address and, when above 0, a prefix length. What
 // the address model refuses turns its input red. Its items are "<name>.<item>".

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import "forms/misc"
+import "../.."
+import "../misc"
 
 // The form of an IPv4 element of an address book: any address (or one), a network by its address and
 // prefix length, or a range of addresses. What the address model refuses turns its input red. Its items
@@ -24,6 +25,7 @@ Column {
 
     function reset() {
         any.checked = true
+        prefix.opened = false
         for (var input of [anyInput, subnetInput, startInput, endInput]) {
             input.text = ""
             input.refused = false
@@ -109,6 +111,9 @@ Column {
     }
 
     Row {
+        // The prefix lengths' list lies over the row below.
+        z: 1
+
         FormRadioButton {
             id: subnet
 
@@ -164,12 +169,11 @@ Column {
                     text: form.maskText
                 }
 
-                ComboBox {
+                DropDownList {
                     id: prefix
 
                     objectName: form.name + ".prefix"
                     width: Theme.prefixListWidth
-                    anchors.verticalCenter: parent.verticalCenter
                     enabled: subnet.checked
                     model: form.prefixes
                     onActivated: form.maskText = form.masks[index]

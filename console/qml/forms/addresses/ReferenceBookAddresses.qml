@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import com.re.revivar 1.0
-import "forms/misc"
+import "../misc"
 
 // The address books: their page, wizard and edit form. Its model is the one the filter screens pick
 // sources and destinations from.

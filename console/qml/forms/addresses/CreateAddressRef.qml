@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import "forms/misc"
+import "../misc"
 
 // The wizard that makes an address book.
 BookWizard {
