@@ -5,6 +5,7 @@
 // tests/sandbox/run, where bench/run starts it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,21 +77,58 @@ ipt_init::IptInit::Settings ApplySettings(const TestDatabase& files) {
 std::unique_ptr<ipt_init::IptInit> MakeApplication(const TestDatabase& files) {
     return std::make_unique<ipt_init::IptInit>(
         ApplySettings(files),
-        ipt_init::RuleCompiler{rule_tools::CompileRuleSet, rule_tools::WithRequiredSensorConfig},
+        ipt_init::RuleCompiler{rule_tools::ReadRuleSet, rule_tools::WriteRuleSet,
+                               rule_tools::WithRequiredSensorConfig},
         [](const std::vector<std::string>& argv, const child_process_t::Options& io) {
             return child_process_t::Run(argv, io, kLoadTimeout);
         });
 }
 
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+}
+
+// Processor time (user and system) of this process, which does what the engine does, and of the tools it
+// ran, for the counters "engine_cpu_s" and "tools_cpu_s" per application.
+struct processor_time_t {
+    double engine = 0;
+    double tools = 0;
+
+    static processor_time_t Now() {
+        rusage self{}, children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        return {Seconds(self.ru_utime) + Seconds(self.ru_stime),
+                Seconds(children.ru_utime) + Seconds(children.ru_stime)};
+    }
+};
+
+// Applies once, adding the processor time it took to `spent`.
+bool TimedInit(ipt_init::IptInit& apply, processor_time_t& spent) {
+    const processor_time_t before = processor_time_t::Now();
+    const bool applied = apply.Init();
+    const processor_time_t after = processor_time_t::Now();
+    spent.engine += after.engine - before.engine;
+    spent.tools += after.tools - before.tools;
+    return applied;
+}
+
+void ReportProcessorTime(benchmark::State& state, const processor_time_t& spent) {
+    state.counters["engine_cpu_s"] = benchmark::Counter(spent.engine, benchmark::Counter::kAvgIterations);
+    state.counters["tools_cpu_s"] = benchmark::Counter(spent.tools, benchmark::Counter::kAvgIterations);
+}
+
 void BM_Apply(benchmark::State& state) {
     const TestDatabase& files = Rules(static_cast<int>(state.range(0))).files;
     const std::unique_ptr<ipt_init::IptInit> apply = MakeApplication(files);
+    processor_time_t spent;
     for (auto _ : state) {
         state.PauseTiming();
         if (!EmptyFilterTables(files.Folder())) state.SkipWithError("the filter tables were not emptied");
         state.ResumeTiming();
-        if (!apply->Init()) state.SkipWithError("the rule set was not applied");
+        if (!TimedInit(*apply, spent)) state.SkipWithError("the rule set was not applied");
     }
+    ReportProcessorTime(state, spent);
 }
 
 // An administrator's change (one rule's action) applied over the loaded rule set of the same size.
@@ -105,13 +143,15 @@ void BM_Reapply(benchmark::State& state) {
         "UPDATE rules SET action = CASE action WHEN 'ACCEPT' THEN 'DROP' ELSE 'ACCEPT' END "
         "WHERE id = (SELECT min(id) FROM rules WHERE fwtype = 2);";
     int changes = 0;
+    processor_time_t spent;
     for (auto _ : state) {
         state.PauseTiming();
         files.Exec(toggle);
         ++changes;
         state.ResumeTiming();
-        if (!apply->Init()) state.SkipWithError("the changed rule set was not applied");
+        if (!TimedInit(*apply, spent)) state.SkipWithError("the changed rule set was not applied");
     }
+    ReportProcessorTime(state, spent);
     // The other benchmarks use the rules as they were made.
     if (changes % 2 != 0) files.Exec(toggle);
 }
@@ -130,6 +170,7 @@ void BM_RestoreTools(benchmark::State& state) {
     const std::string ipv6 = files.Folder() + "/reference.ipv6";
     std::ofstream(ipv4) << compiled->ipv4Restore;
     std::ofstream(ipv6) << compiled->ipv6Restore;
+    const processor_time_t before = processor_time_t::Now();
     for (auto _ : state) {
         state.PauseTiming();
         if (!EmptyFilterTables(files.Folder())) state.SkipWithError("the filter tables were not emptied");
@@ -142,6 +183,10 @@ void BM_RestoreTools(benchmark::State& state) {
             if (status != 0) state.SkipWithError("a restore tool refused the rule set");
         }
     }
+    // The emptying runs the tools too, on an empty table: next to nothing.
+    const processor_time_t after = processor_time_t::Now();
+    state.counters["tools_cpu_s"] =
+        benchmark::Counter(after.tools - before.tools, benchmark::Counter::kAvgIterations);
     state.counters["ipv4_lines"] = static_cast<double>(Lines(compiled->ipv4Restore));
     state.counters["ipv6_lines"] = static_cast<double>(Lines(compiled->ipv6Restore));
 }
@@ -156,36 +201,24 @@ int main(int argc, char** argv) {
     }
     // The compiler logs every rule; the figures are about applying, not about writing logs.
     if (freopen("/dev/null", "w", stderr) == nullptr) return 1;
-    benchmark::RegisterBenchmark("BM_Apply", BM_Apply)
-        ->Arg(BenchSize(1000, 200))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(BenchSize(3, 1));
-    // Over the loaded set at 1,000 and 5,000 rules, and 10,000 in the full run; the larger sets once.
-    benchmark::RegisterBenchmark("BM_Reapply", BM_Reapply)
-        ->Arg(1000)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(BenchSize(3, 1));
-    for (const int rules : QuickBench() ? std::vector<int>{5000} : std::vector<int>{5000, 10000}) {
-        benchmark::RegisterBenchmark("BM_Reapply", BM_Reapply)
+    const auto add = [](const char* name, void (*function)(benchmark::State&), int rules, int iterations) {
+        benchmark::RegisterBenchmark(name, function)
             ->Arg(rules)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(1);
-    }
-    // The sizes of the compiler's benchmark and of the re-application; the larger sets are loaded once.
-    benchmark::RegisterBenchmark("BM_RestoreTools", BM_RestoreTools)
-        ->Arg(BenchSize(1000, 200))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(BenchSize(3, 1));
-    for (const int rules : QuickBench() ? std::vector<int>{1000, 5000} : std::vector<int>{5000, 10000}) {
-        benchmark::RegisterBenchmark("BM_RestoreTools", BM_RestoreTools)
-            ->Arg(rules)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1);
+            ->Iterations(iterations);
+    };
+    // Each application right beside its reference, so that a machine whose load changes during the run
+    // changes both alike. Over the loaded set at 1,000 and 5,000 rules, and 10,000 in the full run; the
+    // larger sets once. The reference also serves the compiler's benchmark, at its sizes.
+    const int applied = BenchSize(1000, 200);
+    add("BM_Apply", BM_Apply, applied, BenchSize(3, 1));
+    if (applied != 1000) add("BM_RestoreTools", BM_RestoreTools, applied, 1);
+    for (const int rules :
+         QuickBench() ? std::vector<int>{1000, 5000} : std::vector<int>{1000, 5000, 10000}) {
+        const int iterations = rules == 1000 ? BenchSize(3, 1) : 1;
+        add("BM_Reapply", BM_Reapply, rules, iterations);
+        add("BM_RestoreTools", BM_RestoreTools, rules, iterations);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

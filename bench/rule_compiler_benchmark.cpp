@@ -27,11 +27,17 @@ void BM_CompileRuleSet(benchmark::State& state) {
     StaticNetwork network;
     size_t lines = 0;
     for (auto _ : state) {
-        const CompiledRuleSet compiled =
-            rule_tools::RuleSetCompiler(network).Compile(input, synthetic_rules::kNetMode, true);
-        lines =
-            static_cast<size_t>(std::count(compiled.ipv4Restore.begin(), compiled.ipv4Restore.end(), '\n'));
-        benchmark::DoNotOptimize(compiled);
+        // Into texts, as rule application compiles; it hands their pieces to the restore tools.
+        restore_text_t ipv4, ipv6;
+        const std::string sensorRules =
+            rule_tools::RuleSetCompiler(network).Write(input, synthetic_rules::kNetMode, true, ipv4, ipv6);
+        ipv4.Close();
+        ipv6.Close();
+        lines = 0;
+        for (size_t index = 0; const std::optional<std::string_view> piece = ipv4.Piece(index); ++index) {
+            lines += static_cast<size_t>(std::count(piece->begin(), piece->end(), '\n'));
+        }
+        benchmark::DoNotOptimize(sensorRules);
     }
     state.counters["ipv4_lines"] = static_cast<double>(lines);
 }

@@ -5,7 +5,6 @@ product runs, and stays open while the demo keeps running."""
 
 import json
 import os
-import shlex
 import signal
 import sys
 import time
@@ -21,10 +20,10 @@ from wire_client import WireClient, socket_path  # noqa: E402
 PEER = os.environ.get("PW_PEER_IPV4")
 LOCAL = os.environ.get("PW_LOCAL_IPV4")
 PASSWORD = "Demo-pass-1"
-# The console's home inside the sandbox, where it keeps a remembered login: never the host's /root.
+# The console's home inside the sandbox, where it keeps a remembered login: never the host's /root; and its
+# runtime folder, since the host's is not in the sandbox. "scripts/demo --console" gives it the same.
 CONSOLE_HOME = "/run/sandbox/home"
-# What the console needs of its environment on the person's display (console_env()).
-CONSOLE_SETTINGS = ("HOME", "QT_QPA_PLATFORM", "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "ASAN_OPTIONS")
+CONSOLE_RUNTIME = "/run/sandbox/runtime"
 # Every daemon the demo started, so that an interruption stops each one the way the system would.
 started = []
 
@@ -271,6 +270,7 @@ def console_env():
     else:
         env["QT_QPA_PLATFORM"] = "wayland"
         env["WAYLAND_DISPLAY"] = os.path.join(env.get("XDG_RUNTIME_DIR", ""), env["WAYLAND_DISPLAY"])
+    env["XDG_RUNTIME_DIR"] = CONSOLE_RUNTIME
     return env
 
 
@@ -290,11 +290,9 @@ def keep_running(engine, server, console=None):
     say(f"The sandbox keeps running: the engine (pid {engine.process.pid}) and the server (pid {server.process.pid})"
         " serve until the demo is stopped")
     if console:
-        env = console_env()
-        settings = " ".join(f"{name}={shlex.quote(env[name])}" for name in CONSOLE_SETTINGS if env.get(name))
         print(f"""   The console is open on your display: log in as the demo's administrator, login "admin", password
    "{PASSWORD}". Closed, it opens again with:
-     {demo} --enter env {settings} /opt/ve_zorid/deskpanel""")
+     {demo} --console""")
     if os.environ.get("PW_DEMO_PICTURES"):
         print(f"   The console's walk-through on a virtual display left a picture of every step in\n"
               f"     {os.environ['PW_DEMO_PICTURES']}")
@@ -303,6 +301,9 @@ def keep_running(engine, server, console=None):
          a shell inside the sandbox: its processes (ps), files, network and kernel rules (iptables-save)
      FWCTL_PASSWORD={PASSWORD} {demo} --enter scripts/fwctl settings get_net_mode
          one request to the server as admin; scripts/fwctl --help tells how (page, action, JSON data)
+     {demo} --console
+         the console deskpanel on that terminal's display (DISPLAY, or WAYLAND_DISPLAY without X), run in
+         a terminal of your desktop session: log in as "admin" with the password "{PASSWORD}"
      {demo} --enter tail -f {engine.log_path}
          the engine's log; the server's is {server.log_path}
      {demo} --stop

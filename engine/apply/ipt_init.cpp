@@ -81,7 +81,8 @@ bool IptInit::InitRuleSet(Failure* failure) {
     }
     int netMode = *mode;
     if (netMode < 0 || netMode > kFullBlocking) {
-        fprintf(stderr, "Unknown network mode %d, blocking everything as in mode %d\n", netMode, kFullBlocking);
+        fprintf(stderr, "Unknown network mode %d, blocking everything as in mode %d\n", netMode,
+                kFullBlocking);
         netMode = kFullBlocking;
     }
     if (netMode == kFirewallOff) {
@@ -94,17 +95,19 @@ bool IptInit::InitRuleSet(Failure* failure) {
 }
 
 bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db, Failure* failure) {
-    std::optional<CompiledRuleSet> ruleSet = compiler_.compile(db, netMode);
-    if (!ruleSet) {
+    const std::optional<RuleSetInput> input = compiler_.read(db, netMode);
+    if (!input) {
         *failure = {
             "Rule set of network mode " + std::to_string(netMode) + " not compiled, the loaded rules stay",
             false};
         return false;
     }
-    // The loader keeps the texts it loaded; the sensor's rules are all that is needed after it.
     failure->lasting = true;
-    if (!loader_.Load(std::move(ruleSet->ipv4Restore), std::move(ruleSet->ipv6Restore), &failure->reason) ||
-        !WriteSensorFiles(*ruleSet, &failure->reason)) {
+    std::string sensorRules;
+    const auto write = [&](restore_text_t& ipv4, restore_text_t& ipv6) {
+        sensorRules = compiler_.write(*input, netMode, ipv4, ipv6);
+    };
+    if (!loader_.Load(write, &failure->reason) || !WriteSensorFiles(sensorRules, &failure->reason)) {
         return false;
     }
     RefreshSensor(sensorWatch);
@@ -112,7 +115,7 @@ bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db, Failure* failure)
     return true;
 }
 
-bool IptInit::WriteSensorFiles(const CompiledRuleSet& ruleSet, std::string* failure) {
+bool IptInit::WriteSensorFiles(const std::string& sensorRules, std::string* failure) {
     std::string error;
     struct stat configStatus {};
     const auto config =
@@ -126,8 +129,7 @@ bool IptInit::WriteSensorFiles(const CompiledRuleSet& ruleSet, std::string* fail
     const mode_t configMode = configStatus.st_mode & 07777;
     if ((required != *config &&
          !exclusive_file_t::Replace(settings_.sensorConfigFile, required, configMode, &error)) ||
-        !exclusive_file_t::Replace(settings_.sensorRulesFile, ruleSet.sensorRules, kSensorRulesMode,
-                                   &error)) {
+        !exclusive_file_t::Replace(settings_.sensorRulesFile, sensorRules, kSensorRulesMode, &error)) {
         *failure = "Sensor rules not written: " + error;
         return false;
     }
@@ -144,7 +146,9 @@ void IptInit::RefreshSensor(int sensorWatch) {
     }
 }
 
-void IptInit::try_to_turn_off_snort() { sensor_.Stop(settings_.sensorStopGrace); }
+void IptInit::try_to_turn_off_snort() {
+    sensor_.Stop(settings_.sensorStopGrace);
+}
 
 bool IptInit::PollOnce() {
     if (!marker_file::Exists(settings_.markerFile)) return false;

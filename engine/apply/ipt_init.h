@@ -8,10 +8,11 @@
 #include <string>
 
 #include "command_runner.h"
-#include "compiled_rule_set.h"
 #include "event_type.h"
 #include "global_settings.h"
+#include "restore_text.h"
 #include "retry_pacer.h"
+#include "rule_set_input.h"
 #include "rule_set_loader.h"
 #include "sensor_process.h"
 
@@ -19,9 +20,14 @@ struct sqlite3;
 
 namespace ipt_init {
 
-// The rule compiler's two entry points as rule application calls them.
+// The rule compiler's entry points as rule application calls them: what a compilation reads from
+// the database (nullopt when it could not be read), the restore texts written while the tools read
+// them (the sensor's rules returned), and the sensor's configuration.
 struct RuleCompiler {
-    std::function<std::optional<CompiledRuleSet>(sqlite3* db, int netMode)> compile;
+    std::function<std::optional<RuleSetInput>(sqlite3* db, int netMode)> read;
+    std::function<std::string(const RuleSetInput& input, int netMode, restore_text_t& ipv4,
+                              restore_text_t& ipv6)>
+        write;
     std::function<std::string(const std::string& netConf)> withRequiredSensorConfig;
 };
 
@@ -30,7 +36,7 @@ struct RuleCompiler {
 // compiled, and a failed load leaves the previous rule sets in the kernel. Runs once at start-up
 // and then on request (the rule-update marker), never twice at the same time.
 class IptInit {
-public:
+  public:
     struct Settings {
         std::string dbFile = st::GlobalSettings::dbFile_;
         std::string markerFile = st::GlobalSettings::updFile_;
@@ -86,7 +92,7 @@ public:
     // Stops the sensor that the engine started, if any; a sensor started by others is left alone.
     void try_to_turn_off_snort();
 
-private:
+  private:
     // Why one application failed, not yet logged.
     struct Failure {
         std::string reason;
@@ -98,7 +104,7 @@ private:
     bool TryInit(Failure* failure);
     bool InitRuleSet(Failure* failure);
     bool Apply(int netMode, int sensorWatch, sqlite3* db, Failure* failure);
-    bool WriteSensorFiles(const CompiledRuleSet& ruleSet, std::string* failure);
+    bool WriteSensorFiles(const std::string& sensorRules, std::string* failure);
     void RegisterEvent(EventType code, const std::string& argument) const;
     void RefreshSensor(int sensorWatch);
     // Whether the rules in the database changed since the pending request last failed.

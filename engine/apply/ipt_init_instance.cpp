@@ -8,12 +8,15 @@ namespace ipt_init {
 std::shared_ptr<IptInit> IptInit::GetInstance() {
     // The first call comes from the main thread before any other thread uses the instance.
     if (!instance_) {
-        instance_ = std::make_shared<IptInit>(
-            Settings{}, RuleCompiler{rule_tools::CompileRuleSet, rule_tools::WithRequiredSensorConfig});
+        instance_ = std::make_shared<IptInit>(Settings{},
+                                              RuleCompiler{rule_tools::ReadRuleSet, rule_tools::WriteRuleSet,
+                                                           rule_tools::WithRequiredSensorConfig});
     }
     return instance_;
 }
 
-void IptInit::UpdateIpTables() { GetInstance()->RunPoller(); }
+void IptInit::UpdateIpTables() {
+    GetInstance()->RunPoller();
+}
 
 }  // namespace ipt_init

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "exclusive_file.h"
 #include "small_file.h"
@@ -52,6 +53,12 @@ std::optional<std::string> TakeText(std::string_view& rest, std::string_view nam
     return text;
 }
 
+void AppendPieces(const restore_text_t& text, std::vector<std::string_view>& pieces) {
+    for (size_t index = 0; const std::optional<std::string_view> piece = text.Piece(index); ++index) {
+        pieces.push_back(*piece);
+    }
+}
+
 }  // namespace
 
 const LoadedRuleSet::Texts* LoadedRuleSet::Known() {
@@ -66,13 +73,20 @@ bool LoadedRuleSet::Remember(Texts texts, std::string* error) {
     texts_ = std::move(texts);
     fileRead_ = true;
     const std::optional<std::string> boot = BootId();
+    if (!boot) {
+        *error = "the boot id could not be read";
+        RemoveFile();
+        return false;
+    }
+    const std::string bootLine = "boot " + *boot + "\n";
+    const std::string ipv4Line = "ipv4 " + std::to_string(texts_->ipv4->Size()) + "\n";
+    const std::string ipv6Line = "ipv6 " + std::to_string(texts_->ipv6->Size()) + "\n";
+    std::vector<std::string_view> pieces = {kHeader, bootLine, ipv4Line};
+    AppendPieces(*texts_->ipv4, pieces);
+    pieces.push_back(ipv6Line);
+    AppendPieces(*texts_->ipv6, pieces);
     // Only this boot's page cache has to keep the file: a crash takes the rule sets with it.
-    if (!boot || !exclusive_file_t::Replace(
-                     path_,
-                     {kHeader, "boot " + *boot + "\n", "ipv4 " + std::to_string(texts_->ipv4.size()) + "\n",
-                      texts_->ipv4, "ipv6 " + std::to_string(texts_->ipv6.size()) + "\n", texts_->ipv6},
-                     kFileMode, error)) {
-        if (!boot) *error = "the boot id could not be read";
+    if (!exclusive_file_t::Replace(path_, pieces, kFileMode, error)) {
         RemoveFile();
         return false;
     }
@@ -120,7 +134,8 @@ std::optional<LoadedRuleSet::Texts> LoadedRuleSet::ReadFile() const {
         fprintf(stderr, "Loaded rule sets: %s is malformed, reading the kernel's instead\n", path_.c_str());
         return std::nullopt;
     }
-    return Texts{std::move(*ipv4), std::move(*ipv6)};
+    return Texts{std::make_shared<const restore_text_t>(std::move(*ipv4)),
+                 std::make_shared<const restore_text_t>(std::move(*ipv6))};
 }
 
 void LoadedRuleSet::RemoveFile() const {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "text_tools.h"
 
@@ -53,10 +54,9 @@ std::string Complaint(int fd) {
 
 }  // namespace
 
-restore_run_t::restore_run_t(CommandRunner run, std::vector<std::string> argv, std::string_view text, Input input)
+restore_run_t::restore_run_t(CommandRunner run, std::vector<std::string> argv, const restore_text_t& text,
+                             Input input)
     : argv_(std::move(argv)) {
-    const size_t held = input == Input::kHoldCommit ? LastCommitLine(text) : text.size();
-    heldBack_ = text.substr(held);
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         setupError_ = std::string("its input could not be made: ") + strerror(errno);
@@ -71,10 +71,30 @@ restore_run_t::restore_run_t(CommandRunner run, std::vector<std::string> argv, s
     io.stderrFd = errorsFd_;
     tool_ = std::thread([this, run = std::move(run), io, toolInput] {
         status_ = run(argv_, io);
+        toolEnded_ = true;
         // Our copy of the tool's end goes with the tool, so that a feeder still sending stops.
         close(toolInput);
     });
-    feeder_ = std::thread([this, body = text.substr(0, held)] { SendAll(inputFd_, body); });
+    feeder_ = std::thread([this, &text, input] { Feed(text, input); });
+}
+
+void restore_run_t::Feed(const restore_text_t& text, Input input) {
+    std::optional<std::string_view> piece = text.Piece(0);
+    for (size_t next = 1; piece; ++next) {
+        // Only the last piece holds the last line, with the "COMMIT" line to hold back: a piece waits for
+        // the next to show that it is not the last.
+        std::optional<std::string_view> following =
+            input == Input::kHoldCommit ? text.Piece(next) : std::nullopt;
+        if (input == Input::kHoldCommit && !following) {
+            const size_t held = LastCommitLine(*piece);
+            heldBack_ = piece->substr(held);
+            piece = piece->substr(0, held);
+        }
+        // A tool that has gone reads nothing more.
+        if (!SendAll(inputFd_, *piece)) return;
+        piece = input == Input::kHoldCommit ? following : text.Piece(next);
+    }
+    fed_ = true;
 }
 
 restore_run_t::~restore_run_t() {
@@ -88,7 +108,9 @@ bool restore_run_t::Finish(bool commit) {
     if (inputFd_ < 0) return result_ = false;
     if (commit) {
         feeder_.join();
-        SendAll(inputFd_, heldBack_);
+        // A tool known to have ended read no "COMMIT"; one that ends as it is sent may not have either,
+        // which only makes the caller put back a table that did not change.
+        handedWhole_ = fed_ && !toolEnded_ && SendAll(inputFd_, heldBack_);
     } else {
         // Wakes a feeder blocked on a full socket; the tool reads to the end of what it got.
         shutdown(inputFd_, SHUT_WR);

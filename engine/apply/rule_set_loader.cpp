@@ -8,63 +8,120 @@
 #include <cstring>
 #include <thread>
 
-#include "exclusive_file.h"
+#include "restore_file_writer.h"
 #include "restore_run.h"
 
 namespace {
 constexpr mode_t kRestoreFileMode = 0600;
 }  // namespace
 
-bool RuleSetLoader::Load(std::string ipv4Text, std::string ipv6Text, std::string* failure) {
-    if (!WriteRestoreFiles(ipv4Text, ipv6Text, failure)) return false;
+bool RuleSetLoader::Load(const TextWriter& write, std::string* failure) {
     const LoadedRuleSet::Texts* known = loaded_.Known();
-    std::optional<std::string> kernelCopy;
-    if (!known && !(kernelCopy = CopyKernelIpv4(failure))) return false;
-    const std::string& previousIpv4 = known ? known->ipv4 : *kernelCopy;
+    std::optional<LoadedRuleSet::Texts> kernelCopy;
+    if (!known && !(kernelCopy = CopyKernel(failure))) return false;
+    // Held apart from loaded_, which a failed roll-back makes forget.
+    const LoadedRuleSet::Texts previous = known ? *known : *kernelCopy;
 
-    // The tools parse both texts twice at the same time: once to test them, once to load them,
-    // held before their "COMMIT" until both tests passed. Loading then costs hardly more than the
-    // load alone, and nothing reaches the kernel before both texts are known to be good.
-    using Input = restore_run_t::Input;
-    restore_run_t ipv4Test(run_, {paths_.iptablesRestore, "--test"}, ipv4Text, Input::kWhole);
-    restore_run_t ipv6Test(run_, {paths_.ip6tablesRestore, "--test"}, ipv6Text, Input::kWhole);
-    restore_run_t ipv4Load(run_, {paths_.iptablesRestore}, ipv4Text, Input::kHoldCommit);
-    restore_run_t ipv6Load(run_, {paths_.ip6tablesRestore}, ipv6Text, Input::kHoldCommit);
-    const bool ipv4Valid = ipv4Test.Finish(true);
-    const bool ipv6Valid = ipv6Test.Finish(true);
-    if (!ipv4Valid || !ipv6Valid) {
-        const bool ipv4Failed = !ipv4Valid;
-        *failure =
-            "Rule set not loaded: " + std::string(ipv4Failed ? "iptables-restore" : "ip6tables-restore") +
-            " --test rejected " + (ipv4Failed ? paths_.ipv4RestoreFile : paths_.ipv6RestoreFile) + " (" +
-            (ipv4Failed ? ipv4Test : ipv6Test).Failure() + "), the previous rules stay";
-        return false;
-    }
-    if (!ipv4Load.Finish(true)) {
-        *failure = "Rule set not loaded: iptables-restore rejected " + paths_.ipv4RestoreFile + " (" +
-                   ipv4Load.Failure() + "), the previous rules stay";
-        return false;
-    }
-    if (!ipv6Load.Finish(true)) {
-        *failure = "Rule set not loaded: ip6tables-restore rejected " + paths_.ipv6RestoreFile + " (" +
-                   ipv6Load.Failure() + "), putting the previous IPv4 rules back";
-        restore_run_t rollBack(run_, {paths_.iptablesRestore}, previousIpv4, Input::kWhole);
-        if (!rollBack.Finish(true)) {
-            *failure += "; critical error: the previous IPv4 rules could not be put back (" +
-                        rollBack.Failure() + ")";
-            // The kernel now holds the new IPv4 set beside the old IPv6 one: known to nobody.
-            loaded_.Forget();
+    const auto ipv4 = std::make_shared<restore_text_t>();
+    const auto ipv6 = std::make_shared<restore_text_t>();
+    {
+        using Input = restore_run_t::Input;
+        restore_file_writer_t ipv4File(paths_.ipv4RestoreFile, kRestoreFileMode, *ipv4);
+        restore_file_writer_t ipv6File(paths_.ipv6RestoreFile, kRestoreFileMode, *ipv6);
+        // Each load parses its text as it is made and holds before its "COMMIT": a text that it rejects
+        // reaches nothing. The IPv4 set goes in first, so the IPv6 text (a few lines, as a rule) is also
+        // tested on its own, and IPv4 is committed only once it passed. A test of the IPv4 text, a whole
+        // second parse, would compete with the load for the processor and tell nothing more.
+        restore_run_t ipv6Test(run_, {paths_.ip6tablesRestore, "--test"}, *ipv6, Input::kWhole);
+        restore_run_t ipv4Load(run_, {paths_.iptablesRestore}, *ipv4, Input::kHoldCommit);
+        restore_run_t ipv6Load(run_, {paths_.ip6tablesRestore}, *ipv6, Input::kHoldCommit);
+        try {
+            write(*ipv4, *ipv6);
+        } catch (...) {
+            // The runs and the files are let go as the texts end, without "COMMIT".
+            ipv4->Close();
+            ipv6->Close();
+            throw;
         }
-        return false;
+        ipv4->Close();
+        ipv6->Close();
+        std::string error;
+        if (!ipv4File.Finish(&error) || !ipv6File.Finish(&error)) {
+            *failure = "Rule set not loaded: " + error;
+            return false;
+        }
+        if (!ipv6Test.Finish(true)) {
+            *failure = "Rule set not loaded: ip6tables-restore --test rejected " + paths_.ipv6RestoreFile +
+                       " (" + ipv6Test.Failure() + ")";
+            PutBack(previous, false, false, failure);
+            return false;
+        }
+        if (!ipv4Load.Finish(true)) {
+            *failure = "Rule set not loaded: iptables-restore rejected " + paths_.ipv4RestoreFile + " (" +
+                       ipv4Load.Failure() + ")";
+            PutBack(previous, ipv4Load.HandedWhole(), false, failure);
+            return false;
+        }
+        if (!ipv6Load.Finish(true)) {
+            *failure = "Rule set not loaded: ip6tables-restore rejected " + paths_.ipv6RestoreFile + " (" +
+                       ipv6Load.Failure() + ")";
+            PutBack(previous, true, ipv6Load.HandedWhole(), failure);
+            return false;
+        }
     }
-    Remember(std::move(ipv4Text), std::move(ipv6Text));
+    Remember({ipv4, ipv6});
     return true;
+}
+
+void RuleSetLoader::PutBack(const LoadedRuleSet::Texts& previous, bool ipv4, bool ipv6,
+                            std::string* failure) {
+    if (!ipv4 && !ipv6) {
+        *failure += ", the previous rules stay";
+        return;
+    }
+    using Input = restore_run_t::Input;
+    struct family_t {
+        bool asked;
+        const char* name;
+        const std::string& tool;
+        const restore_text_t& text;
+    };
+    const family_t families[] = {{ipv4, "IPv4", paths_.iptablesRestore, *previous.ipv4},
+                                 {ipv6, "IPv6", paths_.ip6tablesRestore, *previous.ipv6}};
+    // Both at once: each table is its own.
+    std::optional<restore_run_t> runs[2];
+    for (size_t family = 0; family < 2; ++family) {
+        if (families[family].asked) {
+            runs[family].emplace(run_, std::vector<std::string>{families[family].tool}, families[family].text,
+                                 Input::kWhole);
+        }
+    }
+    std::string putBack, notPutBack, why;
+    for (size_t family = 0; family < 2; ++family) {
+        if (!runs[family]) continue;
+        const std::string name = families[family].name;
+        if (runs[family]->Finish(true)) {
+            putBack += (putBack.empty() ? "" : " and ") + name;
+        } else {
+            notPutBack += (notPutBack.empty() ? "" : " and ") + name;
+            why += (why.empty() ? "" : "; ") + families[family].tool + ": " + runs[family]->Failure();
+        }
+    }
+    if (!putBack.empty()) *failure += ", the previous " + putBack + " rules were put back";
+    if (!notPutBack.empty()) {
+        *failure +=
+            "; critical error: the previous " + notPutBack + " rules could not be put back (" + why + ")";
+        // The kernel now holds a mix of the new and the old sets: known to nobody.
+        loaded_.Forget();
+    }
 }
 
 bool RuleSetLoader::LoadEach(std::string ipv4Text, std::string ipv6Text, std::string* failure) {
     using Input = restore_run_t::Input;
-    restore_run_t ipv4(run_, {paths_.iptablesRestore}, ipv4Text, Input::kWhole);
-    restore_run_t ipv6(run_, {paths_.ip6tablesRestore}, ipv6Text, Input::kWhole);
+    const auto ipv4Set = std::make_shared<const restore_text_t>(std::move(ipv4Text));
+    const auto ipv6Set = std::make_shared<const restore_text_t>(std::move(ipv6Text));
+    restore_run_t ipv4(run_, {paths_.iptablesRestore}, *ipv4Set, Input::kWhole);
+    restore_run_t ipv6(run_, {paths_.ip6tablesRestore}, *ipv6Set, Input::kWhole);
     const bool ipv4Loaded = ipv4.Finish(true);
     const bool ipv6Loaded = ipv6.Finish(true);
     if (!ipv4Loaded || !ipv6Loaded) {
@@ -77,7 +134,7 @@ bool RuleSetLoader::LoadEach(std::string ipv4Text, std::string ipv6Text, std::st
         }
         return false;
     }
-    Remember(std::move(ipv4Text), std::move(ipv6Text));
+    Remember({ipv4Set, ipv6Set});
     return true;
 }
 
@@ -90,31 +147,28 @@ bool RuleSetLoader::Flush(std::string* failure) {
     return ipv4 && ipv6;
 }
 
-void RuleSetLoader::Remember(std::string ipv4Text, std::string ipv6Text) {
+void RuleSetLoader::Remember(LoadedRuleSet::Texts texts) {
     std::string error;
-    if (!loaded_.Remember({std::move(ipv4Text), std::move(ipv6Text)}, &error)) {
+    if (!loaded_.Remember(std::move(texts), &error)) {
         fprintf(stderr,
                 "Loaded rule sets not kept for a restart (%s): the next engine reads the kernel's back\n",
                 error.c_str());
     }
 }
 
-bool RuleSetLoader::WriteRestoreFiles(const std::string& ipv4Text, const std::string& ipv6Text,
-                                      std::string* failure) const {
-    for (const auto& [path, text] :
-         {std::pair{&paths_.ipv4RestoreFile, &ipv4Text}, std::pair{&paths_.ipv6RestoreFile, &ipv6Text}}) {
-        exclusive_file_t file(*path, kRestoreFileMode);
-        if (!file.IsOpen() || !file.Write(*text)) {
-            *failure = "Rule set not loaded: " + file.Error();
-            return false;
-        }
-    }
-    return true;
+std::optional<LoadedRuleSet::Texts> RuleSetLoader::CopyKernel(std::string* failure) const {
+    std::optional<std::string> ipv4 = CopyKernelTable(paths_.iptablesSave, "IPv4", failure);
+    std::optional<std::string> ipv6 =
+        ipv4 ? CopyKernelTable(paths_.ip6tablesSave, "IPv6", failure) : std::nullopt;
+    if (!ipv6) return std::nullopt;
+    return LoadedRuleSet::Texts{std::make_shared<const restore_text_t>(std::move(*ipv4)),
+                                std::make_shared<const restore_text_t>(std::move(*ipv6))};
 }
 
-std::optional<std::string> RuleSetLoader::CopyKernelIpv4(std::string* failure) const {
-    const std::string refused =
-        "Rule set not loaded: the loaded IPv4 rules could not be saved for a roll-back";
+std::optional<std::string> RuleSetLoader::CopyKernelTable(const std::string& saveTool, const char* family,
+                                                          std::string* failure) const {
+    const std::string refused = "Rule set not loaded: the loaded " + std::string(family) +
+                                " rules could not be saved for a roll-back";
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         *failure = refused + " (" + strerror(errno) + ")";
@@ -124,7 +178,7 @@ std::optional<std::string> RuleSetLoader::CopyKernelIpv4(std::string* failure) c
     io.stdoutFd = ends[1];
     int status = child_process_t::kFailed;
     std::thread save([&] {
-        status = run_({paths_.iptablesSave, "-t", "filter"}, io);
+        status = run_({saveTool, "-t", "filter"}, io);
         close(ends[1]);
     });
     std::string copy;
@@ -148,7 +202,7 @@ std::optional<std::string> RuleSetLoader::CopyKernelIpv4(std::string* failure) c
         return std::nullopt;
     }
     if (status != 0) {
-        *failure = refused + " (iptables-save: " +
+        *failure = refused + " (" + saveTool + ": " +
                    (status == child_process_t::kFailed ? "it did not start or did not end in time"
                                                        : "exit status " + std::to_string(status)) +
                    ")";

@@ -23,13 +23,14 @@ const kind_link_t kKinds[] = {
     {BookKind::kTimetables, 512, &RulesTree::tt},
 };
 
-std::optional<book_children_t> ReadChildren(sqlite3* db, BookKind kind, int id) {
-    // Ids are never negative; a negative one would become a huge unsigned number in the query.
-    if (id < 0) return book_children_t{};
-    auto include = engine_db::GetRefsInfo(db, static_cast<unsigned>(id), IncludeLinkType(kind));
-    auto exclude = engine_db::GetRefsInfo(db, static_cast<unsigned>(id), ExcludeLinkType(kind));
-    if (!include || !exclude) return std::nullopt;
-    return book_children_t{std::move(*include), std::move(*exclude)};
+book_children_t Children(const engine_db::LinkedItems& children, BookKind kind, int id) {
+    // Ids are never negative; no item has a negative one's children.
+    if (id < 0) return {};
+    const auto find = [&](int linktype) {
+        const auto found = children.find({id, linktype});
+        return found == children.end() ? std::vector<RefBookValue>{} : found->second;
+    };
+    return {find(IncludeLinkType(kind)), find(ExcludeLinkType(kind))};
 }
 
 // Queues every named book among `items` that has not been read yet.
@@ -40,26 +41,30 @@ void QueueNamedBooks(const std::vector<RefBookValue>& items, BookKind kind, cons
     }
 }
 
-// Reads the children of every queued book, and of the books found inside them, each book once.
-bool ReadNestedBooks(sqlite3* db, std::deque<std::pair<BookKind, int>> queue, NestedBooks& books) {
+// Takes the children of every queued book, and of the books found inside them, each book once.
+void AddNestedBooks(const engine_db::LinkedItems& children, std::deque<std::pair<BookKind, int>> queue,
+                    NestedBooks& books) {
     while (!queue.empty()) {
         const auto [kind, id] = queue.front();
         queue.pop_front();
         if (books.Contains(kind, id)) continue;
-        std::optional<book_children_t> children = ReadChildren(db, kind, id);
-        if (!children) return false;
-        QueueNamedBooks(children->include, kind, books, queue);
-        QueueNamedBooks(children->exclude, kind, books, queue);
-        books.Add(kind, id, std::move(*children));
+        book_children_t taken = Children(children, kind, id);
+        QueueNamedBooks(taken.include, kind, books, queue);
+        QueueNamedBooks(taken.exclude, kind, books, queue);
+        books.Add(kind, id, std::move(taken));
     }
-    return true;
 }
 
 }  // namespace
 
 std::optional<RuleSetInput> generate_rules_trees(sqlite3* db, int netMode) {
+    // A few statements over whole sets: one per rule and item would cost more than the compilation.
     const std::optional<std::vector<RuleRow>> rules = engine_db::get_rules(db, netMode);
     if (!rules) return std::nullopt;
+    const std::optional<engine_db::LinkedItems> items = engine_db::GetRuleItems(db, netMode);
+    if (!items) return std::nullopt;
+    const std::optional<engine_db::LinkedItems> children = engine_db::GetItemChildren(db);
+    if (!children) return std::nullopt;
     RuleSetInput input;
     std::deque<std::pair<BookKind, int>> nested;
     for (const RuleRow& row : *rules) {
@@ -73,20 +78,18 @@ std::optional<RuleSetInput> generate_rules_trees(sqlite3* db, int netMode) {
         tree.action = row.action;
         tree.fwtype = row.fwtype;
         for (const kind_link_t& link : kKinds) {
-            const auto roots = engine_db::GetRootsAddrRefBooks(db, tree.id, link.ruleLinkType);
-            if (!roots) return std::nullopt;
-            for (const RefBookValue& root : *roots) {
-                std::optional<book_children_t> children = ReadChildren(db, link.kind, root.id);
-                if (!children) return std::nullopt;
-                QueueNamedBooks(children->include, link.kind, input.books, nested);
-                QueueNamedBooks(children->exclude, link.kind, input.books, nested);
-                (tree.*link.leaves)
-                    .push_back({root, std::move(children->include), std::move(children->exclude)});
+            const auto roots = items->find({tree.id, link.ruleLinkType});
+            if (roots == items->end()) continue;
+            for (const RefBookValue& root : roots->second) {
+                book_children_t taken = Children(*children, link.kind, root.id);
+                QueueNamedBooks(taken.include, link.kind, input.books, nested);
+                QueueNamedBooks(taken.exclude, link.kind, input.books, nested);
+                (tree.*link.leaves).push_back({root, std::move(taken.include), std::move(taken.exclude)});
             }
         }
         input.trees.push_back(std::move(tree));
     }
-    if (!ReadNestedBooks(db, std::move(nested), input.books)) return std::nullopt;
+    AddNestedBooks(*children, std::move(nested), input.books);
     return input;
 }
 

@@ -60,23 +60,39 @@ void WriteSensorHandOver(std::string& ipv4, std::string& ipv6) {
 
 const char* const kFullBlocking = "-A INPUT -j DROP\n-A OUTPUT -j DROP\n-A FORWARD -j DROP\n";
 
+// The texts made by one compilation, whole.
+CompiledRuleSet Whole(restore_text_t& ipv4, restore_text_t& ipv6, std::string sensorRules) {
+    ipv4.Close();
+    ipv6.Close();
+    return CompiledRuleSet{ipv4.Whole(), ipv6.Whole(), std::move(sensorRules)};
+}
+
 }  // namespace
 
 std::optional<CompiledRuleSet> CompileRuleSet(sqlite3* db, int netMode) {
+    const std::optional<RuleSetInput> input = ReadRuleSet(db, netMode);
+    if (!input) return std::nullopt;
+    restore_text_t ipv4, ipv6;
+    std::string sensorRules = WriteRuleSet(*input, netMode, ipv4, ipv6);
+    return Whole(ipv4, ipv6, std::move(sensorRules));
+}
+
+std::optional<RuleSetInput> ReadRuleSet(sqlite3* db, int netMode) {
     if (!IsCompiledMode(netMode)) {
         fprintf(stderr, "Network mode %d is not compiled\n", netMode);
         return std::nullopt;
     }
-    const std::optional<RuleSetInput> input = generate_rules_trees(db, netMode);
-    if (!input) {
-        fprintf(stderr, "The rules of network mode %d could not be read\n", netMode);
-        return std::nullopt;
-    }
+    std::optional<RuleSetInput> input = generate_rules_trees(db, netMode);
+    if (!input) fprintf(stderr, "The rules of network mode %d could not be read\n", netMode);
+    return input;
+}
+
+std::string WriteRuleSet(const RuleSetInput& input, int netMode, restore_text_t& ipv4, restore_text_t& ipv6) {
     struct stat info {};
     const bool sensorConfigured = stat(st::GlobalSettings::snortConfigFile_.c_str(), &info) == 0;
     if (!sensorConfigured) fprintf(stderr, "File snort not exist");
     SystemNetworkLookup network;
-    return RuleSetCompiler(network).Compile(*input, netMode, sensorConfigured);
+    return RuleSetCompiler(network).Write(input, netMode, sensorConfigured, ipv4, ipv6);
 }
 
 CompiledRuleSet FullBlockingRuleSet() {
@@ -93,38 +109,49 @@ std::string WithRequiredSensorConfig(const std::string& netConf) {
 }
 
 CompiledRuleSet RuleSetCompiler::Compile(const RuleSetInput& input, int netMode, bool sensorConfigured) {
+    restore_text_t ipv4, ipv6;
+    std::string sensorRules = Write(input, netMode, sensorConfigured, ipv4, ipv6);
+    return Whole(ipv4, ipv6, std::move(sensorRules));
+}
+
+std::string RuleSetCompiler::Write(const RuleSetInput& input, int netMode, bool sensorConfigured,
+                                   restore_text_t& ipv4Text, restore_text_t& ipv6Text) {
     AddressResolver addresses(network_, input.books);
     const ProtocolResolver protocols(input.books);
     const TimetableResolver times(input.books);
     RulesGenerator generator;
+    std::string& ipv4 = ipv4Text.Open();
+    std::string& ipv6 = ipv6Text.Open();
+    ipv4 += Frame();
+    ipv6 += Frame();
     bool defaultBlocks = false;
     for (const RulesTree& tree : input.trees) {
         if (tree.fwtype == 4 && tree.action == "DROP") defaultBlocks = true;
         std::cerr << "RULE: " << tree << "\n\n";
         fill_generator(generator, tree, addresses, protocols, times);
+        // The ordinary rules come first in any case: each goes out as soon as it is made, and the
+        // restore tools parse it while the next ones are made.
+        generator.toIptables(ipv4, ipv6, false);
+        ipv4Text.Offer();
+        ipv6Text.Offer();
     }
 
-    CompiledRuleSet result;
-    result.ipv4Restore = Frame();
-    result.ipv6Restore = Frame();
-    generator.toIptables(result.ipv4Restore, result.ipv6Restore, false);
     // In full blocking nothing may reach the sensor past the final DROP lines.
     const bool handOver = sensorConfigured && netMode != kFullBlockingMode;
     if (defaultBlocks) {
-        generator.toIptables(result.ipv4Restore, result.ipv6Restore, true);
-        if (handOver) WriteSensorHandOver(result.ipv4Restore, result.ipv6Restore);
+        generator.toIptables(ipv4, ipv6, true);
+        if (handOver) WriteSensorHandOver(ipv4, ipv6);
     } else {
-        if (handOver) WriteSensorHandOver(result.ipv4Restore, result.ipv6Restore);
-        generator.toIptables(result.ipv4Restore, result.ipv6Restore, true);
+        if (handOver) WriteSensorHandOver(ipv4, ipv6);
+        generator.toIptables(ipv4, ipv6, true);
     }
     if (netMode == kFullBlockingMode) {
-        result.ipv4Restore += kFullBlocking;
-        result.ipv6Restore += kFullBlocking;
+        ipv4 += kFullBlocking;
+        ipv6 += kFullBlocking;
     }
-    result.ipv4Restore += "COMMIT\n";
-    result.ipv6Restore += "COMMIT\n";
-    result.sensorRules = generator.SensorRules();
-    return result;
+    ipv4 += "COMMIT\n";
+    ipv6 += "COMMIT\n";
+    return generator.SensorRules();
 }
 
 bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree& tree,

@@ -5,6 +5,7 @@
 
 #include "compiled_rule_set.h"
 #include "network_lookup.h"
+#include "restore_text.h"
 #include "rule_set_input.h"
 
 struct sqlite3;
@@ -28,6 +29,11 @@ class TimetableResolver;
 // The hand-over of traffic to the intrusion-detection sensor (queue 4) is written only when the
 // sensor's configuration file exists, and never in mode 4.
 std::optional<CompiledRuleSet> CompileRuleSet(sqlite3* db, int netMode);
+// The same in two steps, so that the restore tools can read the texts while they are made: what
+// the compilation reads from the database (nullopt as above), then the texts, written into `ipv4`
+// and `ipv6` (left open), and the sensor's rules, returned.
+std::optional<RuleSetInput> ReadRuleSet(sqlite3* db, int netMode);
+std::string WriteRuleSet(const RuleSetInput& input, int netMode, restore_text_t& ipv4, restore_text_t& ipv6);
 
 // The fixed lines of full blocking without any rule of the database: the always-open port and the
 // loopback, then DROP for every chain, in both families. Needs nothing but the restore tools, so it is
@@ -49,6 +55,9 @@ class RuleSetCompiler {
     explicit RuleSetCompiler(NetworkLookup& network) : network_(network) {}
 
     CompiledRuleSet Compile(const RuleSetInput& input, int netMode, bool sensorConfigured);
+    // The same into texts that others read while they are made (left open); returns the sensor's rules.
+    std::string Write(const RuleSetInput& input, int netMode, bool sensorConfigured, restore_text_t& ipv4,
+                      restore_text_t& ipv6);
 
   private:
     // Compiles one tree into the generator; false (reason logged) when the rule is left out.

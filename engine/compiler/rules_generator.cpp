@@ -25,12 +25,17 @@ void RulesGenerator::addRule(int id, TypeAction action, std::shared_ptr<const ru
             static_cast<int>(list.size()));
 }
 
-void RulesGenerator::toIptables(std::string& ipv4, std::string& ipv6, bool defaults) const {
-    fprintf(stderr, "Count rules: %ld\n", static_cast<long>(rules_.size()));
-    for (const rule& compiled : defaults ? defaultRules_ : rules_) {
+void RulesGenerator::toIptables(std::string& ipv4, std::string& ipv6, bool defaults) {
+    const auto write = [&](const rule& compiled) {
         IptablesWriter::WriteRule(compiled, IpFamily::kIpv4, ipv4);
         IptablesWriter::WriteRule(compiled, IpFamily::kIpv6, ipv6);
+    };
+    if (!defaults) {
+        for (; rulesWritten_ < rules_.size(); ++rulesWritten_) write(rules_[rulesWritten_]);
+        return;
     }
+    fprintf(stderr, "Count rules: %ld\n", static_cast<long>(rules_.size()));
+    for (const rule& compiled : defaultRules_) write(compiled);
 }
 
 std::string RulesGenerator::SensorRules() const {

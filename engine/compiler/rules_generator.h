@@ -16,8 +16,9 @@ class RulesGenerator {
     void addRule(int id, TypeAction action, std::shared_ptr<const rule_scope_t> scope,
                  const std::vector<Parsed_Protocol>& summaries, bool isDefault);
 
-    // Appends the lines of the ordinary rules (or of the default rules) to both files.
-    void toIptables(std::string& ipv4, std::string& ipv6, bool defaults) const;
+    // Appends to both texts the lines of the ordinary rules that were added since the last call, or
+    // (`defaults`) the lines of all default rules.
+    void toIptables(std::string& ipv4, std::string& ipv6, bool defaults);
 
     // The sensor's rules file, from the ordinary rules.
     std::string SensorRules() const;
@@ -25,6 +26,7 @@ class RulesGenerator {
   private:
     std::vector<rule> rules_;
     std::vector<rule> defaultRules_;
+    size_t rulesWritten_ = 0;
 };
 
 }  // namespace rule_tools

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "md5.h"
 #include "sqlite_statement.h"
@@ -13,9 +16,8 @@
 namespace engine_db {
 namespace {
 
-constexpr const char* kRefBookColumns =
-    "SELECT R.id, R.value, R.name, R.visible FROM referencebook R, links L\n";
-constexpr const char* kRootIdColumns = "SELECT R.id FROM referencebook R, links L\n";
+// The digest hashes the rows in pieces of about this size.
+constexpr size_t kDigestChunkBytes = size_t{1} << 16;
 
 // Decimal conversion as the stored texts have always been read: leading blanks skipped,
 // trailing text ignored; NULL and non-numeric text throw.
@@ -55,38 +57,46 @@ void TraceQuery(const char* label, const std::string& sql) {
     if (TraceSwitch::Enabled()) fprintf(stderr, "%s QUERY: %s\n", label, sql.c_str());
 }
 
-std::string LinkCondition(long long src, long long linktype) {
-    return "WHERE L.src = " + std::to_string(src) + "\n" + " and L.dst = R.id\n" +
-           "and L.linktype = " + std::to_string(linktype) + "\nORDER BY R.id";
+// A number column as the stored texts have always been read (see ToNumber); NULL gives nullopt.
+std::optional<int> NumberColumn(const sqlite_statement_t& row, int column) {
+    if (const std::optional<int64_t> stored = row.Integer(column)) {
+        if (*stored < INT32_MIN || *stored > INT32_MAX) throw std::out_of_range("stoi");
+        return static_cast<int>(*stored);
+    }
+    const std::optional<std::string> text = row.Text(column);
+    if (!text) return std::nullopt;
+    return ToNumber<int>(text);
 }
 
-RefBookValue ToRefBookValue(const sqlite_statement_t& row) {
+// The item in the columns from `first` on: id, value, name, visible. A NULL id reads as 0, NULL texts
+// as empty, a NULL visible as false; an id or visible that is no number throws.
+RefBookValue ToRefBookValue(const sqlite_statement_t& row, int first) {
     RefBookValue value;
-    for (int column = 0; column < row.ColumnCount(); ++column) {
-        const std::string name = row.ColumnName(column);
-        const std::optional<std::string> text = row.Text(column);
-        if (name == "id") {
-            value.id = text ? ToNumber<int>(text) : 0;
-        } else if (name == "value") {
-            value.value = text.value_or("");
-        } else if (name == "name") {
-            value.name = text.value_or("");
-        } else if (name == "visible") {
-            value.visible = text && ToNumber<int>(text) != 0;
-        }
-    }
+    value.id = NumberColumn(row, first).value_or(0);
+    value.value = row.Text(first + 1).value_or("");
+    value.name = row.Text(first + 2).value_or("");
+    value.visible = NumberColumn(row, first + 3).value_or(0) != 0;
     return value;
 }
 
-std::optional<std::vector<RefBookValue>> ReadRefBooks(sqlite3* db, const char* logLabel, long long src,
-                                                      long long linktype) {
-    const std::string sql = kRefBookColumns + LinkCondition(src, linktype);
-    TraceQuery(logLabel, sql);
-    sqlite_statement_t query(db, sql);
-    std::vector<RefBookValue> values;
+// Rows of (link source, link type, item columns), in the order of source and type, gathered by both.
+std::optional<LinkedItems> ReadLinkedItems(sqlite3* db, sqlite_statement_t& query) {
+    LinkedItems items;
+    std::vector<RefBookValue>* group = nullptr;
+    std::pair<int, int> groupKey;
     while (query.Next()) {
+        const std::optional<int64_t> src = query.Integer(0);
+        const std::optional<int64_t> linktype = query.Integer(1);
+        // A source stored as anything but a number of our range is no item's and no rule's id.
+        if (!src || !linktype || *src < INT32_MIN || *src > INT32_MAX) continue;
         try {
-            values.push_back(ToRefBookValue(query));
+            RefBookValue item = ToRefBookValue(query, 2);
+            const std::pair<int, int> key{static_cast<int>(*src), static_cast<int>(*linktype)};
+            if (!group || key != groupKey) {
+                group = &items.emplace_hint(items.end(), key, std::vector<RefBookValue>{})->second;
+                groupKey = key;
+            }
+            group->push_back(std::move(item));
         } catch (const std::exception& e) {
             fprintf(stderr, "Error get network mode: %s\n", e.what());
         }
@@ -95,7 +105,7 @@ std::optional<std::vector<RefBookValue>> ReadRefBooks(sqlite3* db, const char* l
         fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
         return std::nullopt;
     }
-    return values;
+    return items;
 }
 
 }  // namespace
@@ -118,33 +128,6 @@ std::optional<int64_t> GetSelfTestPeriod(sqlite3* db) {
 std::optional<int> GetRegisterSuccessfulSelftestsFlag(sqlite3* db) {
     return ReadSetting<int>(db, "SELECT value FROM settings WHERE name = 'register_successful_selftests';", 1,
                             "Error get ravlo monitor value: %s\n", true);
-}
-
-std::optional<std::vector<RefBookValue>> GetRootsAddrRefBooks(sqlite3* db, int src, int linktype) {
-    return ReadRefBooks(db, "GetRootsAddrRefBooks", src, linktype);
-}
-
-std::optional<std::vector<RefBookValue>> GetRefsInfo(sqlite3* db, unsigned src, unsigned linktype) {
-    return ReadRefBooks(db, "GetRefsInfo", src, linktype);
-}
-
-std::optional<std::vector<int>> GetRootsRefBooks(sqlite3* db, int src, int linktype) {
-    const std::string sql = kRootIdColumns + LinkCondition(src, linktype);
-    TraceQuery("GetRootsRefBooks", sql);
-    sqlite_statement_t query(db, sql);
-    std::vector<int> ids;
-    while (query.Next()) {
-        try {
-            ids.push_back(ToNumber<int>(query.Text(0)));
-        } catch (const std::exception& e) {
-            fprintf(stderr, "Error get network mode: %s\n", e.what());
-        }
-    }
-    if (query.Failed()) {
-        fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
-        return std::nullopt;
-    }
-    return ids;
 }
 
 std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
@@ -184,29 +167,66 @@ std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
     return rules;
 }
 
+std::optional<LinkedItems> GetRuleItems(sqlite3* db, int fwmode) {
+    const std::string mode = std::to_string(fwmode);
+    const std::string sql =
+        "SELECT L.src AS link_src, L.linktype AS link_type, R.id, R.value, R.name, R.visible\n"
+        "FROM rules U JOIN links L ON L.src = U.id JOIN referencebook R ON R.id = L.dst\n"
+        "WHERE U.enabled = 1 AND U.deleted = 0 AND U.fwmode = " +
+        mode +
+        " AND L.linktype IN (64, 128, 256, 512)\n"
+        "ORDER BY L.src, L.linktype, R.id";
+    TraceQuery("GetRuleItems", sql);
+    sqlite_statement_t query(db, sql);
+    return ReadLinkedItems(db, query);
+}
+
+std::optional<LinkedItems> GetItemChildren(sqlite3* db) {
+    const std::string sql =
+        "SELECT L.src AS link_src, L.linktype AS link_type, R.id, R.value, R.name, R.visible\n"
+        "FROM links L JOIN referencebook R ON R.id = L.dst\n"
+        "WHERE L.linktype IN (1, 2, 4, 8, 16, 32)\n"
+        "ORDER BY L.src, L.linktype, R.id";
+    TraceQuery("GetItemChildren", sql);
+    sqlite_statement_t query(db, sql);
+    return ReadLinkedItems(db, query);
+}
+
 std::optional<std::string> RuleDataDigest(sqlite3* db) {
     MD5 digest;
+    std::string rows;
+    const auto update = [&] {
+        digest.Update(reinterpret_cast<const unsigned char*>(rows.data()),
+                      static_cast<unsigned>(rows.size()));
+        rows.clear();
+    };
     for (const char* sql :
          {"SELECT * FROM rules ORDER BY rowid", "SELECT * FROM links ORDER BY rowid",
           "SELECT * FROM referencebook ORDER BY rowid",
           "SELECT name, value FROM settings WHERE name IN ('net_mode', 'ravlo_watch') ORDER BY name"}) {
         sqlite_statement_t query(db, sql);
+        const int columns = query.ColumnCount();
         while (query.Next()) {
-            std::string row;
-            for (int column = 0; column < query.ColumnCount(); ++column) {
+            for (int column = 0; column < columns; ++column) {
                 // Each value with its length, so that no two different rows read alike.
-                const std::optional<std::string> text = query.Text(column);
-                row += text ? std::to_string(text->size()) + ":" + *text : "-";
+                const std::optional<std::string_view> text = query.TextView(column);
+                if (!text) {
+                    rows += '-';
+                    continue;
+                }
+                rows += std::to_string(text->size());
+                rows += ':';
+                rows += *text;
             }
-            row += '\n';
-            digest.Update(reinterpret_cast<const unsigned char*>(row.data()),
-                          static_cast<unsigned>(row.size()));
+            rows += '\n';
+            if (rows.size() >= kDigestChunkBytes) update();
         }
         if (query.Failed()) {
             fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
             return std::nullopt;
         }
     }
+    update();
     digest.Final();
     return digest.Hex();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,14 +21,16 @@ std::optional<int> GetRavloWatch(sqlite3* db);
 std::optional<int64_t> GetSelfTestPeriod(sqlite3* db);
 std::optional<int> GetRegisterSuccessfulSelftestsFlag(sqlite3* db);
 
-// Items linked to a rule (link types 64, 128, 256, 512).
-std::optional<std::vector<RefBookValue>> GetRootsAddrRefBooks(sqlite3* db, int src, int linktype);
-// Included and excluded children of an item (link types 1/2, 4/8, 16/32).
-std::optional<std::vector<RefBookValue>> GetRefsInfo(sqlite3* db, unsigned src, unsigned linktype);
-std::optional<std::vector<int>> GetRootsRefBooks(sqlite3* db, int src, int linktype);
-
 // Enabled, live rules of one network mode, by fwtype, then [order], then id.
 std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode);
+
+// Items by the source and type of the links that lead to them, each list by item id.
+using LinkedItems = std::map<std::pair<int, int>, std::vector<RefBookValue>>;
+// In one statement: the items linked to every enabled, live rule of one network mode (link types
+// 64, 128, 256, 512).
+std::optional<LinkedItems> GetRuleItems(sqlite3* db, int fwmode);
+// In one statement: the included and excluded children of every item (link types 1 to 32).
+std::optional<LinkedItems> GetItemChildren(sqlite3* db);
 
 // A digest of everything that a compilation reads from the database (rules, links, reference-book
 // items, the network mode and the sensor-watch setting): it differs whenever they changed.

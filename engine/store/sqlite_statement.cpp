@@ -10,7 +10,9 @@ sqlite_statement_t::sqlite_statement_t(sqlite3* db, const std::string& sql) {
     }
 }
 
-sqlite_statement_t::~sqlite_statement_t() { sqlite3_finalize(stmt_); }
+sqlite_statement_t::~sqlite_statement_t() {
+    sqlite3_finalize(stmt_);
+}
 
 bool sqlite_statement_t::Bind(int index, int64_t value) {
     return stmt_ && sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
@@ -22,8 +24,8 @@ bool sqlite_statement_t::Bind(int index, const std::string& value) {
 }
 
 bool sqlite_statement_t::BindView(int index, std::string_view value) {
-    return stmt_ && sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC) ==
-                        SQLITE_OK;
+    return stmt_ && sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
+                                      SQLITE_STATIC) == SQLITE_OK;
 }
 
 bool sqlite_statement_t::Next() {
@@ -47,7 +49,9 @@ void sqlite_statement_t::Reset() {
     failed_ = false;
 }
 
-int sqlite_statement_t::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int sqlite_statement_t::ColumnCount() const {
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
 
 std::string sqlite_statement_t::ColumnName(int column) const {
     const char* name = sqlite3_column_name(stmt_, column);
@@ -55,7 +59,19 @@ std::string sqlite_statement_t::ColumnName(int column) const {
 }
 
 std::optional<std::string> sqlite_statement_t::Text(int column) const {
+    const std::optional<std::string_view> text = TextView(column);
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
+std::optional<std::string_view> sqlite_statement_t::TextView(int column) const {
     const unsigned char* text = sqlite3_column_text(stmt_, column);
     if (!text) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::optional<int64_t> sqlite_statement_t::Integer(int column) const {
+    if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) return std::nullopt;
+    return sqlite3_column_int64(stmt_, column);
 }

@@ -10,7 +10,7 @@ struct sqlite3_stmt;
 
 // A prepared statement; values are always bound, never pasted into the statement text.
 class sqlite_statement_t {
-public:
+  public:
     sqlite_statement_t(sqlite3* db, const std::string& sql);
     ~sqlite_statement_t();
     sqlite_statement_t(const sqlite_statement_t&) = delete;
@@ -35,8 +35,12 @@ public:
     std::string ColumnName(int column) const;
     // Column value as text; nullopt for NULL.
     std::optional<std::string> Text(int column) const;
+    // The same without a copy: valid until the next Next() or Reset().
+    std::optional<std::string_view> TextView(int column) const;
+    // Column value when it is stored as an integer; nullopt for any other type.
+    std::optional<int64_t> Integer(int column) const;
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
 };

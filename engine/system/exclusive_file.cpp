@@ -60,7 +60,7 @@ bool exclusive_file_t::Rewind() {
     return false;
 }
 
-bool exclusive_file_t::Replace(const std::string& path, std::initializer_list<std::string_view> pieces,
+bool exclusive_file_t::Replace(const std::string& path, const std::vector<std::string_view>& pieces,
                                mode_t mode, std::string* error) {
     const std::string temporary = path + ".tmp";
     {

@@ -130,8 +130,10 @@ class ConsoleWindow(DaemonTestCase):
         self.daemons.append(start_server())
         self.helpers = []
         self.shots = []
+        # -noreset: an X server resets when its last client leaves and refuses connections meanwhile, as when a
+        # walk ends one window manager before it starts the next.
         self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{self.screen_width}x{self.screen_height}x24",
-                           "-nolisten", "tcp"])
+                           "-nolisten", "tcp", "-noreset"])
         wait_for(lambda: os.path.exists(X_SOCKET), 30, what="the X server")
         self.start_window_manager(self.window_manager)
 

@@ -1,5 +1,5 @@
-"""The keep-running demo as its banner tells a person to use it: entered with "scripts/demo --enter", talked to
-with scripts/fwctl, stopped with "scripts/demo --stop".
+"""The keep-running demo as its banner and the README tell a person to use it: entered with "scripts/demo --enter",
+talked to with scripts/fwctl, stopped with "scripts/demo --stop".
 
 Runs outside any sandbox, in a mount namespace of its own (unshare --mount), where this run's checkout and build
 are bound under /tmp: the demo then runs from a checkout under /tmp, and "scripts/demo" of that path finds this
@@ -15,6 +15,13 @@ from sandbox_lib import wait_for
 
 BANNER_END = "Press Ctrl-C to stop"
 LAST_LINE = "== The demo is over"
+
+
+def readme_commands(source):
+    """The commands of the README's "Talking to the running demo", as written there, without their comments."""
+    with open(f"{source}/README.md", encoding="utf-8") as readme:
+        section = readme.read().split("\n## Talking to the running demo\n", 1)[1].split("\n## ", 1)[0]
+    return [line.split("#", 1)[0].strip() for line in section.splitlines() if line.startswith("    ")]
 
 
 class KeepRunningDemo(OuterTestCase):
@@ -40,11 +47,20 @@ class KeepRunningDemo(OuterTestCase):
         return subprocess.run([f"{self.source}/scripts/demo", *arguments], capture_output=True, text=True,
                               timeout=180, env=env)
 
+    def readme_command(self, containing):
+        """Runs the README's command that contains a text as a person types it, in the checkout, from a shell that
+        sets no password and whose standard input is no terminal."""
+        command = next(command for command in readme_commands(self.source) if containing in command)
+        env = {name: value for name, value in os.environ.items() if name != "FWCTL_PASSWORD"}
+        return subprocess.run(["bash", "-c", command], cwd=self.source, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=180)
+
     def test_it_is_entered_talked_to_and_stopped_as_its_banner_says(self):
         wait_for(lambda: BANNER_END in self.output() or self.demo.poll() is not None, 240, what="the demo's banner")
         banner = self.output()
         self.assertIn(BANNER_END, banner)
         self.assertIn(f"{self.source}/scripts/demo --enter", banner)
+        self.assertIn(f"{self.source}/scripts/demo --console", banner)
         self.assertIn("docs/protocol.md", banner)
         self.assertNotIn("pgrep", banner)
         engine, server = re.search(r"the engine \(pid (\d+)\) and the server \(pid (\d+)\)", banner).groups()
@@ -61,11 +77,11 @@ class KeepRunningDemo(OuterTestCase):
         self.assertNotIn(processes[walkthrough[0]][0], (engine, server))
         self.assertLess(len(processes), 20, "the sandbox's processes only")
 
-        # One request through scripts/fwctl as the banner shows it, and a mistyped action.
-        env = dict(os.environ, FWCTL_PASSWORD="Demo-pass-1")
-        mode = self.demo_command("--enter", "scripts/fwctl", "settings", "get_net_mode", env=env)
+        # One request through scripts/fwctl as the README and the banner show it, and a mistyped action.
+        mode = self.readme_command("scripts/fwctl")
         self.assertEqual(mode.returncode, 0, mode.stdout + mode.stderr)
         self.assertIn('"net_mode": 0', mode.stdout)
+        env = dict(os.environ, FWCTL_PASSWORD="Demo-pass-1")
         typo = self.demo_command("--enter", "scripts/fwctl", "settings", "get", env=env)
         self.assertEqual(typo.returncode, 1, typo.stdout + typo.stderr)
         self.assertIn('"error": "Wrong request. Action value not found."', typo.stdout)
@@ -73,7 +89,14 @@ class KeepRunningDemo(OuterTestCase):
         self.assertEqual(wrong.returncode, 1)
         self.assertIn("Проверьте входные данные", wrong.stdout)
 
-        stop = self.demo_command("--stop")
+        # The console needs a display: without one it says so, and the demo runs on.
+        no_display = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        console = self.demo_command("--console", env=no_display)
+        self.assertEqual(console.returncode, 1, console.stdout + console.stderr)
+        self.assertIn("demo: no display for the console: neither DISPLAY nor WAYLAND_DISPLAY names a display",
+                      console.stderr)
+
+        stop = self.readme_command("scripts/demo --stop")
         self.assertEqual((stop.returncode, stop.stdout.strip()), (0, "demo: stopped"), stop.stderr)
         self.assertEqual(self.demo.wait(timeout=60), 0)
         stopped = self.output()[len(banner):]

@@ -1,11 +1,13 @@
 """The keep-running demo on a person's own display: the console opens there, against the server in the sandbox,
-and the demo's administrator logs in as its banner says.
+and the demo's administrator logs in as its banner says; closed, or when the demo started without a display, the
+console opens there with "scripts/demo --console".
 
 Runs outside any sandbox, in a mount namespace of its own (unshare --mount), where this run's checkout and build
-are bound under a private /run (demo_test's are under /tmp: "scripts/demo --enter" of each path finds its own
-demo only) and /tmp is private too. "The person's display" is an X server started there, outside
-the sandbox, with openbox on it, which listens on its socket file only and lets in only who holds the cookie of
-its authority file, also under /tmp; the demo is started as scripts/demo starts it when a display is reachable, without building
+are bound under a private /run or /opt, one for each test (demo_test's are under /tmp: "scripts/demo --enter" of
+each path finds its own demo only, also while the tests run side by side) and /tmp is private too. "The person's
+display" is an X server started there, outside the sandbox, with openbox on it, which listens on its socket file
+only and lets in only who holds the cookie of its authority file, also under /tmp; the demo is started as
+scripts/demo starts it when a display is reachable, without building
 again."""
 
 import os
@@ -15,18 +17,21 @@ import subprocess
 import unittest
 
 from checkout_path_test import OuterTestCase, checkout_under
+from demo_test import readme_commands
 from sandbox_lib import wait_for
 
 DISPLAY = ":41"
 BANNER_END = "Press Ctrl-C to stop"
 WINDOW_TITLE = "^Norvel Wardline$"
 AUTHORITY = "/tmp/session/Xauthority"
+CHECKOUT_FOLDERS = {"test_the_console_opens_on_the_display_and_the_administrator_logs_in": "/run",
+                    "test_a_demo_started_without_a_display_opens_the_console_later": "/opt"}
 
 
 class DemoOnTheDisplay(OuterTestCase):
     def setUp(self):
         super().setUp()
-        self.source, self.build = checkout_under("/run")
+        self.source, self.build = checkout_under(CHECKOUT_FOLDERS[self._testMethodName])
         subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
         self.env = {name: value for name, value in os.environ.items()
                     if name not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
@@ -56,6 +61,38 @@ class DemoOnTheDisplay(OuterTestCase):
         with open(self.output_path, encoding="utf-8", errors="replace") as output:
             return output.read()
 
+    def start_demo(self, *shown):
+        """The keep-running demo as scripts/demo starts it, with the console on the display when files of the
+        display are shown to it; returns its banner."""
+        with open(self.output_path, "wb") as output:
+            self.demo = subprocess.Popen([f"{self.source}/tests/sandbox/run", "--build", self.build, *shown, "--peer",
+                                          "--", "python3", f"{self.source}/scripts/demo_walkthrough.py",
+                                          *(["--console-window"] if shown else [])],
+                                         env=self.env, stdout=output, stderr=subprocess.STDOUT,
+                                         start_new_session=True)
+        wait_for(lambda: BANNER_END in self.output() or self.demo.poll() is not None, 240, what="the demo's banner")
+        banner = self.output()
+        self.assertIn(BANNER_END, banner)
+        return banner
+
+    def log_in(self, console_log):
+        """The administrator logs in by keys in the console's window; console_log() reads what the console logs."""
+        window = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout.split(),
+                          60, what="the console's window")[0]
+        self.assertEqual(self.xdotool("windowfocus", "--sync", window).returncode, 0)
+        for keys in (("key", "ctrl+a"), ("type", "admin"), ("key", "Tab"), ("key", "ctrl+a"),
+                     ("type", "Demo-pass-1"), ("key", "Return")):
+            self.assertEqual(self.xdotool(*keys).returncode, 0)
+        wait_for(lambda: "Shown: simple" in console_log(), 60, what="the simple console in the console's log")
+        self.assertIn("Login success: admin", console_log())
+
+    def stop_demo(self, banner):
+        """Stops the demo as its banner says; returns what it printed after the banner."""
+        stop = self.demo_command("--stop")
+        self.assertEqual((stop.returncode, stop.stdout.strip()), (0, "demo: stopped"), stop.stderr)
+        self.assertEqual(self.demo.wait(timeout=60), 0)
+        return self.output()[len(banner):]
+
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True, timeout=30)
 
@@ -78,32 +115,13 @@ class DemoOnTheDisplay(OuterTestCase):
                 self.assertEqual(refused.returncode, 1)
                 self.assertIn(reason, refused.stderr)
 
-        shown = [argument for path in found.stdout.split() for argument in ("--show", path)]
-        with open(self.output_path, "wb") as output:
-            self.demo = subprocess.Popen([f"{self.source}/tests/sandbox/run", "--build", self.build,
-                                          *shown, "--peer", "--", "python3",
-                                          f"{self.source}/scripts/demo_walkthrough.py", "--console-window"],
-                                         env=self.env, stdout=output, stderr=subprocess.STDOUT,
-                                         start_new_session=True)
-        wait_for(lambda: BANNER_END in self.output() or self.demo.poll() is not None, 240, what="the demo's banner")
-        banner = self.output()
-        self.assertIn(BANNER_END, banner)
+        banner = self.start_demo(*(argument for path in found.stdout.split() for argument in ("--show", path)))
         self.assertIn('log in as the demo\'s administrator, login "admin", password\n   "Demo-pass-1"', banner)
         log = re.search(r"its log: (/run/sandbox/deskpanel-\d+\.log)", banner).group(1)
         reopen = shlex.split(re.search(r"Closed, it opens again with:\n +(.*)\n", banner).group(1))
 
         # The window is on the display outside the sandbox; the administrator logs in there by keys.
-        window = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout.split(),
-                          60, what="the console's window")[0]
-        self.assertEqual(self.xdotool("windowfocus", "--sync", window).returncode, 0)
-        for keys in (("key", "ctrl+a"), ("type", "admin"), ("key", "Tab"), ("key", "ctrl+a"),
-                     ("type", "Demo-pass-1"), ("key", "Return")):
-            self.assertEqual(self.xdotool(*keys).returncode, 0)
-
-        def console_log():
-            return self.demo_command("--enter", "cat", log).stdout
-        wait_for(lambda: "Shown: simple" in console_log(), 60, what="the simple console in the console's log")
-        self.assertIn("Login success: admin", console_log())
+        self.log_in(lambda: self.demo_command("--enter", "cat", log).stdout)
         shots = f"{self.build}/screenshots"
         os.makedirs(shots, exist_ok=True)
         grab = subprocess.run([f"{self.build}/tests/console/console_screen_grab", f"{shots}/demo_window_simple.png"],
@@ -121,7 +139,7 @@ class DemoOnTheDisplay(OuterTestCase):
                  what="the console's end, waited for")
         wait_for(lambda: "The console was closed (exit status 0)" in self.output(), 10, what="the demo telling of it")
         self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
-        self.assertEqual(reopen[:2], [f"{self.source}/scripts/demo", "--enter"])
+        self.assertEqual(reopen, [f"{self.source}/scripts/demo", "--console"])
         with open("/tmp/reopened.log", "wb") as output:
             reopened = subprocess.Popen(reopen, env=self.env, stdout=output, stderr=subprocess.STDOUT)
 
@@ -136,12 +154,31 @@ class DemoOnTheDisplay(OuterTestCase):
             reopened.kill()
             reopened.wait()
 
-        stop = self.demo_command("--stop")
-        self.assertEqual((stop.returncode, stop.stdout.strip()), (0, "demo: stopped"), stop.stderr)
-        self.assertEqual(self.demo.wait(timeout=60), 0)
-        stopped = self.output()[len(banner):]
+        stopped = self.stop_demo(banner)
         self.assertIn("The console was closed already (exit status 0)", stopped)
         self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
+
+    def test_a_demo_started_without_a_display_opens_the_console_later(self):
+        banner = self.start_demo()
+        self.assertNotIn("The console is open on your display", banner)
+        self.assertIn(f"{self.source}/scripts/demo --console", banner)
+
+        # The README's command as written, from a terminal of the session that the display belongs to.
+        command = next(command for command in readme_commands(self.source) if "--console" in command)
+        with open("/tmp/console.log", "wb") as output:
+            console = subprocess.Popen(["bash", "-c", command], cwd=self.source, env=self.env, stdout=output,
+                                       stderr=subprocess.STDOUT)
+
+        def console_log():
+            with open("/tmp/console.log", encoding="utf-8", errors="replace") as log:
+                return log.read()
+        try:
+            self.log_in(console_log)
+        finally:
+            console.kill()
+            console.wait()
+        self.assertNotIn("QStandardPaths", console_log())
+        self.stop_demo(banner)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ database (rule_application.sql) in the kernel, traffic from the peer namespace (
 allowed and dropped, re-application on request, the network modes, and the sensor stand-in."""
 
 import os
+import shlex
 import socket
 import subprocess
 import threading
@@ -21,6 +22,8 @@ SENSOR_START = "ravlo-net start -Q -c /var/ravlo/etc/net/net.conf -f"
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
 EVENT_STARTED, EVENT_START_FAILED, EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED = 1, 2, 12, 13
 EVENT_RULES_NOT_APPLIED, EVENT_RULES_APPLIED = 50, 51
+# The lines of a restore text that rule 12 (ICMP) writes once its action is DROP, as an extended regular expression.
+DROPPED_ICMP = r"--nflog-prefix 12\.4$"
 
 
 class Listener:
@@ -78,22 +81,31 @@ def request_application():
         pass
 
 
-def reject_ip6tables_restore(tests_too=True, only_logging_sets=False):
-    """From now on ip6tables-restore rejects every rule set: a tool of that name that fails, laid over
-    /usr/sbin in this sandbox's mount namespace only. Unless tests_too, its test mode (--test) still
-    passes every set, as the real tool's does for a set that only the kernel refuses. With
-    only_logging_sets it rejects only sets that log (as every compiled one does) and loads the others
-    (such as the fixed full-blocking set)."""
+def reject_ip6tables_restore(tests_too=True, only_holding=None, loads_first=False):
+    """From now on ip6tables-restore rejects every rule set: a tool of that name that reads the set whole and
+    fails, laid over /usr/sbin in this sandbox's mount namespace only. Unless tests_too, its test mode
+    (--test) is the real tool's, which passes a set that only the kernel refuses. With only_holding (an
+    extended regular expression) it rejects only sets with a line that matches it, and loads the others (such
+    as a set put back). With loads_first it loads the set as the real tool does, and then ends in failure all
+    the same."""
+    real = os.path.realpath("/usr/sbin/ip6tables-restore")
+    load = f'printf "%s\\n" "$input" | {real} ip6tables-restore "$@"'
+    script = "" if tests_too else f'case " $* " in *" --test "*) exec {real} ip6tables-restore "$@";; esac\n'
+    script += "input=$(cat)\n"
+    if only_holding:
+        script += f'if ! printf "%s" "$input" | grep -qE -- {shlex.quote(only_holding)}; then\n  {load}\n  exit $?\nfi\n'
+    if loads_first:
+        script += f"{load}\n"
+    lay_over_ip6tables_restore(f"{script}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
+
+
+def lay_over_ip6tables_restore(script):
+    """A shell script named ip6tables-restore laid over /usr/sbin in this sandbox's mount namespace only."""
     folder = "/run/sandbox/rejecting-tools"
     os.makedirs(folder, exist_ok=True)
     tool = f"{folder}/ip6tables-restore"
-    real = os.path.realpath("/usr/sbin/ip6tables-restore")
-    test_mode = "" if tests_too else f'case " $* " in *" --test "*) exec {real} ip6tables-restore "$@";; esac\n'
-    logging_only = ("" if not only_logging_sets else
-                    f'input=$(cat)\nif ! printf "%s" "$input" | grep -q NFLOG; then\n'
-                    f'  printf "%s\\n" "$input" | {real} ip6tables-restore "$@"\n  exit $?\nfi\n')
-    with open(tool, "w", encoding="utf-8") as script:
-        script.write(f"#!/bin/sh\n{test_mode}{logging_only}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
+    with open(tool, "w", encoding="utf-8") as file:
+        file.write(f"#!/bin/sh\n{script}")
     os.chmod(tool, 0o755)
     subprocess.run(["mount", "-t", "overlay", "overlay", "-o", f"lowerdir={folder}:/usr/sbin", "/usr/sbin"],
                    check=True)
@@ -204,10 +216,12 @@ class RuleApplication(unittest.TestCase):
         self.assertEqual({r[1:3] for r in self.rows_of(11, 1)}, {(1, 6)})
 
     def rejected_request_keeps_the_previous_rules_and_stays_pending(self, tests_too, logged):
+        # ICMP dropped: a change in both families, refused in IPv6 only.
         self.start()
         ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
-        reject_ip6tables_restore(tests_too)
-        execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
+        dropped = '--nflog-prefix "12.4"'
+        reject_ip6tables_restore(tests_too, only_holding=DROPPED_ICMP)
+        execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
         request_application()
         self.engine.wait_for_log(logged, 10)
         time.sleep(1)
@@ -215,11 +229,13 @@ class RuleApplication(unittest.TestCase):
         self.assertEqual(kernel_rules("ip6tables-save"), ipv6)
         self.assertTrue(os.path.exists(MARKER), "the request must stay pending")
         self.assertNotIn("Iptables rules updated!", self.engine.log())
+        self.assertNotIn("critical", self.engine.log())
         # Once the tool accepts again, the pending request is carried out.
         accept_ip6tables_restore()
         self.engine.wait_for_log("Iptables rules updated!", 12)
         self.assertFalse(os.path.exists(MARKER))
-        self.assertTrue(any('--nflog-prefix "11.1"' in line for line in kernel_rules()))
+        self.assertTrue(any(dropped in line for line in kernel_rules()))
+        self.assertTrue(any(dropped in line for line in kernel_rules("ip6tables-save")))
 
     def test_rejected_rule_set_keeps_the_previous_rules_and_the_request(self):
         # Rejected by the test mode: neither set is loaded.
@@ -227,23 +243,50 @@ class RuleApplication(unittest.TestCase):
             True, "ip6tables-restore --test rejected /tmp/fw_ip6tables.pck")
 
     def test_ipv6_refused_after_ipv4_was_loaded_puts_ipv4_back_and_keeps_the_request(self):
-        # Passed by the test mode, refused at the load: IPv4 went in first and is put back.
+        # Passed by the test mode, refused at the load: IPv4 went in first and is put back, and so is IPv6,
+        # which a failed load may have changed.
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
-            False, "putting the previous IPv4 rules back")
+            False, "the previous IPv4 and IPv6 rules were put back")
+
+    def test_ipv6_loaded_and_then_failed_puts_both_families_back_and_says_so(self):
+        # The tool loads the new IPv6 set (ICMP dropped, in both families) and then ends in failure: both
+        # tables go back to what they held, and the audit row says which were put back.
+        self.start()
+        ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
+        dropped = '--nflog-prefix "12.4"'
+        reject_ip6tables_restore(tests_too=False, only_holding=DROPPED_ICMP, loads_first=True)
+        execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
+        request_application()
+        put_back = "the previous IPv4 and IPv6 rules were put back"
+        self.engine.wait_for_log(put_back, 10)
+        self.assertEqual(kernel_rules(), ipv4)
+        self.assertEqual(kernel_rules("ip6tables-save"), ipv6)
+        [refused] = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED], 5,
+                             what="the refusal's audit row")
+        self.assertEqual(refused[2], SYSTEM_OBJECT)
+        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /tmp/fw_ip6tables.pck "
+                                     "(exit status 1: ip6tables-restore: line 4 failed), " + put_back)
+        self.assertEqual(broken_audit_hashes(), [])
+        self.assertTrue(os.path.exists(MARKER), "the request must stay pending")
+        # Once the tool accepts again, the pending request is carried out in both families.
+        accept_ip6tables_restore()
+        self.engine.wait_for_log("Iptables rules updated!", 12)
+        self.assertTrue(any(dropped in line for line in kernel_rules()))
+        self.assertTrue(any(dropped in line for line in kernel_rules("ip6tables-save")))
 
     def test_a_rejected_first_rule_set_ends_the_start_with_everything_blocked(self):
-        # Refused by the test mode, or at the load after IPv4 went in (then the IPv4 set that the kernel held
-        # at start is put back first): either way the fixed full-blocking set goes in, where a host after a
+        # Refused by the test mode, or at the load after IPv4 went in (then the sets that the kernel held at
+        # start are put back first): either way the fixed full-blocking set goes in, where a host after a
         # boot would otherwise stay open while no engine runs. Where even that is refused, the log says so.
         cases = [("every set refused", True, False, "--test rejected /tmp/fw_ip6tables.pck", False),
                  ("refused by the test", True, True, "--test rejected /tmp/fw_ip6tables.pck", True),
-                 ("refused at the load", False, True, "putting the previous IPv4 rules back", True)]
+                 ("refused at the load", False, True, "the previous IPv4 and IPv6 rules were put back", True)]
         blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
         for name, tests_too, only_logging_sets, logged, ipv6_blocked in cases:
             with self.subTest(name):
                 ipv6_before = kernel_rules("ip6tables-save")
                 rows_before = len(audit_rows())
-                reject_ip6tables_restore(tests_too, only_logging_sets)
+                reject_ip6tables_restore(tests_too, "NFLOG" if only_logging_sets else None)
                 try:
                     engine = self.start(wait=False)
                     self.assertEqual(engine.wait_exit(30), 255)
@@ -323,7 +366,8 @@ class RuleApplication(unittest.TestCase):
                 self.engine.wait_for_log(STARTED, 60)
                 self.apply_and_wait()
                 log = self.engine.log()
-                for line in ("Init QUERY: SELECT", "GetRootsAddrRefBooks QUERY: SELECT", "AddRule: argc = "):
+                for line in ("Init QUERY: SELECT", "GetRuleItems QUERY: SELECT", "GetItemChildren QUERY: SELECT",
+                             "AddRule: argc = "):
                     self.assertEqual(line in log, traced, line)
 
     def test_a_packet_logged_right_after_the_first_rule_set_loads_is_journaled(self):

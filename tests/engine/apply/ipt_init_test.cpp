@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "compiled_rule_set.h"
 #include "ipt_init.h"
 #include "test_database.h"
 
@@ -48,11 +49,16 @@ Lines KernelRules(const char* saveTool) {
     if (save) pclose(save);
     return rules;
 }
-Lines Ipv4Rules() { return KernelRules("iptables-save"); }
-Lines Ipv6Rules() { return KernelRules("ip6tables-save"); }
+Lines Ipv4Rules() {
+    return KernelRules("iptables-save");
+}
+Lines Ipv6Rules() {
+    return KernelRules("ip6tables-save");
+}
 
 std::string Table(const std::string& rule) {
-    return "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n" + rule + "\nCOMMIT\n";
+    return "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n" + rule +
+           "\nCOMMIT\n";
 }
 
 // A rule set that marks where it came from: a DROP for TCP port 1000 + `tag`.
@@ -61,7 +67,9 @@ CompiledRuleSet RuleSet(int tag) {
     return CompiledRuleSet{Table(rule), Table(rule), "# rules " + std::to_string(tag) + "\n"};
 }
 
-std::string Tagged(int tag) { return "-A INPUT -p tcp -m tcp --dport " + std::to_string(1000 + tag) + " -j DROP"; }
+std::string Tagged(int tag) {
+    return "-A INPUT -p tcp -m tcp --dport " + std::to_string(1000 + tag) + " -j DROP";
+}
 
 constexpr const char* kSensorScript = R"(#!/bin/sh
 log="$(dirname "$0")/sensor.log"
@@ -72,7 +80,7 @@ while :; do sleep 0.05; done
 )";
 
 class IptInitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(getenv("PW_CALLS_LOG"), nullptr) << "runs only inside tests/sandbox/run";
         settings_.dbFile = database_.ConfigPath();
@@ -94,22 +102,31 @@ protected:
 
     void SetSettings(int mode, int sensorWatch) {
         database_.Exec("UPDATE settings SET value = '" + std::to_string(mode) + "' WHERE name = 'net_mode';" +
-                       "UPDATE settings SET value = '" + std::to_string(sensorWatch) + "' WHERE name = 'ravlo_watch';");
+                       "UPDATE settings SET value = '" + std::to_string(sensorWatch) +
+                       "' WHERE name = 'ravlo_watch';");
     }
 
     void SetAgentAddress(const std::string& address) {
-        std::ofstream(settings_.agentConfigFile, std::ios::trunc) << R"({"server_address": ")" << address << "\"}";
+        std::ofstream(settings_.agentConfigFile, std::ios::trunc)
+            << R"({"server_address": ")" << address << "\"}";
     }
 
     IptInit& Make() {
         ipt_ = std::make_unique<IptInit>(
             settings_,
-            ipt_init::RuleCompiler{[this](sqlite3*, int mode) {
-                                       compiledModes_.push_back(mode);
-                                       if (onCompile_) onCompile_();
-                                       return compiled_;
-                                   },
-                                   [](const std::string& conf) { return conf + "required\n"; }},
+            ipt_init::RuleCompiler{
+                [this](sqlite3*, int mode) -> std::optional<RuleSetInput> {
+                    compiledModes_.push_back(mode);
+                    if (onCompile_) onCompile_();
+                    if (!compiled_) return std::nullopt;
+                    return RuleSetInput{};
+                },
+                [this](const RuleSetInput&, int, restore_text_t& ipv4, restore_text_t& ipv6) {
+                    ipv4.Open() += compiled_->ipv4Restore;
+                    ipv6.Open() += compiled_->ipv6Restore;
+                    return compiled_->sensorRules;
+                },
+                [](const std::string& conf) { return conf + "required\n"; }},
             [this](const std::vector<std::string>& argv, const child_process_t::Options& io) {
                 std::string command;
                 for (const auto& arg : argv) command += (command.empty() ? "" : " ") + arg;
@@ -118,8 +135,21 @@ protected:
                     std::lock_guard<std::mutex> lock(commandsMutex_);
                     commands_.push_back(command);
                 }
-                if (command == refusedCommand_) return 1;
-                return RunCommand(argv, io);
+                std::optional<Refusal> refusal;
+                {
+                    std::lock_guard<std::mutex> lock(commandsMutex_);
+                    if (refusal_ && refusal_->command == command) refusal.swap(refusal_);
+                }
+                if (!refusal) return RunCommand(argv, io);
+                if (refusal->loadsFirst) {
+                    RunCommand(argv, io);
+                } else {
+                    // As a set refused at its COMMIT: read whole.
+                    char buffer[4096];
+                    while (io.stdinFd >= 0 && read(io.stdinFd, buffer, sizeof buffer) > 0) {
+                    }
+                }
+                return 1;
             });
         return *ipt_;
     }
@@ -167,25 +197,50 @@ protected:
     std::optional<CompiledRuleSet> compiled_ = RuleSet(0);
     std::function<void()> onCompile_;
     std::vector<int> compiledModes_;
-    std::string refusedCommand_;
+    // The next run of `command` fails as a tool would, once: after it read its set whole, or after it
+    // loaded it.
+    struct Refusal {
+        std::string command;
+        bool loadsFirst = false;
+    };
+    std::optional<Refusal> refusal_;
     RetryPacer::Clock::time_point now_{};
     std::unique_ptr<IptInit> ipt_;
 
-private:
+  private:
     std::mutex commandsMutex_;
     Lines commands_;
 };
 
-// Both texts tested, and loaded by runs held before their COMMIT until both tests passed.
-const Lines kLoad = {"/sbin/ip6tables-restore", "/sbin/ip6tables-restore --test", "/sbin/iptables-restore",
-                     "/sbin/iptables-restore --test"};
-// Where nothing of ours is known to be loaded, the kernel's IPv4 set is read back first.
-const std::string kSave = "/sbin/iptables-save -t filter";
+// Both texts loaded by runs held before their COMMIT until the IPv6 text also passed its test.
+const Lines kLoad = {"/sbin/ip6tables-restore", "/sbin/ip6tables-restore --test", "/sbin/iptables-restore"};
+// Where nothing of ours is known to be loaded, the kernel's sets are read back first.
+const Lines kSave = {"/sbin/ip6tables-save -t filter", "/sbin/iptables-save -t filter"};
 
-Lines Plus(Lines lines, const std::string& more) {
-    lines.push_back(more);
+Lines Plus(Lines lines, const Lines& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
     std::sort(lines.begin(), lines.end());
     return lines;
+}
+
+// `count` rules as iptables-save prints them, each from an address and to a port of its own; `variant`
+// changes every address.
+CompiledRuleSet ManyRules(int count, int variant) {
+    std::string ipv4 = "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n";
+    std::string ipv6 = ipv4;
+    char line[160];
+    for (int rule = 0; rule < count; ++rule) {
+        const char* action = (rule + variant) % 3 == 0 ? "ACCEPT" : "DROP";
+        snprintf(line, sizeof line, "-A INPUT -s 10.%d.%d.%d/32 -p tcp -m tcp --dport %d -j %s\n", rule / 256,
+                 rule % 256, variant, 1000 + rule, action);
+        ipv4 += line;
+        if (rule % 4 == 0) {
+            snprintf(line, sizeof line, "-A OUTPUT -d fd00::%x:%x/128 -p udp -m udp --sport %d -j %s\n",
+                     variant, rule, 2000 + rule, action);
+            ipv6 += line;
+        }
+    }
+    return CompiledRuleSet{ipv4 + "COMMIT\n", ipv6 + "COMMIT\n", ""};
 }
 
 TEST_F(IptInitTest, EachNetworkModeLoadsItsCompiledRuleSet) {
@@ -209,7 +264,7 @@ TEST_F(IptInitTest, EachNetworkModeLoadsItsCompiledRuleSet) {
         ASSERT_TRUE(ipt.Init());
         EXPECT_EQ(compiledModes_, std::vector<int>{c.compiled});
         const Lines load = first ? Plus(kLoad, kSave) : kLoad;
-        EXPECT_EQ(TakeCommands(), Plus(load, "pkill -SIGHUP -n fake-sensor"));
+        EXPECT_EQ(TakeCommands(), Plus(load, {"pkill -SIGHUP -n fake-sensor"}));
         for (const char* file : {"/tmp/fw_iptables.pck", "/tmp/fw_ip6tables.pck"}) {
             struct stat status {};
             ASSERT_EQ(lstat(file, &status), 0);
@@ -242,38 +297,95 @@ TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
     struct FailureCase {
         std::string name;
         std::optional<CompiledRuleSet> compiled;
-        std::string refused;  // a command that fails as a tool would
+        std::optional<Refusal> refusal;
         Engine engine;
         Lines commands;
+        Lines said;  // in the failure's reason
     };
     CompiledRuleSet badIpv4 = RuleSet(1);
     badIpv4.ipv4Restore = Table("-A INPUT -j NO_SUCH_CHAIN");
+    // Rejected at its first line, long before its end: the load ends before it could be handed "COMMIT".
+    CompiledRuleSet unparsableIpv4 = ManyRules(50000, 1);
+    unparsableIpv4.ipv4Restore.insert(unparsableIpv4.ipv4Restore.find("-A "),
+                                      "-A INPUT -p tcp --dport 99999 -j DROP\n");
     CompiledRuleSet badIpv6 = RuleSet(2);
     badIpv6.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
-    const std::string ip6Load = "/sbin/ip6tables-restore";
-    const Lines putBack = Plus(kLoad, "/sbin/iptables-restore");
+    const std::string ip4Load = "/sbin/iptables-restore", ip6Load = "/sbin/ip6tables-restore";
+    const Lines ipv4PutBack = Plus(kLoad, {ip4Load});
+    const Lines bothPutBack = Plus(kLoad, {ip4Load, ip6Load});
+    const std::string ipv4Said = "iptables-restore rejected /tmp/fw_iptables.pck (exit status ";
+    const std::string bothSaid = "the previous IPv4 and IPv6 rules were put back";
     const std::vector<FailureCase> cases = {
-        {"database not compiled", std::nullopt, "", Engine::kSame, {}},
+        {"database not compiled", std::nullopt, std::nullopt, Engine::kSame, {}, {"not compiled"}},
         // A jump to a missing chain passes the test and is refused by the kernel at the commit; a bad port
         // fails the test, and the loads held before their COMMIT are let go. Either way no table changes.
-        {"IPv4 rejected", badIpv4, "", Engine::kSame, kLoad},
-        {"IPv6 rejected by its test", badIpv6, "", Engine::kSame, kLoad},
-        // IPv4 is put back from what was loaded last: in memory, then from the file after a restart; after a
-        // boot nothing of ours is known to be loaded, so the kernel's set is read back first.
-        {"IPv6 refused after IPv4 was loaded", RuleSet(3), ip6Load, Engine::kSame, putBack},
-        {"the same after a restart", RuleSet(3), ip6Load, Engine::kRestarted, putBack},
-        {"the same after a boot", RuleSet(3), ip6Load, Engine::kRestartedAfterBoot, Plus(putBack, kSave)},
+        {"IPv4 rejected",
+         badIpv4,
+         std::nullopt,
+         Engine::kSame,
+         ipv4PutBack,
+         {"iptables-restore rejected", "the previous IPv4 rules were put back"}},
+        {"IPv4 rejected by its parse",
+         unparsableIpv4,
+         std::nullopt,
+         Engine::kSame,
+         kLoad,
+         {"iptables-restore rejected /tmp/fw_iptables.pck (exit status 2: ", "), the previous rules stay"}},
+        {"IPv6 rejected by its test",
+         badIpv6,
+         std::nullopt,
+         Engine::kSame,
+         kLoad,
+         {"ip6tables-restore --test rejected /tmp/fw_ip6tables.pck (exit status 2: ",
+          "the previous rules stay"}},
+        // A tool that loaded its set and still failed leaves its table changed: every table whose load ran is
+        // put back from what was loaded last: in memory, then from the file after a restart; after a boot
+        // nothing of ours is known to be loaded, so the kernel's sets are read back first.
+        {"IPv4 loaded and then failed",
+         RuleSet(3),
+         Refusal{ip4Load, true},
+         Engine::kSame,
+         ipv4PutBack,
+         {ipv4Said + "1), the previous IPv4 rules were put back"}},
+        {"IPv6 refused after IPv4 was loaded",
+         RuleSet(3),
+         Refusal{ip6Load},
+         Engine::kSame,
+         bothPutBack,
+         {bothSaid}},
+        {"IPv6 loaded and then failed",
+         RuleSet(3),
+         Refusal{ip6Load, true},
+         Engine::kSame,
+         bothPutBack,
+         {"ip6tables-restore rejected /tmp/fw_ip6tables.pck (exit status 1), " + bothSaid}},
+        {"the same after a restart",
+         RuleSet(3),
+         Refusal{ip6Load, true},
+         Engine::kRestarted,
+         bothPutBack,
+         {bothSaid}},
+        {"the same after a boot",
+         RuleSet(3),
+         Refusal{ip6Load, true},
+         Engine::kRestartedAfterBoot,
+         Plus(bothPutBack, kSave),
+         {bothSaid}},
     };
     LoadInitialRules(Make());
     const Lines ipv4Before = Ipv4Rules(), ipv6Before = Ipv6Rules();
     ASSERT_EQ(ipv4Before.back(), Tagged(0));
+    ASSERT_EQ(ipv6Before.back(), Tagged(0));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.engine == Engine::kRestartedAfterBoot) unlink(settings_.kernel.loadedRuleSetsFile.c_str());
         IptInit& ipt = c.engine == Engine::kSame ? *ipt_ : Make();
         compiled_ = c.compiled;
-        refusedCommand_ = c.refused;
-        EXPECT_FALSE(ipt.Init());
+        refusal_ = c.refusal;
+        std::string failure;
+        EXPECT_FALSE(ipt.Init(&failure));
+        for (const std::string& said : c.said) EXPECT_NE(failure.find(said), std::string::npos) << failure;
+        EXPECT_EQ(failure.find("critical"), std::string::npos) << failure;
         EXPECT_EQ(TakeCommands(), c.commands);
         EXPECT_EQ(Ipv4Rules(), ipv4Before);
         EXPECT_EQ(Ipv6Rules(), ipv6Before);
@@ -318,26 +430,6 @@ TEST_F(IptInitTest, MarkerIsTakenBeforeCompilingAndPendingAgainOnFailure) {
     EXPECT_EQ(Ipv4Rules().back(), Tagged(6));
 }
 
-// `count` rules as iptables-save prints them, each from an address and to a port of its own; `variant`
-// changes every address.
-CompiledRuleSet ManyRules(int count, int variant) {
-    std::string ipv4 = "*filter\n:INPUT ACCEPT [0:0]\n:FORWARD ACCEPT [0:0]\n:OUTPUT ACCEPT [0:0]\n";
-    std::string ipv6 = ipv4;
-    char line[160];
-    for (int rule = 0; rule < count; ++rule) {
-        const char* action = (rule + variant) % 3 == 0 ? "ACCEPT" : "DROP";
-        snprintf(line, sizeof line, "-A INPUT -s 10.%d.%d.%d/32 -p tcp -m tcp --dport %d -j %s\n", rule / 256,
-                 rule % 256, variant, 1000 + rule, action);
-        ipv4 += line;
-        if (rule % 4 == 0) {
-            snprintf(line, sizeof line, "-A OUTPUT -d fd00::%x:%x/128 -p udp -m udp --sport %d -j %s\n",
-                     variant, rule, 2000 + rule, action);
-            ipv6 += line;
-        }
-    }
-    return CompiledRuleSet{ipv4 + "COMMIT\n", ipv6 + "COMMIT\n", ""};
-}
-
 Lines RuleLines(const std::string& text) {
     Lines rules;
     std::istringstream lines(text);
@@ -368,7 +460,7 @@ TEST_F(IptInitTest, AChangedSetOfThousandsOfLinesReplacesTheLoadedOneExactly) {
     EXPECT_EQ(KernelRuleLines(Ipv6Rules()), RuleLines(compiled_->ipv6Restore));
     EXPECT_EQ(RuleLines(compiled_->ipv4Restore).size(), 2500u);
     // The roll-back copy is what the engine loaded: nothing is read back from the kernel.
-    EXPECT_EQ(TakeCommands(), Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
+    EXPECT_EQ(TakeCommands(), Plus(kLoad, {"pkill -SIGHUP -n fake-sensor"}));
 }
 
 TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedOnce) {
@@ -460,7 +552,7 @@ TEST_F(IptInitTest, FullBlockingGoesInWhereACompiledSetCouldNotAndAFailureIsLogg
     const Lines ipv6Before = Ipv6Rules();
 
     // One table refusing it: the other is blocked all the same, and the log says so loudly.
-    refusedCommand_ = "/sbin/ip6tables-restore";
+    refusal_ = Refusal{"/sbin/ip6tables-restore"};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ipt.LoadFullBlocking());
     const std::string log = testing::internal::GetCapturedStderr();
@@ -472,7 +564,6 @@ TEST_F(IptInitTest, FullBlockingGoesInWhereACompiledSetCouldNotAndAFailureIsLogg
     EXPECT_EQ(Ipv6Rules(), ipv6Before);
     EXPECT_EQ(TakeCommands(), (Lines{"/sbin/ip6tables-restore", "/sbin/iptables-restore"}));
 
-    refusedCommand_.clear();
     EXPECT_TRUE(ipt.LoadFullBlocking());
     EXPECT_EQ(lastOfEachChain(Ipv4Rules()), blockingLines);
     EXPECT_EQ(lastOfEachChain(Ipv6Rules()), blockingLines);
@@ -506,7 +597,7 @@ TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {
     TakeCommands();
     SetAgentAddress("10.0.0.5");
     ASSERT_TRUE(ipt.Init());
-    EXPECT_EQ(TakeCommands(), Plus(kLoad, "pkill -SIGHUP -n fake-sensor"));
+    EXPECT_EQ(TakeCommands(), Plus(kLoad, {"pkill -SIGHUP -n fake-sensor"}));
 
     // Firewall off stops the sensor the engine started.
     SetAgentAddress("127.0.0.1");

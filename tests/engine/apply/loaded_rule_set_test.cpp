@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,12 @@
 
 namespace {
 
-const LoadedRuleSet::Texts kTexts{"*filter\n-A INPUT -j DROP\nCOMMIT\n", "*filter\nCOMMIT\n"};
+LoadedRuleSet::Texts Texts(std::string ipv4, std::string ipv6) {
+    return {std::make_shared<const restore_text_t>(std::move(ipv4)),
+            std::make_shared<const restore_text_t>(std::move(ipv6))};
+}
+
+const LoadedRuleSet::Texts kTexts = Texts("*filter\n-A INPUT -j DROP\nCOMMIT\n", "*filter\nCOMMIT\n");
 
 std::string BootId() {
     std::string id = TempFolder::Read("/proc/sys/kernel/random/boot_id");
@@ -35,7 +41,7 @@ TEST(LoadedRuleSet, RememberedTextsOutliveARestart) {
     std::string error;
     ASSERT_TRUE(first.Remember(kTexts, &error)) << error;
     ASSERT_NE(first.Known(), nullptr);
-    EXPECT_EQ(first.Known()->ipv4, kTexts.ipv4);
+    EXPECT_EQ(first.Known()->ipv4->Whole(), kTexts.ipv4->Whole());
 
     struct stat status {};
     ASSERT_EQ(lstat(path.c_str(), &status), 0);
@@ -43,8 +49,8 @@ TEST(LoadedRuleSet, RememberedTextsOutliveARestart) {
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     LoadedRuleSet restarted(path);
     ASSERT_NE(restarted.Known(), nullptr);
-    EXPECT_EQ(restarted.Known()->ipv4, kTexts.ipv4);
-    EXPECT_EQ(restarted.Known()->ipv6, kTexts.ipv6);
+    EXPECT_EQ(restarted.Known()->ipv4->Whole(), kTexts.ipv4->Whole());
+    EXPECT_EQ(restarted.Known()->ipv6->Whole(), kTexts.ipv6->Whole());
 
     restarted.Forget();
     EXPECT_EQ(restarted.Known(), nullptr);
@@ -115,11 +121,11 @@ TEST(LoadedRuleSet, AFileThatCannotBeWrittenIsNotLeftBehindStale) {
     ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
     folder.Write("loaded_rules.tmp/x", "");
     LoadedRuleSet engine(path);
-    EXPECT_FALSE(engine.Remember({"*filter\nCOMMIT\n", "*filter\nCOMMIT\n"}, &error));
+    EXPECT_FALSE(engine.Remember(Texts("*filter\nCOMMIT\n", "*filter\nCOMMIT\n"), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "a restart must not take the older set for the loaded one";
     ASSERT_NE(engine.Known(), nullptr) << "this engine still knows what it loaded";
-    EXPECT_EQ(engine.Known()->ipv4, "*filter\nCOMMIT\n");
+    EXPECT_EQ(engine.Known()->ipv4->Whole(), "*filter\nCOMMIT\n");
 }
 
 }  // namespace

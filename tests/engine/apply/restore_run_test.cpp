@@ -29,6 +29,14 @@ size_t FileSize(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
 }
 
+// Waits until the file at `path` holds at least `size` bytes.
+void WaitForSize(const std::string& path, size_t size) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FileSize(path) < size && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 TEST(RestoreRun, HeldBackCommitReachesTheToolOnlyWhenCommitted) {
     TempFolder folder;
     const std::string text = LargeTable();
@@ -36,16 +44,42 @@ TEST(RestoreRun, HeldBackCommitReachesTheToolOnlyWhenCommitted) {
     for (const bool commit : {true, false}) {
         SCOPED_TRACE(commit ? "committed" : "abandoned");
         const std::string copy = folder / (commit ? "committed" : "abandoned");
-        restore_run_t run(RunCommand, {"sh", "-c", "cat >" + copy}, text, Input::kHoldCommit);
+        const restore_text_t whole(text);
+        restore_run_t run(RunCommand, {"sh", "-c", "cat >" + copy}, whole, Input::kHoldCommit);
         // Everything before COMMIT arrives while the caller goes on; COMMIT does not.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (FileSize(copy) < body.size() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitForSize(copy, body.size());
         EXPECT_EQ(TempFolder::Read(copy), body);
         EXPECT_EQ(run.Finish(commit), commit) << "an abandoned run is never a success";
+        EXPECT_EQ(run.HandedWhole(), commit);
         EXPECT_EQ(TempFolder::Read(copy), commit ? text : body);
     }
+}
+
+TEST(RestoreRun, TheToolReadsEachPieceWhileTheTextIsStillBeingMade) {
+    TempFolder folder;
+    const std::string copy = folder / "read";
+    const std::string text = LargeTable();
+    const size_t commitAt = text.size() - std::string("COMMIT\n").size();
+    restore_text_t made;
+    restore_run_t run(RunCommand, {"sh", "-c", "cat >" + copy}, made, Input::kHoldCommit);
+    // Line by line, as the compiler writes.
+    for (size_t start = 0; start < commitAt;) {
+        const size_t end = text.find('\n', start) + 1;
+        made.Open() += text.substr(start, end - start);
+        made.Offer();
+        start = end;
+    }
+    // Every piece but the last one handed over, which may hold the last line, reaches the tool while the
+    // text is still open.
+    ASSERT_GT(made.Size(), 4 * restore_text_t::kPieceBytes);
+    const size_t unheld = made.Size() - restore_text_t::kPieceBytes - 64;
+    WaitForSize(copy, unheld);
+    EXPECT_GE(FileSize(copy), unheld);
+    EXPECT_LE(FileSize(copy), made.Size());
+    made.Open() += "COMMIT\n";
+    made.Close();
+    EXPECT_TRUE(run.Finish(true));
+    EXPECT_EQ(TempFolder::Read(copy), text);
 }
 
 TEST(RestoreRun, WholeTextIsReadAndTheStatusAndComplaintAreReported) {
@@ -63,7 +97,7 @@ TEST(RestoreRun, WholeTextIsReadAndTheStatusAndComplaintAreReported) {
         {"ends before reading its input", "exit 0", true, ""},
         {"is killed", "kill -KILL $$", false, "exit status 137"},
     };
-    const std::string text = LargeTable();
+    const restore_text_t text(LargeTable());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         restore_run_t run(RunCommand, {"sh", "-c", c.script}, text, Input::kWhole);
@@ -78,8 +112,8 @@ TEST(RestoreRun, AnUnfinishedRunIsAbandonedWhenItGoes) {
     TempFolder folder;
     const std::string copy = folder / "read";
     {
-        restore_run_t run(RunCommand, {"sh", "-c", "cat >" + copy}, "*filter\n-A INPUT -j DROP\nCOMMIT\n",
-                          Input::kHoldCommit);
+        const restore_text_t text("*filter\n-A INPUT -j DROP\nCOMMIT\n");
+        restore_run_t run(RunCommand, {"sh", "-c", "cat >" + copy}, text, Input::kHoldCommit);
     }
     // Whatever of the text the tool got by then, it never got COMMIT.
     const std::string read = TempFolder::Read(copy);

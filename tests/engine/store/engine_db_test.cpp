@@ -29,10 +29,13 @@ std::string Show(const std::optional<std::vector<RefBookValue>>& values) {
     return text;
 }
 
-std::string Show(const std::optional<std::vector<int>>& values) {
-    if (!values) return "failed";
+std::string Show(const std::optional<engine_db::LinkedItems>& items) {
+    if (!items) return "failed";
     std::string text;
-    for (int id : *values) text += std::to_string(id) + ",";
+    for (const auto& [link, values] : *items) {
+        text += (text.empty() ? "" : " ") + std::to_string(link.first) + "/" + std::to_string(link.second) +
+                ":" + Show(std::optional(values));
+    }
     return text;
 }
 
@@ -50,9 +53,8 @@ const Reader kRegisterFlag = [](sqlite3* db) {
     return Show(engine_db::GetRegisterSuccessfulSelftestsFlag(db));
 };
 const Reader kRulesOfMode1 = [](sqlite3* db) { return Show(engine_db::get_rules(db, 1)); };
-const Reader kSourcesOfRule10 = [](sqlite3* db) { return Show(engine_db::GetRootsAddrRefBooks(db, 10, 64)); };
-const Reader kIncludedOfBook20 = [](sqlite3* db) { return Show(engine_db::GetRefsInfo(db, 20, 1)); };
-const Reader kRootIdsOfRule10 = [](sqlite3* db) { return Show(engine_db::GetRootsRefBooks(db, 10, 512)); };
+const Reader kItemsOfMode1 = [](sqlite3* db) { return Show(engine_db::GetRuleItems(db, 1)); };
+const Reader kChildren = [](sqlite3* db) { return Show(engine_db::GetItemChildren(db)); };
 const Reader kCorruption = [](sqlite3* db) { return Show(engine_db::HasJournalAuditCorruption(db)); };
 
 std::string SetSetting(const std::string& name, const std::string& valueSql) {
@@ -79,18 +81,32 @@ INSERT INTO rules (id, action, name, enabled, fwmode, fwtype, [order], deleted) 
   (18, NULL,     'no type',        1, 1, NULL, 7, 0);
 )sql";
 
-// Rule 10 and book 20 share link sources with their own types; the readers must keep them apart.
+// Rule 10 and book 20 share link sources with their own types; the readers must keep them apart. Rules
+// that are disabled, deleted or of another mode link items too, and so does a book with a rule's number.
 const char* kItemsFixture = R"sql(
+DELETE FROM rules;
+INSERT INTO rules (id, action, name, enabled, fwmode, fwtype, [order], deleted) VALUES
+  (10, 'ACCEPT', 'linked',     1, 1, 2, 1, 0),
+  (11, 'DROP',   'timetable',  1, 1, 2, 2, 0),
+  (14, 'ACCEPT', 'disabled',   0, 1, 2, 0, 0),
+  (15, 'ACCEPT', 'deleted',    1, 1, 2, 0, 1),
+  (16, 'ACCEPT', 'other mode', 1, 2, 2, 0, 0);
 INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
   (20, 'office',  '',          0, 1),
   (21, NULL,      '10.0.0.1',  0, NULL),
   (22, 'printer', '10.0.0.9',  0, 0),
   (23, 'hours',   '08:00-17:00 по Пн', 2, 1),
-  (24, NULL,      NULL,        0, 0);
+  (24, NULL,      NULL,        0, 0),
+  (25, 'unreadable', '10.0.0.25', 0, 'x'),
+  (26, 'visible as text', '10.0.0.26', 0, ' 7 and more'),
+  (3000000000, 'id beyond int', '10.0.0.30', 0, 0);
 INSERT INTO links (linktype, src, dst) VALUES
   (64, 10, 22), (64, 10, 20), (128, 10, 21),
   (1, 20, 24), (1, 20, 21), (2, 20, 22),
-  (512, 10, 23), (512, 11, 20);
+  (512, 10, 23), (512, 11, 20),
+  (64, 14, 21), (64, 15, 21), (64, 16, 21), (64, 20, 21), (4, 10, 22), (16, 11, 23),
+  (1, 'x', 21), (64, 10, 99),
+  (2, 24, 25), (2, 24, 26), (2, 24, 3000000000);
 )sql";
 
 struct ReaderCase {
@@ -127,13 +143,19 @@ TEST(EngineDb, ReadersOnFixtureDatabases) {
         {"rules of an empty mode", "DELETE FROM rules;", kRulesOfMode1, ""},
         {"rules table gone", "DROP TABLE rules;", kRulesOfMode1, "failed"},
 
-        // Items: by id, NULL name and visible read as empty and false, link types kept apart.
-        {"sources of rule 10", kItemsFixture, kSourcesOfRule10, "[20||office|1][22|10.0.0.9|printer|0]"},
-        {"included of book 20", kItemsFixture, kIncludedOfBook20, "[21|10.0.0.1||0][24|||0]"},
-        {"timetable root ids of rule 10", kItemsFixture, kRootIdsOfRule10, "23,"},
-        {"no links", "", kSourcesOfRule10, ""},
-        {"links table gone", "DROP TABLE links;", kSourcesOfRule10, "failed"},
-        {"links table gone, ids", "DROP TABLE links;", kRootIdsOfRule10, "failed"},
+        // Items: by link source and type, then by id; NULL name and visible read as empty and false; a link
+        // to
+        // no item, or from a source that is no number, leads nowhere. Only the mode's enabled, live rules.
+        {"items of the rules of mode 1", kItemsFixture, kItemsOfMode1,
+         "10/64:[20||office|1][22|10.0.0.9|printer|0] 10/128:[21|10.0.0.1||0] "
+         "10/512:[23|08:00-17:00 по Пн|hours|1] 11/512:[20||office|1]"},
+        {"children of every item", kItemsFixture, kChildren,
+         "10/4:[22|10.0.0.9|printer|0] 11/16:[23|08:00-17:00 по Пн|hours|1] "
+         "20/1:[21|10.0.0.1||0][24|||0] 20/2:[22|10.0.0.9|printer|0] 24/2:[26|10.0.0.26|visible as text|1]"},
+        {"no links", "", kItemsOfMode1, ""},
+        {"no children", "", kChildren, ""},
+        {"links table gone", "DROP TABLE links;", kItemsOfMode1, "failed"},
+        {"links table gone, children", "DROP TABLE links;", kChildren, "failed"},
 
         // The start-up gate's corruption check.
         {"clean journal", "", kCorruption, "0"},
@@ -160,14 +182,15 @@ TEST(EngineDb, RuleDataDigestChangesWithWhatACompilationReadsOnly) {
     const std::vector<Case> cases = {
         {"a rule's action", "UPDATE rules SET action = 'ACCEPT' WHERE id = 1;", true},
         {"a rule's order", "UPDATE rules SET [order] = 7 WHERE id = 1;", true},
-        {"a reference-book item", "INSERT INTO referencebook (name, value, itemtype) VALUES ('x', '10.0.0.1', 0);",
-         true},
+        {"a reference-book item",
+         "INSERT INTO referencebook (name, value, itemtype) VALUES ('x', '10.0.0.1', 0);", true},
         {"a link", "INSERT INTO links (linktype, src, dst) VALUES (64, 1, 0);", true},
         {"the network mode", "UPDATE settings SET value = '4' WHERE name = 'net_mode';", true},
         {"sensor watching", "UPDATE settings SET value = '0' WHERE name = 'ravlo_watch';", true},
         // Written all the time by both daemons, and never compiled: a failed application's own audit row
         // must not count as a change of the request.
-        {"an audit row", "INSERT INTO audit (user_id, object, argument, action) VALUES (-1, 'x', '', 2);", false},
+        {"an audit row", "INSERT INTO audit (user_id, object, argument, action) VALUES (-1, 'x', '', 2);",
+         false},
         {"another setting", "UPDATE settings SET value = '172800' WHERE name = 'selftest_period';", false},
     };
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine_db.h"
 #include "rule_set_compiler.h"
@@ -39,21 +40,22 @@ int main(int argc, char** argv) {
     sqlite_connection_t connection(argv[1]);
     if (!connection.IsOpen()) return 1;
     const auto rules = engine_db::get_rules(connection.Handle(), atoi(argv[2]));
-    if (!rules) return 1;
+    const auto items = engine_db::GetRuleItems(connection.Handle(), atoi(argv[2]));
+    const auto children = engine_db::GetItemChildren(connection.Handle());
+    if (!rules || !items || !children) return 1;
+    const auto linked = [](const engine_db::LinkedItems& from, int src, int linktype) {
+        const auto found = from.find({src, linktype});
+        return found == from.end() ? std::vector<RefBookValue>{} : found->second;
+    };
     for (const RuleRow& rule : *rules) {
         printf("@rule %s %s %d\n", rule.id.c_str(), rule.action.c_str(), rule.fwtype);
         for (int linktype : {64, 128, 256, 512}) {
-            const auto items =
-                engine_db::GetRootsAddrRefBooks(connection.Handle(), std::stoi(rule.id), linktype);
-            if (!items) return 1;
-            for (const RefBookValue& item : *items) {
+            for (const RefBookValue& item : linked(*items, std::stoi(rule.id), linktype)) {
                 printf("@item %d %d %s|%s|%d\n", linktype, item.id, item.value.c_str(), item.name.c_str(),
                        item.visible);
                 const auto [included, excluded] = MemberLinkTypes(linktype);
                 for (int memberType : {included, excluded}) {
-                    const auto members = engine_db::GetRefsInfo(connection.Handle(), item.id, memberType);
-                    if (!members) return 1;
-                    for (const RefBookValue& member : *members)
+                    for (const RefBookValue& member : linked(*children, item.id, memberType))
                         printf("@member %d %d %s\n", memberType, member.id, member.value.c_str());
                 }
             }

@@ -1,0 +1,53 @@
+"""What a build and a test run show a person: ninja's lines and CTest's, not the chatter of the programs that they
+run. The build's steps that run programs (the shipped databases made with the sqlite3 tool, the console's images
+drawn with Qt) and CTest's listing of the tests of the Qt programs run here as the build and CTest run them, from
+a session that has no runtime folder (no XDG_RUNTIME_DIR), as a root shell outside a desktop has none.
+
+Runs outside any sandbox (pw_add_outer_test); it makes the build's files and CTest's listings again in place, as
+the build and CTest would."""
+
+import glob
+import os
+import subprocess
+import unittest
+
+from checkout_path_test import OuterTestCase
+
+# Files of the build made by a step that runs a program.
+MADE_BY_PROGRAMS = ("db/fw_aud", "console/images/console_images.qrc")
+
+
+def without_a_session():
+    return {name: value for name, value in os.environ.items() if name != "XDG_RUNTIME_DIR"}
+
+
+class BuildOutput(OuterTestCase):
+    def setUp(self):
+        super().setUp()
+        self.build = os.environ["PW_TEST_BUILD_DIR"]
+
+    def build_step(self, output):
+        """The command by which the build makes one of its files."""
+        return subprocess.run(["ninja", "-C", self.build, "-t", "commands", "-s", output], capture_output=True,
+                              text=True, check=True).stdout.strip()
+
+    def test_the_steps_that_run_programs_print_nothing(self):
+        for output in MADE_BY_PROGRAMS:
+            with self.subTest(output=output):
+                step = subprocess.run(["bash", "-c", self.build_step(output)], env=without_a_session(),
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual((step.returncode, step.stdout + step.stderr), (0, ""))
+
+    def test_ctest_lists_the_tests_of_the_qt_programs_without_their_warnings(self):
+        # CTest lists a program's tests again when the program is newer than the listing it keeps, or it keeps none.
+        for kept in glob.glob(glob.escape(self.build) + "/tests/console/**/*_tests.cmake", recursive=True):
+            os.remove(kept)
+        listing = subprocess.run(["ctest", "-N"], cwd=self.build, env=without_a_session(), capture_output=True,
+                                 text=True, timeout=240)
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        self.assertIn("ConsoleImages", listing.stdout, "the tests of a program with a Qt GUI application")
+        self.assertNotIn("QStandardPaths", listing.stdout + listing.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
