@@ -6,6 +6,7 @@
 
 #include "agent_config.h"
 #include "engine_db.h"
+#include "engine_log.h"
 #include "exclusive_file.h"
 #include "marker_file.h"
 #include "register_audit_event.h"
@@ -36,7 +37,7 @@ IptInit::~IptInit() {
 bool IptInit::Init(std::string* failure) {
     Failure why;
     if (TryInit(&why)) return true;
-    fprintf(stderr, "%s\n", why.reason.c_str());
+    EngineLog::Error("%s\n", why.reason.c_str());
     if (failure) *failure = why.reason;
     return false;
 }
@@ -45,13 +46,12 @@ bool IptInit::LoadFullBlocking() {
     const CompiledRuleSet blocking = rule_tools::FullBlockingRuleSet();
     std::string failure;
     if (loader_.LoadEach(blocking.ipv4Restore, blocking.ipv6Restore, &failure)) {
-        fprintf(stderr,
-                "Full blocking loaded: only the loopback and TCP port %d pass until the engine starts\n",
-                rule_tools::kAlwaysOpenPort);
+        EngineLog::Info(
+            "Full blocking loaded: only the loopback and TCP port %d pass until the engine starts\n",
+            rule_tools::kAlwaysOpenPort);
         return true;
     }
-    fprintf(
-        stderr,
+    EngineLog::Error(
         "CRITICAL: the full blocking rule set could not be loaded either (%s): the kernel keeps the rules "
         "it holds, which may leave the host open\n",
         failure.c_str());
@@ -81,8 +81,8 @@ bool IptInit::InitRuleSet(Failure* failure) {
     }
     int netMode = *mode;
     if (netMode < 0 || netMode > kFullBlocking) {
-        fprintf(stderr, "Unknown network mode %d, blocking everything as in mode %d\n", netMode,
-                kFullBlocking);
+        EngineLog::Warning("Unknown network mode %d, blocking everything as in mode %d\n", netMode,
+                           kFullBlocking);
         netMode = kFullBlocking;
     }
     if (netMode == kFirewallOff) {
@@ -122,7 +122,7 @@ bool IptInit::WriteSensorFiles(const std::string& sensorRules, std::string* fail
         ReadSmallFile(settings_.sensorConfigFile, kMaxSensorConfigBytes, &error, nullptr, &configStatus);
     if (!config) {
         // No sensor installed here: its rules have no reader.
-        fprintf(stderr, "File snort not exist (%s)\n", error.c_str());
+        EngineLog::Warning("File snort not exist (%s)\n", error.c_str());
         return true;
     }
     const std::string required = compiler_.withRequiredSensorConfig(*config);
@@ -169,14 +169,14 @@ bool IptInit::PollOnce() {
         return true;
     }
     if (!failure.lasting) {
-        fprintf(stderr, "%s\n", failure.reason.c_str());
+        EngineLog::Error("%s\n", failure.reason.c_str());
     } else {
         refused_ = true;
         // The console sees each new failure once, as the log does.
         if (retry_.Failed(settings_.now(), failure.reason)) {
-            fprintf(stderr, "%s; the request stays pending, next try in %lld s\n", failure.reason.c_str(),
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::seconds>(retry_.Pause()).count()));
+            EngineLog::Error("%s; the request stays pending, next try in %lld s\n", failure.reason.c_str(),
+                             static_cast<long long>(
+                                 std::chrono::duration_cast<std::chrono::seconds>(retry_.Pause()).count()));
             RegisterEvent(kEventRulesNotApplied, failure.reason);
         }
         failedRuleData_ = std::move(tried);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_log.h"
 #include "exclusive_file.h"
 #include "small_file.h"
 #include "text_tools.h"
@@ -24,7 +25,7 @@ std::optional<std::string> BootId() {
     std::string error;
     const auto text = ReadSmallFile(kBootIdFile, kMaxBootIdBytes, &error);
     if (!text) {
-        fprintf(stderr, "Loaded rule sets: %s\n", error.c_str());
+        EngineLog::Warning("Loaded rule sets: %s\n", error.c_str());
         return std::nullopt;
     }
     return rule_tools::TrimAsciiSpace(*text);
@@ -106,32 +107,34 @@ std::optional<LoadedRuleSet::Texts> LoadedRuleSet::ReadFile() const {
     const auto text = ReadSmallFile(path_, kMaxFileBytes, &error, &errorCode, &status);
     if (!text) {
         if (errorCode != ENOENT)
-            fprintf(stderr, "Loaded rule sets: %s, reading the kernel's instead\n", error.c_str());
+            EngineLog::Warning("Loaded rule sets: %s, reading the kernel's instead\n", error.c_str());
         return std::nullopt;
     }
     // Loaded into the kernel on a roll-back: only a file that root alone could have written will do.
     if (status.st_uid != geteuid() || (status.st_mode & 077) != 0 || status.st_nlink != 1) {
-        fprintf(stderr, "Loaded rule sets: %s is not the engine's own file, reading the kernel's instead\n",
-                path_.c_str());
+        EngineLog::Warning(
+            "Loaded rule sets: %s is not the engine's own file, reading the kernel's instead\n",
+            path_.c_str());
         return std::nullopt;
     }
     const std::optional<std::string> boot = BootId();
     if (!boot) return std::nullopt;
     std::string_view rest = *text;
     if (!Consume(rest, kHeader)) {
-        fprintf(stderr, "Loaded rule sets: %s is not readable, reading the kernel's instead\n",
-                path_.c_str());
+        EngineLog::Warning("Loaded rule sets: %s is not readable, reading the kernel's instead\n",
+                           path_.c_str());
         return std::nullopt;
     }
     if (!Consume(rest, "boot " + *boot + "\n")) {
-        fprintf(stderr, "Loaded rule sets: %s is from an earlier boot, reading the kernel's instead\n",
-                path_.c_str());
+        EngineLog::Warning("Loaded rule sets: %s is from an earlier boot, reading the kernel's instead\n",
+                           path_.c_str());
         return std::nullopt;
     }
     std::optional<std::string> ipv4 = TakeText(rest, "ipv4");
     std::optional<std::string> ipv6 = ipv4 ? TakeText(rest, "ipv6") : std::nullopt;
     if (!ipv6 || !rest.empty()) {
-        fprintf(stderr, "Loaded rule sets: %s is malformed, reading the kernel's instead\n", path_.c_str());
+        EngineLog::Warning("Loaded rule sets: %s is malformed, reading the kernel's instead\n",
+                           path_.c_str());
         return std::nullopt;
     }
     return Texts{std::make_shared<const restore_text_t>(std::move(*ipv4)),
@@ -140,6 +143,6 @@ std::optional<LoadedRuleSet::Texts> LoadedRuleSet::ReadFile() const {
 
 void LoadedRuleSet::RemoveFile() const {
     if (unlink(path_.c_str()) != 0 && errno != ENOENT) {
-        fprintf(stderr, "Loaded rule sets: cannot remove %s: %s\n", path_.c_str(), strerror(errno));
+        EngineLog::Warning("Loaded rule sets: cannot remove %s: %s\n", path_.c_str(), strerror(errno));
     }
 }

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "engine_log.h"
 #include "restore_file_writer.h"
 #include "restore_run.h"
 
@@ -150,9 +150,9 @@ bool RuleSetLoader::Flush(std::string* failure) {
 void RuleSetLoader::Remember(LoadedRuleSet::Texts texts) {
     std::string error;
     if (!loaded_.Remember(std::move(texts), &error)) {
-        fprintf(stderr,
-                "Loaded rule sets not kept for a restart (%s): the next engine reads the kernel's back\n",
-                error.c_str());
+        EngineLog::Warning(
+            "Loaded rule sets not kept for a restart (%s): the next engine reads the kernel's back\n",
+            error.c_str());
     }
 }
 

@@ -1,11 +1,11 @@
 #include "generate_rules_trees.h"
 
-#include <cstdio>
 #include <deque>
 #include <stdexcept>
 #include <string>
 
 #include "engine_db.h"
+#include "engine_log.h"
 
 namespace rule_tools {
 namespace {
@@ -72,7 +72,7 @@ std::optional<RuleSetInput> generate_rules_trees(sqlite3* db, int netMode) {
         try {
             tree.id = std::stoi(row.id);
         } catch (const std::exception& e) {
-            fprintf(stderr, "Exception: %s Value: %s\n", e.what(), row.id.c_str());
+            EngineLog::Error("Exception: %s Value: %s\n", e.what(), row.id.c_str());
             return std::nullopt;
         }
         tree.action = row.action;

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "address_resolver.h"
+#include "engine_log.h"
 #include "generate_rules_trees.h"
 #include "global_settings.h"
 #include "iptables_writer.h"
@@ -79,18 +79,18 @@ std::optional<CompiledRuleSet> CompileRuleSet(sqlite3* db, int netMode) {
 
 std::optional<RuleSetInput> ReadRuleSet(sqlite3* db, int netMode) {
     if (!IsCompiledMode(netMode)) {
-        fprintf(stderr, "Network mode %d is not compiled\n", netMode);
+        EngineLog::Error("Network mode %d is not compiled\n", netMode);
         return std::nullopt;
     }
     std::optional<RuleSetInput> input = generate_rules_trees(db, netMode);
-    if (!input) fprintf(stderr, "The rules of network mode %d could not be read\n", netMode);
+    if (!input) EngineLog::Error("The rules of network mode %d could not be read\n", netMode);
     return input;
 }
 
 std::string WriteRuleSet(const RuleSetInput& input, int netMode, restore_text_t& ipv4, restore_text_t& ipv6) {
     struct stat info {};
     const bool sensorConfigured = stat(st::GlobalSettings::snortConfigFile_.c_str(), &info) == 0;
-    if (!sensorConfigured) fprintf(stderr, "File snort not exist");
+    if (!sensorConfigured) EngineLog::Warning("File snort not exist");
     SystemNetworkLookup network;
     return RuleSetCompiler(network).Write(input, netMode, sensorConfigured, ipv4, ipv6);
 }
@@ -159,8 +159,8 @@ bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree&
                                      const TimetableResolver& times) {
     const std::optional<TypeAction> action = StringToTypeAction(tree.action);
     if (!action) {
-        fprintf(stderr, "Rule %d: its action '%s' is not ACCEPT, LOG or DROP, the rule is not compiled\n",
-                tree.id, Printable(tree.action).c_str());
+        EngineLog::Error("Rule %d: its action '%s' is not ACCEPT, LOG or DROP, the rule is not compiled\n",
+                         tree.id, Printable(tree.action).c_str());
         return false;
     }
     auto scope = std::make_shared<rule_scope_t>();
@@ -171,10 +171,10 @@ bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree&
     const bool ipv4 = src->Covers(IpFamily::kIpv4) && dst->Covers(IpFamily::kIpv4);
     const bool ipv6 = src->Covers(IpFamily::kIpv6) && dst->Covers(IpFamily::kIpv6);
     if (!ipv4 && !ipv6) {
-        fprintf(stderr,
-                "Rule %d: its source and destination addresses share no address family, "
-                "the rule is not compiled\n",
-                tree.id);
+        EngineLog::Error(
+            "Rule %d: its source and destination addresses share no address family, "
+            "the rule is not compiled\n",
+            tree.id);
         return false;
     }
     const std::optional<std::vector<Parsed_Protocol>> summaries = protocols.Resolve(tree.id, tree.pf);
@@ -191,8 +191,8 @@ bool RuleSetCompiler::fill_generator(RulesGenerator& generator, const RulesTree&
                  IptablesWriter::LineCount(compiled, IpFamily::kIpv6);
     }
     if (lines > kMaxLinesPerRule) {
-        fprintf(stderr, "Rule %d: it would take %zu lines, more than %zu, the rule is not compiled\n",
-                tree.id, lines, kMaxLinesPerRule);
+        EngineLog::Error("Rule %d: it would take %zu lines, more than %zu, the rule is not compiled\n",
+                         tree.id, lines, kMaxLinesPerRule);
         return false;
     }
     generator.addRule(tree.id, *action, scope, *summaries, tree.fwtype == 4);

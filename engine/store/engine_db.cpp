@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_log.h"
 #include "md5.h"
 #include "sqlite_statement.h"
 #include "trace_switch.h"
@@ -40,11 +41,11 @@ std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultVa
         try {
             result = ToNumber<Number>(query.Text(0));
         } catch (const std::exception& e) {
-            fprintf(stderr, conversionMessage, e.what());
+            EngineLog::Error(conversionMessage, e.what());
         }
     }
     if (query.Failed()) {
-        fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
+        EngineLog::Error("SQL error: %s\n", sqlite3_errmsg(db));
         return std::nullopt;
     }
     if (reportSuccess) fprintf(stdout, "Records rules successfully\n");
@@ -54,7 +55,7 @@ std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultVa
 // The statements of every rule application, and the rows they read, only when asked for: a dozen lines
 // per application would otherwise bury the engine's log.
 void TraceQuery(const char* label, const std::string& sql) {
-    if (TraceSwitch::Enabled()) fprintf(stderr, "%s QUERY: %s\n", label, sql.c_str());
+    EngineLog::Trace("%s QUERY: %s\n", label, sql.c_str());
 }
 
 // A number column as the stored texts have always been read (see ToNumber); NULL gives nullopt.
@@ -98,11 +99,11 @@ std::optional<LinkedItems> ReadLinkedItems(sqlite3* db, sqlite_statement_t& quer
             }
             group->push_back(std::move(item));
         } catch (const std::exception& e) {
-            fprintf(stderr, "Error get network mode: %s\n", e.what());
+            EngineLog::Error("Error get network mode: %s\n", e.what());
         }
     }
     if (query.Failed()) {
-        fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
+        EngineLog::Error("SQL error: %s\n", sqlite3_errmsg(db));
         return std::nullopt;
     }
     return items;
@@ -139,7 +140,7 @@ std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
     sqlite_statement_t query(db, sql);
     std::vector<RuleRow> rules;
     while (query.Next()) {
-        if (TraceSwitch::Enabled()) fprintf(stderr, "AddRule: argc = %d\n", query.ColumnCount());
+        EngineLog::Trace("AddRule: argc = %d\n", query.ColumnCount());
         RuleRow rule;
         for (int column = 0; column < query.ColumnCount(); ++column) {
             const std::string name = query.ColumnName(column);
@@ -154,14 +155,14 @@ std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
                 try {
                     rule.fwtype = ToNumber<int>(text);
                 } catch (const std::exception& e) {
-                    fprintf(stderr, "Error get rule type: %s\n", e.what());
+                    EngineLog::Error("Error get rule type: %s\n", e.what());
                 }
             }
         }
         rules.push_back(rule);
     }
     if (query.Failed()) {
-        fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
+        EngineLog::Error("SQL error: %s\n", sqlite3_errmsg(db));
         return std::nullopt;
     }
     return rules;
@@ -222,7 +223,7 @@ std::optional<std::string> RuleDataDigest(sqlite3* db) {
             if (rows.size() >= kDigestChunkBytes) update();
         }
         if (query.Failed()) {
-            fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
+            EngineLog::Error("SQL error: %s\n", sqlite3_errmsg(db));
             return std::nullopt;
         }
     }
@@ -238,7 +239,7 @@ std::optional<bool> HasJournalAuditCorruption(sqlite3* db) {
     sqlite_statement_t query(db, sql);
     const bool found = query.Next();
     if (query.Failed()) {
-        fprintf(stderr, "SQL error: %s\n", sqlite3_errmsg(db));
+        EngineLog::Error("SQL error: %s\n", sqlite3_errmsg(db));
         return std::nullopt;
     }
     return found;
