@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -50,7 +51,7 @@ void WaitAndExit() {
 
 bool SigtermWatcher::Start() {
     if (pipe2(gWakePipe, O_CLOEXEC) != 0) {
-        perror("pipe2");
+        EngineLog::Error("pipe2: %s\n", strerror(errno));
         return false;
     }
     struct sigaction action {};
@@ -59,7 +60,7 @@ bool SigtermWatcher::Start() {
     // Restart interrupted calls: the other threads should not see a SIGTERM as an error.
     action.sa_flags = SA_RESTART;
     if (sigaction(SIGTERM, &action, nullptr) != 0) {
-        perror("sigaction");
+        EngineLog::Error("sigaction: %s\n", strerror(errno));
         return false;
     }
     std::thread(WaitAndExit).detach();
