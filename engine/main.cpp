@@ -13,6 +13,7 @@
 #include "alert_reader.h"
 #include "child_process.h"
 #include "engine_db.h"
+#include "engine_log.h"
 #include "event_type.h"
 #include "global_settings.h"
 #include "instance_lock.h"
@@ -47,11 +48,11 @@ std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
         case InstanceLock::Result::kAcquired:
             return std::nullopt;
         case InstanceLock::Result::kHeldByAnother:
-            fprintf(stderr, "Another process exist\n");
+            EngineLog::Info("Another process exist\n");
             return 0;
         case InstanceLock::Result::kUnavailable:
-            fprintf(stderr, "Error open file: %s; not running without the single-instance lock\n",
-                    lock.Error().c_str());
+            EngineLog::Error("Error open file: %s; not running without the single-instance lock\n",
+                             lock.Error().c_str());
             return 1;
     }
     return 1;
@@ -64,9 +65,9 @@ bool TrySetLocale(const char* name) {
 
 void SetLocale() {
     if (TrySetLocale("ru_RU.utf8")) return;
-    fprintf(stderr, "Not exist local: ru_RU.utf8\n");
+    EngineLog::Warning("Not exist local: ru_RU.utf8\n");
     if (TrySetLocale("en_US.utf8")) return;
-    fprintf(stderr, "Not exist local: en_US.utf8\n");
+    EngineLog::Warning("Not exist local: en_US.utf8\n");
     setlocale(LC_ALL, "C.utf8");
 }
 
@@ -77,7 +78,7 @@ DatabaseGate PassDatabaseGate() {
         if (attempt > 0) std::this_thread::sleep_for(kDatabaseRetryPause);
         sqlite_connection_t connection(st::GlobalSettings::dbFile_);
         if (!connection.IsOpen()) {
-            fprintf(stderr, "Can't open database: %s\n", connection.Error().c_str());
+            EngineLog::Error("Can't open database: %s\n", connection.Error().c_str());
             continue;
         }
         const std::optional<bool> corrupted = engine_db::HasJournalAuditCorruption(connection.Handle());
@@ -89,7 +90,7 @@ DatabaseGate PassDatabaseGate() {
 
 // The server found a broken audit hash: the engine refuses to work from then on and only waits to be killed.
 [[noreturn]] void Freeze() {
-    fprintf(stderr, "Journal audit integrity is corrupted!\n");
+    EngineLog::Error("Journal audit integrity is corrupted!\n");
     for (;;) std::this_thread::sleep_for(kFrozenPause);
 }
 
@@ -97,7 +98,7 @@ DatabaseGate PassDatabaseGate() {
 int FailIntegrity() {
     RegisterAuditEvent::RegEvent(kEventIntegrityFailed, kSystemName, "");
     RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemName, kEngineArgument);
-    fprintf(stderr, "Integrity test failed!\n");
+    EngineLog::Error("Integrity test failed!\n");
     std::this_thread::sleep_for(kIntegrityFailurePause);
     child_process_t::Run({"killall", "RequestBroker"});
     child_process_t::Run({"systemctl", "disable", "fw_service"});
@@ -111,7 +112,7 @@ int FailFirstApplication(ipt_init::IptInit& rules, const std::string& failure) {
     rules.LoadFullBlocking();
     RegisterAuditEvent::RegEvent(kEventRulesNotApplied, kSystemName, failure);
     RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemName, kEngineArgument);
-    fprintf(stderr, "Not init iptables!\n");
+    EngineLog::Error("Not init iptables!\n");
     return -1;
 }
 
@@ -130,17 +131,17 @@ int main(int, char**) {
     MrInitSymmetricCryptography();
 
     SetLocale();
-    fprintf(stderr, "MD5 value: %s\n", MD5::HexDigest("QWS;2017-5-17 16:35:35;Русские символы*****").c_str());
+    EngineLog::Info("MD5 value: %s\n", MD5::HexDigest("QWS;2017-5-17 16:35:35;Русские символы*****").c_str());
     if (TraceSwitch::Enabled()) {
-        fprintf(stderr,
-                "%s=1: a diagnostic line for every logged packet and sensor alert, and the statements of "
-                "every rule application\n",
-                TraceSwitch::kVariable);
+        EngineLog::Info(
+            "%s=1: a diagnostic line for every logged packet and sensor alert, and the statements of "
+            "every rule application\n",
+            TraceSwitch::kVariable);
     }
 
     switch (PassDatabaseGate()) {
         case DatabaseGate::kUnavailable:
-            fprintf(stderr, "Not connected to database!\n");
+            EngineLog::Error("Not connected to database!\n");
             return -1;
         case DatabaseGate::kCorrupted:
             Freeze();
@@ -168,7 +169,7 @@ int main(int, char**) {
 
     // The packet log listens before the first rule set goes in: what its rules log from their first
     // moment is journaled.
-    NflogListener listener(cb);
+    NflogListener listener(cb, SigtermWatcher::ExitNow);
     const bool listening = listener.SetUp();
     if (listening) listener.StartReceiving();
     std::this_thread::sleep_for(kPauseBeforeRules);
@@ -185,7 +186,7 @@ int main(int, char**) {
     std::thread(ipt_init::IptInit::UpdateIpTables).detach();
 
     std::this_thread::sleep_for(kPauseBeforeSelfTest);
-    std::thread(fw::SelfTest).detach();
+    std::thread(fw::SelfTest, [rules] { return rules->RuleSetRefused(); }).detach();
     std::this_thread::sleep_for(kPauseBeforeStarted);
     RegisterAuditEvent::RegEvent(kEventServiceStarted, kSystemName, kEngineArgument);
 

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "engine_log.h"
 #include "event_type.h"
 #include "register_audit_event.h"
 
@@ -40,7 +42,7 @@ void WaitAndExit() {
     while (read(gWakePipe[0], &signum, 1) != 1) {
         if (errno != EINTR) return;
     }
-    fprintf(stderr, "Handle SIGTERM signal\n");
+    EngineLog::Info("Handle SIGTERM signal\n");
     RegisterAuditEvent::RegEvent(kEventServiceStopped, kSystemName, kEngineArgument);
     SigtermWatcher::ExitNow(signum);
 }
@@ -49,7 +51,7 @@ void WaitAndExit() {
 
 bool SigtermWatcher::Start() {
     if (pipe2(gWakePipe, O_CLOEXEC) != 0) {
-        perror("pipe2");
+        EngineLog::Error("pipe2: %s\n", strerror(errno));
         return false;
     }
     struct sigaction action {};
@@ -58,7 +60,7 @@ bool SigtermWatcher::Start() {
     // Restart interrupted calls: the other threads should not see a SIGTERM as an error.
     action.sa_flags = SA_RESTART;
     if (sigaction(SIGTERM, &action, nullptr) != 0) {
-        perror("sigaction");
+        EngineLog::Error("sigaction: %s\n", strerror(errno));
         return false;
     }
     std::thread(WaitAndExit).detach();
@@ -80,7 +82,7 @@ void SigtermWatcher::ExitNow(int status) {
         try {
             hook();
         } catch (const std::exception& e) {
-            fprintf(stderr, "Exit hook failed: %s\n", e.what());
+            EngineLog::Error("Exit hook failed: %s\n", e.what());
         }
     }
     fflush(stdout);

@@ -47,7 +47,7 @@ class CheckoutPath(OuterTestCase):
                 sandbox = f"{source}/tests/sandbox/run"
                 # What CTest's discovery of the sandboxed GoogleTest cases runs.
                 listing = subprocess.run([sandbox, "--build", build, "--no-db", "--",
-                                          f"{build}/tests/engine/engine_sandbox_tests", "--gtest_list_tests"],
+                                          f"{build}/tests/engine/apply/engine_sandbox_tests", "--gtest_list_tests"],
                                          capture_output=True, text=True, timeout=120)
                 self.assertEqual(listing.returncode, 0, listing.stderr)
                 self.assertIn("IptInitTest.", listing.stdout)
