@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -19,15 +18,21 @@ void LogRecord(const char* what, const AuditWriter::Record& record) {
 }  // namespace
 
 AuditWriter::AuditWriter(std::string dbFile, Settings settings)
-    : dbFile_(std::move(dbFile)), settings_(settings) {}
+    : dbFile_(std::move(dbFile)),
+      settings_(settings),
+      retries_(
+          mutex_, {settings_.firstRetryPause, settings_.longestRetryPause},
+          [this] { return !queue_.empty(); },
+          [this] {
+              try {
+                  WriteQueued();
+              } catch (const std::exception& e) {
+                  EngineLog::Error("Audit journal: retry failed: %s\n", e.what());
+              }
+          }) {}
 
 AuditWriter::~AuditWriter() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (retries_.joinable()) retries_.join();
+    retries_.Stop();
 }
 
 AuditWriter& AuditWriter::For(const std::string& dbFile) {
@@ -51,7 +56,7 @@ bool AuditWriter::Write(Record record) {
     }
     queue_.push_back(std::move(record));
     if (WriteQueued()) return true;
-    StartRetries();
+    retries_.Wake();
     return false;
 }
 
@@ -123,29 +128,4 @@ bool AuditWriter::Insert(sqlite_connection_t& connection, std::string* error) co
         if (!hash.Run()) return fail();
     }
     return connection.Exec("COMMIT TRANSACTION") || fail();
-}
-
-void AuditWriter::StartRetries() {
-    if (!retries_.joinable()) retries_ = std::thread(&AuditWriter::Retry, this);
-    wake_.notify_all();
-}
-
-void AuditWriter::Retry() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    std::chrono::milliseconds pause{0};
-    while (!stopping_) {
-        if (queue_.empty()) {
-            pause = std::chrono::milliseconds(0);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            continue;
-        }
-        pause =
-            pause.count() == 0 ? settings_.firstRetryPause : std::min(2 * pause, settings_.longestRetryPause);
-        if (wake_.wait_for(lock, pause, [this] { return stopping_; })) break;
-        try {
-            if (!queue_.empty()) WriteQueued();
-        } catch (const std::exception& e) {
-            EngineLog::Error("Audit journal: retry failed: %s\n", e.what());
-        }
-    }
 }

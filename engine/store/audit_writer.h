@@ -1,12 +1,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "backoff_retry.h"
 
 class sqlite_connection_t;
 
@@ -57,16 +57,12 @@ class AuditWriter {
     bool WriteQueued();
     // False with *error set when a statement failed.
     bool Insert(sqlite_connection_t& connection, std::string* error) const;
-    void StartRetries();
-    void Retry();
 
     const std::string dbFile_;
     const Settings settings_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<Record> queue_;
     uint64_t lost_ = 0;
     std::string lastFailure_;
-    bool stopping_ = false;
-    std::thread retries_;
+    BackoffRetry retries_;
 };

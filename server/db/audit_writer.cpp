@@ -1,6 +1,5 @@
 #include "audit_writer.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "db_connection.h"
@@ -18,18 +17,19 @@ void LogRecord(const char* what, const audit_record_t& record) {
 
 }  // namespace
 
-AuditWriter::AuditWriter(DbConnection& db, Settings settings) : db_(db), settings_(settings) {}
+AuditWriter::AuditWriter(DbConnection& db, Settings settings)
+    : db_(db),
+      settings_(settings),
+      retries_(
+          mutex_, {settings_.firstRetryPause, settings_.longestRetryPause},
+          [this] { return !queue_.empty(); }, [this] { WriteQueued(); }) {}
 
 AuditWriter::~AuditWriter() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        if (!queue_.empty())
-            qCWarning(lcServerDb).noquote() << "Audit journal: " + QString::number(queue_.size()) +
-                                                   " kept records not written before the end";
-    }
-    wake_.notify_all();
-    if (retries_.joinable()) retries_.join();
+    retries_.Stop();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!queue_.empty())
+        qCWarning(lcServerDb).noquote() << "Audit journal: " + QString::number(queue_.size()) +
+                                               " kept records not written before the end";
 }
 
 bool AuditWriter::Write(audit_record_t record) {
@@ -45,7 +45,7 @@ bool AuditWriter::Write(audit_record_t record) {
     queue_.push_back(std::move(record));
     if (WriteQueued()) return true;
     LogRecord("kept for a later write", queue_.back());
-    StartRetries();
+    retries_.Wake();
     return false;
 }
 
@@ -76,25 +76,4 @@ bool AuditWriter::WriteQueued() {
     failing_ = false;
     queue_.clear();
     return true;
-}
-
-void AuditWriter::StartRetries() {
-    if (!retries_.joinable()) retries_ = std::thread(&AuditWriter::Retry, this);
-    wake_.notify_all();
-}
-
-void AuditWriter::Retry() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    std::chrono::milliseconds pause{0};
-    while (!stopping_) {
-        if (queue_.empty()) {
-            pause = std::chrono::milliseconds(0);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            continue;
-        }
-        pause =
-            pause.count() == 0 ? settings_.firstRetryPause : std::min(2 * pause, settings_.longestRetryPause);
-        if (wake_.wait_for(lock, pause, [this] { return stopping_; })) break;
-        if (!queue_.empty()) WriteQueued();
-    }
 }

@@ -2,12 +2,11 @@
 
 #include <QtGlobal>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "audit_record.h"
+#include "backoff_retry.h"
 
 class DbConnection;
 
@@ -42,16 +41,12 @@ class AuditWriter {
   private:
     // Writes the queue in one transaction, mutex_ held; on failure the queue stays as it was.
     bool WriteQueued();
-    void StartRetries();
-    void Retry();
 
     DbConnection& db_;
     const Settings settings_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<audit_record_t> queue_;
     quint64 lost_ = 0;
     bool failing_ = false;
-    bool stopping_ = false;
-    std::thread retries_;
+    BackoffRetry retries_;
 };
