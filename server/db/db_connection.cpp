@@ -2,7 +2,7 @@
 
 #include <QSqlDatabase>
 
-#include "audit_writer.h"
+#include "server_audit_writer.h"
 #include "server_log.h"
 
 std::shared_ptr<DbConnection> DbConnection::GetInstance() {

@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "audit_hash.h"
-#include "audit_writer.h"
 #include "db_connection.h"
 #include "request_audit.h"
+#include "server_audit_writer.h"
 #include "server_log.h"
 
 void RegisterAuditEvent::RegEvent(EventType type, int user_id, const QString& object,

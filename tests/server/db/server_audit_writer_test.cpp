@@ -1,4 +1,4 @@
-#include "audit_writer.h"
+#include "server_audit_writer.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
