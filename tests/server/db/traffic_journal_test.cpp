@@ -425,10 +425,16 @@ TEST_F(TrafficJournal, ReadsGoOnWhileATrimWaitsForTheEnginesWriteLock) {
         trimmer = gettid();
         return patient.ClearTrafficJournal(1000);
     });
+    // One sighting of the sleep is the proof: the busy handler wakes between its tries (after 1 ms at
+    // first), so a second look may well find the trimmer awake.
     const auto waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(trimmer != 0 && SleepsInATimedWait(trimmer)) && std::chrono::steady_clock::now() < waitLimit)
+    bool waiting = false;
+    for (;;) {
+        waiting = trimmer != 0 && SleepsInATimedWait(trimmer);
+        if (waiting || std::chrono::steady_clock::now() >= waitLimit) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(SleepsInATimedWait(trimmer)) << "the trim never waited for the lock";
+    }
+    ASSERT_TRUE(waiting) << "the trim never waited for the lock";
 
     QList<TrafficJournalValue> groups;
     EXPECT_TRUE(patient.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", "", "", -1));
