@@ -26,6 +26,7 @@ QtObject {
     readonly property color inputFrame: "#000000"
     readonly property color inputFrameError: "#ff0000"
     readonly property color inputFrameIdle: "#a9a9b0"  // the inputs of forms that mark what they refuse
+    readonly property color inputFrameFocus: "#0093c4" // an input that has the keys
     readonly property color disabledText: "#a9a9b0"
     readonly property color scrollHandle: "#a9a9b0"  // the handle of a list's scroll bar, on a panel groove
     readonly property color dropBadge: "#ef2925"      // traffic journal: the packets of a row, by action

@@ -147,6 +147,38 @@ ScreenTestCase {
             verify(!item(wizard.contentItem, prefix + data.grey[i]).refused, data.grey[i] + " stays grey")
     }
 
+    // The prefix list is worked by the keys alone, as the combo box it stands for: Tab reaches it from the
+    // subnet's address (past the mask), and Escape closes its open list, not the wizard.
+    function test_the_ipv4_prefix_is_chosen_by_keys_data() {
+        return [
+            { tag: "Down", keys: [Qt.Key_Down], mask: "255.255.0.0", value: "10.1.0.0/16" },
+            { tag: "Space, Down, Down, Return", keys: [Qt.Key_Space, Qt.Key_Down, Qt.Key_Down, Qt.Key_Return],
+              mask: "255.0.0.0", value: "10.1.0.0/8" },
+            { tag: "Space, Down, Escape", keys: [Qt.Key_Space, Qt.Key_Down, Qt.Key_Escape],
+              mask: "255.255.255.000", value: "10.1.0.0/24" }
+        ]
+    }
+
+    function test_the_ipv4_prefix_is_chosen_by_keys(data) {
+        var wizard = openWizard(openBooks("addresses"), "addresses")
+        var shown = wizard.contentItem
+        var form = "addressWizard.content.ipv4."
+        click(shown, "addressWizard.content.button0")
+        click(shown, form + "subnet")
+        click(shown, form + "subnetAddress").text = "10.1.0.0"
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        var prefix = item(shown, form + "prefix")
+        verify(prefix.activeFocus, "Tab reaches the prefix list")
+        for (var i = 0; i < data.keys.length; ++i)
+            keyClick(data.keys[i])
+        verify(!prefix.opened, "the list is closed")
+        compare(item(shown, form + "mask").text, data.mask)
+        verify(wizard.visible, "the wizard stays open")
+        click(shown, "addressWizard.content.formSave")
+        compare(contentValues(wizard), [data.value])
+    }
+
     // The wizard's three steps end in one staged book; nothing is applied.
     function test_escape_closes_the_wizard_data() {
         return [{ tag: "protocols" }, { tag: "addresses" }, { tag: "timetables" }]

@@ -5,6 +5,8 @@ import ScreenTest 1.0
 // The widgets that several screens share: the heading, the two search fields, the list highlight, the
 // mode tile and the drop-down list.
 ScreenTestCase {
+    id: sharedWidgets
+
     name: "SharedWidgets"
 
     SignalSpy {
@@ -147,5 +149,108 @@ ScreenTestCase {
         verify(Qt.colorEqual(item(dropDown, "choice.field").color, "#efeff0"), "a disabled field is the panel's grey")
         dropDown.enabled = true
         verify(!item(dropDown, "choice.list").visible, "it opens again only when asked")
+    }
+
+    // A drop-down of "24", "16", "8" after an input that has the keys, in an item that counts the Escapes
+    // that reach it or its window's shortcut.
+    function focusedDropDown() {
+        // Made before its holder, it goes before it: never left without the parent it is laid out in.
+        var dropDown = make("qrc:/DropDownList.qml", { objectName: "choice", y: 40, width: 100, height: 28,
+                                                        model: ["24", "16", "8"] })
+        var holder = createTemporaryObject(dropDownHolder, sharedWidgets)
+        dropDown.parent = holder
+        holder.before.forceActiveFocus()
+        tryVerify(function() { return holder.before.activeFocus }, 5000, "the input before has the keys")
+        return dropDown
+    }
+
+    function test_tab_reaches_a_drop_down_and_its_frame_shows_it() {
+        var dropDown = focusedDropDown()
+        var field = item(dropDown, "choice.field")
+        verify(Qt.colorEqual(field.border.color, "#a9a9b0"), "without the keys its frame is the inputs' grey")
+        compare(field.border.width, 1)
+        keyClick(Qt.Key_Tab)
+        verify(dropDown.activeFocus, "Tab gives it the keys")
+        verify(Qt.colorEqual(field.border.color, "#0093c4"), "with the keys its frame is the bar's blue")
+        compare(field.border.width, 2)
+        keyClick(Qt.Key_Backtab)
+        verify(!dropDown.activeFocus, "Shift+Tab takes them on")
+        verify(Qt.colorEqual(field.border.color, "#a9a9b0"), "its frame is grey again")
+    }
+
+    function test_the_keys_work_a_drop_down_data() {
+        var down = [Qt.Key_Down]
+        var up = [Qt.Key_Up]
+        var space = [Qt.Key_Space]
+        return [
+            { tag: "Down chooses the next", keys: [down], index: 1, opened: false, picks: [1] },
+            { tag: "Up at the first keeps it", keys: [up], index: 0, opened: false, picks: [] },
+            { tag: "Down at the last keeps it", keys: [down, down, down], index: 2, opened: false, picks: [1, 2] },
+            { tag: "Down then Up", keys: [down, up], index: 0, opened: false, picks: [1, 0] },
+            { tag: "Space opens", keys: [space], index: 0, opened: true, highlighted: 0, picks: [] },
+            { tag: "Return opens", keys: [[Qt.Key_Return]], index: 0, opened: true, highlighted: 0, picks: [] },
+            { tag: "Enter opens", keys: [[Qt.Key_Enter]], index: 0, opened: true, highlighted: 0, picks: [] },
+            { tag: "Alt+Down opens", keys: [[Qt.Key_Down, Qt.AltModifier]], index: 0, opened: true, highlighted: 0,
+              picks: [] },
+            { tag: "Down in the open list moves, not the choice", keys: [space, down], index: 0, opened: true,
+              highlighted: 1, picks: [] },
+            { tag: "the open list ends at its ends", keys: [space, up, down, down, down], index: 0, opened: true,
+              highlighted: 2, picks: [] },
+            { tag: "Return picks", keys: [space, down, down, [Qt.Key_Return]], index: 2, opened: false,
+              picks: [2] },
+            { tag: "Space in the open list keeps it open", keys: [space, down, space], index: 0, opened: true,
+              highlighted: 1, picks: [] },
+            { tag: "Escape closes unchanged", keys: [space, down, [Qt.Key_Escape]], index: 0, opened: false,
+              picks: [] },
+            { tag: "Escape while closed goes on to the window", keys: [down, [Qt.Key_Escape]], index: 1,
+              opened: false, picks: [1], windowEscapes: 1 }
+        ]
+    }
+
+    function test_the_keys_work_a_drop_down(data) {
+        var dropDown = focusedDropDown()
+        var holder = dropDown.parent
+        keyClick(Qt.Key_Tab)
+        verify(dropDown.activeFocus, "Tab gives it the keys")
+        var picks = []
+        dropDown.activated.connect(function(index) { picks.push(index) })
+        for (var i = 0; i < data.keys.length; ++i)
+            keyClick(data.keys[i][0], data.keys[i][1] || Qt.NoModifier)
+        compare([dropDown.currentIndex, dropDown.opened, picks], [data.index, data.opened, data.picks])
+        compare(item(dropDown, "choice.list").visible, data.opened)
+        if (data.highlighted !== undefined)
+            compare(dropDown.highlightedIndex, data.highlighted)
+        compare(holder.windowEscapes, data.windowEscapes || 0, "Escapes that reached the window's shortcut")
+        compare(holder.escapes, 0, "Escapes that reached the item around")
+        verify(dropDown.activeFocus, "it keeps the keys")
+    }
+
+    Component {
+        id: dropDownHolder
+
+        Item {
+            id: holder
+
+            property alias before: before
+            property int escapes: 0
+            property int windowEscapes: 0
+
+            width: 300
+            height: 200
+            Keys.onEscapePressed: ++escapes
+
+            Shortcut {
+                sequence: "Esc"
+                onActivated: ++holder.windowEscapes
+            }
+
+            TextInput {
+                id: before
+
+                width: 100
+                height: 28
+                activeFocusOnTab: true
+            }
+        }
     }
 }
