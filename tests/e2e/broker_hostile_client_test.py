@@ -387,7 +387,10 @@ class HostileClient(DaemonTestCase):
             for _ in range(PLACES_PER_USER):
                 holder = wait_for(lambda: connected(uid), 10, interval=0.01, what="a connection taken")
                 self.addCleanup(holder.close)
-                holder.send_raw(half_frame)
+                try:
+                    holder.send_raw(half_frame)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass  # past the places that users other than root may hold: closed as soon as taken
                 holders.append(holder)
         # Root's console gets in within a few seconds, whoever holds the other places: 5 s for the server to
         # take the connection, 5 s for each answer.
