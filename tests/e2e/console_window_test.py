@@ -23,14 +23,12 @@ from config_exchange_test import build_rich_configuration, configuration
 from console_rule_book_models_test import enter_protected_network
 from rule_application_test import Listener, tcp_from_peer, udp_from_peer
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, execute,
-                         journal_rows, query, start_server, wait_for)
+                         journal_rows, leak_options, query, start_server, wait_for)
 from wire_client import WireClient
 
 DISPLAY = ":7"
 X_SOCKET = "/tmp/.X11-unix/X7"
 HOME = "/run/sandbox/home"
-HERE = os.path.dirname(os.path.abspath(__file__))
-LEAKS = "print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp")
 LOGIN = 7
 # The virtual display's size of the walks, unless a walk names another.
 DEFAULT_SCREEN = (1280, 800)
@@ -209,7 +207,7 @@ class ConsoleWindow(DaemonTestCase):
         # this one would end at once.
         if self.console is not None:
             self.console.stop()
-        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=LEAKS, **env))
+        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=leak_options(), **env))
         self.daemons.append(self.console)
         self.console.wait_for_log("Shown: login", 120)
         self.window = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$"), 60,
