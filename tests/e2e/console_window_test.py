@@ -8,9 +8,10 @@ opened here, takes input and is closed by the window manager's close request, by
 cancel button, and by its own buttons.
 
 To add a step: reach the screen as a person would (keys; click_navigation for an entry of the expert
-console's navigation; click_colour for what the last picture shows in a colour of its own; click_at), wait
-for what the console says in its log, or let shot(changed=True) wait for the screen to change, then
-shot().  Steps of the expert console's pages go before "Выход"."""
+console's navigation, which waits until the navigation shows what the click did; click_colour for what the
+last picture shows in a colour of its own; click_at), wait for what the console says in its log, or let
+shot(changed=True) wait for the screen to change, then shot(); never for a time. Steps of the expert
+console's pages go before "Выход"."""
 
 import contextlib
 import json
