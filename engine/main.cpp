@@ -41,8 +41,9 @@ constexpr auto kPauseBeforeSelfTest = std::chrono::seconds(5);
 constexpr auto kPauseBeforeStarted = std::chrono::seconds(5);
 
 // The status to end with when the engine must not run, or nullopt when the lock is ours. Without the
-// lock there is no telling whether another engine runs, so a lock file that cannot be taken ends the
-// start too: as a failure, which the service manager reports and retries.
+// lock there is no telling whether another engine runs, so a lock file that cannot be taken (only root
+// can put anything in the lock's folder) ends the start too: as a failure, which the service manager
+// reports and retries.
 std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
     switch (lock.Acquire()) {
         case InstanceLock::Result::kAcquired:
@@ -125,7 +126,7 @@ int main(int, char**) {
 
     SigtermWatcher::Start();
 
-    static InstanceLock lock(st::GlobalSettings::lockFile_);
+    static InstanceLock lock(st::GlobalSettings::lockFile_, InstanceLock::Place::kPrivateFolder);
     if (const std::optional<int> status = CheckForAnotherinstance(lock)) return *status;
 
     MrInitSymmetricCryptography();

@@ -3,12 +3,13 @@
 import os
 import socket
 import sqlite3
+import stat
 import subprocess
 import time
 import unittest
 
-from sandbox_lib import (CONFIG_DB, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes, Daemon, DaemonTestCase,
-                         journal_rows, wait_for)
+from sandbox_lib import (CONFIG_DB, NOBODY, PLANTS, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes, Daemon,
+                         DaemonTestCase, journal_rows, kernel_rules, owner_and_mode, plant_as, wait_for)
 
 STARTED = "going into main loop"
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
@@ -16,6 +17,9 @@ EVENT_STARTED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 3, 20, 4
 EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED = 10, 48, 13
 # No management server runs in these sandboxes, so the first self-test reports it.
 CLEAN_START = [EVENT_AUDIT_STARTED, EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED, EVENT_STARTED]
+LOCK_FOLDER = "/run/ve_zorid"
+LOCK_FILE = LOCK_FOLDER + "/fw_core.lock"
+OLD_LOCK_FILE = "/tmp/fw_core.lock"
 
 
 class HeldDatabase:
@@ -58,35 +62,30 @@ class EngineStartup(DaemonTestCase):
         self.assertEqual(audit_rows(), rows_before)
         self.assertIsNone(first.process.poll())
 
-    def test_planted_lock_file_does_not_stop_the_engine(self):
-        os.symlink("/opt/ve_zorid/db/fw_aud", "/tmp/fw_core.lock")
-        engine = self.start()
-        engine.wait_for_log(STARTED, 30)
-        self.assertFalse(os.path.islink("/tmp/fw_core.lock"))
+    def wait_started(self, engine):
+        wait_for(lambda: STARTED in engine.log() or engine.process.poll() is not None, 60, what="the engine's start")
+        self.assertIsNone(engine.process.poll(), engine.log())
+
+    def test_nothing_another_user_plants_stops_the_engine(self):
+        for what in PLANTS:
+            with self.subTest(what):
+                self.stop_daemons()
+                subprocess.run(["rm", "-rf", OLD_LOCK_FILE], check=True)
+                # Where the lock file was, in /tmp, and where it is now, where only root may put anything
+                # (refused with EACCES, or EEXIST once the folder is there).
+                self.assertIsNone(plant_as(NOBODY, what, OLD_LOCK_FILE))
+                self.assertIsNotNone(plant_as(NOBODY, what, LOCK_FOLDER))
+                engine = self.start()
+                self.wait_started(engine)
+                self.assertEqual(plant_as(NOBODY, what, LOCK_FILE), "EACCES")
+                self.assertEqual(owner_and_mode(LOCK_FOLDER), (0, stat.S_IFDIR | 0o700))
+                self.assertEqual(owner_and_mode(LOCK_FILE), (0, stat.S_IFREG | 0o600))
+                self.assertTrue(kernel_rules(), "the engine's rule set is in the kernel")
+                # The lock that the engine holds is the one that keeps a second engine out.
+                second = self.start()
+                self.assertEqual(second.wait_exit(30), 0, second.log())
+                self.assertIn("Another process exist", second.log())
         self.assertEqual(broken_audit_hashes(), [])
-
-    def test_a_lock_path_that_cannot_be_taken_ends_the_start_as_a_failure(self):
-        def plant_socket(path):
-            with socket.socket(socket.AF_UNIX) as planted:
-                planted.bind(path)
-
-        planted_things = {"directory": os.mkdir,
-                          "directory with a file in it": lambda path: (os.mkdir(path), open(path + "/x", "w").close()),
-                          "socket": plant_socket}
-        rows_before = audit_rows()
-        for name, plant in planted_things.items():
-            with self.subTest(name):
-                plant("/tmp/fw_core.lock")
-                try:
-                    engine = self.start()
-                    self.assertEqual(engine.wait_exit(10), 1, engine.log())
-                    self.assertIn("Error open file: /tmp/fw_core.lock: ", engine.log())
-                    self.assertIn("; not running without the single-instance lock", engine.log())
-                    self.assertNotIn("MD5 value", engine.log())
-                    self.assertEqual(audit_rows(), rows_before)
-                finally:
-                    self.stop_daemons()
-                    subprocess.run(["rm", "-rf", "/tmp/fw_core.lock"], check=True)
 
     def test_recorded_journal_corruption_freezes_the_engine(self):
         engine = self.start()
