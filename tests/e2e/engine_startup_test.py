@@ -13,13 +13,19 @@ from sandbox_lib import (CONFIG_DB, NOBODY, PLANTS, SYSTEM_OBJECT, audit_codes, 
 
 STARTED = "going into main loop"
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
-EVENT_STARTED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 3, 20, 49
+EVENT_STARTED, EVENT_START_FAILED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 2, 3, 20, 49
 EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED = 10, 48, 13
 # No management server runs in these sandboxes, so the first self-test reports it.
 CLEAN_START = [EVENT_AUDIT_STARTED, EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED, EVENT_STARTED]
 LOCK_FOLDER = "/run/ve_zorid"
 LOCK_FILE = LOCK_FOLDER + "/fw_core.lock"
 OLD_LOCK_FILE = "/tmp/fw_core.lock"
+BLOCKING = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
+
+
+def last_rule_of_each_chain(tool="iptables-save"):
+    rules = kernel_rules(tool)
+    return [[rule for rule in rules if rule.startswith(f"-A {chain} ")][-1] for chain in ("INPUT", "FORWARD", "OUTPUT")]
 
 
 class HeldDatabase:
@@ -85,6 +91,39 @@ class EngineStartup(DaemonTestCase):
                 second = self.start()
                 self.assertEqual(second.wait_exit(30), 0, second.log())
                 self.assertIn("Another process exist", second.log())
+        self.assertEqual(broken_audit_hashes(), [])
+
+    def test_a_lock_that_cannot_be_taken_closes_the_host_before_the_engine_ends(self):
+        # Only root can put anything in the engine's folder. Whatever stands there, an engine that cannot
+        # take its lock does not leave the host as it is (after a boot: open) for its service manager to
+        # give up on: it loads the full-blocking set, records the failed start and ends for a restart.
+        def folder_at_the_lock_file():
+            os.makedirs(LOCK_FILE + "/inside")
+
+        def lock_folder_of_another_user():
+            os.mkdir(LOCK_FOLDER, 0o700)
+            os.chown(LOCK_FOLDER, NOBODY, NOBODY)
+
+        for name, plant in (("a folder at the lock file", folder_at_the_lock_file),
+                            ("the lock folder given to another user", lock_folder_of_another_user)):
+            with self.subTest(name):
+                self.stop_daemons()
+                subprocess.run(["rm", "-rf", LOCK_FOLDER], check=True)
+                for tool in ("iptables", "ip6tables"):
+                    subprocess.run([tool, "-F"], check=True)
+                rows_before = len(audit_rows())
+                plant()
+                engine = self.start()
+                self.assertEqual(engine.wait_exit(60), 1, engine.log())
+                log = engine.log()
+                self.assertIn("Error open file: " + LOCK_FOLDER, log)
+                self.assertIn("; not running without the single-instance lock", log)
+                self.assertIn("Full blocking loaded", log)
+                for tool in ("iptables-save", "ip6tables-save"):
+                    self.assertEqual(last_rule_of_each_chain(tool), BLOCKING, tool)
+                self.assertIn("-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT", kernel_rules())
+                self.assertEqual([row[1:] for row in audit_rows()[rows_before:]],
+                                 [(-1, SYSTEM_OBJECT, "netfilter", EVENT_START_FAILED)])
         self.assertEqual(broken_audit_hashes(), [])
 
     def test_recorded_journal_corruption_freezes_the_engine(self):
