@@ -38,7 +38,9 @@ class ConsoleStartup(DaemonTestCase):
         console = self.start_first_screen()
         # The watcher has run once: it made the folder in which the server may raise its marker.
         wait_for(lambda: os.path.isdir(WATCHED_FOLDER), 30, what="the watched folder")
-        self.assertEqual(stat.S_IMODE(os.stat(WATCHED_FOLDER).st_mode), 0o777)
+        # Sticky, as /tmp is: the consoles of every user may take the server's marker there, and nobody may
+        # remove what another put there.
+        self.assertEqual(stat.S_IMODE(os.stat(WATCHED_FOLDER).st_mode), 0o1777)
         # As the desktop session ends it.
         console.terminate()
         self.assertEqual(console.wait_exit(30), 0, console.log())
