@@ -357,18 +357,28 @@ class RuleApplication(unittest.TestCase):
             EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED)], 30, what="the self-test's outcome")[0]
         return outcome[4], outcome[3]
 
-    def test_the_statements_of_an_application_are_logged_only_when_traced(self):
+    def test_the_statements_and_rules_of_an_application_are_logged_only_when_traced(self):
+        # Forty more rules, each with a protocol: a line per rule would show forty times over.
+        for rule in range(100, 140):
+            execute("INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) "
+                    "VALUES (?, '', 'ACCEPT', ?, 1, 0, 2, ?, 0)", (rule, f"rule {rule}", rule))
+            execute("INSERT INTO links (linktype, src, dst) VALUES (256, ?, 24)", (rule,))
         for traced in (False, True):
             with self.subTest(traced=traced):
                 if self.engine:
                     self.engine.stop()
                 self.engine = Daemon("pktwarden", env=dict(os.environ, VE_ZORID_TRACE="1") if traced else None)
                 self.engine.wait_for_log(STARTED, 60)
+                before = len(self.engine.log().splitlines())
                 self.apply_and_wait()
                 log = self.engine.log()
                 for line in ("Init QUERY: SELECT", "GetRuleItems QUERY: SELECT", "GetItemChildren QUERY: SELECT",
-                             "AddRule: argc = "):
+                             "AddRule: argc = ", "RULE: [RULE] id:139, type:2, action:ACCEPT",
+                             "RulesGenerator::addRule. RULE {id 139,", "RAW protocols: ", "SUCCESS! Count rules: "):
                     self.assertEqual(line in log, traced, line)
+                if not traced:
+                    applied = log.splitlines()[before:]
+                    self.assertLess(len(applied), 40, "\n".join(applied))
 
     def test_a_packet_logged_right_after_the_first_rule_set_loads_is_journaled(self):
         self.start(wait=False)
