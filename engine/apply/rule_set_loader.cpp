@@ -47,8 +47,8 @@ bool RuleSetLoader::Load(const TextWriter& write, std::string* failure) {
         ipv6->Close();
         std::string error;
         if (!ipv4File.Finish(&error) || !ipv6File.Finish(&error)) {
-            *failure = "Rule set not loaded: " + error;
-            return false;
+            // The tools read the texts from memory: a copy that could not be kept stops nothing.
+            EngineLog::Warning("Restore texts not copied (%s), loading them all the same\n", error.c_str());
         }
         if (!ipv6Test.Finish(true)) {
             *failure = "Rule set not loaded: ip6tables-restore --test rejected " + paths_.ipv6RestoreFile +

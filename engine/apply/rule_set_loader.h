@@ -19,8 +19,10 @@
 class RuleSetLoader {
   public:
     struct Paths {
-        std::string ipv4RestoreFile = "/tmp/fw_iptables.pck";
-        std::string ipv6RestoreFile = "/tmp/fw_ip6tables.pck";
+        // The copies of the last restore texts, in a folder that only root may write to (made when missing),
+        // so that nothing another user plants can stand in their way.
+        std::string ipv4RestoreFile = "/run/ve_zorid/fw_iptables.pck";
+        std::string ipv6RestoreFile = "/run/ve_zorid/fw_ip6tables.pck";
         std::string loadedRuleSetsFile = "/opt/ve_zorid/db/loaded_rules";
         std::string iptablesRestore = "/sbin/iptables-restore";
         std::string ip6tablesRestore = "/sbin/ip6tables-restore";
@@ -40,9 +42,9 @@ class RuleSetLoader {
         : paths_(std::move(paths)), run_(std::move(run)), loaded_(paths_.loadedRuleSetsFile) {}
 
     // Loads the texts that `write` makes, and writes them into the restore files (fresh, mode 0600)
-    // meanwhile. False with *failure saying why when either could not be loaded; the kernel then
-    // holds the rule sets it held before. An exception from `write` is passed on, and nothing is
-    // loaded.
+    // meanwhile; a copy that cannot be written is logged and loads nothing less. False with *failure
+    // saying why when either could not be loaded; the kernel then holds the rule sets it held before. An
+    // exception from `write` is passed on, and nothing is loaded.
     bool Load(const TextWriter& write, std::string* failure);
     // Loads each text into its table on its own, without holding either back and without putting
     // anything back, and leaves the restore files as they are: for the blocking set, which must reach

@@ -10,9 +10,9 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (JOURNAL_DB, SYSTEM_OBJECT, Daemon, audit_codes, audit_rows, broken_audit_hashes, execute,
-                         journal_rows, kernel_rules, peer_python, query, require_sandbox, sensor_calls,
-                         start_request_broker_stand_in, wait_for)
+from sandbox_lib import (JOURNAL_DB, NOBODY, SYSTEM_OBJECT, Daemon, audit_codes, audit_rows, broken_audit_hashes,
+                         execute, journal_rows, kernel_rules, peer_python, query, require_sandbox, run_as,
+                         sensor_calls, start_request_broker_stand_in, wait_for)
 
 STARTED = "going into main loop"
 MARKER = "/opt/ve_zorid/db/upd_iptables.lock"
@@ -24,6 +24,9 @@ EVENT_STARTED, EVENT_START_FAILED, EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILE
 EVENT_RULES_NOT_APPLIED, EVENT_RULES_APPLIED = 50, 51
 # The lines of a restore text that rule 12 (ICMP) writes once its action is DROP, as an extended regular expression.
 DROPPED_ICMP = r"--nflog-prefix 12\.4$"
+# Where the copies of the restore texts were written once, in a folder that every user may write to.
+OLD_RESTORE_COPIES = ("/tmp/fw_iptables.pck", "/tmp/fw_ip6tables.pck")
+RESTORE_COPY_FOLDER = "/run/ve_zorid"
 
 
 class Listener:
@@ -240,7 +243,7 @@ class RuleApplication(unittest.TestCase):
     def test_rejected_rule_set_keeps_the_previous_rules_and_the_request(self):
         # Rejected by the test mode: neither set is loaded.
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
-            True, "ip6tables-restore --test rejected /tmp/fw_ip6tables.pck")
+            True, "ip6tables-restore --test rejected /run/ve_zorid/fw_ip6tables.pck")
 
     def test_ipv6_refused_after_ipv4_was_loaded_puts_ipv4_back_and_keeps_the_request(self):
         # Passed by the test mode, refused at the load: IPv4 went in first and is put back, and so is IPv6,
@@ -264,7 +267,7 @@ class RuleApplication(unittest.TestCase):
         [refused] = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED], 5,
                              what="the refusal's audit row")
         self.assertEqual(refused[2], SYSTEM_OBJECT)
-        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /tmp/fw_ip6tables.pck "
+        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /run/ve_zorid/fw_ip6tables.pck "
                                      "(exit status 1: ip6tables-restore: line 4 failed), " + put_back)
         self.assertEqual(broken_audit_hashes(), [])
         self.assertTrue(os.path.exists(MARKER), "the request must stay pending")
@@ -274,12 +277,71 @@ class RuleApplication(unittest.TestCase):
         self.assertTrue(any(dropped in line for line in kernel_rules()))
         self.assertTrue(any(dropped in line for line in kernel_rules("ip6tables-save")))
 
+    def test_nothing_planted_where_the_restore_copies_were_stops_an_application(self):
+        def plant(kind):
+            """Another user's object of that kind at each old path; what is to stay of it."""
+            def make():
+                for path in OLD_RESTORE_COPIES:
+                    if kind == "folder":
+                        os.makedirs(path + "/inside")
+                    elif kind == "fifo":
+                        os.mkfifo(path)
+                    elif kind == "link":
+                        os.symlink("/run/sandbox/victim", path)
+                    else:
+                        with open(path, "w", encoding="utf-8") as file:
+                            file.write("planted")
+            run_as(NOBODY, NOBODY, make)
+            return {path: self.planted(path) for path in OLD_RESTORE_COPIES}
+
+        with open("/run/sandbox/victim", "w", encoding="utf-8") as victim:
+            victim.write("precious")
+        # Also before the first application, which the engine does not run without.
+        planted = plant("folder")
+        self.start()
+        for kind in ("folder", "fifo", "link", "file"):
+            with self.subTest(kind):
+                if kind != "folder":
+                    subprocess.run(["rm", "-rf", *OLD_RESTORE_COPIES], check=True)
+                    planted = plant(kind)
+                action = "DROP" if kind in ("folder", "link") else "ACCEPT"
+                execute("UPDATE rules SET action = ? WHERE id = 12", (action,))
+                self.apply_and_wait()
+                prefix = f'--nflog-prefix "12.{4 if action == "DROP" else 1}"'
+                for tool in ("iptables-save", "ip6tables-save"):
+                    self.assertTrue(any(prefix in line for line in kernel_rules(tool)), tool)
+                self.assertEqual({path: self.planted(path) for path in OLD_RESTORE_COPIES}, planted)
+                with open("/run/sandbox/victim", encoding="utf-8") as victim:
+                    self.assertEqual(victim.read(), "precious")
+                # The copies, where only root may write.
+                folder = os.lstat(RESTORE_COPY_FOLDER)
+                self.assertEqual((folder.st_uid, oct(folder.st_mode)), (0, "0o40700"))
+                for name in ("fw_iptables.pck", "fw_ip6tables.pck"):
+                    copy = os.lstat(f"{RESTORE_COPY_FOLDER}/{name}")
+                    self.assertEqual((copy.st_uid, oct(copy.st_mode)), (0, "0o100600"), name)
+                    with open(f"{RESTORE_COPY_FOLDER}/{name}", encoding="utf-8") as text:
+                        self.assertIn(prefix.replace('"', ""), text.read(), name)
+        self.assertNotIn("Rule set not loaded", self.engine.log())
+
+    @staticmethod
+    def planted(path):
+        """What a planted object is: its kind, owner and what it holds or points to."""
+        status = os.lstat(path)
+        if os.path.islink(path):
+            return "link", status.st_uid, os.readlink(path)
+        if os.path.isdir(path):
+            return "folder", status.st_uid, sorted(os.listdir(path))
+        if not os.path.isfile(path):
+            return "other", status.st_uid, oct(status.st_mode)
+        with open(path, encoding="utf-8") as file:
+            return "file", status.st_uid, file.read()
+
     def test_a_rejected_first_rule_set_ends_the_start_with_everything_blocked(self):
         # Refused by the test mode, or at the load after IPv4 went in (then the sets that the kernel held at
         # start are put back first): either way the fixed full-blocking set goes in, where a host after a
         # boot would otherwise stay open while no engine runs. Where even that is refused, the log says so.
-        cases = [("every set refused", True, False, "--test rejected /tmp/fw_ip6tables.pck", False),
-                 ("refused by the test", True, True, "--test rejected /tmp/fw_ip6tables.pck", True),
+        cases = [("every set refused", True, False, "--test rejected /run/ve_zorid/fw_ip6tables.pck", False),
+                 ("refused by the test", True, True, "--test rejected /run/ve_zorid/fw_ip6tables.pck", True),
                  ("refused at the load", False, True, "the previous IPv4 and IPv6 rules were put back", True)]
         blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
         for name, tests_too, only_logging_sets, logged, ipv6_blocked in cases:
@@ -321,7 +383,7 @@ class RuleApplication(unittest.TestCase):
             reject_ip6tables_restore()
             execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
             request_application()
-            self.engine.wait_for_log("--test rejected /tmp/fw_ip6tables.pck", 10)
+            self.engine.wait_for_log("--test rejected /run/ve_zorid/fw_ip6tables.pck", 10)
             # A self-test meanwhile does not pass: the rules in force are not those asked for.
             self.assertEqual(self.self_test(), (EVENT_SELF_TEST_FAILED, "rules_not_applied"))
 
@@ -330,7 +392,7 @@ class RuleApplication(unittest.TestCase):
             refused = [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED]
             self.assertEqual([row[2] for row in refused], [SYSTEM_OBJECT], "once, not once per try")
             self.assertTrue(refused[0][3].startswith(
-                "Rule set not loaded: ip6tables-restore --test rejected /tmp/fw_ip6tables.pck (exit status 1: "
+                "Rule set not loaded: ip6tables-restore --test rejected /run/ve_zorid/fw_ip6tables.pck (exit status 1: "
                 "ip6tables-restore: line 4 failed)"), refused[0][3])
 
             # Once the tool accepts again, the next change of the rules goes in at the next pass.
