@@ -52,11 +52,17 @@ std::string Complaint(int fd) {
     return complaint;
 }
 
+// "30 s", or "250 ms" for a limit that is not whole seconds.
+std::string Duration(std::chrono::milliseconds limit) {
+    return limit.count() % 1000 == 0 ? std::to_string(limit.count() / 1000) + " s"
+                                     : std::to_string(limit.count()) + " ms";
+}
+
 }  // namespace
 
 restore_run_t::restore_run_t(CommandRunner run, std::vector<std::string> argv, const restore_text_t& text,
-                             Input input)
-    : argv_(std::move(argv)) {
+                             Input input, std::chrono::milliseconds endLimit)
+    : argv_(std::move(argv)), text_(text), endLimit_(endLimit) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         setupError_ = std::string("its input could not be made: ") + strerror(errno);
@@ -69,8 +75,11 @@ restore_run_t::restore_run_t(CommandRunner run, std::vector<std::string> argv, c
     child_process_t::Options io;
     io.stdinFd = toolInput;
     io.stderrFd = errorsFd_;
+    io.deadline = &deadline_;
     tool_ = std::thread([this, run = std::move(run), io, toolInput] {
         status_ = run(argv_, io);
+        endedByDeadline_ =
+            status_ == child_process_t::kFailed && deadline_.Passed(child_deadline_t::Clock::now());
         toolEnded_ = true;
         // Our copy of the tool's end goes with the tool, so that a feeder still sending stops.
         close(toolInput);
@@ -102,31 +111,54 @@ restore_run_t::~restore_run_t() {
     if (errorsFd_ >= 0) close(errorsFd_);
 }
 
+bool restore_run_t::Fed() {
+    if (feeder_.joinable()) feeder_.join();
+    return fed_ && !toolEnded_;
+}
+
+void restore_run_t::Commit() {
+    if (committed_ || inputFd_ < 0) return;
+    committed_ = true;
+    // A tool known to have ended read no "COMMIT"; one that ends as it is sent may not have either,
+    // which only makes the caller put back a table that did not change.
+    handedWhole_ = Fed() && SendAll(inputFd_, heldBack_);
+    EndInput();
+}
+
+void restore_run_t::EndInput() {
+    shutdown(inputFd_, SHUT_WR);
+    startedLimit_ = endLimit_ + std::chrono::seconds(text_.Size() >> 20);
+    deadline_.Start(startedLimit_);
+}
+
 bool restore_run_t::Finish(bool commit) {
     if (finished_) return result_;
     finished_ = true;
     if (inputFd_ < 0) return result_ = false;
     if (commit) {
-        feeder_.join();
-        // A tool known to have ended read no "COMMIT"; one that ends as it is sent may not have either,
-        // which only makes the caller put back a table that did not change.
-        handedWhole_ = fed_ && !toolEnded_ && SendAll(inputFd_, heldBack_);
-    } else {
+        Commit();
+    } else if (!committed_) {
         // Wakes a feeder blocked on a full socket; the tool reads to the end of what it got.
         shutdown(inputFd_, SHUT_WR);
-        feeder_.join();
+        if (feeder_.joinable()) feeder_.join();
+        EndInput();
     }
-    shutdown(inputFd_, SHUT_WR);
     tool_.join();
     close(inputFd_);
     inputFd_ = -1;
-    return result_ = commit && status_ == 0;
+    return result_ = committed_ && status_ == 0;
 }
 
 std::string restore_run_t::Failure() const {
     if (!setupError_.empty()) return setupError_;
-    std::string failure = status_ == child_process_t::kFailed ? "it did not start or did not end in time"
-                                                              : "exit status " + std::to_string(status_);
+    std::string failure;
+    if (status_ != child_process_t::kFailed) {
+        failure = "exit status " + std::to_string(status_);
+    } else if (endedByDeadline_) {
+        failure = "it did not end within " + Duration(startedLimit_) + " of its last line";
+    } else {
+        failure = "it did not start or did not end in time";
+    }
     const std::string complaint = Complaint(errorsFd_);
     return complaint.empty() ? failure : failure + ": " + complaint;
 }

@@ -11,11 +11,13 @@
 // Puts compiled rule sets into the kernel's IPv4 and IPv6 filter tables, both or neither. The
 // tools read the texts while they are made, and each holds its load before its "COMMIT" until both
 // texts are known to be good, so a rejected text reaches no table; each tool replaces its table in
-// one step. A load that fails even so after it was handed its "COMMIT" may have reached its table (a
-// tool can load and still end in failure, or the kernel can refuse the commit), so every table that
-// may have changed is put back as it was before. The sets to put back are the ones this engine
-// loaded last (LoadedRuleSet); the kernel's own are read back only when none of ours is known to be
-// loaded.
+// one step. Both are then handed their "COMMIT" together, and only then waited for: an engine killed
+// in between leaves the tables on different sets only if it dies between two writes. A load that
+// fails even so after it was handed its "COMMIT" may have reached its table (a tool can load and
+// still end in failure, the kernel can refuse the commit, or a tool that hangs is ended past its
+// limit, see restore_run_t), so every table that may have changed is put back as it was before. The
+// sets to put back are the ones this engine loaded last (LoadedRuleSet); the kernel's own are read
+// back only when none of ours is known to be loaded.
 class RuleSetLoader {
   public:
     struct Paths {

@@ -11,8 +11,8 @@ import time
 import unittest
 
 from sandbox_lib import (JOURNAL_DB, NOBODY, SYSTEM_OBJECT, Daemon, audit_codes, audit_rows, broken_audit_hashes,
-                         execute, journal_rows, kernel_rules, peer_python, query, require_sandbox, run_as,
-                         sensor_calls, start_request_broker_stand_in, wait_for)
+                         execute, journal_rows, kernel_rules, peer_python, processes_with, query, require_sandbox,
+                         run_as, sensor_calls, start_request_broker_stand_in, wait_for)
 
 STARTED = "going into main loop"
 MARKER = "/opt/ve_zorid/db/upd_iptables.lock"
@@ -102,16 +102,61 @@ def reject_ip6tables_restore(tests_too=True, only_holding=None, loads_first=Fals
     lay_over_ip6tables_restore(f"{script}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
 
 
+def hang_ip6tables_restore(only_holding):
+    """From now on ip6tables-restore reads each set with a line that matches only_holding (an extended regular
+    expression) whole, and then hangs; it loads the others, and its test mode is the real tool's."""
+    real = os.path.realpath("/usr/sbin/ip6tables-restore")
+    lay_over_ip6tables_restore(f'case " $* " in *" --test "*) exec {real} ip6tables-restore "$@";; esac\n'
+                               f"input=$(cat)\n"
+                               f'if printf "%s" "$input" | grep -qE -- {shlex.quote(only_holding)}; then\n'
+                               f"  exec sleep 3600\nfi\n"
+                               f'printf "%s\\n" "$input" | exec {real} ip6tables-restore "$@"\n')
+
+
 def lay_over_ip6tables_restore(script):
     """A shell script named ip6tables-restore laid over /usr/sbin in this sandbox's mount namespace only."""
+    lay_over_tools({"ip6tables-restore": f"#!/bin/sh\n{script}"})
+
+
+def lay_over_tools(tools):
+    """Programs (name: text) laid over /usr/sbin in this sandbox's mount namespace only."""
     folder = "/run/sandbox/rejecting-tools"
     os.makedirs(folder, exist_ok=True)
-    tool = f"{folder}/ip6tables-restore"
-    with open(tool, "w", encoding="utf-8") as file:
-        file.write(f"#!/bin/sh\n{script}")
-    os.chmod(tool, 0o755)
+    for name, text in tools.items():
+        with open(f"{folder}/{name}", "w", encoding="utf-8") as file:
+            file.write(text)
+        os.chmod(f"{folder}/{name}", 0o755)
     subprocess.run(["mount", "-t", "overlay", "overlay", "-o", f"lowerdir={folder}:/usr/sbin", "/usr/sbin"],
                    check=True)
+
+
+# What each restore tool is handed, seen on its way: "<tool>.committed" is made when its COMMIT line comes,
+# which waits while "<tool>.hold" exists, and "<tool>.ended" when the tool ended.
+HANDED = "/run/sandbox/handed"
+RESTORE_PROXY = """#!/usr/bin/env python3
+import os, subprocess, sys, time
+name, real = os.path.basename(sys.argv[0]), {real!r}
+if "--test" in sys.argv[1:]:
+    os.execv(real, [real, name, *sys.argv[1:]])
+state = {handed!r} + "/" + name
+tool = subprocess.Popen([real, name, *sys.argv[1:]], stdin=subprocess.PIPE)
+for line in sys.stdin.buffer:
+    if line == b"COMMIT\\n":
+        open(state + ".committed", "w").close()
+        while os.path.exists(state + ".hold"):
+            time.sleep(0.02)
+    tool.stdin.write(line)
+tool.stdin.close()
+status = tool.wait()
+open(state + ".ended", "w").close()
+sys.exit(status)
+"""
+
+
+def watch_restore_tools():
+    os.makedirs(HANDED, exist_ok=True)
+    proxy = RESTORE_PROXY.format(real=os.path.realpath("/usr/sbin/iptables-restore"), handed=HANDED)
+    lay_over_tools({"iptables-restore": proxy, "ip6tables-restore": proxy})
 
 
 def accept_ip6tables_restore():
@@ -246,8 +291,8 @@ class RuleApplication(unittest.TestCase):
             True, "ip6tables-restore --test rejected /run/ve_zorid/fw_ip6tables.pck")
 
     def test_ipv6_refused_after_ipv4_was_loaded_puts_ipv4_back_and_keeps_the_request(self):
-        # Passed by the test mode, refused at the load: IPv4 went in first and is put back, and so is IPv6,
-        # which a failed load may have changed.
+        # Passed by the test mode, refused at the load: IPv4, committed at the same time, went in and is put
+        # back, and so is IPv6, which a failed load may have changed.
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
             False, "the previous IPv4 and IPv6 rules were put back")
 
@@ -335,6 +380,52 @@ class RuleApplication(unittest.TestCase):
             return "other", status.st_uid, oct(status.st_mode)
         with open(path, encoding="utf-8") as file:
             return "file", status.st_uid, file.read()
+
+    def test_both_families_are_handed_their_commit_together_and_a_kill_then_splits_none(self):
+        self.start()
+        watch_restore_tools()
+        # The IPv4 tool holds its COMMIT line: the IPv6 tool must get its own all the same.
+        open(f"{HANDED}/iptables-restore.hold", "w").close()
+        execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
+        request_application()
+        wait_for(lambda: os.path.exists(f"{HANDED}/iptables-restore.committed"), 15, what="IPv4's COMMIT")
+        wait_for(lambda: os.path.exists(f"{HANDED}/ip6tables-restore.committed"), 10,
+                 what="IPv6's COMMIT while the IPv4 tool has not ended")
+        # The worst moment for a kill: both COMMITs on their way, neither tool ended.
+        self.engine.process.kill()
+        self.engine.process.wait()
+        os.remove(f"{HANDED}/iptables-restore.hold")
+        for tool in ("iptables-restore", "ip6tables-restore"):
+            wait_for(lambda: os.path.exists(f"{HANDED}/{tool}.ended"), 15, what=f"the end of {tool}")
+        for tool in ("iptables-save", "ip6tables-save"):
+            self.assertTrue(any('--nflog-prefix "12.4"' in line for line in kernel_rules(tool)), tool)
+
+    def test_a_hung_tool_is_ended_both_families_are_put_back_and_full_blocking_asked_meanwhile_follows(self):
+        self.start()
+        ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
+        hang_ip6tables_restore(DROPPED_ICMP)
+        execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
+        request_application()
+        # The administrator switches to full blocking while the application hangs.
+        wait_for(lambda: not os.path.exists(MARKER), 10, what="the request taken")
+        wait_for(lambda: any('--nflog-prefix "12.4"' in line for line in kernel_rules()), 10,
+                 what="IPv4 on the new set")
+        set_setting("net_mode", 4)
+        request_application()
+        put_back = "the previous IPv4 and IPv6 rules were put back"
+        self.engine.wait_for_log(put_back, 45)
+        [refused] = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED], 5,
+                             what="the failure's audit row")
+        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /run/ve_zorid/fw_ip6tables.pck "
+                                     "(it did not end within 30 s of its last line), " + put_back)
+        self.assertEqual(broken_audit_hashes(), [])
+        self.assertEqual(processes_with("sleep 3600"), [], "the hung tool is ended")
+        # Full blocking is served at the next pass, in both families.
+        blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
+        wait_for(lambda: last_rule_of_each_chain() == blocking and last_rule_of_each_chain("ip6tables-save") == blocking,
+                 15, what="full blocking in both families")
+        self.assertNotEqual(kernel_rules(), ipv4)
+        self.assertNotEqual(kernel_rules("ip6tables-save"), ipv6)
 
     def test_a_rejected_first_rule_set_ends_the_start_with_everything_blocked(self):
         # Refused by the test mode, or at the load after IPv4 went in (then the sets that the kernel held at
