@@ -2,12 +2,15 @@
 
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include "engine_log.h"
 #include "text_tools.h"
 
 namespace {
@@ -123,6 +126,48 @@ void restore_run_t::Commit() {
     // which only makes the caller put back a table that did not change.
     handedWhole_ = Fed() && SendAll(inputFd_, heldBack_);
     EndInput();
+}
+
+void restore_run_t::CommitTogether(restore_run_t& first, restore_run_t& second) {
+    restore_run_t* const runs[] = {&first, &second};
+    // The child only sends and ends, as a child of a threaded process must; its status says which tools
+    // it handed their line.
+    const auto handOver = [&runs] {
+        int handed = 0;
+        for (size_t run = 0; run < 2; ++run) {
+            if (!runs[run]->toolEnded_ && SendAll(runs[run]->inputFd_, runs[run]->heldBack_))
+                handed |= 1 << run;
+        }
+        return handed;
+    };
+    int handed = 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Nothing but the two inputs stays open here: a copy of a tool's own end of its input would keep
+        // a send to a tool that died from ever failing.
+        const unsigned low = static_cast<unsigned>(std::min(first.inputFd_, second.inputFd_));
+        const unsigned high = static_cast<unsigned>(std::max(first.inputFd_, second.inputFd_));
+        close_range(3, low - 1, 0);
+        close_range(low + 1, high - 1, 0);
+        close_range(high + 1, ~0U, 0);
+        _exit(handOver());
+    }
+    if (child > 0) {
+        int raw = 0;
+        while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+        }
+        handed = WIFEXITED(raw) ? WEXITSTATUS(raw) : 0;
+    } else {
+        EngineLog::Warning(
+            "Cannot fork for the restore tools' COMMIT (%s): the engine hands it over itself\n",
+            strerror(errno));
+        handed = handOver();
+    }
+    for (size_t run = 0; run < 2; ++run) {
+        runs[run]->committed_ = true;
+        runs[run]->handedWhole_ = (handed & (1 << run)) != 0;
+        runs[run]->EndInput();
+    }
 }
 
 void restore_run_t::EndInput() {

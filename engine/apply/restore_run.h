@@ -46,6 +46,10 @@ class restore_run_t {
     // it was fed), and ends its input: from now on the tool commits, and has its end limit to end.
     // Returns at once; Finish waits. Does nothing a second time or once finished.
     void Commit();
+    // Commits two runs that were both Fed() and neither committed, as Commit() does, but hands both their
+    // "COMMIT" line from one short-lived child process: once that is started, an engine killed at any
+    // moment leaves neither tool without its "COMMIT" while the other has it.
+    static void CommitTogether(restore_run_t& first, restore_run_t& second);
     // Commits as Commit() does when `commit` is true, or else (unless Commit() ran) ends the tool's input
     // without the held-back line; then waits for the tool's end. True when its exit status was 0 and it
     // was committed. Later calls return the same. The text must be closed by then.

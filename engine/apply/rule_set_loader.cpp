@@ -61,10 +61,7 @@ bool RuleSetLoader::Load(const TextWriter& write, std::string* failure) {
         const bool ipv4Fed = ipv4Load.Fed();
         const bool ipv6Fed = ipv6Load.Fed();
         const bool fed = ipv4Fed && ipv6Fed;
-        if (fed) {
-            ipv4Load.Commit();
-            ipv6Load.Commit();
-        }
+        if (fed) restore_run_t::CommitTogether(ipv4Load, ipv6Load);
         const bool ipv4Loaded = ipv4Load.Finish(fed);
         const bool ipv6Loaded = ipv6Load.Finish(fed);
         if (!ipv4Loaded || !ipv6Loaded) {
