@@ -87,16 +87,16 @@ restore_run_t::restore_run_t(CommandRunner run, std::vector<std::string> argv, c
         // Our copy of the tool's end goes with the tool, so that a feeder still sending stops.
         close(toolInput);
     });
-    feeder_ = std::thread([this, &text, input] { Feed(text, input); });
+    feeder_ = std::thread([this, input] { Feed(input); });
 }
 
-void restore_run_t::Feed(const restore_text_t& text, Input input) {
-    std::optional<std::string_view> piece = text.Piece(0);
+void restore_run_t::Feed(Input input) {
+    std::optional<std::string_view> piece = text_.Piece(0);
     for (size_t next = 1; piece; ++next) {
         // Only the last piece holds the last line, with the "COMMIT" line to hold back: a piece waits for
         // the next to show that it is not the last.
         std::optional<std::string_view> following =
-            input == Input::kHoldCommit ? text.Piece(next) : std::nullopt;
+            input == Input::kHoldCommit ? text_.Piece(next) : std::nullopt;
         if (input == Input::kHoldCommit && !following) {
             const size_t held = LastCommitLine(*piece);
             heldBack_ = piece->substr(held);
@@ -104,7 +104,7 @@ void restore_run_t::Feed(const restore_text_t& text, Input input) {
         }
         // A tool that has gone reads nothing more.
         if (!SendAll(inputFd_, *piece)) return;
-        piece = input == Input::kHoldCommit ? following : text.Piece(next);
+        piece = input == Input::kHoldCommit ? following : text_.Piece(next);
     }
     fed_ = true;
 }

@@ -19,8 +19,8 @@
 // the compiler writes it: a "COMMIT" before the last line would commit at once. What the tool writes
 // to its standard error is kept (up to kMaxErrorBytes) for the caller's report.
 //
-// Once the tool has all its input it has a short time left to end (EndLimit), however long it may
-// take to read it: a tool that hangs then is ended, rather than hold rule application, and with it
+// Once the tool has all its input it has a short time left to end (its end limit), however long it
+// may take to read it: a tool that hangs then is ended, rather than hold rule application, and with it
 // every table it changed, for the tools' whole time-out.
 class restore_run_t {
   public:
@@ -44,7 +44,7 @@ class restore_run_t {
     bool Fed();
     // Hands the tool the rest of its input, the held-back "COMMIT" line included (unless it ended before
     // it was fed), and ends its input: from now on the tool commits, and has its end limit to end.
-    // Returns at once; Finish waits. Does nothing a second time or once finished.
+    // Does not wait for the tool (Finish does). Does nothing a second time or once finished.
     void Commit();
     // Commits two runs that were both Fed() and neither committed, as Commit() does, but hands both their
     // "COMMIT" line from one short-lived child process: once that is started, an engine killed at any
@@ -62,7 +62,7 @@ class restore_run_t {
 
   private:
     // The feeder's thread body: sends each piece as it comes, all but the held-back line.
-    void Feed(const restore_text_t& text, Input input);
+    void Feed(Input input);
     // No more input: the tool reads to the end of what it got, and has its end limit from now on.
     void EndInput();
 
