@@ -422,7 +422,7 @@ class RuleApplication(unittest.TestCase):
         self.assertEqual(processes_with("sleep 3600"), [], "the hung tool is ended")
         # Full blocking is served at the next pass, in both families.
         blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
-        wait_for(lambda: last_rule_of_each_chain() == blocking and last_rule_of_each_chain("ip6tables-save") == blocking,
+        wait_for(lambda: all(last_rule_of_each_chain(tool) == blocking for tool in ("iptables-save", "ip6tables-save")),
                  15, what="full blocking in both families")
         self.assertNotEqual(kernel_rules(), ipv4)
         self.assertNotEqual(kernel_rules("ip6tables-save"), ipv6)
