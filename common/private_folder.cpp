@@ -7,27 +7,47 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fd.h"
+namespace private_folder {
 
-bool PrivateFolder::Ensure(const std::string& path, std::string* error) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = "cannot make " + path + ": " + strerror(errno);
-        return false;
+namespace {
+constexpr int kAttempts = 3;
+}  // namespace
+
+fd_t Open(const std::string& path, std::string& error) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (mkdir(path.c_str(), kMode) != 0 && errno != EEXIST) {
+            error = path + ": " + std::strerror(errno);
+            return fd_t();
+        }
+        fd_t folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.IsOpen()) {
+            if (errno != ELOOP && errno != ENOTDIR) {
+                error = path + ": " + std::strerror(errno);
+                return fd_t();
+            }
+            if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+                error = path + " is not a folder and cannot be replaced: " + std::strerror(errno);
+                return fd_t();
+            }
+            continue;
+        }
+        struct stat st {};
+        if (fstat(folder.get(), &st) != 0) {
+            error = path + ": " + std::strerror(errno);
+            return fd_t();
+        }
+        if (st.st_uid != geteuid()) {
+            error = path + " belongs to user " + std::to_string(st.st_uid);
+            return fd_t();
+        }
+        if ((st.st_mode & 07777) != kMode && fchmod(folder.get(), kMode) != 0) {
+            error = path + ": " + std::strerror(errno);
+            return fd_t();
+        }
+        return folder;
     }
-    // What stands at the name now, not what a link there would lead to; a FIFO there is refused unopened.
-    const fd_t folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!folder.IsOpen()) {
-        *error = path + " is not a folder (" + strerror(errno) + ")";
-        return false;
-    }
-    struct stat status {};
-    if (fstat(folder.get(), &status) != 0) {
-        *error = "cannot inspect " + path + ": " + strerror(errno);
-        return false;
-    }
-    if (status.st_uid != geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        *error = path + " is not a folder of our own that no one else may write to";
-        return false;
-    }
-    return true;
+    error = path + ": the folder keeps being replaced";
+    return fd_t();
 }
+
+}  // namespace private_folder

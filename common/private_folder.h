@@ -1,14 +1,22 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
-// A folder where no one but this program's user can create, rename or remove anything, so that the files
-// kept there need no defence against names planted by others. It must lie in a folder that only root may
-// write to (/run), which is what keeps others from replacing the folder itself.
-class PrivateFolder {
-  public:
-    // True when `path` is such a folder now: made with mode 0700 when missing, or, when it exists, a real
-    // folder (not a link) owned by us that neither group nor others may write to. False with *error naming
-    // the path and the reason; nothing is changed then.
-    static bool Ensure(const std::string& path, std::string* error);
-};
+#include "fd.h"
+
+// A folder that only this process's user may write into, for a root daemon's files that no local user may
+// plant anything in place of (its single-instance lock, the copies of what it loads): /run/ve_zorid.
+namespace private_folder {
+
+// The mode that the folder is kept at.
+inline constexpr mode_t kMode = 0700;
+
+// Opens the folder at `path`, made when missing; no link is followed. A link or anything but a folder at
+// the path is replaced (only whoever may write the parent folder can have put it there), and a folder of
+// ours gets the mode kMode back through the descriptor. A folder of another user is not taken: no
+// descriptor, and `error` names the path and the reason.
+fd_t Open(const std::string& path, std::string& error);
+
+}  // namespace private_folder

@@ -8,7 +8,7 @@
 #include "restore_text.h"
 
 // Writes a copy of a restore text, for a look at what was loaded or refused, into a fresh file
-// (exclusive_file_t) in a folder that only root may write to (PrivateFolder, made when missing). It works on
+// (exclusive_file_t) in a folder that only root may write to (private_folder, made when missing). It works on
 // a thread of its own, piece by piece as the text is made, so that the copy costs the rule application no
 // time of its own.
 class restore_file_writer_t {

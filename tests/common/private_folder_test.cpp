@@ -1,3 +1,5 @@
+#include "private_folder.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,86 +10,69 @@
 #include <string>
 #include <vector>
 
-#include "private_folder.h"
+#include "temp_folder.h"
 
 namespace {
 
-class PrivateFolderTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pw-private-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        parent_ = pattern;
-        path_ = parent_ + "/ve_zorid";
-    }
-    void TearDown() override { std::filesystem::remove_all(parent_); }
+constexpr uid_t kStranger = 65534;
 
-    std::string parent_;
-    std::string path_;
-};
-
-TEST_F(PrivateFolderTest, AMissingFolderIsMadeForItsOwnerAlone) {
-    umask(0);
-    std::string error;
-    ASSERT_TRUE(PrivateFolder::Ensure(path_, &error)) << error;
-    umask(022);
-    struct stat status {};
-    ASSERT_EQ(lstat(path_.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISDIR(status.st_mode));
-    EXPECT_EQ(status.st_mode & 07777, 0700u);
-    EXPECT_EQ(status.st_uid, geteuid());
-    // Made once, found the next time.
-    EXPECT_TRUE(PrivateFolder::Ensure(path_, &error)) << error;
-}
-
-TEST_F(PrivateFolderTest, OnlyAFolderOfOurOwnThatNoOneElseMayWriteToIsTaken) {
-    struct Case {
-        std::string name;
-        std::function<void(const std::string&)> make;
+// Whatever stands at the path, the folder is made ours with mode 0700 without following anything, or,
+// where it is another user's folder, not taken at all.
+TEST(PrivateFolder, IsMadeOursOrRefusedWhateverStandsThere) {
+    TempFolder scratch;
+    const std::string path = scratch / "run";
+    const std::string target = scratch / "target";
+    struct folder_case_t {
+        const char* name;
+        std::function<void()> plant;
         bool taken;
+        const char* reason;
     };
-    const std::string elsewhere = parent_ + "/elsewhere";
-    const auto folder = [](mode_t mode) {
-        return [mode](const std::string& path) {
-            mkdir(path.c_str(), 0700);
-            chmod(path.c_str(), mode);
-        };
+    const std::vector<folder_case_t> cases = {
+        {"nothing", [] {}, true, ""},
+        {"a folder of ours that others may write",
+         [&] {
+             std::filesystem::create_directory(path);
+             ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+         },
+         true, ""},
+        {"a link to a folder", [&] { std::filesystem::create_directory_symlink(target, path); }, true, ""},
+        {"a file", [&] { std::ofstream(path) << "planted"; }, true, ""},
+        {"a fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }, true, ""},
+        {"a folder of another user",
+         [&] {
+             std::filesystem::create_directory(path);
+             ASSERT_EQ(chown(path.c_str(), kStranger, kStranger), 0);
+         },
+         false, "belongs to user 65534"},
     };
-    std::vector<Case> cases = {
-        {"ours, 0700", folder(0700), true},
-        {"ours, readable by others", folder(0755), true},
-        {"ours, group-writable", folder(0770), false},
-        {"world-writable and sticky, as /tmp", folder(01777), false},
-        {"a link to a folder of ours",
-         [&](const std::string& path) { symlink(elsewhere.c_str(), path.c_str()); }, false},
-        {"a file", [](const std::string& path) { std::ofstream(path) << "planted"; }, false},
-        {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }, false},
-    };
-    // Changing an owner needs root.
-    if (geteuid() == 0) {
-        cases.push_back({"another user's folder",
-                         [&](const std::string& path) {
-                             folder(0700)(path);
-                             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-                         },
-                         false});
-    }
-    mkdir(elsewhere.c_str(), 0700);
-    for (const Case& c : cases) {
+    for (const folder_case_t& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(path_);
-        c.make(path_);
-        struct stat before {};
-        ASSERT_EQ(lstat(path_.c_str(), &before), 0);
+        // Only root can give a folder to another user.
+        if (!c.taken && geteuid() != 0) continue;
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(target);
+        std::filesystem::create_directory(target);
+        ASSERT_EQ(chmod(target.c_str(), 0755), 0);
+        c.plant();
+
         std::string error;
-        EXPECT_EQ(PrivateFolder::Ensure(path_, &error), c.taken);
+        const fd_t folder = private_folder::Open(path, error);
+        EXPECT_EQ(folder.IsOpen(), c.taken) << error;
+        struct stat st {};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
         if (!c.taken) {
-            EXPECT_EQ(error.find(path_), 0u) << error;
+            EXPECT_NE(error.find(path + " " + c.reason), std::string::npos) << error;
+            continue;
         }
-        struct stat after {};
-        ASSERT_EQ(lstat(path_.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode) << "nothing is changed";
-        EXPECT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 07777, private_folder::kMode);
+        struct stat opened {};
+        ASSERT_EQ(fstat(folder.get(), &opened), 0);
+        EXPECT_EQ(opened.st_ino, st.st_ino);
     }
 }
 

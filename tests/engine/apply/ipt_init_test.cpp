@@ -285,20 +285,12 @@ TEST_F(IptInitTest, ACopyThatCannotBeWrittenStopsNoApplication) {
         std::function<std::string(const std::string& folder)> reason;
     };
     const std::vector<CopyCase> cases = {
-        {"a folder that others may write to",
+        {"another user's folder",
          [](const std::string& folder) {
              mkdir(folder.c_str(), 0700);
-             chmod(folder.c_str(), 01777);
+             ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
          },
-         [](const std::string& folder) {
-             return folder + " is not a folder of our own that no one else may write to";
-         }},
-        {"a link to a folder",
-         [this](const std::string& folder) {
-             mkdir(Path("elsewhere").c_str(), 0700);
-             symlink(Path("elsewhere").c_str(), folder.c_str());
-         },
-         [](const std::string& folder) { return folder + " is not a folder (Not a directory)"; }},
+         [](const std::string& folder) { return folder + " belongs to user 65534"; }},
         {"a folder at a copy's name",
          [](const std::string& folder) {
              mkdir(folder.c_str(), 0700);
@@ -327,7 +319,6 @@ TEST_F(IptInitTest, ACopyThatCannotBeWrittenStopsNoApplication) {
             "Restore texts not copied (" + c.reason(folder) + "), loading them all the same\n";
         EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_EQ(log.find("Restore texts not copied"), log.rfind("Restore texts not copied")) << log;
-        EXPECT_EQ(Content(Path("elsewhere/fw_iptables.pck")), "") << "nothing is written through a link";
     }
 }
 
