@@ -109,6 +109,11 @@ ApplicationWindow {
             pendingAnnouncement = ""
         }
     }
+    // The window manager's close (its close box, Alt+F4) asks first, as the console's own close button.
+    onClosing: {
+        close.accepted = false
+        askToClose()
+    }
     Component.onCompleted: standFor("LoginView.qml")
 
     WindowPlacement {

@@ -243,6 +243,18 @@ ScreenTestCase {
         compare(Qt.size(window.minimumWidth, window.minimumHeight), Qt.size(600, 400))
     }
 
+    // The window manager's close (its close box, Alt+F4) asks as the console's own close button does.
+    function test_the_window_managers_close_asks_before_the_console_quits() {
+        var window = openMainWindow()
+        var dialog = item(window, "main.closeDialog")
+        window.close()
+        verify(window.visible, "the console stays until its box is answered")
+        verify(dialog.visible)
+        compare(dialog.text, "Консоль управления будет закрыта, но Norvel Wardline продолжит работать")
+        // Its buttons quit, and so would end the test.
+        dialog.close()
+    }
+
     function test_close_asks_before_the_console_quits() {
         var window = openMainWindow()
         click(screenOf(window), "windowButtons.close")
