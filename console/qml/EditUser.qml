@@ -24,6 +24,11 @@ DialogWindow {
     maximumWidth: width
     minimumHeight: height
     maximumHeight: height
+    // However it closed, an account that was being saved is no longer this window's to answer for.
+    onVisibleChanged: {
+        if (!visible)
+            form.reset()
+    }
 
     // The window's edge, where no window manager draws one.
     Rectangle {

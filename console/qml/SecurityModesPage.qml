@@ -50,10 +50,14 @@ Item {
     }
 
     function showResult(title, text, error) {
+        say(title, text, error !== "", error)
+    }
+
+    function say(title, text, critical, informativeText) {
         result.title = title
         result.text = text
-        result.critical = error !== ""
-        result.informativeText = error
+        result.critical = critical
+        result.informativeText = informativeText
         result.open()
     }
 
@@ -86,6 +90,7 @@ Item {
         id: hidePort
 
         objectName: "securityModes.hidePort"
+        onFailed: securityModesPage.say("Скрытие портов", text, true, "")
     }
 
     HeaderControl {

@@ -3,7 +3,8 @@ import QtTest 1.2
 import ScreenTest 1.0
 
 // The windows that the console opens over its own: Escape closes each of them, as the window manager's
-// close does.
+// close does; a window closed with a message box open takes the box along, and opens clean the next time,
+// with the keys in its first input.
 ScreenTestCase {
     name: "DialogWindows"
 
@@ -87,5 +88,54 @@ ScreenTestCase {
         var window = openWindow(openPage(data.path, data.page), data)
         keyClick(Qt.Key_Escape)
         tryCompare(window, "visible", false)
+    }
+
+    function test_a_window_closed_with_its_box_open_opens_again_without_it_data() {
+        return [filterWizard, accountWindow]
+    }
+
+    function test_a_window_closed_with_its_box_open_opens_again_without_it(data) {
+        var page = openPage(data.path, data.page)
+        var window = openWindow(page, data)
+        var box = item(window, data.box)
+        data.refuse(window)
+        tryCompare(box, "opened", true)
+        // Escape answers the box and leaves the window open, to be mended.
+        keyClick(Qt.Key_Escape)
+        tryCompare(box, "visible", false)
+        verify(window.visible, "Escape closed the box only")
+
+        data.refuse(window)
+        tryCompare(box, "opened", true)
+        // The window manager's close request.
+        window.close()
+        verify(!window.visible)
+        verify(!box.visible, "the box went with its window")
+
+        window = openWindow(page, data)
+        verify(!box.visible, "the box stays closed")
+        var input = item(window, data.input)
+        tryVerify(function() { return input.activeFocus }, 5000, "the keys in " + data.input)
+        compare(input.text, "")
+        keyClick(Qt.Key_A)
+        compare(input.text, "a")
+    }
+
+    // Closed while the server still checks the login: nothing is made of the closed form, and the window
+    // opens ready to save again.
+    function test_an_account_window_closed_while_it_saves_opens_ready_again() {
+        Doubles.answer("CheckPasswordComplexity.checkComplexPassword", true)
+        var page = openPage(accountWindow.path, accountWindow.page)
+        var window = openWindow(page, accountWindow)
+        item(window, "editUser.name").text = "Пётр Петров"
+        item(window, "editUser.login").text = "petrov"
+        item(window, "editUser.password").text = "long-enough-1"
+        click(window.contentItem, "editUser.save")
+        window.close()
+        // The server's answer, told from the event loop.
+        wait(0)
+        compare(Doubles.count("UsersModel.addUser"), 0)
+        window = openWindow(page, accountWindow)
+        verify(item(window, "editUser.save").enabled, "ready to save")
     }
 }

@@ -198,6 +198,28 @@ ScreenTestCase {
         }
     }
 
+    // Said over the console, where it stays to be read: the port-hiding window has closed by then.
+    function test_a_port_that_could_not_be_hidden_is_said_over_the_page() {
+        Doubles.answer("BookRefProtocolModel.checkPort", true)
+        Doubles.answer("RulesModel.checkName", true)
+        Doubles.answer("BookRefProtocolModel.hideProtocolPart", "")
+        Doubles.answer("BookRefProtocolModel.lastError", "Input data error")
+        var page = openPage(1)
+        click(page, "securityModes.hidePorts")
+        var window = item(page, "securityModes.hidePort")
+        tryCompare(window, "visible", true)
+        item(window.contentItem, "hidePort.name").text = "Веб"
+        item(window.contentItem, "hidePort.port").text = "8080"
+        click(window.contentItem, "hidePort.private")
+        click(window.contentItem, "hidePort.next")
+        click(window.contentItem, "hidePort.next")
+        var result = item(page, "securityModes.result")
+        tryCompare(result, "opened", true)
+        verify(!window.visible)
+        compare([result.title, result.text, result.critical, result.informativeText],
+                ["Скрытие портов", "Input data error", true, ""])
+    }
+
     function test_hiding_ports_opens_its_window_afresh() {
         var page = openPage(1)
         click(page, "securityModes.hidePorts")
