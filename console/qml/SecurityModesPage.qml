@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import com.re.revivar 1.0
 import "forms/filters"
 
@@ -207,27 +206,21 @@ Item {
         }
     }
 
-    FileDialog {
+    HomeFileDialog {
         id: importDialog
 
         objectName: "securityModes.importDialog"
         title: "Open file"
-        nameFilters: ["All files (*)"]
         selectExisting: true
-        selectMultiple: false
-        folder: shortcuts.home
         onAccepted: securityModesPage.importFrom(fileUrl)
     }
 
-    FileDialog {
+    HomeFileDialog {
         id: exportDialog
 
         objectName: "securityModes.exportDialog"
         title: "Save to file"
-        nameFilters: ["All files (*)"]
         selectExisting: false
-        selectMultiple: false
-        folder: shortcuts.home
         onAccepted: securityModesPage.exportTo(fileUrl)
     }
 

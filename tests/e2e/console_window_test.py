@@ -620,7 +620,8 @@ class ConsoleWindow(DaemonTestCase):
         self.shot("settings_stored", changed=True)
 
         # "Панель управления": the configuration goes to a file of the user's home through the save dialog
-        # and comes back through the open dialog, bringing back the mode that the footer shows.
+        # and comes back through the open dialog, bringing back the mode that the footer shows. Both open in
+        # the home folder, where the file's name alone names it.
         self.click_navigation(0)
         self.shot("security_modes", changed=True)
         # "Скрыть порты" opens its window, which takes a name and a port; it closes by the window manager's
@@ -637,7 +638,7 @@ class ConsoleWindow(DaemonTestCase):
         exported = os.path.join(HOME, "wardline.json")
         self.click_at(*TASK_EXPORT)
         self.then_wait_for("Shown: message box Выгрузка настроек",
-                           lambda: self.choose_file("Save to file", exported, picture="export_file_dialog"))
+                           lambda: self.choose_file("Save to file", "wardline.json", picture="export_file_dialog"))
         self.shot("export_done", changed=True)
         self.key("Return")
         with open(exported, encoding="utf-8") as exported_file:
@@ -663,7 +664,7 @@ class ConsoleWindow(DaemonTestCase):
         self.assertNotEqual(configuration(), before)
         self.shot("public_mode_before_the_import", changed=True)
         self.click_at(*TASK_IMPORT)
-        self.then_wait_for("Shown: message box Загрузка настроек", lambda: self.choose_file("Open file", exported))
+        self.then_wait_for("Shown: message box Загрузка настроек", lambda: self.choose_file("Open file", "wardline.json"))
         self.shot("import_done", changed=True)
         self.key("Return")
         self.assertEqual(configuration(), before)
@@ -707,14 +708,14 @@ class ConsoleWindow(DaemonTestCase):
         self.click_in_window(window, *ACCOUNT_CANCEL, from_bottom_right=True)
         wait_for(lambda: not self.window_shown(window), 30, what="the window closed by its button")
 
-    def choose_file(self, title, path, picture=None):
+    def choose_file(self, title, name, picture=None):
         """Names the file in the file dialog titled `title` (its file name input has the focus) and accepts;
         with `picture`, the dialog is pictured under that name first."""
         dialog = self.wait_for_window(title)
         xdotool("windowfocus", "--sync", dialog)
         if picture:
             self.shot(picture, changed=True)
-        self.type_text(path)
+        self.type_text(name)
         self.key("Return")
 
 

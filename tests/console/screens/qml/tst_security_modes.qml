@@ -108,11 +108,18 @@ ScreenTestCase {
         compare([importDialog.selectMultiple, exportDialog.selectMultiple], [false, false])
         compare(importDialog.nameFilters, ["All files (*)"])
         compare(exportDialog.nameFilters, ["All files (*)"])
-        compare(importDialog.folder, importDialog.shortcuts.home)
-        compare(exportDialog.folder, exportDialog.shortcuts.home)
-        click(page, "securityModes.export")
-        tryCompare(exportDialog, "visible", true)
-        exportDialog.close()
+        // Where the dialog that shows lists its files, every time it opens.
+        var dialogs = [[importDialog, "securityModes.import"], [exportDialog, "securityModes.export"]]
+        for (var opening = 0; opening < 2; ++opening) {
+            for (var i = 0; i < dialogs.length; ++i) {
+                var dialog = dialogs[i][0]
+                click(page, dialogs[i][1])
+                tryCompare(dialog, "visible", true)
+                compare(dialog.folder, dialog.shortcuts.home)
+                dialog.folder = "file:///tmp"
+                dialog.close()
+            }
+        }
     }
 
     function test_an_export_says_how_it_ended_data() {
