@@ -8,7 +8,8 @@ import QtQuick.Window 2.15
 //
 // The keys work it as a combo box: Tab reaches it, Up and Down change the choice while closed; Space,
 // Return or Alt+Down open the list, Up and Down move in it, Return picks and Escape closes it unchanged.
-// A click anywhere else in the window closes it too, picking nothing, and goes on to what it was meant for.
+// A click anywhere else in the window closes it too, picking nothing, and goes on to what it was meant for;
+// so does the drop-down losing the keys (Tab on, another window).
 Item {
     id: dropDown
 
@@ -85,6 +86,10 @@ Item {
         if (!enabled)
             opened = false
     }
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            opened = false
+    }
     onOpenedChanged: {
         if (opened) {
             highlightedIndex = currentIndex
@@ -149,6 +154,7 @@ Item {
         anchors.fill: parent
         z: Number.MAX_VALUE
         visible: dropDown.opened
+        acceptedButtons: Qt.AllButtons
         onPressed: {
             mouse.accepted = false
             if (!dropDown.holds(outside, Qt.point(mouse.x, mouse.y)))

@@ -226,25 +226,30 @@ ScreenTestCase {
     }
 
     // A click anywhere but on the field or its list closes the list, picking nothing, and goes on to what
-    // it was meant for.
-    function test_a_click_outside_closes_an_open_drop_down_data() {
+    // it was meant for; so do the keys going elsewhere.
+    function test_leaving_an_open_drop_down_closes_it_data() {
         return [
-            { tag: "on the next input", target: "after", focused: true },
-            { tag: "on nothing", target: "", focused: false }
+            { tag: "a click on the next input", target: "after", focused: true },
+            { tag: "a click on nothing", target: "", focused: false },
+            { tag: "a right click on nothing", target: "", button: Qt.RightButton, focused: false },
+            { tag: "Tab", key: Qt.Key_Tab, focused: false },
+            { tag: "Shift+Tab", key: Qt.Key_Backtab, focused: false }
         ]
     }
 
-    function test_a_click_outside_closes_an_open_drop_down(data) {
+    function test_leaving_an_open_drop_down_closes_it(data) {
         var dropDown = focusedDropDown()
         var holder = dropDown.parent
         click(dropDown, "choice.field")
         verify(dropDown.opened)
         var picks = 0
         dropDown.activated.connect(function() { ++picks })
-        if (data.target !== "")
+        if (data.key !== undefined)
+            keyClick(data.key)
+        else if (data.target !== "")
             mouseClick(holder[data.target])
         else
-            mouseClick(holder, holder.width - 10, holder.height - 10)
+            mouseClick(holder, holder.width - 10, holder.height - 10, data.button || Qt.LeftButton)
         verify(!dropDown.opened, "the list closed")
         verify(!item(dropDown, "choice.list").visible)
         compare([dropDown.currentIndex, picks], [0, 0])
