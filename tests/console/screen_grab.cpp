@@ -50,12 +50,9 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     if (argc != 2 && argc != 3 && argc != 7) {
         std::fprintf(stderr,
-                     "usage: console_screen_grab OUTPUT.png [WINDOW-ID [X Y WIDTH HEIGHT]]
-"
-                     "       console_screen_grab --locate RRGGBB PICTURE.png
-"
-                     "       console_screen_grab --colour-at X Y PICTURE.png
-");
+                     "usage: console_screen_grab OUTPUT.png [WINDOW-ID [X Y WIDTH HEIGHT]]\n"
+                     "       console_screen_grab --locate RRGGBB PICTURE.png\n"
+                     "       console_screen_grab --colour-at X Y PICTURE.png\n");
         return 2;
     }
     const WId window = argc > 2 ? WId(QByteArray(argv[2]).toULongLong()) : 0;
