@@ -3,10 +3,11 @@ import QtQuick.Controls 1.4
 import "../.."
 import "../misc"
 
-// The books of one kind to pick for a filter: a check box with the book's name, and its composition. The
-// picked books are `arrayChecked`, each {"id", "name", "value", "type": 0}. A book staged on its page and
-// not applied yet has no id to name it by: it shows and cannot be picked. Its check boxes are
-// "<name>.pick<book id>".
+// The books of one kind to pick for a filter: a check box with the book's name, and its composition, each
+// in its column and ending in "…" with a tooltip where it is longer. The picked books are `arrayChecked`,
+// each {"id", "name", "value", "type": 0}. A book staged on its page and not applied yet has no id to name
+// it by: it shows and cannot be picked. Its check boxes are "<name>.pick<book id>", their compositions
+// "<name>.value<book id>".
 Item {
     id: pickList
 
@@ -83,14 +84,12 @@ Item {
                 }
             }
 
-            Text {
+            ElidedText {
+                objectName: pickList.name + ".value" + idRef
                 x: list.nameWidth
                 width: list.width - x
                 anchors.verticalCenter: parent.verticalCenter
                 text: valueRef
-                color: Theme.text
-                font.pixelSize: Theme.fontSize
-                elide: Text.ElideRight
             }
 
             Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import ScreenTest 1.0
 
@@ -480,6 +481,80 @@ ScreenTestCase {
         for (var i = 0; i < reloads.length; ++i)
             compare(Doubles.count(reloads[i]), 0, reloads[i])
         verify(Doubles.count("BookRefProtocolModel.pokeModel") > 0)
+    }
+
+    // The books' texts that none of the pick lists has room for, whatever the window's size.
+    readonly property var longBooks: ({
+        "address": { "idRef": 4, "nameRef": "Сервер бухгалтерии и кадровой службы", "valueRef": "10.20.30.40" },
+        "protocol": { "idRef": 3, "nameRef": "Защищённый веб-сервер бухгалтерии и кадровой службы",
+                      "valueRef": "TCP.any:443" },
+        "timetable": { "idRef": 5, "nameRef": "Рабочее время бухгалтерии и кадровой службы",
+                       "valueRef": "Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт; Ежегодно 01.01-08.01" }
+    })
+
+    // The Text items under `root` that show `text`, cut or not.
+    function showing(root, text) {
+        var found = []
+        for (var i = 0; i < root.children.length; ++i) {
+            var child = root.children[i]
+            if (child.text === text && child.paintedWidth !== undefined)
+                found.push(child)
+            found = found.concat(showing(child, text))
+        }
+        return found
+    }
+
+    // A book's long name ends in "…" in its own column and shows whole under the resting pointer, and its
+    // composition keeps the rest of the row: in every step of the wizard and every tab of the edit form.
+    function test_long_book_names_end_in_their_column_with_a_tooltip_data() {
+        return [
+            { tag: "wizard, sources", step: 1, list: "filterWizard.sources", book: "address" },
+            { tag: "wizard, destinations", step: 2, list: "filterWizard.destinations", book: "address" },
+            { tag: "wizard, protocols", step: 3, list: "filterWizard.protocols", book: "protocol" },
+            { tag: "wizard, timetables", step: 4, list: "filterWizard.timetables", book: "timetable" },
+            { tag: "form, protocols", tab: 1, list: "editFilter.protocols", book: "protocol" },
+            { tag: "form, sources", tab: 2, list: "editFilter.sources", book: "address" },
+            { tag: "form, destinations", tab: 3, list: "editFilter.destinations", book: "address" },
+            { tag: "form, timetables", tab: 4, list: "editFilter.timetables", book: "timetable" }
+        ]
+    }
+
+    function test_long_book_names_end_in_their_column_with_a_tooltip(data) {
+        answerRules()
+        Doubles.answer("BookRefAddressModel.rows", [longBooks.address])
+        Doubles.answer("BookRefProtocolModel.rows", [longBooks.protocol])
+        Doubles.answer("BookRefTimetableModel.rows", [longBooks.timetable])
+        var page = openFilters(1)
+        restoreWindowTo(page, 1024, 768)
+        var window
+        if (data.step !== undefined) {
+            click(page, "filters.create")
+            window = page.createNewFilterDialog
+            tryVerify(function() { return window.visible }, 5000, "the wizard is shown")
+            item(window, "filterWizard.name").text = "SSH"
+            for (var step = 0; step < data.step; ++step)
+                click(window, "filterWizard.next")
+        } else {
+            window = page.Window.window
+            click(page, "filters.user.row0")
+            click(page, "editFilter.tab" + data.tab)
+        }
+        var book = longBooks[data.book]
+        tryVerify(function() { return findChild(window.contentItem, data.list + ".pick" + book.idRef) !== null },
+                  5000, "the book's row is made")
+        var box = item(window.contentItem, data.list + ".pick" + book.idRef)
+        var value = item(window.contentItem, data.list + ".value" + book.idRef)
+        waitForPlaces(box)
+        keepApart([box, value], box.parent)
+        var names = showing(box, book.nameRef)
+        compare(names.length, 1)
+        verify(names[0].paintedWidth <= names[0].width, "the name runs " + names[0].paintedWidth + " px into "
+               + names[0].width + " px")
+        verify(names[0].truncated, "the name is not cut: make it longer")
+        compare(box.tooltip, book.nameRef)
+        compare(value.tooltip, value.truncated ? book.valueRef : "")
+        if (data.book === "timetable")
+            verify(value.truncated, "the composition is not cut: make it longer")
     }
 
     // A search that finds nothing offers its text as a new address: to the administrator only, and only
