@@ -234,6 +234,7 @@ Item {
             id: filterColumns
 
             width: scroll.viewport.width
+            models: [rulesModelSec, userRulesModel, rulesModelDef]
         }
 
         FilterTitles {

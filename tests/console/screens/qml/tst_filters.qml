@@ -206,6 +206,45 @@ ScreenTestCase {
             verify(listEnd <= spanIn(item(page, "filters.editForm"), page)[0], "the list reaches under the form")
     }
 
+    // The name takes the room that the item lists do not need before they come in beside it; what is still
+    // cut ends in "…" and shows whole under the resting pointer. The item lists keep what their texts need.
+    function test_a_filter_name_takes_the_room_the_item_lists_do_not_need_data() {
+        var name = "Веб с соседнего компьютера"
+        var longName = "Веб с соседнего компьютера бухгалтерии и кадровой службы на третьем этаже"
+        return [
+            { tag: "1024, list", width: 1024, form: false, name: name, cut: false, shown: 7 },
+            { tag: "1024, form", width: 1024, form: true, name: name, cut: true, shown: 3 },
+            { tag: "1280, form", width: 1280, form: true, name: name, cut: false, shown: 4 },
+            { tag: "1366, form", width: 1366, form: true, name: name, cut: false, shown: 5 },
+            { tag: "1024, list, a long name", width: 1024, form: false, name: longName, cut: true, shown: 6 },
+            { tag: "1366, list, a long name", width: 1366, form: false, name: longName, cut: false, shown: 7 }
+        ]
+    }
+
+    function test_a_filter_name_takes_the_room_the_item_lists_do_not_need(data) {
+        answerRules([rule(7, data.name, 10, { "act": "DROP", "src": JSON.stringify([{ "id": 4, "name": "Сервер" }]),
+                                             "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
+        var page = openFilters(1)
+        restoreWindowTo(page, data.width, 768)
+        if (data.form)
+            click(page, "filters.user.row0")
+        var row = item(page, "filters.user.row0")
+        waitForPlaces(row)
+        var titles = item(page, "filters.titles")
+        for (var i = 0; i < 7; ++i)
+            compare(item(titles, "filters.title" + i).visible, i < data.shown, "title " + i)
+        var name = item(row, "filters.user.row0.name")
+        compare(name.truncated, data.cut, "the name is cut in " + name.width + " px")
+        compare(name.tooltip, data.cut ? data.name : "")
+        var cells = [name]
+        for (i = 3; i < data.shown; ++i) {
+            var items = item(row, "filters.user.row0.items" + (i - 3))
+            verify(!items.truncated, items.text + " is cut in " + items.width + " px")
+            cells.push(items)
+        }
+        keepApart(cells, row)
+    }
+
     // A lamp tells whether a filter filters, and a mark which rows wait for "Применить изменения".
     function test_the_status_is_a_lamp_and_staged_rows_are_marked() {
         answerRules([rule(7, "Веб", 10, { "staged": true }), rule(9, "Почта", 30, { "isenable": false })])
