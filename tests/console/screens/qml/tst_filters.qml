@@ -160,7 +160,7 @@ ScreenTestCase {
     }
 
     // With the edit form open the columns give way, least needed first, rather than cut every word; the
-    // search field and the tool bar stay on the list's side of the form.
+    // search field and the tool bar stay clear of the form.
     function test_the_columns_stay_readable_beside_the_edit_form_data() {
         return [
             { tag: "1024, list", width: 1024, form: false, shown: 7 },
@@ -200,10 +200,16 @@ ScreenTestCase {
         verify(!item(row, "filters.user.row0.name").truncated, "the name is cut")
 
         var listEnd = spanIn(titles, page)[1]
-        verify(spanIn(item(page, "filters.search"), page)[1] <= listEnd, "the search field reaches past the list")
-        keepInside(shownNamed(item(page, "filters.toolBar"), "filters."), item(page, "filters.toolBar"))
-        if (data.form)
-            verify(listEnd <= spanIn(item(page, "filters.editForm"), page)[0], "the list reaches under the form")
+        var search = item(page, "filters.search")
+        var toolBar = item(page, "filters.toolBar")
+        verify(spanIn(search, page)[1] <= page.width, "the search field reaches past the page")
+        keepInside(shownNamed(toolBar, "filters."), toolBar)
+        if (!data.form)
+            return
+        var form = item(page, "filters.editForm")
+        verify(listEnd <= spanIn(form, page)[0], "the list reaches under the form")
+        keepClear(search, form, page)
+        keepClear(toolBar, form, page)
     }
 
     // The name takes the room that the item lists do not need before they come in beside it; what is still
@@ -243,6 +249,34 @@ ScreenTestCase {
             cells.push(items)
         }
         keepApart(cells, row)
+    }
+
+    // With the edit form open, a change staged, a box checked and the server at work, the tool bar keeps
+    // its links on one line above the list and the form.
+    function test_the_tool_bar_keeps_one_line_beside_the_edit_form_data() {
+        return [{ tag: "1024", width: 1024 }, { tag: "1280", width: 1280 }]
+    }
+
+    function test_the_tool_bar_keeps_one_line_beside_the_edit_form(data) {
+        answerRules()
+        Doubles.answer("RulesModel.isModify", true)
+        var page = openFilters(1)
+        restoreWindowTo(page, data.width, 768)
+        click(page, "filters.user.row0")
+        click(page, "editFilter.save")
+        click(page, "filters.check7")
+        Doubles.answer("RulesModel.busy", true)
+        var toolBar = item(page, "filters.toolBar")
+        var shown = ["filters.create", "filters.apply", "filters.cancel", "filters.delete", "filters.busy"]
+                .map(function(name) { return item(toolBar, name) })
+        waitForPlaces(shown[4])
+        for (var i = 0; i < shown.length; ++i) {
+            verify(shown[i].visible, shown[i].objectName + " is hidden")
+            compare(shown[i].mapToItem(toolBar, 0, 0).y, 0, shown[i].objectName + " is on another line")
+        }
+        keepApart(shown, toolBar)
+        verify(spanIn(toolBar, page)[1] <= page.width, "the tool bar reaches past the page")
+        keepClear(toolBar, item(page, "filters.editForm"), page)
     }
 
     // A lamp tells whether a filter filters, and a mark which rows wait for "Применить изменения".
