@@ -8,7 +8,7 @@ Text {
     id: elidedText
 
     // What the pointer shows: the whole text while it is cut, else nothing.
-    readonly property string tooltip: truncated ? text : ""
+    property string tooltip: truncated ? text : ""
 
     color: Theme.text
     font.pixelSize: Theme.fontSize
