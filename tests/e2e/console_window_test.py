@@ -40,6 +40,7 @@ BLOCK_RED = "ef2925"  # the alert image of the login screen's status line
 TOP_BAR_HEIGHT = 40
 NAVIGATION_WIDTH = 240
 NAVIGATION_ENTRY_HEIGHT = 40
+NAVIGATION_LIT = "56627a"  # the navigation entry of the page shown
 FOOTER_HEIGHT = 32
 SPACING = 8
 # Where the administrator's security-modes and settings pages hold what the walk clicks, in the maximised
@@ -153,6 +154,18 @@ class ConsoleWindow(DaemonTestCase):
         self.daemons.append(start_server())
         self.helpers = []
         self.shots = []
+        self.console = None
+        self.start_display()
+
+    def tearDown(self):
+        super().tearDown()
+        self.stop_helpers()
+
+    def start_display(self):
+        """The virtual display and the walk's window manager on it."""
+        # A killed X server leaves its socket behind: the next one is there once it has made its own.
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(X_SOCKET)
         # -noreset: an X server resets when its last client leaves and refuses connections meanwhile, as when a
         # walk ends one window manager before it starts the next.
         self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{self.screen_width}x{self.screen_height}x24",
@@ -160,18 +173,20 @@ class ConsoleWindow(DaemonTestCase):
         wait_for(lambda: os.path.exists(X_SOCKET), 30, what="the X server")
         self.start_window_manager(self.window_manager)
 
-    def tearDown(self):
-        super().tearDown()
+    def stop_helpers(self):
         for helper in reversed(self.helpers):
             helper.kill()
             helper.wait()
+        self.helpers = []
 
     def start_window_manager(self, name):
         if name is None:
             return
-        # What an earlier window manager left on the root window says nothing of this one.
-        subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=x_env(), check=True,
-                       timeout=30)
+        # What an earlier window manager left on the root window says nothing of this one (removed only where
+        # it is: xprop complains of a property that is not there).
+        if window_manager_running():
+            subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=x_env(), check=True,
+                           timeout=30)
         self.start_helper(WINDOW_MANAGERS[name])
 
         def running():
@@ -190,6 +205,10 @@ class ConsoleWindow(DaemonTestCase):
     # The console and what it says
 
     def start_console(self, **env):
+        # One console runs on a computer: one that a failed step (a subtest's, say) left running ends first, or
+        # this one would end at once.
+        if self.console is not None:
+            self.console.stop()
         self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=LEAKS, **env))
         self.daemons.append(self.console)
         self.console.wait_for_log("Shown: login", 120)
@@ -298,10 +317,26 @@ class ConsoleWindow(DaemonTestCase):
 
     def click_navigation(self, row):
         """Clicks the row-th entry of the expert console's navigation, counting from the top (0 is "Панель
-        управления"; the entries of an open group count)."""
+        управления"; the entries of an open group count), and waits until the navigation shows what the click
+        did: the group opened or closed, the entry of the page shown lit. Rows move as a group opens: a busy
+        console that took two clicks at once would take the second one by the rows of before the first."""
+        before, lit = self.navigation_drawn()
         x, y, _, _ = self.window_geometry()
         self.click_at(x + NAVIGATION_WIDTH // 2,
                       y + TOP_BAR_HEIGHT + SPACING + row * NAVIGATION_ENTRY_HEIGHT + NAVIGATION_ENTRY_HEIGHT // 2)
+        # The entry of the page shown only has its page read its data again: the navigation stays as it is.
+        if lit != row:
+            wait_for(lambda: self.navigation_drawn()[0] != before, 30, what=f"the navigation after a click on row {row}")
+
+    def navigation_drawn(self):
+        """The expert console's navigation column as drawn now (a picture's bytes, the pointer resting), and the
+        row of its entry lit as the page shown, counted as click_navigation counts (None: none is)."""
+        path = os.path.join(HOME, "navigation.png")
+        self.move_pointer(*self.resting_pointer())
+        _, _, _, height = self.window_geometry()
+        screen_grab(path, self.window, "0", str(TOP_BAR_HEIGHT), str(NAVIGATION_WIDTH), str(height - TOP_BAR_HEIGHT))
+        lit = screen_grab("--locate", NAVIGATION_LIT, path, check=False).stdout.split()
+        return self.picture(path), (int(lit[1]) - SPACING) // NAVIGATION_ENTRY_HEIGHT if lit else None
 
     def window_geometry(self):
         """(x, y, width, height) of the console's window on the screen."""
@@ -309,10 +344,14 @@ class ConsoleWindow(DaemonTestCase):
 
     # Pictures
 
+    def resting_pointer(self):
+        """The pointer rests in a corner, where it lights up nothing."""
+        return 0, self.screen_height - 1
+
     def grab(self, path, pointer=None):
-        # The pointer rests in a corner, where it lights up nothing, unless a picture is of what it lights
-        # up (moved only when elsewhere: a move that is not needed keeps xdotool's --sync waiting).
-        self.move_pointer(*(pointer or (0, self.screen_height - 1)))
+        # The pointer rests unless a picture is of what it lights up (moved only when elsewhere: a move that is
+        # not needed keeps xdotool's --sync waiting).
+        self.move_pointer(*(pointer or self.resting_pointer()))
         screen_grab(path)
         with open(path, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
