@@ -65,7 +65,7 @@ QtObject {
     // item lists come in beside it.
     readonly property int filterBoxWidth: 24
     readonly property int filterNameLeastWidth: 88
-    readonly property int filterNameRoomWidth: 240
+    readonly property int filterNameRoomWidth: 200
     readonly property int filterStatusLeastWidth: 56
     readonly property int filterActionLeastWidth: 112
     // The account list: what its name, login and role keep, each with its title whole.

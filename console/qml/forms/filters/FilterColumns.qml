@@ -22,12 +22,9 @@ Item {
     readonly property var widest: {
         var found = [0, 0, 0, 0, 0]
         for (var model = 0; model < measured.count; ++model) {
-            var rows = measured.objectAt(model)
-            for (var row = 0; rows && row < rows.count; ++row) {
-                var filter = rows.objectAt(row)
-                for (var text = 0; filter && text < found.length; ++text)
-                    found[text] = Math.max(found[text], filter.widths[text])
-            }
+            var texts = measured.objectAt(model)
+            for (var text = 0; texts && text < found.length; ++text)
+                found[text] = Math.max(found[text], texts.widest[text] || 0)
         }
         return found
     }
@@ -76,32 +73,21 @@ Item {
     visible: false
 
     FontMetrics {
-        id: textMetrics
-
-        font.pixelSize: Theme.fontSize
-    }
-
-    FontMetrics {
         id: titleMetrics
 
         font.pixelSize: Theme.fontSize
         font.bold: true
     }
 
-    // Per model, per filter: the widths of its texts, rounded up.
+    // The widest texts of each model's filters.
     Instantiator {
         id: measured
 
         model: columns.models
 
-        delegate: Instantiator {
+        delegate: TextWidths {
             model: modelData
-
-            delegate: QtObject {
-                readonly property var widths: FilterTexts.cells(model).map(function(text) {
-                    return Math.ceil(textMetrics.advanceWidth(text))
-                })
-            }
+            texts: FilterTexts.cells
         }
     }
 }

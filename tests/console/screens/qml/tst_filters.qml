@@ -222,7 +222,7 @@ ScreenTestCase {
             { tag: "1024, form", width: 1024, form: true, name: name, cut: true, shown: 3 },
             { tag: "1280, form", width: 1280, form: true, name: name, cut: false, shown: 4 },
             { tag: "1366, form", width: 1366, form: true, name: name, cut: false, shown: 5 },
-            { tag: "1024, list, a long name", width: 1024, form: false, name: longName, cut: true, shown: 6 },
+            { tag: "1024, list, a long name", width: 1024, form: false, name: longName, cut: true, shown: 7 },
             { tag: "1366, list, a long name", width: 1366, form: false, name: longName, cut: false, shown: 7 }
         ]
     }
@@ -556,13 +556,23 @@ ScreenTestCase {
         verify(Doubles.count("BookRefProtocolModel.pokeModel") > 0)
     }
 
-    // The books' texts that none of the pick lists has room for, whatever the window's size.
+    // Books of each kind whose texts the pick lists have room for once the other column leaves it, and
+    // books whose names or compositions are longer than that.
     readonly property var longBooks: ({
-        "address": { "idRef": 4, "nameRef": "Сервер бухгалтерии и кадровой службы", "valueRef": "10.20.30.40" },
-        "protocol": { "idRef": 3, "nameRef": "Защищённый веб-сервер бухгалтерии и кадровой службы",
-                      "valueRef": "TCP.any:443" },
-        "timetable": { "idRef": 5, "nameRef": "Рабочее время бухгалтерии и кадровой службы",
-                       "valueRef": "Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт; Ежегодно 01.01-08.01" }
+        "address": [
+            { "idRef": 4, "nameRef": "Сервер бухгалтерии и кадровой службы", "valueRef": "10.20.30.40" },
+            { "idRef": 6, "nameRef": "Сервер бухгалтерии и кадровой службы на третьем этаже главного здания",
+              "valueRef": "10.20.30.41", "nameCut": true }
+        ],
+        "protocol": [
+            { "idRef": 3, "nameRef": "Почта бухгалтерии", "valueRef": "TCP.any:25" },
+            { "idRef": 8, "nameRef": "Защищённый веб-сервер бухгалтерии и кадровой службы на третьем этаже",
+              "valueRef": "TCP.any:443", "nameCut": true }
+        ],
+        "timetable": [
+            { "idRef": 5, "nameRef": "Рабочее время бухгалтерии",
+              "valueRef": "Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт; Ежегодно 01.01-08.01", "valueCut": true }
+        ]
     })
 
     // The Text items under `root` that show `text`, cut or not.
@@ -577,9 +587,10 @@ ScreenTestCase {
         return found
     }
 
-    // A book's long name ends in "…" in its own column and shows whole under the resting pointer, and its
-    // composition keeps the rest of the row: in every step of the wizard and every tab of the edit form.
-    function test_long_book_names_end_in_their_column_with_a_tooltip_data() {
+    // A book's name takes the room that the compositions do not need; a longer one ends in "…" in its own
+    // column and shows whole under the resting pointer, and so does a composition: in every step of the
+    // wizard and every tab of the edit form.
+    function test_book_names_take_the_room_the_compositions_leave_and_end_with_a_tooltip_data() {
         return [
             { tag: "wizard, sources", step: 1, list: "filterWizard.sources", book: "address" },
             { tag: "wizard, destinations", step: 2, list: "filterWizard.destinations", book: "address" },
@@ -592,11 +603,11 @@ ScreenTestCase {
         ]
     }
 
-    function test_long_book_names_end_in_their_column_with_a_tooltip(data) {
+    function test_book_names_take_the_room_the_compositions_leave_and_end_with_a_tooltip(data) {
         answerRules()
-        Doubles.answer("BookRefAddressModel.rows", [longBooks.address])
-        Doubles.answer("BookRefProtocolModel.rows", [longBooks.protocol])
-        Doubles.answer("BookRefTimetableModel.rows", [longBooks.timetable])
+        Doubles.answer("BookRefAddressModel.rows", longBooks.address)
+        Doubles.answer("BookRefProtocolModel.rows", longBooks.protocol)
+        Doubles.answer("BookRefTimetableModel.rows", longBooks.timetable)
         var page = openFilters(1)
         restoreWindowTo(page, 1024, 768)
         var window
@@ -612,22 +623,24 @@ ScreenTestCase {
             click(page, "filters.user.row0")
             click(page, "editFilter.tab" + data.tab)
         }
-        var book = longBooks[data.book]
-        tryVerify(function() { return findChild(window.contentItem, data.list + ".pick" + book.idRef) !== null },
-                  5000, "the book's row is made")
-        var box = item(window.contentItem, data.list + ".pick" + book.idRef)
-        var value = item(window.contentItem, data.list + ".value" + book.idRef)
-        waitForPlaces(box)
-        keepApart([box, value], box.parent)
-        var names = showing(box, book.nameRef)
-        compare(names.length, 1)
-        verify(names[0].paintedWidth <= names[0].width, "the name runs " + names[0].paintedWidth + " px into "
-               + names[0].width + " px")
-        verify(names[0].truncated, "the name is not cut: make it longer")
-        compare(box.tooltip, book.nameRef)
-        compare(value.tooltip, value.truncated ? book.valueRef : "")
-        if (data.book === "timetable")
-            verify(value.truncated, "the composition is not cut: make it longer")
+        var books = longBooks[data.book]
+        for (var i = 0; i < books.length; ++i) {
+            var book = books[i]
+            var boxName = data.list + ".pick" + book.idRef
+            tryVerify(function() { return findChild(window.contentItem, boxName) !== null }, 5000, boxName + " is made")
+            var box = item(window.contentItem, boxName)
+            var value = item(window.contentItem, data.list + ".value" + book.idRef)
+            waitForPlaces(box)
+            keepApart([box, value], box.parent)
+            var names = showing(box, book.nameRef)
+            compare(names.length, 1)
+            verify(names[0].paintedWidth <= names[0].width, "the name runs " + names[0].paintedWidth + " px into "
+                   + names[0].width + " px")
+            compare(names[0].truncated, !!book.nameCut, book.nameRef + " is cut in " + names[0].width + " px")
+            compare(box.tooltip, book.nameCut ? book.nameRef : "")
+            compare(value.truncated, !!book.valueCut, book.valueRef + " is cut in " + value.width + " px")
+            compare(value.tooltip, book.valueCut ? book.valueRef : "")
+        }
     }
 
     // A search that finds nothing offers its text as a new address: to the administrator only, and only
