@@ -27,7 +27,8 @@ Text {
         Timer {
             interval: 1000
             running: pointer.containsMouse && elidedText.tooltip !== ""
-            onTriggered: Tooltip.showText(pointer, Qt.point(pointer.mouseX, pointer.mouseY), elidedText.tooltip)
+            onTriggered: Tooltip.showText(pointer, Qt.point(pointer.mouseX, pointer.mouseY),
+                                          elidedText.tooltip)
         }
     }
 }

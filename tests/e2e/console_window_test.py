@@ -121,7 +121,8 @@ def store_walk_books_and_filter():
     filters and book pages; an address book and a user filter whose names are longer than their columns."""
     execute("""INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
         (10, 'Соседний компьютер', '', 0, 1), (11, 'peer', '10.99.0.2', 0, 0),
-        (12, 'Сервер бухгалтерии и кадровой службы на третьем этаже главного здания', '', 0, 1), (13, 'server', '10.20.30.40', 0, 0),
+        (12, 'Сервер бухгалтерии и кадровой службы на третьем этаже главного здания', '', 0, 1),
+        (13, 'server', '10.20.30.40', 0, 0),
         (20, 'Веб', '', 1, 1), (21, 'http', 'TCP.any:80', 1, 0), (22, 'https', 'TCP.any:443', 1, 0),
         (30, 'Рабочее время', '', 2, 1), (31, 'day', 'Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт', 2, 0)""")
     execute("""INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) VALUES
@@ -508,8 +509,8 @@ class ConsoleWindow(DaemonTestCase):
         self.key("Tab")
         self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
         self.shot("filter_wizard_sources", changed=True)
-        # A book's name longer than its column ends in "…" before the book's address, and shows whole under the
-        # resting pointer.
+        # A book's name longer than its column ends in "…" before the book's address, and shows whole under
+        # the resting pointer.
         left, top, _, _ = self.geometry_of(wizard)
         self.shot("filter_wizard_sources_long_name", changed=True,
                   pointer=(left + WIZARD_FOURTH_BOOK[0], top + WIZARD_FOURTH_BOOK[1]))

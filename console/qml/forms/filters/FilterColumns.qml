@@ -16,8 +16,8 @@ Item {
 
     // The rules models whose filters the page lists.
     property var models: []
-    readonly property var titles: ["Название фильтра", "Статус", "Действие", "Протокол", "Источники", "Назначения",
-                                   "Расписания"]
+    readonly property var titles: ["Название фильтра", "Статус", "Действие", "Протокол", "Источники",
+                                   "Назначения", "Расписания"]
     // The widest name, protocols, sources, destinations and timetables of all the filters.
     readonly property var widest: {
         var found = [0, 0, 0, 0, 0]
@@ -32,7 +32,8 @@ Item {
     // What each column's widest text wants, with the gap before the next column.
     readonly property var wanted: [widest[0] + Theme.spacing, Theme.filterStatusLeastWidth,
                                    Theme.filterActionLeastWidth, widest[1] + Theme.spacing,
-                                   widest[2] + Theme.spacing, widest[3] + Theme.spacing, widest[4] + Theme.spacing]
+                                   widest[2] + Theme.spacing, widest[3] + Theme.spacing,
+                                   widest[4] + Theme.spacing]
     // What each column keeps, and an item list needs room for to be shown: the name what it wants within
     // its room and what the status and the action leave it; the item lists their titles' longest word (the
     // titles take two lines there).
@@ -40,8 +41,8 @@ Item {
         Math.max(Theme.filterNameLeastWidth,
                  Math.min(wanted[0], Theme.filterNameRoomWidth,
                           total - Theme.filterStatusLeastWidth - Theme.filterActionLeastWidth)),
-        Theme.filterStatusLeastWidth, Theme.filterActionLeastWidth, titleWidth(3), titleWidth(4), titleWidth(5),
-        titleWidth(6)
+        Theme.filterStatusLeastWidth, Theme.filterActionLeastWidth, titleWidth(3), titleWidth(4),
+        titleWidth(5), titleWidth(6)
     ]
     readonly property var columnWidths: ColumnWidths.share(total, least, wanted, [3, 0, 0, 1, 1, 1, 1],
                                                            [0, 1, 2, 3, 4, 5, 6], 3)

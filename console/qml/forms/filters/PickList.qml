@@ -21,8 +21,8 @@ Item {
     // The name's column (the check box and the gap after it) and the composition's.
     readonly property var columnWidths: ColumnWidths.share(
         list.width, [Math.round(list.width / 3), Math.round(list.width / 3)],
-        [(measured.widest[0] || 0) + Theme.markSize + 2 * Theme.spacing, measured.widest[1] || 0], [1, 1], [0, 1],
-        2)
+        [(measured.widest[0] || 0) + Theme.markSize + 2 * Theme.spacing, measured.widest[1] || 0], [1, 1],
+        [0, 1], 2)
 
     function isPicked(id) {
         return arrayChecked.some(function(item) { return item.id === id })

@@ -228,7 +228,8 @@ ScreenTestCase {
     }
 
     function test_a_filter_name_takes_the_room_the_item_lists_do_not_need(data) {
-        answerRules([rule(7, data.name, 10, { "act": "DROP", "src": JSON.stringify([{ "id": 4, "name": "Сервер" }]),
+        answerRules([rule(7, data.name, 10, { "act": "DROP",
+                                             "src": JSON.stringify([{ "id": 4, "name": "Сервер" }]),
                                              "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
         var page = openFilters(1)
         restoreWindowTo(page, data.width, 768)
@@ -571,7 +572,8 @@ ScreenTestCase {
         ],
         "timetable": [
             { "idRef": 5, "nameRef": "Рабочее время бухгалтерии",
-              "valueRef": "Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт; Ежегодно 01.01-08.01", "valueCut": true }
+              "valueRef": "Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт; Ежегодно 01.01-08.01",
+              "valueCut": true }
         ]
     })
 
@@ -627,15 +629,16 @@ ScreenTestCase {
         for (var i = 0; i < books.length; ++i) {
             var book = books[i]
             var boxName = data.list + ".pick" + book.idRef
-            tryVerify(function() { return findChild(window.contentItem, boxName) !== null }, 5000, boxName + " is made")
+            tryVerify(function() { return findChild(window.contentItem, boxName) !== null }, 5000,
+                      boxName + " is made")
             var box = item(window.contentItem, boxName)
             var value = item(window.contentItem, data.list + ".value" + book.idRef)
             waitForPlaces(box)
             keepApart([box, value], box.parent)
             var names = showing(box, book.nameRef)
             compare(names.length, 1)
-            verify(names[0].paintedWidth <= names[0].width, "the name runs " + names[0].paintedWidth + " px into "
-                   + names[0].width + " px")
+            verify(names[0].paintedWidth <= names[0].width,
+                   "the name runs " + names[0].paintedWidth + " px into " + names[0].width + " px")
             compare(names[0].truncated, !!book.nameCut, book.nameRef + " is cut in " + names[0].width + " px")
             compare(box.tooltip, book.nameCut ? book.nameRef : "")
             compare(value.truncated, !!book.valueCut, book.valueRef + " is cut in " + value.width + " px")

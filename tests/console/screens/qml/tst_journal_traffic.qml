@@ -37,7 +37,8 @@ ScreenTestCase {
         var seen = null
         tryVerify(function() {
             var last = list.itemAtIndex(shown.length - 1)
-            var settled = last !== null && last === seen && findChild(page, "journal.row" + (shown.length - 1)) === last
+            var settled = last !== null && last === seen
+                          && findChild(page, "journal.row" + (shown.length - 1)) === last
             seen = last
             return settled
         }, 5000, "the rows are shown")
@@ -114,14 +115,13 @@ ScreenTestCase {
     function test_both_ends_of_an_ipv6_direction_stay_readable_data() {
         var linkLocal = ["fe80::5483:f2ff:fece:7be6", "fe80::1c2d:3eff:fe4f:c19c"]
         var global = ["2001:db8:85a3:8d3:1319:8a2e:370:7348", "2001:db8:aaaa:bbbb:cccc:dddd:eeee:ffff"]
+        var ipv4 = ["10.99.0.1:5002", "10.99.0.2:40125"]
         return [
             { tag: "link-local, 1024", width: 1024, ends: linkLocal, lines: 2, cut: false },
             { tag: "link-local, 1280", width: 1280, ends: linkLocal, lines: 1, cut: false },
             { tag: "global, 1024", width: 1024, ends: global, lines: 2, cut: true },
-            { tag: "IPv4 with ports, 1024", width: 1024, ends: ["10.99.0.1:5002", "10.99.0.2:40125"], lines: 2,
-              cut: false },
-            { tag: "IPv4 with ports, 1280", width: 1280, ends: ["10.99.0.1:5002", "10.99.0.2:40125"], lines: 1,
-              cut: false }
+            { tag: "IPv4 with ports, 1024", width: 1024, ends: ipv4, lines: 2, cut: false },
+            { tag: "IPv4 with ports, 1280", width: 1280, ends: ipv4, lines: 1, cut: false }
         ]
     }
 
@@ -144,8 +144,8 @@ ScreenTestCase {
         for (var i = 0; i < lines.length; ++i) {
             verify(lines[i].paintedWidth <= lines[i].width, lines[i].text + " runs past its column")
             compare(lines[i].tooltip, data.cut ? direction.text : "")
-            var span = lines[i].mapToItem(shown, 0, 0).y
-            verify(span >= 0 && span + lines[i].height <= shown.height, lines[i].text + " stands outside its row")
+            var top = lines[i].mapToItem(shown, 0, 0).y
+            verify(top >= 0 && top + lines[i].height <= shown.height, lines[i].text + " is outside its row")
         }
         keepApart([item(shown, "journal.row0.date"), direction, item(shown, "journal.row0.rule")], shown)
     }
