@@ -174,6 +174,8 @@ void JournalAuditModel::Loaded(const QJsonArray& rows) {
 }
 
 void JournalAuditModel::Built() {
+    // The end of an older load's building may be told after a newer load took the watcher.
+    if (!building_ || !builder_->future().isFinished()) return;
     QList<AuditEventValue> events = builder_->result();
     building_ = false;
     beginResetModel();
