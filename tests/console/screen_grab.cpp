@@ -6,6 +6,9 @@
 //   console_screen_grab --locate RRGGBB PICTURE.png
 //       prints "X Y WIDTH HEIGHT", the smallest rectangle that holds every pixel of exactly that colour,
 //       or nothing (and exits 1) when there is none
+//   console_screen_grab --colour-at X Y PICTURE.png
+//       prints the colour of that pixel as RRGGBB, or nothing (and exits 1) when the picture has no such
+//       pixel
 
 #include <QGuiApplication>
 #include <QImage>
@@ -29,16 +32,27 @@ int Locate(const QString& colourText, const QString& path) {
     return 0;
 }
 
+int ColourAt(int x, int y, const QString& path) {
+    const QImage picture(path);
+    if (!picture.valid(x, y)) return 1;
+    std::printf("%06x\n", picture.pixel(x, y) & 0xffffffu);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && QByteArray(argv[1]) == "--locate")
         return Locate(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && QByteArray(argv[1]) == "--colour-at")
+        return ColourAt(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
+                        QString::fromLocal8Bit(argv[4]));
     QGuiApplication application(argc, argv);
     if (argc != 2 && argc != 3 && argc != 7) {
         std::fprintf(stderr,
                      "usage: console_screen_grab OUTPUT.png [WINDOW-ID [X Y WIDTH HEIGHT]]\n"
-                     "       console_screen_grab --locate RRGGBB PICTURE.png\n");
+                     "       console_screen_grab --locate RRGGBB PICTURE.png\n"
+                     "       console_screen_grab --colour-at X Y PICTURE.png\n");
         return 2;
     }
     const WId window = argc > 2 ? WId(QByteArray(argv[2]).toULongLong()) : 0;
