@@ -14,7 +14,7 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
     : connection_(QStringLiteral("fw_aud"), busyTimeoutMs),
       reader_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
       readLimit_(readLimit),
-      audit_(std::make_unique<AuditWriter>(*this, AuditWriter::Settings())) {
+      audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }
 

@@ -21,7 +21,7 @@
 #include "sql_connection.h"
 #include "user_value.h"
 
-class AuditWriter;
+class ServerAuditWriter;
 
 // The server's connection to the configuration and audit database. Every operation runs under the
 // connection's mutex inside one transaction that commits only when the operation succeeded, and
@@ -58,7 +58,7 @@ class DbConnection {
 
     // ---- Audit journal ----
     // The writer that every audit row of this connection goes through (RegisterAuditEvent::RegEvent).
-    AuditWriter& Audit() { return *audit_; }
+    ServerAuditWriter& Audit() { return *audit_; }
     // Stores the audit rows, each with its hash, in one transaction: all of them or none. Callers use
     // RegisterAuditEvent::RegEvent.
     bool RegEvents(const std::deque<audit_record_t>& records);
@@ -241,5 +241,5 @@ class DbConnection {
     sql_connection_t reader_;
     const std::chrono::milliseconds readLimit_;
     // Declared last: its retries end before the connection does.
-    std::unique_ptr<AuditWriter> audit_;
+    std::unique_ptr<ServerAuditWriter> audit_;
 };

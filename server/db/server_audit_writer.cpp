@@ -17,14 +17,14 @@ void LogRecord(const char* what, const audit_record_t& record) {
 
 }  // namespace
 
-AuditWriter::AuditWriter(DbConnection& db, Settings settings)
+ServerAuditWriter::ServerAuditWriter(DbConnection& db, Settings settings)
     : db_(db),
       settings_(settings),
       retries_(
           mutex_, {settings_.firstRetryPause, settings_.longestRetryPause},
           [this] { return !queue_.empty(); }, [this] { WriteQueued(); }) {}
 
-AuditWriter::~AuditWriter() {
+ServerAuditWriter::~ServerAuditWriter() {
     retries_.Stop();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!queue_.empty())
@@ -32,7 +32,7 @@ AuditWriter::~AuditWriter() {
                                                " kept records not written before the end";
 }
 
-bool AuditWriter::Write(audit_record_t record) {
+bool ServerAuditWriter::Write(audit_record_t record) {
     std::lock_guard<std::mutex> lock(mutex_);
     // A full queue gets one more chance to go first.
     if (queue_.size() >= settings_.maxQueued && !WriteQueued()) {
@@ -49,17 +49,17 @@ bool AuditWriter::Write(audit_record_t record) {
     return false;
 }
 
-size_t AuditWriter::Queued() const {
+size_t ServerAuditWriter::Queued() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return queue_.size();
 }
 
-quint64 AuditWriter::Lost() const {
+quint64 ServerAuditWriter::Lost() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lost_;
 }
 
-bool AuditWriter::WriteQueued() {
+bool ServerAuditWriter::WriteQueued() {
     bool written = false;
     try {
         written = db_.RegEvents(queue_);

@@ -17,7 +17,7 @@ class DbConnection;
 // registered. Nobody waits for that: a login goes on whatever the journal does, so that an administrator can
 // get in and free space. Every row kept is logged once with its texts, so that a server ended meanwhile loses
 // no trace of it; the queue is bounded, and a row past the bound is logged as given up and counted.
-class AuditWriter {
+class ServerAuditWriter {
   public:
     struct Settings {
         size_t maxQueued = 1000;
@@ -25,11 +25,11 @@ class AuditWriter {
         std::chrono::milliseconds longestRetryPause{60000};
     };
 
-    AuditWriter(DbConnection& db, Settings settings);
+    ServerAuditWriter(DbConnection& db, Settings settings);
     // Stops the retries; what is still queued is not written (its texts were logged when it was kept).
-    ~AuditWriter();
-    AuditWriter(const AuditWriter&) = delete;
-    AuditWriter& operator=(const AuditWriter&) = delete;
+    ~ServerAuditWriter();
+    ServerAuditWriter(const ServerAuditWriter&) = delete;
+    ServerAuditWriter& operator=(const ServerAuditWriter&) = delete;
 
     // Queues the row behind those still queued and writes them all. True when all are in the journal.
     bool Write(audit_record_t record);

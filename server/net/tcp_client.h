@@ -20,7 +20,8 @@ class QTimer;
 // loop is awaited without holding the loop: the connection reads no further frame until it has been
 // written, and the other connections are served meanwhile. A bad magic number, an oversized frame or
 // a deadline passed (a frame begun and not finished, no login) closes this connection only. Owns its
-// socket. Main thread only.
+// socket. Main thread only. (The console's client of the server is a class of this name of its own,
+// console/net/console_tcp_client.h.)
 class TcpClient : public QObject {
     Q_OBJECT
   public:
