@@ -29,15 +29,20 @@ TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity
       limits_(limits),
       deadline_(limits, std::chrono::steady_clock::now()),
       deadlineTimer_(new QTimer(this)),
-      later_(new QFutureWatcher<QJsonObject>(this)) {
+      later_(new QFutureWatcher<QByteArray>(this)) {
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.socketReadBuffer);
     connect(socket_, &QLocalSocket::readyRead, this, &TcpClient::readClient);
     connect(socket_, &QLocalSocket::disconnected, this, &TcpClient::socketDisconnected);
     deadlineTimer_->setSingleShot(true);
     connect(deadlineTimer_, &QTimer::timeout, this, &TcpClient::deadlineReached);
-    connect(later_, &QFutureWatcher<QJsonObject>::finished, this, &TcpClient::answerWorkedOut);
+    connect(later_, &QFutureWatcher<QByteArray>::finished, this, &TcpClient::answerWorkedOut);
     ArmDeadline();
+}
+
+TcpClient::~TcpClient() {
+    // The request's judging on the loop refers to this connection.
+    GiveUpAwaited();
 }
 
 template <typename Serve>
@@ -75,8 +80,15 @@ void TcpClient::deadlineReached() {
 
 void TcpClient::answerWorkedOut() {
     Guarded([this] {
+        if (!awaiting_) return;
         awaiting_ = false;
-        if (!SendResponse(later_->result())) return;
+        const QFuture<QByteArray> answer = later_->future();
+        if (!SendText(answer.resultCount() > 0
+                          ? answer.result()
+                          : AnswerText(net_protocol::ReplyEnvelope(QJsonObject(), false,
+                                                                   QStringLiteral("Internal error")))))
+            return;
+        if (!Answered()) return;
         ServeFrames();
     });
 }
@@ -127,13 +139,19 @@ bool TcpClient::ServeBufferedFrames() {
             later_->setFuture(*reply.later);
             return served;
         }
-        if (!SendResponse(reply.answer)) return served;
-        if (context_.refusedInARow >= limits_.maxRefusalsInARow) {
-            CutOff(QString::number(context_.refusedInARow) + " refused requests in a row");
-            return served;
-        }
+        if (!SendResponse(reply.answer) || !Answered()) return served;
     }
     return served;
+}
+
+bool TcpClient::Answered() {
+    if (!loginTold_ && context_.loginUserId != -1) {
+        loginTold_ = true;
+        emit loggedIn(id_);
+    }
+    if (context_.refusedInARow < limits_.maxRefusalsInARow) return true;
+    CutOff(QString::number(context_.refusedInARow) + " refused requests in a row");
+    return false;
 }
 
 void TcpClient::ArmDeadline() {
@@ -148,9 +166,11 @@ void TcpClient::ArmDeadline() {
 }
 
 bool TcpClient::SendResponse(const QJsonObject& answer) {
+    return SendText(AnswerText(answer));
+}
+
+bool TcpClient::SendText(QByteArray json) {
     if (closing_) return false;
-    QJsonObject sent = answer;
-    QByteArray json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
     // An answer that could never be written whole gets an error the client can read instead of a
     // closed connection.
     if (qint64(net_protocol::kAnswerHeaderSize) + json.size() > limits_.maxUnreadOutput) {
@@ -158,13 +178,14 @@ bool TcpClient::SendResponse(const QJsonObject& answer) {
                                                 QString::number(json.size()) +
                                                 " bytes is longer than the limit";
         qCDebug(lcServerNet).noquote() << kAnswerTooLong;
-        sent = net_protocol::ReplyEnvelope(QJsonObject(), false, kAnswerTooLong);
-        json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
+        json = AnswerText(net_protocol::ReplyEnvelope(QJsonObject(), false, kAnswerTooLong));
     }
     // Every answer in full (a journal listing is megabytes) only when asked for; secrets never.
     qCDebug(lcServerNetTrace).noquote()
         << "[server output] Send json: " +
-               QString::fromUtf8(QJsonDocument(net_protocol::RedactSecrets(sent)).toJson());
+               QString::fromUtf8(
+                   QJsonDocument(net_protocol::RedactSecrets(QJsonDocument::fromJson(json).object()))
+                       .toJson());
     const auto header = net_protocol::EncodeAnswerHeader(uint32_t(json.size()));
     QByteArray frame(reinterpret_cast<const char*>(header.data()), int(header.size()));
     frame.append(json);
@@ -185,7 +206,14 @@ void TcpClient::CutOff(const QString& reason) {
     Close();
 }
 
+void TcpClient::GiveUpAwaited() {
+    if (!awaiting_) return;
+    awaiting_ = false;
+    later_->cancel();
+}
+
 void TcpClient::Close() {
+    GiveUpAwaited();
     closing_ = true;
     buffer_.clear();
     deadlineTimer_->stop();
@@ -196,5 +224,6 @@ void TcpClient::Close() {
 }
 
 void TcpClient::socketDisconnected() {
+    GiveUpAwaited();
     emit disconnected(id_);
 }
