@@ -13,6 +13,7 @@ std::shared_ptr<DbConnection> DbConnection::GetInstance() {
 DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimit)
     : connection_(QStringLiteral("fw_aud"), busyTimeoutMs),
       reader_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
+      sessionUsers_(QStringLiteral("fw_aud session users"), busyTimeoutMs),
       readLimit_(readLimit),
       audit_(std::make_unique<AuditWriter>(*this, AuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
@@ -24,6 +25,7 @@ bool DbConnection::Connect(const QString& path) {
     qCDebug(lcServerDb) << "Connecting";
     connection_.Open(path);
     reader_.Open(path);
+    sessionUsers_.Open(path);
     return true;
 }
 

@@ -31,7 +31,8 @@ class AuditWriter;
 // The reads of the audit journal that a console waits for, the audit check and the rule names of the
 // traffic journal's listing run on a second connection to the file, each (but the check) within the
 // read limit: WAL lets them read while anyone writes, and the long ones never hold the short
-// operations of the other requests, which the server's event loop runs.
+// operations of the other requests. The server's event loop reads the user of every request's
+// session on a third: no page's work, on whichever thread, holds the loop up.
 class DbConnection {
   public:
     // Waits this long for a file that the engine has locked.
@@ -177,7 +178,8 @@ class DbConnection {
     // The user with this login, or the not-found record (id -1).
     net_protocol::UserValue GetUserInfo(const QString& login);
     // The user with this id as stored now, or the not-found record (id -1): sessions follow a user
-    // through renames and role changes by it.
+    // through renames and role changes by it. Read for every request on the server's event loop, on a
+    // connection of its own, which no page's work holds.
     net_protocol::UserValue GetUserById(qint64 id);
     // Appends every user whose role exists.
     bool GetUsers(QList<net_protocol::UserValue>& users);
@@ -239,6 +241,7 @@ class DbConnection {
 
     sql_connection_t connection_;
     sql_connection_t reader_;
+    sql_connection_t sessionUsers_;
     const std::chrono::milliseconds readLimit_;
     // Declared last: its retries end before the connection does.
     std::unique_ptr<AuditWriter> audit_;
