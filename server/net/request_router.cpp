@@ -86,6 +86,7 @@ request_reply_t RequestRouter::Login(connection_context_t& connection,
     const QString login = wellFormed ? credentials.value("user").toString() : QString();
     const QString pwd = wellFormed ? credentials.value("pwd").toString() : QString();
     const uid_t account = request.PeerAccount();
+    if (std::optional<QJsonObject> refusal = AdmitLogin(account, login)) return *refusal;
     const auto found = std::make_shared<net_protocol::UserValue>();
 
     RequestPool::job_t job;

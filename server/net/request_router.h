@@ -60,7 +60,8 @@ class RequestRouter {
     request_reply_t Route(connection_context_t& connection, const net_protocol::CommandData& request);
     request_reply_t Login(connection_context_t& connection, const net_protocol::CommandData& request);
     // The refusal of a login before its password is looked at (too many, locked out), audited; nothing
-    // when it may go on.
+    // when it may go on. Judged when the login arrives, and again when its verification starts if it
+    // had to wait, the earlier logins of its account then judged.
     std::optional<QJsonObject> AdmitLogin(uid_t account, const QString& login);
     // What a verified login comes to: the lock-out, the session, the connection's user and the audit.
     QJsonObject SettleLogin(connection_context_t& connection, uid_t account, const QString& login,

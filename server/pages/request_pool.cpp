@@ -60,6 +60,7 @@ request_reply_t RequestPool::Submit(job_t job) {
         return net_protocol::ReplyEnvelope(QJsonObject(), false, QLatin1String(kBusy));
     }
     if (waiting != entries_.end()) {
+        waiting->waited = !waiting->running;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(answerDue - clock_t::now());
         QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), this, [this, id] { Overdue(id); });
     }
@@ -88,7 +89,7 @@ void RequestPool::Pump() {
         std::optional<QJsonObject> instead;
         if (now >= entry.job.arrival + limits_.workDue) {
             instead = entry.job.overdue;
-        } else if (entry.job.admit) {
+        } else if (entry.waited && entry.job.admit) {
             instead = entry.job.admit();
         }
         if (instead) {

@@ -28,8 +28,9 @@ class QTimer;
 // user's or account's share of the waiting ones is answered at once that the server is busy. A pool
 // may space the starts of each user's requests, which bounds how many it works out in a second.
 //
-// A request is judged again on the loop just before its work starts and just before its answer is
-// handed over, so that a session ended, an account deleted or a role taken away meanwhile counts; it
+// A request that waited is judged again on the loop just before its work starts, and every request just
+// before its answer is handed over, so that a session ended, an account deleted or a role taken away
+// meanwhile counts (one that starts as it arrives was judged a moment before); it
 // is dropped when its connection gives it up (cancels the reply's future), and answered by its due
 // time whatever its work does. The work runs in a RequestScope that ends with the request, so that
 // its reads and child processes end too. The answer's text is made on the pool's thread. Everything
@@ -59,8 +60,8 @@ class RequestPool : public QObject {
         uid_t user = uid_t(-1);  // the local account that sent it
         QString account;         // the product account it acts for; empty: none
         clock_t::time_point arrival = clock_t::now();
-        // On the loop, just before the work would start: the answer that the request gets now
-        // instead, if it gets one.
+        // On the loop, just before the work of a request that waited would start: the answer that the
+        // request gets now instead, if it gets one.
         std::function<std::optional<QJsonObject>()> admit;
         // On a thread of the pool: the answer.
         std::function<QJsonObject()> work;
@@ -92,6 +93,7 @@ class RequestPool : public QObject {
         // Set when the request was answered before its work ended: the work is to end too.
         std::shared_ptr<std::atomic<bool>> givenUp = std::make_shared<std::atomic<bool>>(false);
         bool running = false;
+        bool waited = false;  // it did not start on its arrival
         bool answered = false;
     };
     using entries_t = std::list<entry_t>;

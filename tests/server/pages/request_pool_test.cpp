@@ -150,12 +150,22 @@ TEST_F(Pool, ARequestIsJudgedAgainWhenItStartsAndBeforeItsAnswer) {
     EXPECT_EQ(Text(refused), "Permission denied");
     EXPECT_EQ(started, 1);
 
+    // One that starts as it arrives was judged a moment before by whoever sent it.
+    int admitted = 0;
+    RequestPool::job_t atOnce = Job(1000, "at once");
+    atOnce.admit = [&]() -> std::optional<QJsonObject> {
+        ++admitted;
+        return std::nullopt;
+    };
+    EXPECT_EQ(Text(pool.Submit(atOnce)), "at once");
+    EXPECT_EQ(admitted, 0);
+
     RequestPool::job_t settled = Job(1000, "rows");
     settled.settle = [&]() -> std::optional<QJsonObject> {
         return QJsonObject{{"success", false}, {"error", "Permission denied"}};
     };
     EXPECT_EQ(Text(pool.Submit(settled)), "Permission denied");
-    EXPECT_EQ(started, 2);
+    EXPECT_EQ(started, 3);
 }
 
 // A request given up by its connection (its future cancelled) never starts when it waits, and its work is
