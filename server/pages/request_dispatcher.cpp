@@ -94,15 +94,23 @@ RequestPool::job_t RequestDispatcher::Job(std::shared_ptr<RequestBroker> handler
         }
         return Refusal(*current, request);
     };
+    // Whether the answer carries what the handler read (rows, ids), beside "success" and "error".
+    const auto readSomething = std::make_shared<bool>(false);
     RequestPool::job_t job;
     job.user = request.PeerAccount();
     job.account = QString::number(user.id);
     job.arrival = request.arrival;
     job.admit = judged;
-    job.settle = judged;
-    job.work = [this, handler = std::move(handler), current, request] {
+    // What was done is told as it was done, also to a user who lost the right meanwhile (by this very
+    // request, say); only what was read is kept from a user who may not see it any more.
+    job.settle = [judged, readSomething]() -> std::optional<QJsonObject> {
+        return *readSomething ? judged() : std::nullopt;
+    };
+    job.work = [this, handler = std::move(handler), current, request, readSomething] {
         const RequestAudit::Scope audited(requests_, request.PeerAccount());
-        return handler->handle(*current, request);
+        const QJsonObject answer = handler->handle(*current, request);
+        *readSomething = answer.size() > (answer.contains(QLatin1String("error")) ? 2 : 1);
+        return answer;
     };
     job.overdue = RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Internal error."));
     return job;

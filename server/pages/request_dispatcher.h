@@ -54,9 +54,10 @@ class RequestDispatcher {
     // The answer to a request of `user`, judged by the user's role: "Page not found" for a page
     // that the server does not know or that has no handler yet; the page's own answer to an action
     // that the role table does not know, when the user may use the page. Every other answer is worked
-    // out on a thread of the dispatcher's (RequestPool: shares of each local account and user, judged
-    // again by `judge` and the role before the handler starts and before the answer is handed over),
-    // its audit rows bounded for the request's account as on the calling thread.
+    // out on a thread of the dispatcher's (RequestPool: shares of each local account and user), judged
+    // again by `judge` and the role before the handler starts when it had to wait, and before an answer
+    // that carries what the handler read is handed over; its audit rows are bounded for the request's
+    // account as on the calling thread.
     request_reply_t Serve(const net_protocol::UserValue& user, const net_protocol::CommandData& request,
                           Judge judge = nullptr);
 
