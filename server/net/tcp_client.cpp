@@ -16,6 +16,9 @@
 namespace {
 
 const QString kAnswerTooLong = QStringLiteral("Answer too long");
+// One connection's frames are served for about this long in one go; the rest wait until the other
+// connections have had their turn, so that no client holds the others up by sending many at once.
+constexpr auto kTurn = std::chrono::milliseconds(2);
 
 }  // namespace
 
@@ -94,30 +97,39 @@ void TcpClient::answerWorkedOut() {
 }
 
 void TcpClient::ServeFrames() {
-    // Until the awaited answer is written, what the client sends stays in the socket (whose buffer is
-    // bounded; then the client's writes wait).
-    if (closing_ || awaiting_) return;
-    buffer_.append(socket_->readAll());
+    // Until the awaited answer is written, or the connection's next turn comes, what the client sends
+    // stays in the socket (whose buffer is bounded; then the client's writes wait).
+    if (closing_ || awaiting_ || turnAwaited_) return;
     const bool frameCompleted = ServeBufferedFrames();
     if (closing_) return;
-    // Frames that wait behind an awaited answer wait for the server, not for the client: they are due
-    // again once it is written.
-    deadline_.Served(std::chrono::steady_clock::now(), frameCompleted, !buffer_.isEmpty() && !awaiting_,
-                     context_.loginUserId != -1);
+    // Frames that wait behind an awaited answer, or for their turn, wait for the server, not for the
+    // client: they are due again once they are read on.
+    deadline_.Served(std::chrono::steady_clock::now(), frameCompleted,
+                     !buffer_.isEmpty() && !awaiting_ && !turnAwaited_, context_.loginUserId != -1);
     ArmDeadline();
 }
 
 bool TcpClient::ServeBufferedFrames() {
+    const auto turnEnds = std::chrono::steady_clock::now() + kTurn;
     bool served = false;
+    // The frames served are taken off the buffer together at the end: one by one, each would move all the
+    // bytes behind it.
+    int consumed = 0;
     while (!closing_) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.constData());
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.constData()) + consumed;
         net_protocol::request_frame_t frame;
         const bool loggedIn = context_.loginUserId != -1;
         switch (net_protocol::ReadRequestFrame(
-            bytes, size_t(buffer_.size()), frame,
+            bytes, size_t(buffer_.size() - consumed), frame,
             loggedIn ? net_protocol::kMaxRequestFrame : limits_.maxFrameBeforeLogin)) {
             case net_protocol::FrameStatus::kIncomplete:
-                return served;
+                buffer_.remove(0, consumed);
+                consumed = 0;
+                // More is read from the socket only once the frames before are served: the buffer holds
+                // one frame and the socket's read buffer at most.
+                if (socket_->bytesAvailable() == 0) return served;
+                buffer_.append(socket_->readAll());
+                continue;
             case net_protocol::FrameStatus::kBadMagic:
                 CutOff("Client sign is not correct: " + QString::number(frame.magic) +
                        " != " + QString::number(net_protocol::signInDef));
@@ -131,16 +143,28 @@ bool TcpClient::ServeBufferedFrames() {
         }
         net_protocol::CommandData request = net_protocol::CommandData::FromFrame(bytes, frame);
         request.peer = peer_;
-        buffer_.remove(0, int(frame.frameSize));
+        consumed += int(frame.frameSize);
         served = true;
         const request_reply_t reply = router_.Serve(context_, request);
         if (!reply.Ready()) {
             awaiting_ = true;
             later_->setFuture(*reply.later);
-            return served;
+            break;
         }
         if (!SendResponse(reply.answer) || !Answered()) return served;
+        if (std::chrono::steady_clock::now() >= turnEnds && consumed < buffer_.size()) {
+            turnAwaited_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    turnAwaited_ = false;
+                    readClient();
+                },
+                Qt::QueuedConnection);
+            break;
+        }
     }
+    if (!closing_) buffer_.remove(0, consumed);
     return served;
 }
 
@@ -187,9 +211,10 @@ bool TcpClient::SendText(QByteArray json) {
                    QJsonDocument(net_protocol::RedactSecrets(QJsonDocument::fromJson(json).object()))
                        .toJson());
     const auto header = net_protocol::EncodeAnswerHeader(uint32_t(json.size()));
-    QByteArray frame(reinterpret_cast<const char*>(header.data()), int(header.size()));
-    frame.append(json);
-    if (socket_->write(frame) != frame.size()) {
+    // The socket keeps what it cannot send at once: the text of megabytes is copied there only.
+    if (socket_->write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) !=
+            qint64(header.size()) ||
+        socket_->write(json) != json.size()) {
         CutOff("Answer not written: " + socket_->errorString());
         return false;
     }

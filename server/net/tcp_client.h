@@ -19,7 +19,8 @@ class QTimer;
 // router, and writes one answer frame per request, in order. An answer that is worked out off the event
 // loop (a login's, a page's) is awaited without holding the loop: the connection reads no further frame
 // until it has been written, and the other connections are served meanwhile; when the connection ends
-// first, the request is given up. A bad magic number, an oversized frame or a deadline passed (a frame
+// first, the request is given up. Frames sent together are served a few milliseconds' worth at a time,
+// the other connections' turns between. A bad magic number, an oversized frame or a deadline passed (a frame
 // begun and not finished, no login) closes this connection only. Owns its socket. Main thread only.
 class TcpClient : public QObject {
     Q_OBJECT
@@ -55,7 +56,8 @@ class TcpClient : public QObject {
     template <typename Serve>
     void Guarded(Serve serve);
     void ServeFrames();
-    // Serves every whole frame of the buffer; whether there was one.
+    // Serves the whole frames of the buffer, reading the socket on when they are served, until a frame is
+    // incomplete, an answer is awaited or the connection's turn is over; whether a frame was served.
     bool ServeBufferedFrames();
     // Sets the timer to the connection's next deadline.
     void ArmDeadline();
@@ -80,6 +82,8 @@ class TcpClient : public QObject {
     // The answer being worked out for this connection's last request, while awaiting_.
     QFutureWatcher<QByteArray>* later_;
     bool awaiting_ = false;
+    // Frames wait for the connection's next turn.
+    bool turnAwaited_ = false;
     bool loginTold_ = false;
     ConnectionDeadline::Lapse lapsed_ = ConnectionDeadline::Lapse::kNone;
     bool closing_ = false;
