@@ -18,7 +18,7 @@ namespace {
 const QString kAnswerTooLong = QStringLiteral("Answer too long");
 // One connection's frames are served for about this long in one go; the rest wait until the other
 // connections have had their turn, so that no client holds the others up by sending many at once.
-constexpr auto kTurn = std::chrono::milliseconds(2);
+constexpr auto kTurn = std::chrono::milliseconds(1);
 
 }  // namespace
 
@@ -218,6 +218,8 @@ bool TcpClient::SendText(QByteArray json) {
         CutOff("Answer not written: " + socket_->errorString());
         return false;
     }
+    // What the socket takes now goes out now, not a turn of the loop later.
+    socket_->flush();
     if (socket_->bytesToWrite() > limits_.maxUnreadOutput) {
         CutOff(QStringLiteral("The client does not read its answers"));
         return false;
