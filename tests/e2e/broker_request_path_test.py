@@ -139,7 +139,7 @@ class RequestPath(DaemonTestCase):
 
     def test_one_user_on_every_connection_it_may_hold_gets_its_share_and_root_is_answered_in_time(self):
         """An auditor reads a journal of a million rows in a loop on sixteen connections: root's read of one row
-        is answered within 30 s of its arrival."""
+        waits for the auditor's share of the reads only, well within 30 s of its arrival."""
         fill_audit_journal(1_000_000)
         execute("UPDATE settings SET value = '0' WHERE name = 'size_journal_aud'")  # kept whole by the cleaner
         self.start_server()
@@ -167,9 +167,10 @@ class RequestPath(DaemonTestCase):
                 sent = time.monotonic()
                 answer = admin.request("journal_audit", "list", {"limit": 1})
                 times.append(time.monotonic() - sent)
-                self.assertTrue(answer["success"] or answer["error"] == "Internal error.", answer)
+                self.assertTrue(answer["success"], answer)
             print("Root's one-row reads beside the auditor's: " + ", ".join(f"{t:.1f} s" for t in times))
-            self.assertLess(max(times), ANSWER_DUE)
+            # Behind the auditor's share (two reads at most), not behind all its reads: a third of the due time.
+            self.assertLess(max(times), ANSWER_DUE / 3)
         finally:
             open(stop, "w").close()
             for reader in readers:
