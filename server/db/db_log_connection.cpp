@@ -11,12 +11,12 @@ db_log_connection::db_log_connection(int busyTimeoutMs, DbConnection* config,
                                      std::chrono::milliseconds readLimit)
     : config_(config),
       connection_(QStringLiteral("fw_net_log"), busyTimeoutMs),
-      reader_(QStringLiteral("fw_net_log reader"), busyTimeoutMs),
+      readers_(QStringLiteral("fw_net_log reader"), busyTimeoutMs),
       readLimit_(readLimit) {}
 
 bool db_log_connection::ConnectLog(const QString& path) {
     connection_.Open(path);
-    reader_.Open(path);
+    readers_.Open(path);
     return true;
 }
 

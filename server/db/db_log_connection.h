@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "sql_connection.h"
+#include "sql_reader_pool.h"
 #include "traffic_journal_value.h"
 
 class DbConnection;
@@ -14,9 +15,10 @@ class DbConnection;
 // The server's connection to the traffic-journal database, in the same frame as DbConnection. The
 // engine commits a batch of rows into this file every second: no operation here holds the file for
 // longer than one short statement's transaction, and none holds this connection and DbConnection at
-// the same time. The reads that a console waits for run on a second connection to the file, each
-// within the read limit: a trim that waits for the engine's write lock chunk after chunk never holds
-// them, and WAL lets them read while the engine and the trims write.
+// the same time. The reads that a console waits for run on readers of their own (sql_reader_pool_t),
+// each within the read limit: a trim that waits for the engine's write lock chunk after chunk never
+// holds them, no client's reads hold another's, and WAL lets them read while the engine and the trims
+// write.
 class db_log_connection {
   public:
     static constexpr int kBusyTimeoutMs = 5000;
@@ -78,6 +80,6 @@ class db_log_connection {
 
     DbConnection* config_;
     sql_connection_t connection_;  // the trims
-    sql_connection_t reader_;      // the console's reads
+    sql_reader_pool_t readers_;    // the console's reads
     const std::chrono::milliseconds readLimit_;
 };

@@ -63,7 +63,7 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
     const TrafficJournalQuery query(filters);
 
     QList<TrafficJournalValue> groups;
-    const bool read = reader_.RunWithin(
+    const bool read = readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             if (query.Windowed()) {
                 qint64 seen = 0;
@@ -87,7 +87,7 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
     QSet<int> ruleIds;
     for (const TrafficJournalValue& group : groups) ruleIds.insert(group.ruleId);
     QHash<int, QString> names;
-    Config().GetRuleNames(ruleIds.values(), names);
+    if (!Config().GetRuleNames(ruleIds.values(), names)) return false;
     for (TrafficJournalValue& group : groups) {
         group.ruleName = names.value(group.ruleId);
         list.append(group);
@@ -96,7 +96,7 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
 }
 
 int db_log_connection::GetCountTrafficJournalEvents(const QString& after) {
-    return reader_.RunWithin(
+    return readers_.RunWithin(
         readLimit_, Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
             if (after.isEmpty()) {
@@ -115,7 +115,7 @@ int db_log_connection::GetCountTrafficJournalEvents(const QString& after) {
 
 bool db_log_connection::GetTimesEvent(int ruleId, const QString& src, const QString& dst,
                                       QList<QString>& times) {
-    return reader_.RunWithin(
+    return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
             // "+date": one pass over the rows finds a group's few rows sooner than a walk of the whole
@@ -128,6 +128,7 @@ bool db_log_connection::GetTimesEvent(int ruleId, const QString& src, const QStr
             sql::Bind(query, {ruleId, sql::Text(src), sql::Text(dst)});
             if (!sql::Exec(query)) return false;
             while (query.next()) times.append(query.value(0).toString());
+            if (!sql::Ended(query)) return false;
             transaction.commit_changes(true);
             return true;
         });

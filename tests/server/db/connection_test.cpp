@@ -150,7 +150,7 @@ TEST(Frame, FourThreadsShareOneConnectionWithoutLosingWrites) {
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), total);
     EXPECT_EQ(c.files.Scalar("SELECT count(DISTINCT object || argument) FROM audit"), total);
     AuditCheckResult result;
-    ASSERT_TRUE(c.db.CheckAuditJournal(result));
+    ASSERT_TRUE(c.db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
     EXPECT_EQ(result.verdict, AuditCheckResult::Verdict::kIntact);
     EXPECT_EQ(result.rows, kThreads * kRounds);
 }

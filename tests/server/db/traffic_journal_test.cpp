@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "busy_sleep.h"
 #include "connected_database.h"
+#include "damaged_page.h"
 #include "db_log_connection.h"
 #include "journal_rows.h"
 #include "log_capture.h"
@@ -386,26 +386,42 @@ TEST_F(TrafficJournal, FailuresAreReportedAndLogged) {
     EXPECT_TRUE(capture.Text().contains("no such table: journal"));
 }
 
-TEST_F(TrafficJournal, UnreadableRuleNamesStillList) {
+// Rows without their rules' names are no answer: every listing fails, in any order and with any filter.
+TEST_F(TrafficJournal, UnreadableRuleNamesFailTheListing) {
     Insert({{At(0), "s", "d", 10, 6, 1}});
     c.files.Exec("ALTER TABLE delobjs RENAME TO delobjs_gone");
     LogCapture capture;
-    const QList<TrafficJournalValue> groups = List(10);
-    ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(groups[0].ruleName, "UNDEFINED");
     EXPECT_EQ(c.db.GetRuleAction(10), std::make_pair(QString("UNDEFINED"), QString("LOG")));
-    // A name filter cannot be applied without the names: the listing fails.
-    QList<TrafficJournalValue> filtered;
-    EXPECT_FALSE(log.GetTrafficJournalEvents(filtered, 10, -1, -1, "", "", "", "Старое(удален)", "", -1));
+    for (const QString& name : {QString(), QString("Любой"), QString("Старое(удален)")}) {
+        for (int sort : {-1, 0, 1, 3, 4, 5}) {
+            SCOPED_TRACE(name.toStdString() + " " + std::to_string(sort));
+            QList<TrafficJournalValue> groups;
+            EXPECT_FALSE(log.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", name, "", sort));
+            EXPECT_TRUE(groups.isEmpty());
+        }
+    }
 }
 
-// Whether thread `tid` of this process sleeps in a timed wait (SQLite's busy handler sleeps so between
-// its tries for a lock), not in a wait for a mutex.
-bool SleepsInATimedWait(pid_t tid) {
-    std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    std::string number;
-    syscall >> number;
-    return number == std::to_string(SYS_clock_nanosleep) || number == std::to_string(SYS_nanosleep);
+// A page of the journal that cannot be read, met after rows were read: the listing in every order and
+// the times of a group fail rather than answer what was read before it.
+TEST_F(TrafficJournal, AReadThatMeetsADamagedPageFailsRatherThanAnswerTheRowsBeforeIt) {
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back({At(i), "10.0.0." + std::to_string(i % 5), "d", 10, 6, 1});
+    Insert(rows);
+    DamageLeafPage(c.files.JournalPath(), "journal");
+    db_log_connection damaged(2000, &c.db);
+    damaged.ConnectLog(Q(c.files.JournalPath()));
+    LogCapture log;
+    for (int sort : {-1, 0, 1, 3, 4, 5}) {
+        SCOPED_TRACE(sort);
+        QList<TrafficJournalValue> groups;
+        EXPECT_FALSE(damaged.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", "", "", sort));
+        EXPECT_FALSE(damaged.GetTrafficJournalEvents(groups, 10, -1, -1, "10.0.0.1", "", "", "", "", sort));
+        EXPECT_TRUE(groups.isEmpty());
+    }
+    QList<QString> times;
+    EXPECT_FALSE(damaged.GetTimesEvent(10, "10.0.0.1", "d", times));
+    EXPECT_TRUE(log.Text().contains("database disk image is malformed")) << log.Text().toStdString();
 }
 
 // The engine holds the journal's write lock (a long batch); the cleaner's trim waits for it with its
@@ -425,8 +441,6 @@ TEST_F(TrafficJournal, ReadsGoOnWhileATrimWaitsForTheEnginesWriteLock) {
         trimmer = gettid();
         return patient.ClearTrafficJournal(1000);
     });
-    // One sighting of the sleep is the proof: the busy handler wakes between its tries (after 1 ms at
-    // first), so a second look may well find the trimmer awake.
     const auto waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool waiting = false;
     for (;;) {
