@@ -85,11 +85,24 @@ bool WindowRegions(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 ro
     return true;
 }
 
+// Whether windows suit the listing's row filters: they keep enough of the newest rows.
+bool DenseEnough(QSqlDatabase& db, const TrafficJournalQuery& query, bool& dense) {
+    dense = true;
+    if (!query.Filtered()) return true;
+    const qint64 sample = 4 * query.FirstWindowRows();
+    QVariantList kept;
+    if (!ReadRow(db, query.KeptOfNewestStatement(), query.KeptOfNewestValues(sample), kept)) return false;
+    dense = kept.value(0).toLongLong() * TrafficJournalQuery::kSparsestWindowed >= sample;
+    return true;
+}
+
 // The listing's groups: the plain statement, or windows, each larger, until one finds the limit's groups
 // certain (see TrafficJournalQuery).
 bool ListGroups(QSqlDatabase& db, const TrafficJournalQuery& query, QList<TrafficJournalValue>& groups) {
+    bool dense = false;
+    if (query.Windowed() && !DenseEnough(db, query, dense)) return false;
     qint64 candidates = query.Limit();
-    for (qint64 rows = query.FirstWindowRows(); query.Windowed();) {
+    for (qint64 rows = query.FirstWindowRows(); query.Windowed() && dense;) {
         QList<Region> regions;
         bool plain = true;
         if (!WindowRegions(db, query, rows, regions, plain)) return false;

@@ -84,6 +84,17 @@ qint64 TrafficJournalQuery::FirstWindowRows() const {
     return qMax(minWindowRows_, kWindowRowsPerGroup * limit_);
 }
 
+QString TrafficJournalQuery::KeptOfNewestStatement() const {
+    return QStringLiteral(
+               "SELECT count(*) FROM (SELECT * FROM journal ORDER BY timestamp DESC LIMIT ?) AS j WHERE 1 = "
+               "1%1;")
+        .arg(rowFilter_);
+}
+
+QVariantList TrafficJournalQuery::KeptOfNewestValues(qint64 rows) const {
+    return QVariantList{rows} + rowValues_;
+}
+
 QString TrafficJournalQuery::FirstValueStatement() const {
     return QStringLiteral("SELECT j.%1 FROM journal AS j WHERE 1 = 1%2 ORDER BY j.%1 %3 LIMIT 1;")
         .arg(QLatin1String(column_), rowFilter_, descending_ ? "DESC" : "ASC");

@@ -51,6 +51,8 @@ class TrafficJournalQuery {
         QVariant bound;
     };
 
+    // Of the newest rows, the filters keep at least one in this many where a window is worth its index.
+    static constexpr qint64 kSparsestWindowed = 32;
     // Rows of a first window per group of the limit, and at least; windows of more than kMaxWindowedLimit
     // groups cost as much as the plain statement.
     static constexpr qint64 kWindowRowsPerGroup = 16;
@@ -75,6 +77,14 @@ class TrafficJournalQuery {
     qint64 FirstWindowRows() const;
     // Whether the order goes by a column of the rows before the date: windows per value of it.
     bool ByColumn() const { return column_ != nullptr; }
+
+    // A window reads its rows newest first through an index and skips those that the row filters refuse:
+    // a filter that keeps few rows (a search for one address) would have it read most of the journal, one
+    // row at a time, where one pass of the plain statement reads it in order. The number of rows that the
+    // filters keep of the newest `rows` tells them apart; without row filters there is nothing to tell.
+    bool Filtered() const { return !rowFilter_.isEmpty(); }
+    QString KeptOfNewestStatement() const;
+    QVariantList KeptOfNewestValues(qint64 rows) const;
 
     // The first value of the sort's column in the order (one row; none without rows), and the next one
     // after `value`, never a null one. A null value, first in ascending order and last in descending, is

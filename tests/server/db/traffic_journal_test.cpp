@@ -355,6 +355,7 @@ TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
     const std::vector<filter_t> filters = {
         {"", "", "", "", "", "1 = 1"},
         {"10.0.1", "", "", "", "", "(src LIKE '%10.0.1%' OR dst LIKE '%10.0.1%')"},
+        {"10.0.7:", "", "", "", "", "(src LIKE '%10.0.7:%' OR dst LIKE '%10.0.7:%')"},
         {"", QString::fromStdString(At(20)), QString::fromStdString(At(90)), "", "",
          "timestamp > '" + At(20) + "' AND timestamp < '" + At(90) + "'"},
         {"", "", "", "Веб", "Уведомляет", "rule_id = 10 AND action = 2"},
@@ -381,8 +382,9 @@ TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
                 const std::vector<std::string> reference(best.begin(),
                                                          best.begin() + std::min(best.size(), size_t(limit)));
                 EXPECT_EQ(Groups(groups), reference);
-                if (byEngine && f == 0 && limit == 10) {
-                    EXPECT_TRUE(statements.Text().contains("WITH region AS MATERIALIZED"));
+                // A search for one address keeps too few rows for a window: one pass finds them.
+                if (byEngine && (f == 0 || f == 2) && limit == 10) {
+                    EXPECT_EQ(statements.Text().contains("WITH region AS MATERIALIZED"), f == 0);
                 }
             }
         }
