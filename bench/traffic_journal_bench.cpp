@@ -286,8 +286,8 @@ void BM_EngineBatch(benchmark::State& state) {
     if (state.range(1)) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        Check(sqlite3_exec(db, "DROP INDEX journal_by_protocol; DROP INDEX journal_by_action", nullptr, nullptr,
-                           nullptr),
+        Check(sqlite3_exec(db, "DROP INDEX journal_by_protocol; DROP INDEX journal_by_action", nullptr,
+                           nullptr, nullptr),
               db, "index");
         sqlite3_close(db);
     }
