@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
                      "apply_bench loads rule sets into the kernel: it runs only inside tests/sandbox/run\n");
         return 2;
     }
-    // The compiler logs every rule; the figures are about applying, not about writing logs.
+    // The figures are about applying, not about writing logs.
     if (freopen("/dev/null", "w", stderr) == nullptr) return 1;
     const auto add = [](const char* name, void (*function)(benchmark::State&), int rules, int iterations) {
         benchmark::RegisterBenchmark(name, function)

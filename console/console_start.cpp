@@ -19,20 +19,27 @@ void SetLibraryPaths() {
     for (const QString& path : QCoreApplication::libraryPaths()) qCDebug(lcConsoleStart).noquote() << path;
 }
 
-std::optional<QString> CheckForAnotherinstance(InstanceLock& lock) {
-    switch (lock.Acquire()) {
-        case InstanceLock::Result::kAcquired:
-            return std::nullopt;
-        case InstanceLock::Result::kHeldByAnother:
-            qCDebug(lcConsoleStart) << "Another process exist";
-            return QStringLiteral("Another process is running!");
-        case InstanceLock::Result::kUnavailable:
-            break;
+std::optional<QString> CheckForAnotherinstance(InstanceLock& kept, InstanceLock& own) {
+    using Result = InstanceLock::Result;
+    const Result keptResult = kept.Acquire();
+    const Result ownResult = keptResult == Result::kHeldByAnother ? keptResult : own.Acquire();
+    if (keptResult == Result::kHeldByAnother || ownResult == Result::kHeldByAnother) {
+        qCDebug(lcConsoleStart) << "Another process exist";
+        return QStringLiteral("Another process is running!");
     }
-    const QString reason = QString::fromStdString(lock.Error());
-    qCWarning(lcConsoleStart).noquote()
-        << "Error open file: " + reason + "; not running without the single-instance lock";
-    return QStringLiteral("The console cannot take its single-instance lock: %1").arg(reason);
+    if (keptResult == Result::kAcquired) {
+        if (ownResult == Result::kUnavailable)
+            qCDebug(lcConsoleStart).noquote() << "The server's lock file is ours; not taken as well: " +
+                                                     QString::fromStdString(own.Error());
+        return std::nullopt;
+    }
+    qCDebug(lcConsoleStart).noquote()
+        << "No lock file of the server's: " + QString::fromStdString(kept.Error());
+    if (ownResult == Result::kUnavailable) {
+        qCWarning(lcConsoleStart).noquote() << "Error open file: " + QString::fromStdString(own.Error()) +
+                                                   "; running without the single-instance lock";
+    }
+    return std::nullopt;
 }
 
 void ChooseSceneGraphBackend() {

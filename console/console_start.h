@@ -15,10 +15,13 @@ namespace console_start {
 // application object is made, which loads the platform plug-in.
 void SetLibraryPaths();
 
-// The text of the message box that ends the start, or nullopt when the lock is ours. Another console
-// holding the lock ends it, and so does a lock file that cannot be taken for another reason: without
-// the lock there is no telling whether another console runs.
-std::optional<QString> CheckForAnotherinstance(InstanceLock& lock);
+// The text of the message box that ends the start, or nullopt when the console may run. One console runs
+// per computer, whoever runs it: a console takes the lock file that the server keeps ready in root's /run
+// (`kept`), and its own in /tmp (`own`), which the consoles of every user read, so that a console that
+// started before any server had made the first is seen too. Either held by another console ends the start.
+// Nothing else does: a thing that a user planted in /tmp, or a server that has not run since the boot,
+// leaves the console running, with the reason logged.
+std::optional<QString> CheckForAnotherinstance(InstanceLock& kept, InstanceLock& own);
 
 // Qt Quick draws with OpenGL, and aborts the console where no OpenGL context can be made (the offscreen
 // platform, an X server without GLX, some remote sessions): there the screens are drawn by Qt Quick's

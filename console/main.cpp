@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr const char* kLockFile = "/tmp/deskpanel.lock";
+// The console's own lock file, beside the one that the server keeps ready (kConsoleLockFile).
+constexpr const char* kOwnLockFile = "/tmp/deskpanel.lock";
 constexpr const char* kFirstScreen = "qrc:/main.qml";
 constexpr const char* kWindowIcon = "/opt/ve_zorid/WDL_Logo_blue.png";
 
@@ -31,8 +32,9 @@ int main(int argc, char** argv) {
     QuitOnSignals quitOnSignals;
     console_start::LoadQtTranslations(application);
 
-    InstanceLock lock(kLockFile);
-    if (const std::optional<QString> refusal = console_start::CheckForAnotherinstance(lock)) {
+    InstanceLock kept(kConsoleLockFile, InstanceLock::Place::kKeptByRoot);
+    InstanceLock own(kOwnLockFile, InstanceLock::Place::kSharedFolder);
+    if (const std::optional<QString> refusal = console_start::CheckForAnotherinstance(kept, own)) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvel Wardline"), *refusal, QMessageBox::Ok);
         return box.exec();
     }

@@ -5,10 +5,18 @@
 
 WindowPlacement::WindowPlacement(QObject* parent) : QObject(parent) {}
 
+QRect WindowPlacement::Centred(const QRect& available, const QSize& size) {
+    const QSize bound = size.boundedTo(available.size());
+    return {available.x() + (available.width() - bound.width()) / 2,
+            available.y() + (available.height() - bound.height()) / 2, bound.width(), bound.height()};
+}
+
 QRect WindowPlacement::Restored(const QRect& available, const QSize& before, const QSize& least) {
-    const QSize size = before.expandedTo(least).boundedTo(available.size());
-    return {available.x() + (available.width() - size.width()) / 2,
-            available.y() + (available.height() - size.height()) / 2, size.width(), size.height()};
+    return Centred(available, before.expandedTo(least));
+}
+
+QSize WindowPlacement::Least(const QRect& available, const QSize& least) {
+    return least.boundedTo(available.size());
 }
 
 void WindowPlacement::maximise(QWindow* window) {
@@ -24,4 +32,15 @@ void WindowPlacement::restore(QWindow* window, int leastWidth, int leastHeight) 
     window->showNormal();
     window->setGeometry(
         Restored(window->screen()->availableGeometry(), before, QSize(leastWidth, leastHeight)));
+}
+
+void WindowPlacement::place(QWindow* window, int width, int height) {
+    if (!window) return;
+    window->showNormal();
+    window->setGeometry(Centred(window->screen()->availableGeometry(), QSize(width, height)));
+}
+
+void WindowPlacement::holdAtLeast(QWindow* window, int leastWidth, int leastHeight) {
+    if (!window) return;
+    window->setMinimumSize(Least(window->screen()->availableGeometry(), QSize(leastWidth, leastHeight)));
 }

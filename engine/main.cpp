@@ -41,8 +41,10 @@ constexpr auto kPauseBeforeSelfTest = std::chrono::seconds(5);
 constexpr auto kPauseBeforeStarted = std::chrono::seconds(5);
 
 // The status to end with when the engine must not run, or nullopt when the lock is ours. Without the
-// lock there is no telling whether another engine runs, so a lock file that cannot be taken ends the
-// start too: as a failure, which the service manager reports and retries.
+// lock there is no telling whether another engine runs, so a lock file that cannot be taken (only root
+// can put anything in the lock's folder) ends the start too: as a failure, which the service manager
+// reports and retries. The host is closed first: after a boot the kernel holds no rules at all, and no
+// engine may run for as long as the lock stays out of reach.
 std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
     switch (lock.Acquire()) {
         case InstanceLock::Result::kAcquired:
@@ -51,10 +53,13 @@ std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
             EngineLog::Info("Another process exist\n");
             return 0;
         case InstanceLock::Result::kUnavailable:
-            EngineLog::Error("Error open file: %s; not running without the single-instance lock\n",
-                             lock.Error().c_str());
-            return 1;
+            break;
     }
+    EngineLog::Error("Error open file: %s; not running without the single-instance lock\n",
+                     lock.Error().c_str());
+    ipt_init::IptInit::GetInstance()->LoadFullBlocking();
+    RegisterAuditEvent::RegEvent(kEventServiceStartFailed, kSystemName, kEngineArgument);
+    RegisterAuditEvent::Finish();
     return 1;
 }
 
@@ -125,7 +130,7 @@ int main(int, char**) {
 
     SigtermWatcher::Start();
 
-    static InstanceLock lock(st::GlobalSettings::lockFile_);
+    static InstanceLock lock(st::GlobalSettings::lockFile_, InstanceLock::Place::kPrivateFolder);
     if (const std::optional<int> status = CheckForAnotherinstance(lock)) return *status;
 
     MrInitSymmetricCryptography();

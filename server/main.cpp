@@ -34,7 +34,8 @@
 
 namespace {
 
-constexpr const char* kLockFile = "/tmp/fw_commander.lock";
+// In the daemons' own folder, where no other user can put anything.
+constexpr const char* kLockFile = "/run/ve_zorid/fw_commander.lock";
 constexpr auto kHaltedPause = std::chrono::seconds(30);
 
 // A journal that fails its check must not be served or changed: the process keeps its lock and
@@ -50,8 +51,9 @@ int main(int argc, char** argv) {
     qCDebug(lcServerStartup) << "started";
     startup::InstallSigtermHandler();
 
-    static InstanceLock lock(kLockFile);
+    static InstanceLock lock(kLockFile, InstanceLock::Place::kPrivateFolder);
     if (const std::optional<int> status = startup::CheckForAnotherinstance(lock)) return *status;
+    startup::KeepConsoleLockReady();
 
     QCoreApplication application(argc, argv);
     startup::SetLocale();

@@ -17,6 +17,9 @@ namespace {
 const char* const kFolder = "/tmp/wdl";
 const char* const kMarkerName = "upd_interface.lock";
 constexpr std::chrono::seconds kPeriod(5);
+// Every user's console shares the folder with the server, and nobody may remove or replace what another
+// put there, as in /tmp.
+constexpr mode_t kFolderMode = 01777;
 
 QString SystemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -24,12 +27,12 @@ QString SystemError() {
 
 // Opens the shared folder, making it when it is missing, without following a link at any step: the folder
 // is in /tmp, where anyone may put a link or a folder of their own in its place. A folder that is not a
-// folder of the caller or of root stays closed, with the reason in `refusal`.
+// folder of the caller or of root stays closed, with the reason in `refusal`; one of the caller's is given
+// its mode back (also one made by an older console without the sticky bit).
 fd_t OpenSharedFolder(const QString& path, QString& refusal) {
     const QByteArray name = QFile::encodeName(path);
     // Made private, and opened to everyone only through the descriptor once it is known to be ours.
-    const bool made = mkdir(name.constData(), 0700) == 0;
-    if (!made && errno != EEXIST) {
+    if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
         qCWarning(lcConsoleObjects).noquote() << "Error create directory: " + SystemError();
         return fd_t();
     }
@@ -48,8 +51,8 @@ fd_t OpenSharedFolder(const QString& path, QString& refusal) {
         refusal = path + " belongs to user " + QString::number(st.st_uid);
         return fd_t();
     }
-    // Every user's console shares the folder with the server.
-    if (made && fchmod(folder.get(), 0777) != 0)
+    if (st.st_uid == geteuid() && (st.st_mode & 07777) != kFolderMode &&
+        fchmod(folder.get(), kFolderMode) != 0)
         qCWarning(lcConsoleObjects).noquote() << "Error chmod to directory: " + SystemError();
     return folder;
 }
@@ -111,12 +114,30 @@ void CheckUpdateSettings::CheckOnce() {
     }
     refusal_ = refusal;
     if (!folder.IsOpen()) return;
+    struct stat st {};
+    if (fstatat(folder.get(), kMarkerName, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const MarkerIdentity found{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    const bool toldBefore = found == untaken_;
+    if (!S_ISREG(st.st_mode)) {
+        // The server raises only plain files: anything else is another user's, and no news.
+        if (!toldBefore) {
+            qCWarning(lcConsoleObjects).noquote()
+                << folder_ + '/' + QLatin1String(kMarkerName) + " is not a marker file, left alone";
+        }
+        untaken_ = found;
+        return;
+    }
     // Taken before the models hear of it: a marker that the server raises while they reload stays for the
     // next round.
-    if (unlinkat(folder.get(), kMarkerName, 0) != 0) {
-        if (errno == ENOENT) return;
-        // A marker that stays is seen again next time, and the delete retried.
-        qCWarning(lcConsoleObjects).noquote() << "Error remove file lock: " + SystemError();
+    if (unlinkat(folder.get(), kMarkerName, 0) == 0) {
+        if (!toldBefore) emit needUpdate();
+        return;
     }
+    if (errno == ENOENT || toldBefore) return;
+    // In the sticky folder a console takes only what its own user or the folder's owner may remove: the
+    // server's marker in root's folder stays for root's console. It is told once, and the server raises a
+    // new one (another file) for the next change. The delete is retried in each round.
+    qCWarning(lcConsoleObjects).noquote() << "Error remove file lock: " + SystemError();
+    untaken_ = found;
     emit needUpdate();
 }

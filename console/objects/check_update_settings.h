@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -10,8 +12,8 @@
 class QThread;
 
 // Watches, on a thread of its own, for the marker with which the server announces that it has replaced
-// the configuration, and tells the models to reload. The console makes the marker's folder, since the
-// server raises the marker only where that folder exists.
+// the configuration, and tells the models to reload. The console makes the marker's folder, sticky and
+// open to every user's console, since the server raises the marker only where that folder exists.
 class CheckUpdateSettings : public QObject {
     Q_OBJECT
   public:
@@ -29,10 +31,23 @@ class CheckUpdateSettings : public QObject {
 
   private:
     friend class ConsoleTestAccess;
+    // Tells one file at the marker's path from the next, also where a new one has the number of one removed.
+    struct MarkerIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        time_t changedSeconds = 0;
+        long changedNanoseconds = 0;
+        bool operator==(const MarkerIdentity& other) const {
+            return device == other.device && inode == other.inode && changedSeconds == other.changedSeconds &&
+                   changedNanoseconds == other.changedNanoseconds;
+        }
+    };
+
     CheckUpdateSettings(const QString& folder, std::chrono::milliseconds period);
 
     void Run();
-    // One round on the polling thread: the folder, made when missing, and the marker in it.
+    // One round on the polling thread: the folder, made when missing, and the marker in it. Each marker is
+    // told once: one taken, or one that stays because this console may not remove it.
     void CheckOnce();
 
     static std::unique_ptr<CheckUpdateSettings> instance_;
@@ -42,6 +57,8 @@ class CheckUpdateSettings : public QObject {
     // Why the last round did not use the folder (empty when it did), so that each reason is logged once;
     // only the rounds touch it.
     QString refusal_;
+    // What stood at the marker's path and could not be taken, when last seen; only the rounds touch it.
+    MarkerIdentity untaken_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

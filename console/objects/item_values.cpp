@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 
+#include "host_name.h"
 #include "input_checks.h"
 
 namespace item_values {
@@ -71,7 +72,7 @@ std::optional<quint32> Ipv4Address(const QString& text) {
     quint32 address = 0;
     for (const QString& octet : octets) {
         const std::optional<uint> value = Decimal(octet, 255, 3);
-        if (!value) return std::nullopt;
+        if (!value || (octet.size() > 1 && octet.startsWith(QLatin1Char('0')))) return std::nullopt;
         address = (address << 8) | *value;
     }
     return address;
@@ -138,18 +139,6 @@ bool IsName(const QString& text) {
     return IsSingleLine(text) && !text.trimmed().isEmpty();
 }
 
-bool IsHostName(const QString& text) {
-    QString name = text;
-    if (name.endsWith(QLatin1Char('.'))) name.chop(1);
-    if (name.isEmpty() || name.size() > 253) return false;
-    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
-    const QStringList labels = name.split(QLatin1Char('.'));
-    for (const QString& piece : labels) {
-        if (!label.match(piece).hasMatch()) return false;
-    }
-    return !IsDigits(labels.last());
-}
-
 bool IsAddressValue(const QString& text) {
     if (text == QLatin1String("any") || text == kThisComputer || text == kOtherComputers) return true;
     if (Ipv4Address(text) || IsIpv6Address(text)) return true;
@@ -163,7 +152,7 @@ bool IsAddressValue(const QString& text) {
         if (Ipv4Address(address)) return PrefixLength(length, 32).has_value();
         return IsIpv6Address(address) && PrefixLength(length, 128);
     }
-    return IsHostName(text);
+    return host_name::IsHostName(text.toStdString());
 }
 
 bool IsProtocolValue(const QString& text) {

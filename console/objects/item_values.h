@@ -16,8 +16,8 @@ inline constexpr int kAddresses = 0;
 inline constexpr int kProtocols = 1;
 inline constexpr int kTimetables = 2;
 
-// Four decimal octets of one to three digits, 0-255 each, joined by full stops and nothing else; leading
-// zeros are read as decimal ("01.002.3.4" is 1.2.3.4), as the engine reads them.
+// Four decimal octets 0-255 joined by full stops and nothing else, none with a leading zero: the engine
+// reads "012.0.0.1" as 12.0.0.1, the C library as 10.0.0.1, so such a text is refused rather than stored.
 std::optional<quint32> Ipv4Address(const QString& text);
 // An IPv6 address in any textual form inet_pton accepts, without a prefix length.
 bool IsIpv6Address(const QString& text);
@@ -38,7 +38,8 @@ std::optional<QString> PortRange(const QString& text);
 std::optional<quint16> Port(const QString& text);
 
 // Whole item values, by type: "any", "Мой компьютер", "Другие компьютеры", an IPv4 address, "A/N" (N 0-32),
-// a range "A-B" (A <= B), an IPv6 address with an optional "/N" (N 0-128), a host name.
+// a range "A-B" (A <= B), an IPv6 address with an optional "/N" (N 0-128), a host name as the engine looks
+// one up (host_name::IsHostName).
 bool IsAddressValue(const QString& text);
 // "ICMP", or "PROTO.SRC:DST" with PROTO TCP, UDP, ICMP or ANY (any case) and each side "any" or a port or
 // range 0-65535, optionally followed by "[N]" (N decimal, known filter bits only).
@@ -53,9 +54,5 @@ bool IsItemValue(int itemtype, const QString& text);
 bool IsSingleLine(const QString& text);
 // A name to give a filter or a book: one line with something besides blanks.
 bool IsName(const QString& text);
-
-// A letter-digit-hyphen host name, as the engine takes one: labels of 1-63 characters without a hyphen at
-// either end, at most 253 characters, an optional final full stop, and a last label that is not all digits.
-bool IsHostName(const QString& text);
 
 }  // namespace item_values

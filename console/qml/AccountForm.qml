@@ -54,7 +54,9 @@ Item {
         loginInput.forceActiveFocus()
     }
 
+    // Also forgets an account being saved: its answers are no longer this form's.
     function reset() {
+        saving = null
         open(-1, "", roleNames[0], "")
     }
 

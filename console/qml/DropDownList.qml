@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
+import QtQuick.Window 2.15
 
 // A choice among texts: the chosen one in a field, and below it, while open, the list of all (40 high an
 // entry, at most 200 high, scrolled beyond); a pick says `activated`. The list lies over what follows the
@@ -7,6 +8,8 @@ import QtQuick.Controls 1.4
 //
 // The keys work it as a combo box: Tab reaches it, Up and Down change the choice while closed; Space,
 // Return or Alt+Down open the list, Up and Down move in it, Return picks and Escape closes it unchanged.
+// A click anywhere else in the window closes it too, picking nothing, and goes on to what it was meant for;
+// so does the drop-down losing the keys (Tab on, another window).
 Item {
     id: dropDown
 
@@ -29,6 +32,13 @@ Item {
     // The entry `step` away from `from`, kept within the list.
     function stepped(from, step) {
         return model.length === 0 ? from : Math.max(0, Math.min(model.length - 1, from + step))
+    }
+
+    // Whether `point` of `from` lies on the field or the open list.
+    function holds(from, point) {
+        var onField = mapFromItem(from, point.x, point.y)
+        var onList = listFrame.mapFromItem(from, point.x, point.y)
+        return contains(onField) || (listFrame.visible && listFrame.contains(onList))
     }
 
     // Whether the closed drop-down took the key.
@@ -74,6 +84,10 @@ Item {
     activeFocusOnTab: true
     onEnabledChanged: {
         if (!enabled)
+            opened = false
+    }
+    onActiveFocusChanged: {
+        if (!activeFocus)
             opened = false
     }
     onOpenedChanged: {
@@ -131,7 +145,26 @@ Item {
         }
     }
 
+    // Over the whole window while the list is open: it sees every press before the items under it do, and
+    // lets each go on to them.
+    MouseArea {
+        id: outside
+
+        parent: dropDown.Window.contentItem
+        anchors.fill: parent
+        z: Number.MAX_VALUE
+        visible: dropDown.opened
+        acceptedButtons: Qt.AllButtons
+        onPressed: {
+            mouse.accepted = false
+            if (!dropDown.holds(outside, Qt.point(mouse.x, mouse.y)))
+                dropDown.opened = false
+        }
+    }
+
     Rectangle {
+        id: listFrame
+
         anchors.top: field.bottom
         anchors.left: field.left
         anchors.right: field.right

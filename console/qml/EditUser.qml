@@ -1,8 +1,7 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
 
 // The window that creates an account. Its items are "editUser.<item>".
-Window {
+DialogWindow {
     id: editUser
 
     property alias usersModel: form.usersModel
@@ -11,8 +10,7 @@ Window {
     // Every field empty, "Администратор" chosen, the focus in the login input; in the middle of the screen.
     function openNew() {
         form.reset()
-        x = Screen.virtualX + (Screen.width - width) / 2
-        y = Screen.virtualY + (Screen.height - height) / 2
+        centre()
         show()
         requestActivate()
         form.focusLogin()
@@ -20,16 +18,17 @@ Window {
 
     objectName: "editUser"
     title: "Создание учетной записи"
-    // Modal to the console's window only: see WizardWindow.
-    modality: Qt.WindowModal
-    flags: Qt.Dialog
     width: 519
     height: 598
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
     maximumHeight: height
-    color: Theme.page
+    // However it closed, an account that was being saved is no longer this window's to answer for.
+    onVisibleChanged: {
+        if (!visible)
+            form.reset()
+    }
 
     // The window's edge, where no window manager draws one.
     Rectangle {

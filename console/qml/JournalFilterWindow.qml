@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Layouts 1.15
-import QtQuick.Window 2.15
 import "forms/datepicker"
 import "forms/misc"
 import "forms/datepicker/DateUtils.js" as DateUtils
@@ -9,7 +8,7 @@ import "forms/datepicker/DateUtils.js" as DateUtils
 // first means any) and a time window from one day and time to another. "Применить" hands them on and
 // hides the window; the reset image puts every field back and asks for the whole journal at once, leaving
 // the window open.
-Window {
+DialogWindow {
     id: filterWindow
 
     // The first name, which means any.
@@ -72,19 +71,13 @@ Window {
         resetRequested()
     }
 
-    // A dialog to the window manager: over the console, at its own size. Modal to the console's window,
-    // which is all that an application-wide modality would block too: under a window manager that gives
-    // the focus back to the console's window, that one has the console hand the focus on and on and never
-    // paint again.
-    flags: Qt.Dialog
-    modality: Qt.WindowModal
+    // Over the console, at its own size.
     width: Theme.filterWindowWidth
     height: Theme.filterWindowHeight
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
     maximumHeight: height
-    color: Theme.page
 
     GridLayout {
         anchors.top: parent.top

@@ -17,8 +17,17 @@ Column {
             readonly property var entry: modelData
             readonly property bool hasEntries: entry.entries !== undefined
             property bool open: false
+            // Whether the page shown is one of the group's, however it came to be shown (a task of the
+            // security-modes page opens pages too): the group opens to show its entry lit.
+            readonly property bool showsItsPage: hasEntries && entry.entries.some(function(sub) {
+                return stackLayout.shows(sub.name)
+            })
 
             width: leftPanel.width
+            onShowsItsPageChanged: {
+                if (showsItsPage)
+                    open = true
+            }
 
             NavigationEntry {
                 objectName: "navigation." + group.entry.name
@@ -26,11 +35,14 @@ Column {
                 image: group.entry.image
                 text: group.entry.title
                 enabled: Pages.mayUse(group.entry, leftPanel.role)
-                current: !group.hasEntries && stackLayout.shows(group.entry.name)
+                // A closed group stands lit for its page.
+                current: group.hasEntries ? !group.open && group.showsItsPage : stackLayout.shows(group.entry.name)
+                // Its own click shows or hides its entries, whichever page it opens.
                 onClicked: {
-                    if (group.hasEntries)
-                        group.open = !group.open
+                    var opening = !group.open
                     stackLayout.open(Pages.pageOf(group.entry, leftPanel.role))
+                    if (group.hasEntries)
+                        group.open = opening
                 }
             }
 

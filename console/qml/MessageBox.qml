@@ -8,6 +8,9 @@ import QtQuick.Window 2.15
 // reject; the box takes the keys, as a window of its own would. A box of a failure shows the alert image
 // beside its text.
 //
+// A box belongs to the window that holds it: closed by any means, the window takes its boxes along, and a
+// box opened in a window out of sight closes at once, never to greet the window when it opens next.
+//
 // Once it stands open the log says "Shown: message box " and its title, for the walks that picture it.
 Dialog {
     id: messageBox
@@ -16,6 +19,7 @@ Dialog {
     property string informativeText
     property bool critical: false
     property bool offersCancel: false
+    readonly property var holder: parent ? parent.Window.window : null
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -27,8 +31,11 @@ Dialog {
     topPadding: Theme.spacing
     standardButtons: offersCancel ? Dialog.Ok | Dialog.Cancel : Dialog.Ok
     onOpened: {
-        if (parent && parent.Window.window)
-            parent.Window.window.requestActivate()
+        if (!holder || !holder.visible) {
+            close()
+            return
+        }
+        holder.requestActivate()
         console.log("Shown: message box " + title)
     }
 
@@ -40,6 +47,15 @@ Dialog {
 
     Overlay.modal: Rectangle {
         color: Theme.dim
+    }
+
+    Connections {
+        target: messageBox.holder
+
+        function onVisibleChanged() {
+            if (!messageBox.holder.visible)
+                messageBox.close()
+        }
     }
 
     header: Text {

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Dialogs 1.2
 import com.re.revivar 1.0
 import "forms/filters"
 
@@ -50,10 +49,14 @@ Item {
     }
 
     function showResult(title, text, error) {
+        say(title, text, error !== "", error)
+    }
+
+    function say(title, text, critical, informativeText) {
         result.title = title
         result.text = text
-        result.critical = error !== ""
-        result.informativeText = error
+        result.critical = critical
+        result.informativeText = informativeText
         result.open()
     }
 
@@ -86,6 +89,7 @@ Item {
         id: hidePort
 
         objectName: "securityModes.hidePort"
+        onFailed: securityModesPage.say("Скрытие портов", text, true, "")
     }
 
     HeaderControl {
@@ -202,27 +206,21 @@ Item {
         }
     }
 
-    FileDialog {
+    HomeFileDialog {
         id: importDialog
 
         objectName: "securityModes.importDialog"
         title: "Open file"
-        nameFilters: ["All files (*)"]
         selectExisting: true
-        selectMultiple: false
-        folder: shortcuts.home
         onAccepted: securityModesPage.importFrom(fileUrl)
     }
 
-    FileDialog {
+    HomeFileDialog {
         id: exportDialog
 
         objectName: "securityModes.exportDialog"
         title: "Save to file"
-        nameFilters: ["All files (*)"]
         selectExisting: false
-        selectMultiple: false
-        folder: shortcuts.home
         onAccepted: securityModesPage.exportTo(fileUrl)
     }
 

@@ -14,8 +14,11 @@ ApplicationWindow {
     id: mainWindow
 
     property bool isMax: false
-    // The expert console's restored window, where the screen is large enough: its pages beside the
-    // navigation and the edit panels.
+    // The login screen's and the simple console's window, and the least that it may be made.
+    readonly property size consoleSize: Qt.size(600, 600)
+    readonly property size consoleLeastSize: Qt.size(600, 400)
+    // The expert console's least and restored window, where the screen is large enough: its pages beside
+    // the navigation and the edit panels.
     readonly property size expertLeastSize: Qt.size(1024, 700)
     // The screen to load once the current handler has returned, and the properties to give it.
     property string nextScreen: ""
@@ -45,7 +48,7 @@ ApplicationWindow {
         else if (loader.item && loader.item.objectName === "expert")
             restore(expertLeastSize)
         else
-            restore(Qt.size(minimumWidth, minimumHeight))
+            restore(consoleLeastSize)
     }
 
     function askToClose() {
@@ -60,22 +63,22 @@ ApplicationWindow {
 
     function loadNextScreen() {
         rightsDialog.close()
-        // The login screen stands in a window of its own size, also after the expert console.
-        if (nextScreen === "LoginView.qml" && isMax)
-            restore(Qt.size(minimumWidth, minimumHeight))
+        standFor(nextScreen)
         loader.setSource(nextScreen, nextProperties)
     }
 
-    // Not every window manager holds a window to its minimum size: the consoles need theirs.
-    function keepMinimumSize() {
-        if (width < minimumWidth) {
-            x -= (minimumWidth - width) / 2
-            width = minimumWidth
+    // Each screen comes in the window that it is made for, however the window was sized before: the expert
+    // console maximised, held at least at the size its pages need; the login screen and the simple console
+    // at their own size in the middle of the screen.
+    function standFor(screen) {
+        if (screen === "MainView.qml") {
+            placement.holdAtLeast(mainWindow, expertLeastSize.width, expertLeastSize.height)
+            maximise()
+            return
         }
-        if (height < minimumHeight) {
-            y -= (minimumHeight - height) / 2
-            height = minimumHeight
-        }
+        placement.holdAtLeast(mainWindow, consoleLeastSize.width, consoleLeastSize.height)
+        placement.place(mainWindow, consoleSize.width, consoleSize.height)
+        isMax = false
     }
 
     function openExpertConsole() {
@@ -84,22 +87,20 @@ ApplicationWindow {
         console.log("Login: " + userInfo.userLogin())
         console.log("Name: " + userInfo.userName())
         // -1: nobody is logged in any more.
-        if (role > 0 && (role & 5) !== 0) {
-            maximise()
+        if (role > 0 && (role & 5) !== 0)
             switchTo("MainView.qml")
-        } else {
+        else
             rightsDialog.open()
-        }
     }
 
     objectName: "main.window"
     visible: true
     flags: Qt.Window | Qt.FramelessWindowHint
     title: "Norvel Wardline"
-    width: 400
-    height: 600
-    minimumWidth: 600
-    minimumHeight: 400
+    width: consoleSize.width
+    height: consoleSize.height
+    minimumWidth: consoleLeastSize.width
+    minimumHeight: consoleLeastSize.height
     maximumWidth: Screen.width
     maximumHeight: Screen.height
     onFrameSwapped: {
@@ -108,10 +109,12 @@ ApplicationWindow {
             pendingAnnouncement = ""
         }
     }
-    Component.onCompleted: {
-        x = (Screen.width - width) / 2
-        y = (Screen.height - height) / 2
+    // The window manager's close (its close box, Alt+F4) asks first, as the console's own close button.
+    onClosing: {
+        close.accepted = false
+        askToClose()
     }
+    Component.onCompleted: standFor("LoginView.qml")
 
     WindowPlacement {
         id: placement
@@ -146,10 +149,6 @@ ApplicationWindow {
         ignoreUnknownSignals: true
 
         function onLogin() {
-            mainWindow.minimumHeight = 400
-            mainWindow.minimumWidth = 600
-            mainWindow.keepMinimumSize()
-            mainWindow.isMax = false
             mainWindow.switchTo("MainViewCustom.qml")
         }
 

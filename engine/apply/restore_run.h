@@ -1,36 +1,58 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "child_deadline.h"
 #include "command_runner.h"
 #include "restore_text.h"
 
 // One run of iptables-restore or ip6tables-restore (or their --test mode) that reads its rule set
 // from memory while the caller goes on, each piece of the text as soon as it is made. Given the
 // text without its last "COMMIT" line, the tool parses everything and then waits, with nothing sent
-// to the kernel, until Finish(true) hands it that line; Finish(false) ends its input without it,
+// to the kernel, until Commit() hands it that line; Finish(false) ends its input without it,
 // and the tool stops having changed nothing. The text must be one table, "*filter" ... "COMMIT", as
 // the compiler writes it: a "COMMIT" before the last line would commit at once. What the tool writes
 // to its standard error is kept (up to kMaxErrorBytes) for the caller's report.
+//
+// Once the tool has all its input it has a short time left to end (its end limit), however long it
+// may take to read it: a tool that hangs then is ended, rather than hold rule application, and with it
+// every table it changed, for the tools' whole time-out.
 class restore_run_t {
   public:
     enum class Input { kWhole, kHoldCommit };
     static constexpr size_t kMaxErrorBytes = 4096;
+    // The kernel commits a million lines in about 15 s on a busy machine: a tool gets this long to end
+    // once its input is complete, and a second more for each MiB of its text.
+    static constexpr std::chrono::milliseconds kEndLimit{30000};
 
     // Starts the tool through `run`. `text` must outlive the run, and be closed before it is finished.
-    restore_run_t(CommandRunner run, std::vector<std::string> argv, const restore_text_t& text, Input input);
+    restore_run_t(CommandRunner run, std::vector<std::string> argv, const restore_text_t& text, Input input,
+                  std::chrono::milliseconds endLimit = kEndLimit);
     // Finishes without the held-back line, if Finish was not called.
     ~restore_run_t();
     restore_run_t(const restore_run_t&) = delete;
     restore_run_t& operator=(const restore_run_t&) = delete;
 
-    // Gives the tool the rest of its input (the held-back "COMMIT" line too when `commit` is true),
-    // waits for its end and returns whether its exit status was 0. Later calls return the same. The
-    // text must be closed by then.
+    // Waits until the tool was sent everything but the held-back line. True when it took all of it and is
+    // still running: it parsed the text up to there, or is about to, without rejecting a line. The text
+    // must be closed by then.
+    bool Fed();
+    // Hands the tool the rest of its input, the held-back "COMMIT" line included (unless it ended before
+    // it was fed), and ends its input: from now on the tool commits, and has its end limit to end.
+    // Does not wait for the tool (Finish does). Does nothing a second time or once finished.
+    void Commit();
+    // Commits two runs that were both Fed() and neither committed, as Commit() does, but hands both their
+    // "COMMIT" line from one short-lived child process: once that is started, an engine killed at any
+    // moment leaves neither tool without its "COMMIT" while the other has it.
+    static void CommitTogether(restore_run_t& first, restore_run_t& second);
+    // Commits as Commit() does when `commit` is true, or else (unless Commit() ran) ends the tool's input
+    // without the held-back line; then waits for the tool's end. True when its exit status was 0 and it
+    // was committed. Later calls return the same. The text must be closed by then.
     bool Finish(bool commit);
     // For a log line once Finish returned false: the exit status and what the tool complained of.
     std::string Failure() const;
@@ -40,9 +62,14 @@ class restore_run_t {
 
   private:
     // The feeder's thread body: sends each piece as it comes, all but the held-back line.
-    void Feed(const restore_text_t& text, Input input);
+    void Feed(Input input);
+    // No more input: the tool reads to the end of what it got, and has its end limit from now on.
+    void EndInput();
 
     std::vector<std::string> argv_;
+    const restore_text_t& text_;
+    const std::chrono::milliseconds endLimit_;
+    std::chrono::milliseconds startedLimit_{0};  // the end limit, once the input ended
     std::string_view heldBack_;
     std::string setupError_;
     int inputFd_ = -1;   // our end of the tool's standard input
@@ -51,8 +78,11 @@ class restore_run_t {
     bool finished_ = false;
     bool result_ = false;
     bool fed_ = false;  // the feeder sent all but the held-back line
+    bool committed_ = false;
     std::atomic<bool> toolEnded_{false};
+    bool endedByDeadline_ = false;  // the tool was ended past its end limit
     bool handedWhole_ = false;
+    child_deadline_t deadline_;
     std::thread tool_;
     std::thread feeder_;
 };

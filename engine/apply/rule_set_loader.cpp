@@ -29,9 +29,9 @@ bool RuleSetLoader::Load(const TextWriter& write, std::string* failure) {
         restore_file_writer_t ipv4File(paths_.ipv4RestoreFile, kRestoreFileMode, *ipv4);
         restore_file_writer_t ipv6File(paths_.ipv6RestoreFile, kRestoreFileMode, *ipv6);
         // Each load parses its text as it is made and holds before its "COMMIT": a text that it rejects
-        // reaches nothing. The IPv4 set goes in first, so the IPv6 text (a few lines, as a rule) is also
-        // tested on its own, and IPv4 is committed only once it passed. A test of the IPv4 text, a whole
-        // second parse, would compete with the load for the processor and tell nothing more.
+        // reaches nothing. The IPv6 text (a few lines, as a rule) is also tested on its own. A test of the
+        // IPv4 text, a whole second parse, would compete with the load for the processor and tell nothing
+        // more.
         restore_run_t ipv6Test(run_, {paths_.ip6tablesRestore, "--test"}, *ipv6, Input::kWhole);
         restore_run_t ipv4Load(run_, {paths_.iptablesRestore}, *ipv4, Input::kHoldCommit);
         restore_run_t ipv6Load(run_, {paths_.ip6tablesRestore}, *ipv6, Input::kHoldCommit);
@@ -47,8 +47,8 @@ bool RuleSetLoader::Load(const TextWriter& write, std::string* failure) {
         ipv6->Close();
         std::string error;
         if (!ipv4File.Finish(&error) || !ipv6File.Finish(&error)) {
-            *failure = "Rule set not loaded: " + error;
-            return false;
+            // The tools read the texts from memory: a copy that could not be kept stops nothing.
+            EngineLog::Warning("Restore texts not copied (%s), loading them all the same\n", error.c_str());
         }
         if (!ipv6Test.Finish(true)) {
             *failure = "Rule set not loaded: ip6tables-restore --test rejected " + paths_.ipv6RestoreFile +
@@ -56,16 +56,27 @@ bool RuleSetLoader::Load(const TextWriter& write, std::string* failure) {
             PutBack(previous, false, false, failure);
             return false;
         }
-        if (!ipv4Load.Finish(true)) {
-            *failure = "Rule set not loaded: iptables-restore rejected " + paths_.ipv4RestoreFile + " (" +
-                       ipv4Load.Failure() + ")";
-            PutBack(previous, ipv4Load.HandedWhole(), false, failure);
-            return false;
-        }
-        if (!ipv6Load.Finish(true)) {
-            *failure = "Rule set not loaded: ip6tables-restore rejected " + paths_.ipv6RestoreFile + " (" +
-                       ipv6Load.Failure() + ")";
-            PutBack(previous, true, ipv6Load.HandedWhole(), failure);
+        // Both texts passed: both COMMITs go out together, and only then is either waited for, so that an
+        // engine killed meanwhile leaves neither table on the old set while the other takes the new one.
+        const bool ipv4Fed = ipv4Load.Fed();
+        const bool ipv6Fed = ipv6Load.Fed();
+        const bool fed = ipv4Fed && ipv6Fed;
+        if (fed) restore_run_t::CommitTogether(ipv4Load, ipv6Load);
+        const bool ipv4Loaded = ipv4Load.Finish(fed);
+        const bool ipv6Loaded = ipv6Load.Finish(fed);
+        if (!ipv4Loaded || !ipv6Loaded) {
+            // Each tool that refused: one that ended before its COMMIT, or failed after it.
+            std::string refused;
+            if (fed ? !ipv4Loaded : !ipv4Fed) {
+                refused =
+                    "iptables-restore rejected " + paths_.ipv4RestoreFile + " (" + ipv4Load.Failure() + ")";
+            }
+            if (fed ? !ipv6Loaded : !ipv6Fed) {
+                refused += (refused.empty() ? "" : "; ") + std::string("ip6tables-restore rejected ") +
+                           paths_.ipv6RestoreFile + " (" + ipv6Load.Failure() + ")";
+            }
+            *failure = "Rule set not loaded: " + refused;
+            PutBack(previous, ipv4Load.HandedWhole(), ipv6Load.HandedWhole(), failure);
             return false;
         }
     }
@@ -96,6 +107,9 @@ void RuleSetLoader::PutBack(const LoadedRuleSet::Texts& previous, bool ipv4, boo
                                  Input::kWhole);
         }
     }
+    for (std::optional<restore_run_t>& run : runs) {
+        if (run) run->Commit();
+    }
     std::string putBack, notPutBack, why;
     for (size_t family = 0; family < 2; ++family) {
         if (!runs[family]) continue;
@@ -122,6 +136,8 @@ bool RuleSetLoader::LoadEach(std::string ipv4Text, std::string ipv6Text, std::st
     const auto ipv6Set = std::make_shared<const restore_text_t>(std::move(ipv6Text));
     restore_run_t ipv4(run_, {paths_.iptablesRestore}, *ipv4Set, Input::kWhole);
     restore_run_t ipv6(run_, {paths_.ip6tablesRestore}, *ipv6Set, Input::kWhole);
+    ipv4.Commit();
+    ipv6.Commit();
     const bool ipv4Loaded = ipv4.Finish(true);
     const bool ipv6Loaded = ipv6.Finish(true);
     if (!ipv4Loaded || !ipv6Loaded) {

@@ -11,16 +11,20 @@
 // Puts compiled rule sets into the kernel's IPv4 and IPv6 filter tables, both or neither. The
 // tools read the texts while they are made, and each holds its load before its "COMMIT" until both
 // texts are known to be good, so a rejected text reaches no table; each tool replaces its table in
-// one step. A load that fails even so after it was handed its "COMMIT" may have reached its table (a
-// tool can load and still end in failure, or the kernel can refuse the commit), so every table that
-// may have changed is put back as it was before. The sets to put back are the ones this engine
-// loaded last (LoadedRuleSet); the kernel's own are read back only when none of ours is known to be
-// loaded.
+// one step. Both are then handed their "COMMIT" together, and only then waited for: an engine killed
+// in between leaves the tables on different sets only if it dies between two writes. A load that
+// fails even so after it was handed its "COMMIT" may have reached its table (a tool can load and
+// still end in failure, the kernel can refuse the commit, or a tool that hangs is ended past its
+// limit, see restore_run_t), so every table that may have changed is put back as it was before. The
+// sets to put back are the ones this engine loaded last (LoadedRuleSet); the kernel's own are read
+// back only when none of ours is known to be loaded.
 class RuleSetLoader {
   public:
     struct Paths {
-        std::string ipv4RestoreFile = "/tmp/fw_iptables.pck";
-        std::string ipv6RestoreFile = "/tmp/fw_ip6tables.pck";
+        // The copies of the last restore texts, in a folder that only root may write to (made when missing),
+        // so that nothing another user plants can stand in their way.
+        std::string ipv4RestoreFile = "/run/ve_zorid/fw_iptables.pck";
+        std::string ipv6RestoreFile = "/run/ve_zorid/fw_ip6tables.pck";
         std::string loadedRuleSetsFile = "/opt/ve_zorid/db/loaded_rules";
         std::string iptablesRestore = "/sbin/iptables-restore";
         std::string ip6tablesRestore = "/sbin/ip6tables-restore";
@@ -40,9 +44,9 @@ class RuleSetLoader {
         : paths_(std::move(paths)), run_(std::move(run)), loaded_(paths_.loadedRuleSetsFile) {}
 
     // Loads the texts that `write` makes, and writes them into the restore files (fresh, mode 0600)
-    // meanwhile. False with *failure saying why when either could not be loaded; the kernel then
-    // holds the rule sets it held before. An exception from `write` is passed on, and nothing is
-    // loaded.
+    // meanwhile; a copy that cannot be written is logged and loads nothing less. False with *failure
+    // saying why when either could not be loaded; the kernel then holds the rule sets it held before. An
+    // exception from `write` is passed on, and nothing is loaded.
     bool Load(const TextWriter& write, std::string* failure);
     // Loads each text into its table on its own, without holding either back and without putting
     // anything back, and leaves the restore files as they are: for the blocking set, which must reach

@@ -1,7 +1,6 @@
 #include "address_value.h"
 
-#include <arpa/inet.h>
-
+#include "host_name.h"
 #include "text_tools.h"
 
 namespace rule_tools {
@@ -35,17 +34,6 @@ address_value_t Address(address_match_t::Kind kind, IpFamily family, uint128_t f
     return Match({kind, family, first, last, prefix});
 }
 
-// The C library's own reader of IPv4 numbers, which the system resolver tries before any name
-// service: it takes short, octal and hexadecimal forms ("0xa000001" is 10.0.0.1).
-bool ResolverReadsAsNumber(const std::string& text) {
-    in_addr address{};
-    return inet_aton(text.c_str(), &address) != 0;
-}
-
-bool IsLabelCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
-
 std::optional<address_value_t> ParseRange(const std::string& text) {
     const std::vector<std::string> ends = Split(text, "-");
     if (ends.size() != 2) return std::nullopt;
@@ -75,28 +63,6 @@ std::optional<address_value_t> ParsePrefix(const std::string& text) {
 
 }  // namespace
 
-bool IsDnsName(const std::string& text) {
-    std::string name = text;
-    if (!name.empty() && name.back() == '.') name.pop_back();
-    if (name.empty() || name.size() > 253) return false;
-    bool lastLabelHasLetter = false;
-    size_t labelStart = 0;
-    for (size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && name[i] != '.') {
-            if (!IsLabelCharacter(name[i])) return false;
-            continue;
-        }
-        const size_t length = i - labelStart;
-        if (length == 0 || length > 63 || name[labelStart] == '-' || name[i - 1] == '-') return false;
-        lastLabelHasLetter = false;
-        for (size_t j = labelStart; j < i; ++j) {
-            if (!(name[j] >= '0' && name[j] <= '9')) lastLabelHasLetter = true;
-        }
-        labelStart = i + 1;
-    }
-    return lastLabelHasLetter && !ResolverReadsAsNumber(text);
-}
-
 address_value_t ParseAddressValue(const std::string& text) {
     if (text == "any") return Fixed(address_match_t::Kind::kAny);
     if (text == kThisComputer) return Fixed(address_match_t::Kind::kThisComputer);
@@ -114,7 +80,7 @@ address_value_t ParseAddressValue(const std::string& text) {
     if (const std::optional<uint128_t> v6 = ParseIpv6(text)) {
         return Address(address_match_t::Kind::kHost, IpFamily::kIpv6, *v6, *v6);
     }
-    if (IsDnsName(text)) {
+    if (host_name::IsHostName(text)) {
         address_value_t value;
         value.kind = address_value_t::Kind::kDnsName;
         return value;

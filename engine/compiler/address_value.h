@@ -40,14 +40,8 @@ struct address_value_t {
 
 // Classifies an address value: "any"; the two reserved names; a range "A-B" (A <= B); an IPv4
 // address with a prefix length "A/N" (N 0-32); one IPv4 address; an IPv6 address, optionally with
-// "/N" (N 0-128); a DNS host name; anything else is invalid. The texts of a match are always
-// printed again from its numbers, never copied from the value.
+// "/N" (N 0-128); a DNS host name (host_name::IsHostName); anything else is invalid. The texts of a match are
+// always printed again from its numbers, never copied from the value.
 address_value_t ParseAddressValue(const std::string& text);
-
-// Letters, digits and hyphens in dot-separated labels of 1-63 characters (no hyphen at either end),
-// at most 253 characters, an optional final dot, and a last label that is not all digits (so that
-// a short numeric form such as "10.1" is no name); never a text that the system resolver would read
-// as an IPv4 number ("0xa000001", "017.0.0.0x1") instead of looking it up.
-bool IsDnsName(const std::string& text);
 
 }  // namespace rule_tools

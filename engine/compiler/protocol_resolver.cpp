@@ -1,12 +1,20 @@
 #include "protocol_resolver.h"
 
-#include <iostream>
+#include <sstream>
 
 #include "engine_log.h"
 #include "text_tools.h"
+#include "trace_switch.h"
 
 namespace rule_tools {
 namespace {
+
+void TraceSummaries(const std::vector<Parsed_Protocol>& summaries) {
+    if (!TraceSwitch::Enabled()) return;
+    std::ostringstream dump;
+    for (const Parsed_Protocol& summary : summaries) dump << summary << "\n";
+    EngineLog::Trace("RAW protocols: \n%s", dump.str().c_str());
+}
 
 // A value with several filter bits becomes one entry per bit, in the fixed order of the bits.
 std::vector<Parsed_Protocol> SplitFilters(const Parsed_Protocol& protocol) {
@@ -57,8 +65,7 @@ std::optional<std::vector<Parsed_Protocol>> ProtocolResolver::Resolve(
         if (!entries) return std::nullopt;
         summaries.insert(summaries.end(), entries->begin(), entries->end());
     }
-    std::cerr << "RAW protocols: \n";
-    for (const Parsed_Protocol& summary : summaries) std::cerr << summary << "\n";
+    TraceSummaries(summaries);
     if (summaries.empty()) {
         if (invalid > 0) {
             EngineLog::Error("Rule %d: no protocol item is valid, the rule is not compiled\n", ruleId);

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "address_resolver.h"
 #include "engine_log.h"
@@ -16,6 +16,7 @@
 #include "system_network_lookup.h"
 #include "text_tools.h"
 #include "timetable_resolver.h"
+#include "trace_switch.h"
 
 namespace rule_tools {
 namespace {
@@ -60,6 +61,14 @@ void WriteSensorHandOver(std::string& ipv4, std::string& ipv6) {
 }
 
 const char* const kFullBlocking = "-A INPUT -j DROP\n-A OUTPUT -j DROP\n-A FORWARD -j DROP\n";
+
+// Every rule's tree, as it was read, for a look at what a compilation was given: a dozen lines per rule.
+void TraceTree(const RulesTree& tree) {
+    if (!TraceSwitch::Enabled()) return;
+    std::ostringstream dump;
+    dump << tree;
+    EngineLog::Trace("RULE: %s\n\n", dump.str().c_str());
+}
 
 // The texts made by one compilation, whole.
 CompiledRuleSet Whole(restore_text_t& ipv4, restore_text_t& ipv6, std::string sensorRules) {
@@ -128,7 +137,7 @@ std::string RuleSetCompiler::Write(const RuleSetInput& input, int netMode, bool 
     bool defaultBlocks = false;
     for (const RulesTree& tree : input.trees) {
         if (tree.fwtype == 4 && tree.action == rule_action::kDrop) defaultBlocks = true;
-        std::cerr << "RULE: " << tree << "\n\n";
+        TraceTree(tree);
         fill_generator(generator, tree, addresses, protocols, times);
         // The ordinary rules come first in any case: each goes out as soon as it is made, and the
         // restore tools parse it while the next ones are made.

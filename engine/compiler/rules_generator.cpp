@@ -11,7 +11,7 @@ void RulesGenerator::addRule(int id, TypeAction action, std::shared_ptr<const ru
     std::vector<rule>& list = isDefault ? defaultRules_ : rules_;
     for (const Parsed_Protocol& summary : summaries) {
         rule compiled{id, action, summary, scope};
-        EngineLog::Info(
+        EngineLog::Trace(
             "RulesGenerator::addRule. RULE {id %d, action %s, protocol{src %s, dst %s, snort_filter %d}, "
             "ips4{%d}, ipd4{%d}, ips6{%d}, ipd6{%d}}\n",
             id, TypeActionToIptablesString(compiled.action), PortsText(summary.src).c_str(),
@@ -20,8 +20,8 @@ void RulesGenerator::addRule(int id, TypeAction action, std::shared_ptr<const ru
             static_cast<int>(scope->src.ipv6.size()), static_cast<int>(scope->dst.ipv6.size()));
         list.push_back(std::move(compiled));
     }
-    EngineLog::Info(isDefault ? "SUCCESS! Count def rules: %d\n" : "SUCCESS! Count rules: %d\n",
-                    static_cast<int>(list.size()));
+    EngineLog::Trace(isDefault ? "SUCCESS! Count def rules: %d\n" : "SUCCESS! Count rules: %d\n",
+                     static_cast<int>(list.size()));
 }
 
 void RulesGenerator::toIptables(std::string& ipv4, std::string& ipv6, bool defaults) {

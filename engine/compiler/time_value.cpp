@@ -50,9 +50,9 @@ std::optional<std::string> FindWindow(const std::string& text) {
         return std::nullopt;
     }
     const std::string window = text.substr(match.rm_so, match.rm_eo - match.rm_so);
-    EngineLog::Info("regex /%s/ matched string '%s' at bytes %d-%d: %s\n", kWindowExpression,
-                    Printable(text).c_str(), static_cast<int>(match.rm_so), static_cast<int>(match.rm_eo),
-                    window.c_str());
+    EngineLog::Trace("regex /%s/ matched string '%s' at bytes %d-%d: %s\n", kWindowExpression,
+                     Printable(text).c_str(), static_cast<int>(match.rm_so), static_cast<int>(match.rm_eo),
+                     window.c_str());
     // "123:00-17:00" holds a match, but not the window its writer meant.
     if ((match.rm_so > 0 && IsWindowCharacter(text[match.rm_so - 1])) ||
         (static_cast<size_t>(match.rm_eo) < text.size() && IsWindowCharacter(text[match.rm_eo]))) {

@@ -7,6 +7,6 @@ const std::string GlobalSettings::updFile_ = "/opt/ve_zorid/db/upd_iptables.lock
 const std::string GlobalSettings::snortRulesDirectory_ = "/var/ravlo/etc/net/rules/";
 const std::string GlobalSettings::snortConfigFile_ = "/var/ravlo/etc/net/net.conf";
 const std::string GlobalSettings::slfTestFile_ = "/opt/ve_zorid/db/start_selftest.lock";
-const std::string GlobalSettings::lockFile_ = "/tmp/fw_core.lock";
+const std::string GlobalSettings::lockFile_ = "/run/ve_zorid/fw_core.lock";
 
 }  // namespace st

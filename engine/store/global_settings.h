@@ -11,6 +11,7 @@ struct GlobalSettings {
     static const std::string snortRulesDirectory_;
     static const std::string snortConfigFile_;
     static const std::string slfTestFile_;
+    // In the daemons' own folder, where no other user can put anything.
     static const std::string lockFile_;
 };
 

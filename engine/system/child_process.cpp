@@ -33,6 +33,7 @@ bool child_process_t::Start(const std::vector<std::string>& argv, const Options&
     if (argv.empty()) return false;
     program_ = argv.front();
     reportsOutcome_ = options.stderrFd < 0;
+    deadline_ = options.deadline;
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -125,12 +126,16 @@ bool child_process_t::IsRunning() {
 }
 
 int child_process_t::Wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto end = std::chrono::steady_clock::now() + timeout;
     while (!Reap()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            if (reportsOutcome_) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool timedOut = now >= end;
+        if (timedOut || (deadline_ && deadline_->Passed(now))) {
+            if (reportsOutcome_ && timedOut) {
                 EngineLog::Error("Error: %s did not end within %lld ms, killing it\n", program_.c_str(),
                                  static_cast<long long>(timeout.count()));
+            } else if (reportsOutcome_) {
+                EngineLog::Error("Error: %s did not end by its deadline, killing it\n", program_.c_str());
             }
             Stop(std::chrono::milliseconds(0));
             return kFailed;

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "child_deadline.h"
+
 // A child program started from an argument vector (never through a shell), with default signal
 // handling and an empty signal mask, in a process group of its own, standard input from a given
 // descriptor or /dev/null, standard output and standard error to given descriptors or the
 // engine's own.
 class child_process_t {
-public:
+  public:
     static constexpr int kFailed = -1;
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
@@ -25,6 +27,9 @@ public:
         // -1: the engine's own standard error. Otherwise the child's complaints go there and the
         // caller, who reads them, reports the outcome: Run and Wait then log nothing themselves.
         int stderrFd = -1;
+        // When set, Wait also ends the child once this deadline passed, before its own time-out. It
+        // must outlive the child.
+        const child_deadline_t* deadline = nullptr;
     };
 
     child_process_t() = default;
@@ -40,7 +45,8 @@ public:
     bool IsRunning();
     pid_t Pid() const { return pid_; }
 
-    // Waits at most `timeout` for the exit; a child still running then is killed.
+    // Waits at most `timeout` for the exit (and no longer than the options' deadline); a child still
+    // running then is killed.
     // Returns the exit status, 128 + signal number when a signal ended it, or kFailed.
     int Wait(std::chrono::milliseconds timeout = kDefaultTimeout);
     // SIGTERM to the child and its group, up to `grace` for the exit, then SIGKILL to what is left;
@@ -57,7 +63,7 @@ public:
         return Run(argv, Options{stdinFd, -1, false}, timeout);
     }
 
-private:
+  private:
     bool Spawn(std::vector<char*>& args, const Options& options);
     bool ForkTied(std::vector<char*>& args, const Options& options);
     // Non-blocking reap; true when the child has ended (status stored).
@@ -65,6 +71,7 @@ private:
 
     pid_t pid_ = -1;
     int status_ = kFailed;
+    const child_deadline_t* deadline_ = nullptr;
     std::string program_;
     bool reportsOutcome_ = true;
 };

@@ -68,7 +68,9 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
 }
 
 void SettingsUpdater::RaiseConsoleMarker() {
-    // Only a console that is there has made the folder; it is never made here.
+    // Only a console that is there has made the folder; it is never made here. A marker that is still there
+    // is one that the console may not remove from the sticky folder (the console of a user other than the
+    // folder's owner): a new one tells it of this change.
     if (!fs_->is_exists(QFileInfo(consoleMarker).path())) return;
-    fs_->create_marker(consoleMarker, 0777, fs_wrapper_t::MissingDirectory::kFail);
+    fs_->replace_marker(consoleMarker, 0777);
 }

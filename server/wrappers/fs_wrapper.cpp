@@ -90,15 +90,16 @@ bool ReplaceRegularFile(int fd, const QString& path, const QByteArray& content, 
     return true;
 }
 
-}  // namespace
-
-bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory) {
+// The marker `path`, made as create_marker says; a marker already there is kept, or with `replaceMarker`
+// replaced by a new file.
+bool MakeMarker(const QString& path, mode_t mode, fs_wrapper_t::MissingDirectory missingDirectory,
+                bool replaceMarker) {
     const QFileInfo info(path);
     const std::string directory = QFile::encodeName(info.path()).toStdString();
     const std::string name = QFile::encodeName(info.fileName()).toStdString();
     const int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int dirFd = open(directory.c_str(), openFlags);
-    if (dirFd < 0 && errno == ENOENT && missingDirectory == MissingDirectory::kCreate) {
+    if (dirFd < 0 && errno == ENOENT && missingDirectory == fs_wrapper_t::MissingDirectory::kCreate) {
         if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
             qCWarning(lcServerWrappers).noquote()
                 << "Directory not created: " + info.path() + ": " + Reason();
@@ -127,9 +128,11 @@ bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirect
             return false;
         }
         struct stat st {};
-        if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            return true;
-        qCWarning(lcServerWrappers).noquote() << "Replacing what stands in place of the marker " + path;
+        const bool marker =
+            fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        if (marker && !replaceMarker) return true;
+        if (!marker)
+            qCWarning(lcServerWrappers).noquote() << "Replacing what stands in place of the marker " + path;
         if (unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
             qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
             return false;
@@ -137,6 +140,16 @@ bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirect
     }
     qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": it keeps being replaced";
     return false;
+}
+
+}  // namespace
+
+bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory) {
+    return MakeMarker(path, mode, missingDirectory, false);
+}
+
+bool fs_wrapper_t::replace_marker(const QString& path, mode_t mode) {
+    return MakeMarker(path, mode, MissingDirectory::kFail, true);
 }
 
 bool fs_wrapper_t::is_exists(const QString& path) {

@@ -22,6 +22,10 @@ class fs_wrapper_t {
     // asked to. A regular file already there is the marker: true, untouched. A link or anything else
     // in its place is removed and replaced by a file of our own.
     virtual bool create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory);
+    // The same in a directory that must exist, but a marker already there is replaced too, by a new file:
+    // a reader that may not remove the old one (another user's console, in a sticky folder) tells the new
+    // one from it.
+    virtual bool replace_marker(const QString& path, mode_t mode);
 
     virtual bool is_exists(const QString& path);
 

@@ -78,4 +78,26 @@ TEST(WindowPlacementTest, MaximiseFillsTheAvailableAreaAndRestoreGoesBackToTheLe
     EXPECT_EQ(window.size(), QSize(600, 600).boundedTo(available.size()));
 }
 
+// The login screen after a restored expert console: out of the maximised state, at its own size in the
+// middle, and a window manager may shrink the expert console no further than its pages need, or the screen.
+TEST(WindowPlacementTest, PlaceStandsCentredAtTheSizeAndTheLeastSizeIsBoundToTheScreen) {
+    QWindow window;
+    window.setFlags(Qt::Window | Qt::FramelessWindowHint);
+    window.resize(600, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+
+    WindowPlacement placement;
+    placement.maximise(&window);
+    placement.place(&window, 500, 400);
+    EXPECT_FALSE(window.windowStates() & Qt::WindowMaximized);
+    EXPECT_EQ(window.geometry(), WindowPlacement::Centred(available, {500, 400}));
+
+    placement.holdAtLeast(&window, 100000, 300);
+    EXPECT_EQ(window.minimumSize(), QSize(available.width(), 300));
+    EXPECT_EQ(WindowPlacement::Least({0, 0, 1280, 800}, {1024, 700}), QSize(1024, 700));
+    EXPECT_EQ(WindowPlacement::Least({0, 0, 800, 600}, {1024, 700}), QSize(800, 600));
+}
+
 }  // namespace

@@ -226,6 +226,15 @@ class BrokerWorkers(unittest.TestCase):
         wait_for(lambda: len(events_after(0, (CONFIG_IMPORTED,))) == 2, 30, what="the changed file imported")
         wait_for(lambda: os.path.exists(CONSOLE_MARKER), 10, what="the console marker again")
         self.assertEqual(query("SELECT name FROM rules WHERE fwtype = 2"), [("Новое центральное",)])
+
+        # A marker that the console could not remove (a desktop user's console, in root's sticky folder) is
+        # replaced by a new file at the next import, which that console tells from the old one.
+        with open(CONSOLE_MARKER, "rb") as untaken:
+            self.write_central_file("Третье центральное", 1)
+            wait_for(lambda: len(events_after(0, (CONFIG_IMPORTED,))) == 3, 30, what="the third file imported")
+            wait_for(lambda: os.fstat(untaken.fileno()).st_nlink == 0, 10, what="the old marker replaced")
+        wait_for(lambda: os.path.exists(CONSOLE_MARKER), 10, what="the console marker a third time")
+        self.assertEqual(stat.S_IMODE(os.lstat(CONSOLE_MARKER).st_mode), 0o777)
         self.assertEqual(broken_audit_hashes(), [])
 
 

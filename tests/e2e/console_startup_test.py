@@ -6,9 +6,12 @@ import os
 import stat
 import subprocess
 
-from sandbox_lib import Daemon, DaemonTestCase, wait_for
+from sandbox_lib import NOBODY, PLANTS, Daemon, DaemonTestCase, owner_and_mode, plant_as, start_server, wait_for
 
 LOCK_FILE = "/tmp/deskpanel.lock"
+KEPT_LOCK_FILE = "/run/deskpanel.lock"
+# Desktop users that have no account of the product's.
+DESKTOP_USERS = (1000, 1001, 1002)
 WATCHED_FOLDER = "/tmp/wdl"
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The leak checker must see each leaked block's whole stack to find the offscreen plug-in in it: Qt's
@@ -21,8 +24,8 @@ SOFTWARE_RENDERER = "No OpenGL context can be made: the screens are drawn by Qt 
 
 
 class ConsoleStartup(DaemonTestCase):
-    def start_console(self, env=OFFSCREEN):
-        console = Daemon("deskpanel", env=env)
+    def start_console(self, env=OFFSCREEN, uid=None):
+        console = Daemon("deskpanel", env=env, uid=uid)
         self.daemons.append(console)
         return console
 
@@ -35,7 +38,9 @@ class ConsoleStartup(DaemonTestCase):
         console = self.start_first_screen()
         # The watcher has run once: it made the folder in which the server may raise its marker.
         wait_for(lambda: os.path.isdir(WATCHED_FOLDER), 30, what="the watched folder")
-        self.assertEqual(stat.S_IMODE(os.stat(WATCHED_FOLDER).st_mode), 0o777)
+        # Sticky, as /tmp is: the consoles of every user may take the server's marker there, and nobody may
+        # remove what another put there.
+        self.assertEqual(stat.S_IMODE(os.stat(WATCHED_FOLDER).st_mode), 0o1777)
         # As the desktop session ends it.
         console.terminate()
         self.assertEqual(console.wait_exit(30), 0, console.log())
@@ -49,33 +54,70 @@ class ConsoleStartup(DaemonTestCase):
     def test_a_second_console_is_refused_until_the_first_has_ended(self):
         first = self.start_first_screen()
         second = self.start_console()
-        second.wait_for_log("Another process exist", 60)
-        # Its message box waits for the user; the session's end closes it as well.
-        second.terminate()
-        second.wait_exit(30)
-        self.assertNotIn("Screens loaded", second.log())
+        self.assert_refused(second)
         self.assertIsNone(first.process.poll(), "the first console runs on")
 
         first.terminate()
         self.assertEqual(first.wait_exit(30), 0)
         self.start_first_screen()
 
-    def test_a_directory_planted_at_the_lock_file_ends_the_start_with_the_reason(self):
-        os.mkdir(LOCK_FILE)
-        console = self.start_console()
-        console.wait_for_log("Error open file: /tmp/deskpanel.lock: Is a directory; not running without the "
-                             "single-instance lock", 60)
+    def assert_refused(self, console):
+        console.wait_for_log("Another process exist", 60)
         # Its message box waits for the user; the session's end closes it as well.
         console.terminate()
         console.wait_exit(30)
         self.assertNotIn("Screens loaded", console.log())
+
+    def start_server(self):
+        self.daemons.append(start_server())
+
+    def stop_consoles(self):
+        for console in [daemon for daemon in self.daemons if daemon.name == "deskpanel"]:
+            console.stop()
+            self.daemons.remove(console)
+
+    def test_nothing_another_user_plants_stops_a_console(self):
+        # Before any server ran (no lock file kept ready in /run) and after; the console of root and of a
+        # desktop user, who may not remove what another user put in /tmp.
+        for kept in (False, True):
+            if kept:
+                self.start_server()
+            for what in PLANTS:
+                for uid in (None, DESKTOP_USERS[0]):
+                    with self.subTest(what=what, kept=kept, uid=uid):
+                        self.stop_consoles()
+                        subprocess.run(["rm", "-rf", LOCK_FILE], check=True)
+                        self.assertIsNone(plant_as(NOBODY, what, LOCK_FILE))
+                        console = self.start_console(uid=uid)
+                        wait_for(lambda: "Screens loaded" in console.log() or console.process.poll() is not None,
+                                 60, what="the first screen or the console's end")
+                        self.assertNotIn("Another process exist", console.log())
+                        console.terminate()
+                        self.assertEqual(console.wait_exit(30), 0, console.log())
+
+    def test_one_console_runs_per_computer_whoever_runs_it(self):
+        first = self.start_console(uid=DESKTOP_USERS[0])
+        first.wait_for_log("Screens loaded", 60)
+        # Another user's console is refused by the lock file in /tmp that the first one made for all to read.
+        self.assert_refused(self.start_console(uid=DESKTOP_USERS[1]))
+        # A server starts and keeps the consoles' lock file ready in /run: a third user's console takes it,
+        # and is refused all the same by the lock of the console that started before the server.
+        self.start_server()
+        self.assertEqual(owner_and_mode(KEPT_LOCK_FILE), (0, stat.S_IFREG | 0o644))
+        self.assert_refused(self.start_console(uid=DESKTOP_USERS[2]))
+        first.terminate()
+        self.assertEqual(first.wait_exit(30), 0)
+        second = self.start_console(uid=DESKTOP_USERS[1])
+        second.wait_for_log("Screens loaded", 60)
+        for uid in (DESKTOP_USERS[2], None):
+            self.assert_refused(self.start_console(uid=uid))
 
     def test_a_link_planted_at_the_lock_file_is_not_followed(self):
         os.symlink("/run/sandbox/victim", LOCK_FILE)
         self.start_first_screen()
         self.assertFalse(os.path.exists("/run/sandbox/victim"))
         self.assertFalse(os.path.islink(LOCK_FILE))
-        self.assertEqual(stat.S_IMODE(os.lstat(LOCK_FILE).st_mode), 0o600)
+        self.assertEqual(stat.S_IMODE(os.lstat(LOCK_FILE).st_mode), 0o644)
 
     def test_without_opengl_the_screens_are_drawn_by_the_software_renderer(self):
         """Where the platform offers OpenGL but no context can be made, Qt Quick's default renderer would abort

@@ -12,3 +12,7 @@ class ConsoleWindowAt1024(walks.ConsoleWindow):
 
 class JournalsWalkAt1024(walks.JournalsWalk):
     screen_width, screen_height = 1024, 768
+
+
+class WindowSizesAt1024(walks.WindowSizes):
+    screen_width, screen_height = 1024, 768

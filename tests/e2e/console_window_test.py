@@ -40,8 +40,11 @@ BLOCK_RED = "ef2925"  # the alert image of the login screen's status line
 TOP_BAR_HEIGHT = 40
 NAVIGATION_WIDTH = 240
 NAVIGATION_ENTRY_HEIGHT = 40
+NAVIGATION_LIT = "56627a"  # the navigation entry of the page shown
 FOOTER_HEIGHT = 32
 SPACING = 8
+# The window buttons at the top right of every screen, from the window's top right corner.
+MAXIMISE_BUTTON = (48, 20)
 # Where the administrator's security-modes and settings pages hold what the walk clicks, in the maximised
 # window (the pages lay them out from the top left).
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
@@ -50,12 +53,17 @@ ACCOUNT_ROW_1, ACCOUNT_ROW_4 = (400, 194), (400, 314)
 ACCOUNT_DELETE_FROM_RIGHT = 513
 # The name input of the account edit panel at the window's right edge, from its top right corner.
 EDIT_PANEL_NAME = (240, 222)
-# The account creation window's "Отмена", from its bottom right corner.
+# The account creation window's "Отмена" and "Сохранить", from its bottom right corner.
 ACCOUNT_CANCEL = (68, 32)
+ACCOUNT_SAVE = (176, 32)
 MODE_TILE_BLOCKING, MODE_TILE_PUBLIC = (500, 130), (500, 220)
 # The simple console's tile "Частная сеть", from its window's top left corner.
 SIMPLE_TILE_PRIVATE = (300, 300)
-TASK_HIDE_PORTS, TASK_IMPORT, TASK_EXPORT = (900, 120), (900, 182), (900, 244)
+TASK_HIDE_PORTS, TASK_IMPORT, TASK_EXPORT, TASK_CONNECTIONS = (900, 120), (900, 182), (900, 244), (900, 306)
+# The login screen's and the simple console's window, and the expert console's least one.
+CONSOLE_SIZE = (600, 600)
+EXPERT_LEAST_SIZE = (1024, 700)
+PAGE_WHITE = "ffffff"
 # The middle of the first user filter's row on a filters page without policy filters, and its check box;
 # "Удалить" above the list once a box is checked.
 FIRST_USER_FILTER_Y = 302
@@ -153,6 +161,18 @@ class ConsoleWindow(DaemonTestCase):
         self.daemons.append(start_server())
         self.helpers = []
         self.shots = []
+        self.console = None
+        self.start_display()
+
+    def tearDown(self):
+        super().tearDown()
+        self.stop_helpers()
+
+    def start_display(self):
+        """The virtual display and the walk's window manager on it."""
+        # A killed X server leaves its socket behind: the next one is there once it has made its own.
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(X_SOCKET)
         # -noreset: an X server resets when its last client leaves and refuses connections meanwhile, as when a
         # walk ends one window manager before it starts the next.
         self.start_helper(["Xvfb", DISPLAY, "-screen", "0", f"{self.screen_width}x{self.screen_height}x24",
@@ -160,18 +180,20 @@ class ConsoleWindow(DaemonTestCase):
         wait_for(lambda: os.path.exists(X_SOCKET), 30, what="the X server")
         self.start_window_manager(self.window_manager)
 
-    def tearDown(self):
-        super().tearDown()
+    def stop_helpers(self):
         for helper in reversed(self.helpers):
             helper.kill()
             helper.wait()
+        self.helpers = []
 
     def start_window_manager(self, name):
         if name is None:
             return
-        # What an earlier window manager left on the root window says nothing of this one.
-        subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=x_env(), check=True,
-                       timeout=30)
+        # What an earlier window manager left on the root window says nothing of this one (removed only where
+        # it is: xprop complains of a property that is not there).
+        if window_manager_running():
+            subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], env=x_env(), check=True,
+                           timeout=30)
         self.start_helper(WINDOW_MANAGERS[name])
 
         def running():
@@ -190,6 +212,10 @@ class ConsoleWindow(DaemonTestCase):
     # The console and what it says
 
     def start_console(self, **env):
+        # One console runs on a computer: one that a failed step (a subtest's, say) left running ends first, or
+        # this one would end at once.
+        if self.console is not None:
+            self.console.stop()
         self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=LEAKS, **env))
         self.daemons.append(self.console)
         self.console.wait_for_log("Shown: login", 120)
@@ -219,9 +245,12 @@ class ConsoleWindow(DaemonTestCase):
     def window_shown(self, window):
         return window in xdotool_windows("search", "--onlyvisible", "--name", ".")
 
-    def close_by_request(self, window):
+    def request_close(self, window):
         """The window manager's close request, which the close box of a title bar sends (WM_DELETE_WINDOW)."""
         subprocess.run(["wmctrl", "-i", "-c", window], env=x_env(), check=True, timeout=30)
+
+    def close_by_request(self, window):
+        self.request_close(window)
         wait_for(lambda: not self.window_shown(window), 30, what="the window closed by the window manager")
 
     def close_by_escape(self, window):
@@ -296,12 +325,68 @@ class ConsoleWindow(DaemonTestCase):
         """Waits until the console fills the screen, as it does when it opens the expert console."""
         self.wait_for_size(self.screen_width, self.screen_height)
 
+    def click_maximise_button(self):
+        x, y, width, _ = self.window_geometry()
+        self.click_at(x + width - MAXIMISE_BUTTON[0], y + MAXIMISE_BUTTON[1])
+
+    def wait_for_geometry(self, *geometry):
+        wait_for(lambda: self.window_geometry() == geometry, 30, what=f"the console's window at {geometry}")
+
+    def centred(self, width, height):
+        """(x, y, width, height) of a window of that size in the middle of the screen."""
+        return (self.screen_width - width) // 2, (self.screen_height - height) // 2, width, height
+
+    def log_out(self):
+        """"Выход", at the foot of the navigation column; the login screen stands at its own size, in the
+        middle of the screen."""
+        x, y, _, height = self.window_geometry()
+        self.then_wait_for("Shown: login", lambda: self.click_at(
+            x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
+        self.wait_for_geometry(*self.centred(*CONSOLE_SIZE))
+
+    def colour_at(self, x, y, picture):
+        return screen_grab("--colour-at", str(x), str(y), picture).stdout.strip()
+
+    def assert_dimmed(self, window, picture, dimmed=True):
+        """Whether the margin of the window, white unless a message box dims it, is dimmed on the picture."""
+        left, top, _, height = self.geometry_of(window)
+        colour = self.colour_at(left + SPACING, top + height // 2, picture)
+        if dimmed:
+            self.assertNotEqual(colour, PAGE_WHITE, f"no message box dims {picture}")
+        else:
+            self.assertEqual(colour, PAGE_WHITE, f"a message box dims {picture}")
+
+    def quit_by_the_window_manager(self, close, answer):
+        """The window manager's close asks first, in the console's notice; `answer` quits by any of its
+        keys."""
+        self.then_wait_for("Shown: message box Norvel Wardline", close)
+        self.shot("close_notice", changed=True)
+        self.assertIsNone(self.console.process.poll(), "the console waits for the notice to be answered")
+        self.key(answer)
+        self.console.wait_exit(60)
+
     def click_navigation(self, row):
         """Clicks the row-th entry of the expert console's navigation, counting from the top (0 is "Панель
-        управления"; the entries of an open group count)."""
+        управления"; the entries of an open group count), and waits until the navigation shows what the click
+        did: the group opened or closed, the entry of the page shown lit. Rows move as a group opens: a busy
+        console that took two clicks at once would take the second one by the rows of before the first."""
+        before, lit = self.navigation_drawn()
         x, y, _, _ = self.window_geometry()
         self.click_at(x + NAVIGATION_WIDTH // 2,
                       y + TOP_BAR_HEIGHT + SPACING + row * NAVIGATION_ENTRY_HEIGHT + NAVIGATION_ENTRY_HEIGHT // 2)
+        # The entry of the page shown only has its page read its data again: the navigation stays as it is.
+        if lit != row:
+            wait_for(lambda: self.navigation_drawn()[0] != before, 30, what=f"the navigation after a click on row {row}")
+
+    def navigation_drawn(self):
+        """The expert console's navigation column as drawn now (a picture's bytes, the pointer resting), and the
+        row of its entry lit as the page shown, counted as click_navigation counts (None: none is)."""
+        path = os.path.join(HOME, "navigation.png")
+        self.move_pointer(*self.resting_pointer())
+        _, _, _, height = self.window_geometry()
+        screen_grab(path, self.window, "0", str(TOP_BAR_HEIGHT), str(NAVIGATION_WIDTH), str(height - TOP_BAR_HEIGHT))
+        lit = screen_grab("--locate", NAVIGATION_LIT, path, check=False).stdout.split()
+        return self.picture(path), (int(lit[1]) - SPACING) // NAVIGATION_ENTRY_HEIGHT if lit else None
 
     def window_geometry(self):
         """(x, y, width, height) of the console's window on the screen."""
@@ -309,10 +394,14 @@ class ConsoleWindow(DaemonTestCase):
 
     # Pictures
 
+    def resting_pointer(self):
+        """The pointer rests in a corner, where it lights up nothing."""
+        return 0, self.screen_height - 1
+
     def grab(self, path, pointer=None):
-        # The pointer rests in a corner, where it lights up nothing, unless a picture is of what it lights
-        # up (moved only when elsewhere: a move that is not needed keeps xdotool's --sync waiting).
-        self.move_pointer(*(pointer or (0, self.screen_height - 1)))
+        # The pointer rests unless a picture is of what it lights up (moved only when elsewhere: a move that is
+        # not needed keeps xdotool's --sync waiting).
+        self.move_pointer(*(pointer or self.resting_pointer()))
         screen_grab(path)
         with open(path, "rb") as picture:
             self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
@@ -446,11 +535,24 @@ class ConsoleWindow(DaemonTestCase):
 
     def walk_filter_wizard(self):
         """"Создать" opens the filter wizard, which takes the name typed. Its first step has no way back: the
-        window manager's close request and Escape close it there; its buttons go a step on and back."""
+        window manager's close request and Escape close it there; its buttons go a step on and back. A name
+        that the page holds already is refused in a message box, which the window manager's close takes
+        along with the wizard."""
+        wizard = self.open_wizard("Создание нового фильтра")
+        with self.russian_layout():
+            self.type_text("Веб с соседнего компьютера")
+            self.shot("filter_wizard_name_taken", changed=True)
+        # Off the input, whose blinking cursor would pass for a change of the screen.
+        self.key("Tab")
+        self.then_wait_for("Shown: message box Создание фильтра",
+                           lambda: self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True))
+        self.assert_dimmed(wizard, self.shot("filter_wizard_name_refused", changed=True))
+        self.close_by_request(wizard)
+        self.shot("filter_wizard_closed", changed=True)
         for close in (self.close_by_request, self.close_by_escape):
             wizard = self.open_wizard("Создание нового фильтра")
             self.type_text("Mail")
-            self.shot("filter_wizard_named", changed=True)
+            self.assert_dimmed(wizard, self.shot("filter_wizard_named", changed=True), dimmed=False)
             close(wizard)
             self.shot("filter_wizard_closed", changed=True)
         wizard = self.open_wizard("Создание нового фильтра")
@@ -466,6 +568,8 @@ class ConsoleWindow(DaemonTestCase):
     def test_a_person_walks_through_the_console(self):
         store_walk_books_and_filter()
         self.start_console()
+        # The login screen stands in the middle of the screen at its own size.
+        self.wait_for_geometry(*self.centred(*CONSOLE_SIZE))
         self.shot("login")
 
         # A refused login stays on the login screen, says why and marks the inputs.
@@ -498,14 +602,16 @@ class ConsoleWindow(DaemonTestCase):
 
         self.walk_filters_and_books()
 
-        # "Выход", at the foot of the navigation column; the login screen stands at its own size again.
-        x, y, _, height = self.window_geometry()
-        self.then_wait_for("Shown: login", lambda: self.click_at(
-            x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.wait_for_size(600, 600)
+        # The window's own button restores the expert console to its least size; "Выход" from there brings
+        # the login screen back at its own size, and the next user's simple console at the same.
+        self.click_maximise_button()
+        self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
+        self.shot("expert_console_restored", changed=True)
+        self.log_out()
 
         # An ordinary user may not open the expert console.
         self.log_in("petr", "pw-petr")
+        self.wait_for_geometry(*self.centred(*CONSOLE_SIZE))
         self.shot("simple_console_user")
         self.then_wait_for("Shown: message box Norvel Wardline", lambda: self.click_colour(LINK_BLUE))
         self.shot("rights_box_user", changed=True)
@@ -520,6 +626,8 @@ class ConsoleWindow(DaemonTestCase):
         self.click_navigation(2)
         self.shot("expert_console_auditor", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
+        # The window manager's close request (its close box) quits by the notice's OK.
+        self.quit_by_the_window_manager(lambda: self.request_close(self.window), "Return")
 
     # The accounts, the settings and the security modes, as an administrator keeps them
 
@@ -558,11 +666,23 @@ class ConsoleWindow(DaemonTestCase):
         # with the focus in the login; the password's mark is red until the password passes the rule.
         self.click_navigation(4)
         self.shot("accounts", changed=True)
-        # The window closes by the window manager's close request and by its "Отмена", leaving nothing made.
-        for close in (self.close_by_request, self.close_account_window):
+        # A password that passes no rule is refused in a message box; the window manager's close takes the
+        # box along with the window, which opens again without it.
+        account_window = self.open_window("Создание учетной записи", lambda: self.click_colour(LINK_BLUE))
+        self.type_text("temp")
+        self.key("Tab")
+        self.type_text("1")
+        self.then_wait_for("Shown: message box Создание учетной записи",
+                           lambda: self.click_in_window(account_window, *ACCOUNT_SAVE, from_bottom_right=True))
+        self.assert_dimmed(account_window, self.shot("account_creation_refused", changed=True))
+        self.close_by_request(account_window)
+        self.shot("accounts", changed=True)
+        # The window closes by the window manager's close request, by Escape and by its "Отмена", leaving
+        # nothing made.
+        for close in (self.close_by_request, self.close_by_escape, self.close_account_window):
             account_window = self.open_window("Создание учетной записи", lambda: self.click_colour(LINK_BLUE))
             self.type_text("temp")
-            self.shot("account_creation_started", changed=True)
+            self.assert_dimmed(account_window, self.shot("account_creation_started", changed=True), dimmed=False)
             close(account_window)
             self.shot("accounts", changed=True)
         self.assertEqual(query("SELECT COUNT(*) FROM users WHERE login = 'temp'"), [(0,)])
@@ -620,7 +740,16 @@ class ConsoleWindow(DaemonTestCase):
         self.shot("settings_stored", changed=True)
 
         # "Панель управления": the configuration goes to a file of the user's home through the save dialog
-        # and comes back through the open dialog, bringing back the mode that the footer shows.
+        # and comes back through the open dialog, bringing back the mode that the footer shows. Both open in
+        # the home folder, where the file's name alone names it.
+        self.click_navigation(0)
+        self.shot("security_modes", changed=True)
+        # "Активные соединения" opens its page, lit in the navigation under its group, which opens; the
+        # group closed over it stands lit for it.
+        self.click_at(*TASK_CONNECTIONS)
+        self.shot("active_connections_from_their_task", changed=True)
+        self.click_navigation(2)
+        self.shot("journals_group_closed_over_its_page", changed=True)
         self.click_navigation(0)
         self.shot("security_modes", changed=True)
         # "Скрыть порты" opens its window, which takes a name and a port; it closes by the window manager's
@@ -637,7 +766,7 @@ class ConsoleWindow(DaemonTestCase):
         exported = os.path.join(HOME, "wardline.json")
         self.click_at(*TASK_EXPORT)
         self.then_wait_for("Shown: message box Выгрузка настроек",
-                           lambda: self.choose_file("Save to file", exported, picture="export_file_dialog"))
+                           lambda: self.choose_file("Save to file", "wardline.json", picture="export_file_dialog"))
         self.shot("export_done", changed=True)
         self.key("Return")
         with open(exported, encoding="utf-8") as exported_file:
@@ -663,7 +792,7 @@ class ConsoleWindow(DaemonTestCase):
         self.assertNotEqual(configuration(), before)
         self.shot("public_mode_before_the_import", changed=True)
         self.click_at(*TASK_IMPORT)
-        self.then_wait_for("Shown: message box Загрузка настроек", lambda: self.choose_file("Open file", exported))
+        self.then_wait_for("Shown: message box Загрузка настроек", lambda: self.choose_file("Open file", "wardline.json"))
         self.shot("import_done", changed=True)
         self.key("Return")
         self.assertEqual(configuration(), before)
@@ -675,10 +804,7 @@ class ConsoleWindow(DaemonTestCase):
 
         # An auditor opens its own account: the name and the password are its to change, the login and the
         # role are not (Tab passes them by).
-        x, y, _, height = self.window_geometry()
-        self.then_wait_for("Shown: login", lambda: self.click_at(
-            x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.wait_for_size(600, 600)
+        self.log_out()
         self.log_in("olga", "pw-olga")
         self.shot("auditor_logged_in")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
@@ -701,20 +827,22 @@ class ConsoleWindow(DaemonTestCase):
         self.assertNotEqual(query("SELECT pwd FROM users WHERE login = 'olga'"), password_before)
         self.shot("own_account_auditor_saved", changed=True)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
+        # Alt+F4, the window manager's key that closes a window, quits by the notice's Escape.
+        self.quit_by_the_window_manager(lambda: self.key("alt+F4"), "Escape")
 
     def close_account_window(self, window):
         """The account creation window's "Отмена", at its foot."""
         self.click_in_window(window, *ACCOUNT_CANCEL, from_bottom_right=True)
         wait_for(lambda: not self.window_shown(window), 30, what="the window closed by its button")
 
-    def choose_file(self, title, path, picture=None):
+    def choose_file(self, title, name, picture=None):
         """Names the file in the file dialog titled `title` (its file name input has the focus) and accepts;
         with `picture`, the dialog is pictured under that name first."""
         dialog = self.wait_for_window(title)
         xdotool("windowfocus", "--sync", dialog)
         if picture:
             self.shot(picture, changed=True)
-        self.type_text(path)
+        self.type_text(name)
         self.key("Return")
 
 
@@ -787,20 +915,15 @@ class ModalWindows(ConsoleWindow):
                     self.console.stop()
 
 
-# The window buttons at the top right of every screen, from the window's top right corner.
-MAXIMISE_BUTTON = (48, 20)
-
 
 class WindowSizes(ConsoleWindow):
-    """The console maximises and restores its window itself, with a window manager and without one."""
+    """The console maximises and restores its window itself, with a window manager and without one; each
+    screen comes at its own size however the window was sized before, and a window manager keeps the expert
+    console at its least size."""
 
     walk = "console_sizes"
     test_a_person_walks_through_the_console = None
     test_an_administrator_keeps_accounts_settings_and_security_modes = None
-
-    def click_maximise_button(self):
-        x, y, width, _ = self.window_geometry()
-        self.click_at(x + width - MAXIMISE_BUTTON[0], y + MAXIMISE_BUTTON[1])
 
     def test_the_expert_console_fills_the_screen_and_is_restored_at_1024_by_700(self):
         for manager in ("openbox", None):
@@ -813,25 +936,51 @@ class WindowSizes(ConsoleWindow):
                 self.shots = []
                 self.start_console()
                 try:
-                    self.walk_maximise_and_restore()
+                    self.walk_maximise_and_restore(manager)
                 finally:
                     self.console.stop()
 
-    def walk_maximise_and_restore(self):
+    def walk_maximise_and_restore(self, manager):
+        self.wait_for_geometry(*self.centred(*CONSOLE_SIZE))
+        self.shot("login")
         self.log_in("admin", "pw-admin")
-        self.shot("simple_console")
-        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
-        self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+        self.wait_for_geometry(*self.centred(*CONSOLE_SIZE))
+        self.shot("simple_console", changed=True)
+        self.open_expert_console()
         self.shot("expert_console_maximised", changed=True)
         self.click_maximise_button()
-        self.wait_for_geometry((self.screen_width - 1024) // 2, (self.screen_height - 700) // 2, 1024, 700)
+        self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
         self.shot("expert_console_restored", changed=True)
+        if manager is not None:
+            self.shrink_by_the_window_manager()
         self.click_maximise_button()
         self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
         self.shot("expert_console_maximised_again", changed=True)
+        # "Выход" from the console maximised again, and from one restored: the login screen and the next
+        # simple console stand at their own size each time.
+        for restored in (False, True):
+            self.log_out()
+            self.shot("login_again", changed=True)
+            self.log_in("admin", "pw-admin")
+            self.wait_for_geometry(*self.centred(*CONSOLE_SIZE))
+            self.shot("simple_console_again", changed=True)
+            if not restored:
+                self.open_expert_console()
+                self.click_maximise_button()
+                self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
 
-    def wait_for_geometry(self, *geometry):
-        wait_for(lambda: self.window_geometry() == geometry, 30, what=f"the console's window at {geometry}")
+    def open_expert_console(self):
+        self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+        self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+
+    def shrink_by_the_window_manager(self):
+        """Asked for a window narrower than the expert console's least width and taller than its least
+        height, as the user drags a corner, the window manager grows it to the height and keeps the width."""
+        height = EXPERT_LEAST_SIZE[1] + (self.screen_height - EXPERT_LEAST_SIZE[1]) // 2
+        xdotool("windowsize", self.window, "600", str(height))
+        wait_for(lambda: self.window_geometry()[3] == height, 30, what=f"the console's window {height} high")
+        self.assertEqual(self.window_geometry()[2], EXPERT_LEAST_SIZE[0], "held at its least width")
+        self.shot("expert_console_held_at_its_least_width", changed=True)
 
 
 # The journals, the active connections and the self-test page: the traffic journal of packets that the
@@ -848,7 +997,9 @@ TITLE_HEIGHT = 32
 ROW_HEIGHT = 40
 CHECK_COLUMN_WIDTH = 40
 CONNECTION_HEIGHT = 28
-# Places in the traffic filter window, from its top left corner as the window manager reports it.
+# Places in the traffic filter window, from its top left corner as the window manager reports it: its lists
+# of rule names and of actions, the label left of the actions, which the names' open list does not cover.
+NAMES_LIST, ACTIONS_LIST, ACTIONS_LABEL = (300, 30), (300, 74), (30, 74)
 FROM_DAY_BUTTON = (345, 115)
 SECOND_MONDAY = (198, 257)
 CLOSE_BUTTON = (383, 317)
@@ -925,13 +1076,23 @@ class JournalsWalk(ConsoleWindow):
         self.click_filter_button()
         window_x, window_y = self.window_origin("Фильтр журнала трафика")
         self.shot("journal_traffic_filter", changed=True)
+        # The list of rule names lies over the actions below it; a click beside it closes it, and the actions'
+        # list opens where the names lay. Escape closes that list, not the window.
+        self.click_at(window_x + NAMES_LIST[0], window_y + NAMES_LIST[1])
+        self.shot("journal_traffic_filter_names", changed=True)
+        self.click_at(window_x + ACTIONS_LABEL[0], window_y + ACTIONS_LABEL[1])
+        self.shot("journal_traffic_filter_names_closed", changed=True)
+        self.click_at(window_x + ACTIONS_LIST[0], window_y + ACTIONS_LIST[1])
+        self.shot("journal_traffic_filter_actions", changed=True)
+        self.key("Escape")
+        self.shot("journal_traffic_filter_actions_closed", changed=True)
         self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
         self.shot("journal_traffic_filter_calendar", changed=True)
         self.move_pointer(window_x + SECOND_MONDAY[0], window_y + SECOND_MONDAY[1])
         xdotool("click", "--repeat", "2", "--delay", "80", "1")
         self.shot("journal_traffic_filter_day_picked", changed=True)
         # Escape closes the calendar, which has no button of its own; "Закрыть" closes the filter window,
-        # and so does the window manager's close request.
+        # and so do the window manager's close request and Escape.
         self.click_at(window_x + FROM_DAY_BUTTON[0], window_y + FROM_DAY_BUTTON[1])
         self.shot("journal_traffic_filter_calendar_again", changed=True)
         self.key("Escape")
@@ -939,8 +1100,8 @@ class JournalsWalk(ConsoleWindow):
         filter_window = self.wait_for_window("Фильтр журнала трафика")
         self.click_at(window_x + CLOSE_BUTTON[0], window_y + CLOSE_BUTTON[1])
         wait_for(lambda: not self.window_shown(filter_window), 30, what="the filter window closed by its button")
-        self.click_filter_button()
-        self.close_by_request(self.wait_for_window("Фильтр журнала трафика"))
+        for close in (self.close_by_request, self.close_by_escape):
+            close(self.open_window("Фильтр журнала трафика", self.click_filter_button))
 
         # The connections of the programs: one program opened, and one of its connections checked, which
         # enables the link that blocks it.
@@ -956,6 +1117,7 @@ class JournalsWalk(ConsoleWindow):
         # mode checked enables "Блокировать"; it closes by the window manager's close request and by its
         # "Отменить", making nothing.
         for close, closed in ((self.close_by_request, "connection_filter_closed_by_the_window_manager"),
+                              (self.close_by_escape, "connection_filter_closed_by_escape"),
                               (self.close_by_cancel, "connection_filter_cancelled")):
             connection_filter = self.open_window("Создание нового фильтра", lambda: self.click_at(
                 left + SEARCH_WIDTH + BLOCK_LINK_OFFSET, top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT // 2))
@@ -974,10 +1136,7 @@ class JournalsWalk(ConsoleWindow):
         self.shot("self_test_run", changed=True)
 
         # An auditor's audit journal.
-        x, y, _, height = self.window_geometry()
-        self.then_wait_for("Shown: login", lambda: self.click_at(
-            x + NAVIGATION_WIDTH // 2, y + height - FOOTER_HEIGHT - SPACING - NAVIGATION_ENTRY_HEIGHT // 2))
-        self.wait_for_size(600, 600)
+        self.log_out()
         self.log_in("olga", "pw-olga")
         self.shot("simple_console_auditor")
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
@@ -993,6 +1152,9 @@ class JournalsWalk(ConsoleWindow):
         self.click_in_window(audit_filter, *AUDIT_FILTER_EVENTS)
         self.shot("journal_audit_filter_events", changed=True)
         self.close_by_request(audit_filter)
+        # Escape closes it too.
+        audit_filter = self.open_window("Фильтр журнала аудита", self.click_filter_button)
+        self.close_by_escape(audit_filter)
         self.assertIsNone(self.console.process.poll(), "the console runs on")
 
     def click_filter_button(self):

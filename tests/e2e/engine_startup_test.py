@@ -3,19 +3,29 @@
 import os
 import socket
 import sqlite3
+import stat
 import subprocess
 import time
 import unittest
 
-from sandbox_lib import (CONFIG_DB, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes, Daemon, DaemonTestCase,
-                         journal_rows, wait_for)
+from sandbox_lib import (CONFIG_DB, NOBODY, PLANTS, SYSTEM_OBJECT, audit_codes, audit_rows, broken_audit_hashes, Daemon,
+                         DaemonTestCase, journal_rows, kernel_rules, owner_and_mode, plant_as, wait_for)
 
 STARTED = "going into main loop"
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
-EVENT_STARTED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 3, 20, 49
+EVENT_STARTED, EVENT_START_FAILED, EVENT_STOPPED, EVENT_CORRUPTED, EVENT_AUDIT_STARTED = 1, 2, 3, 20, 49
 EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED = 10, 48, 13
 # No management server runs in these sandboxes, so the first self-test reports it.
 CLEAN_START = [EVENT_AUDIT_STARTED, EVENT_INTEGRITY_PASSED, EVENT_SELF_TEST, EVENT_SELF_TEST_FAILED, EVENT_STARTED]
+LOCK_FOLDER = "/run/ve_zorid"
+LOCK_FILE = LOCK_FOLDER + "/fw_core.lock"
+OLD_LOCK_FILE = "/tmp/fw_core.lock"
+BLOCKING = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
+
+
+def last_rule_of_each_chain(tool="iptables-save"):
+    rules = kernel_rules(tool)
+    return [[rule for rule in rules if rule.startswith(f"-A {chain} ")][-1] for chain in ("INPUT", "FORWARD", "OUTPUT")]
 
 
 class HeldDatabase:
@@ -58,35 +68,63 @@ class EngineStartup(DaemonTestCase):
         self.assertEqual(audit_rows(), rows_before)
         self.assertIsNone(first.process.poll())
 
-    def test_planted_lock_file_does_not_stop_the_engine(self):
-        os.symlink("/opt/ve_zorid/db/fw_aud", "/tmp/fw_core.lock")
-        engine = self.start()
-        engine.wait_for_log(STARTED, 30)
-        self.assertFalse(os.path.islink("/tmp/fw_core.lock"))
+    def wait_started(self, engine):
+        wait_for(lambda: STARTED in engine.log() or engine.process.poll() is not None, 60, what="the engine's start")
+        self.assertIsNone(engine.process.poll(), engine.log())
+
+    def test_nothing_another_user_plants_stops_the_engine(self):
+        for what in PLANTS:
+            with self.subTest(what):
+                self.stop_daemons()
+                subprocess.run(["rm", "-rf", OLD_LOCK_FILE], check=True)
+                # Where the lock file was, in /tmp, and where it is now, where only root may put anything
+                # (refused with EACCES, or EEXIST once the folder is there).
+                self.assertIsNone(plant_as(NOBODY, what, OLD_LOCK_FILE))
+                self.assertIsNotNone(plant_as(NOBODY, what, LOCK_FOLDER))
+                engine = self.start()
+                self.wait_started(engine)
+                self.assertEqual(plant_as(NOBODY, what, LOCK_FILE), "EACCES")
+                self.assertEqual(owner_and_mode(LOCK_FOLDER), (0, stat.S_IFDIR | 0o700))
+                self.assertEqual(owner_and_mode(LOCK_FILE), (0, stat.S_IFREG | 0o600))
+                self.assertTrue(kernel_rules(), "the engine's rule set is in the kernel")
+                # The lock that the engine holds is the one that keeps a second engine out.
+                second = self.start()
+                self.assertEqual(second.wait_exit(30), 0, second.log())
+                self.assertIn("Another process exist", second.log())
         self.assertEqual(broken_audit_hashes(), [])
 
-    def test_a_lock_path_that_cannot_be_taken_ends_the_start_as_a_failure(self):
-        def plant_socket(path):
-            with socket.socket(socket.AF_UNIX) as planted:
-                planted.bind(path)
+    def test_a_lock_that_cannot_be_taken_closes_the_host_before_the_engine_ends(self):
+        # Only root can put anything in the engine's folder. Whatever stands there, an engine that cannot
+        # take its lock does not leave the host as it is (after a boot: open) for its service manager to
+        # give up on: it loads the full-blocking set, records the failed start and ends for a restart.
+        def folder_at_the_lock_file():
+            os.makedirs(LOCK_FILE + "/inside")
 
-        planted_things = {"directory": os.mkdir,
-                          "directory with a file in it": lambda path: (os.mkdir(path), open(path + "/x", "w").close()),
-                          "socket": plant_socket}
-        rows_before = audit_rows()
-        for name, plant in planted_things.items():
+        def lock_folder_of_another_user():
+            os.mkdir(LOCK_FOLDER, 0o700)
+            os.chown(LOCK_FOLDER, NOBODY, NOBODY)
+
+        for name, plant in (("a folder at the lock file", folder_at_the_lock_file),
+                            ("the lock folder given to another user", lock_folder_of_another_user)):
             with self.subTest(name):
-                plant("/tmp/fw_core.lock")
-                try:
-                    engine = self.start()
-                    self.assertEqual(engine.wait_exit(10), 1, engine.log())
-                    self.assertIn("Error open file: /tmp/fw_core.lock: ", engine.log())
-                    self.assertIn("; not running without the single-instance lock", engine.log())
-                    self.assertNotIn("MD5 value", engine.log())
-                    self.assertEqual(audit_rows(), rows_before)
-                finally:
-                    self.stop_daemons()
-                    subprocess.run(["rm", "-rf", "/tmp/fw_core.lock"], check=True)
+                self.stop_daemons()
+                subprocess.run(["rm", "-rf", LOCK_FOLDER], check=True)
+                for tool in ("iptables", "ip6tables"):
+                    subprocess.run([tool, "-F"], check=True)
+                rows_before = len(audit_rows())
+                plant()
+                engine = self.start()
+                self.assertEqual(engine.wait_exit(60), 1, engine.log())
+                log = engine.log()
+                self.assertIn("Error open file: " + LOCK_FOLDER, log)
+                self.assertIn("; not running without the single-instance lock", log)
+                self.assertIn("Full blocking loaded", log)
+                for tool in ("iptables-save", "ip6tables-save"):
+                    self.assertEqual(last_rule_of_each_chain(tool), BLOCKING, tool)
+                self.assertIn("-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT", kernel_rules())
+                self.assertEqual([row[1:] for row in audit_rows()[rows_before:]],
+                                 [(-1, SYSTEM_OBJECT, "netfilter", EVENT_START_FAILED)])
+        self.assertEqual(broken_audit_hashes(), [])
 
     def test_recorded_journal_corruption_freezes_the_engine(self):
         engine = self.start()

@@ -10,9 +10,9 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (JOURNAL_DB, SYSTEM_OBJECT, Daemon, audit_codes, audit_rows, broken_audit_hashes, execute,
-                         journal_rows, kernel_rules, peer_python, query, require_sandbox, sensor_calls,
-                         start_request_broker_stand_in, wait_for)
+from sandbox_lib import (JOURNAL_DB, NOBODY, SYSTEM_OBJECT, Daemon, audit_codes, audit_rows, broken_audit_hashes,
+                         execute, journal_rows, kernel_rules, peer_python, processes_with, query, require_sandbox,
+                         run_as, sensor_calls, start_request_broker_stand_in, wait_for)
 
 STARTED = "going into main loop"
 MARKER = "/opt/ve_zorid/db/upd_iptables.lock"
@@ -24,6 +24,9 @@ EVENT_STARTED, EVENT_START_FAILED, EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILE
 EVENT_RULES_NOT_APPLIED, EVENT_RULES_APPLIED = 50, 51
 # The lines of a restore text that rule 12 (ICMP) writes once its action is DROP, as an extended regular expression.
 DROPPED_ICMP = r"--nflog-prefix 12\.4$"
+# Where the copies of the restore texts were written once, in a folder that every user may write to.
+OLD_RESTORE_COPIES = ("/tmp/fw_iptables.pck", "/tmp/fw_ip6tables.pck")
+RESTORE_COPY_FOLDER = "/run/ve_zorid"
 
 
 class Listener:
@@ -99,16 +102,61 @@ def reject_ip6tables_restore(tests_too=True, only_holding=None, loads_first=Fals
     lay_over_ip6tables_restore(f"{script}echo 'ip6tables-restore: line 4 failed' >&2\nexit 1\n")
 
 
+def hang_ip6tables_restore(only_holding):
+    """From now on ip6tables-restore reads each set with a line that matches only_holding (an extended regular
+    expression) whole, and then hangs; it loads the others, and its test mode is the real tool's."""
+    real = os.path.realpath("/usr/sbin/ip6tables-restore")
+    lay_over_ip6tables_restore(f'case " $* " in *" --test "*) exec {real} ip6tables-restore "$@";; esac\n'
+                               f"input=$(cat)\n"
+                               f'if printf "%s" "$input" | grep -qE -- {shlex.quote(only_holding)}; then\n'
+                               f"  exec sleep 3600\nfi\n"
+                               f'printf "%s\\n" "$input" | exec {real} ip6tables-restore "$@"\n')
+
+
 def lay_over_ip6tables_restore(script):
     """A shell script named ip6tables-restore laid over /usr/sbin in this sandbox's mount namespace only."""
+    lay_over_tools({"ip6tables-restore": f"#!/bin/sh\n{script}"})
+
+
+def lay_over_tools(tools):
+    """Programs (name: text) laid over /usr/sbin in this sandbox's mount namespace only."""
     folder = "/run/sandbox/rejecting-tools"
     os.makedirs(folder, exist_ok=True)
-    tool = f"{folder}/ip6tables-restore"
-    with open(tool, "w", encoding="utf-8") as file:
-        file.write(f"#!/bin/sh\n{script}")
-    os.chmod(tool, 0o755)
+    for name, text in tools.items():
+        with open(f"{folder}/{name}", "w", encoding="utf-8") as file:
+            file.write(text)
+        os.chmod(f"{folder}/{name}", 0o755)
     subprocess.run(["mount", "-t", "overlay", "overlay", "-o", f"lowerdir={folder}:/usr/sbin", "/usr/sbin"],
                    check=True)
+
+
+# What each restore tool is handed, seen on its way: "<tool>.committed" is made when its COMMIT line comes,
+# which waits while "<tool>.hold" exists, and "<tool>.ended" when the tool ended.
+HANDED = "/run/sandbox/handed"
+RESTORE_PROXY = """#!/usr/bin/env python3
+import os, subprocess, sys, time
+name, real = os.path.basename(sys.argv[0]), {real!r}
+if "--test" in sys.argv[1:]:
+    os.execv(real, [real, name, *sys.argv[1:]])
+state = {handed!r} + "/" + name
+tool = subprocess.Popen([real, name, *sys.argv[1:]], stdin=subprocess.PIPE)
+for line in sys.stdin.buffer:
+    if line == b"COMMIT\\n":
+        open(state + ".committed", "w").close()
+        while os.path.exists(state + ".hold"):
+            time.sleep(0.02)
+    tool.stdin.write(line)
+tool.stdin.close()
+status = tool.wait()
+open(state + ".ended", "w").close()
+sys.exit(status)
+"""
+
+
+def watch_restore_tools():
+    os.makedirs(HANDED, exist_ok=True)
+    proxy = RESTORE_PROXY.format(real=os.path.realpath("/usr/sbin/iptables-restore"), handed=HANDED)
+    lay_over_tools({"iptables-restore": proxy, "ip6tables-restore": proxy})
 
 
 def accept_ip6tables_restore():
@@ -240,11 +288,11 @@ class RuleApplication(unittest.TestCase):
     def test_rejected_rule_set_keeps_the_previous_rules_and_the_request(self):
         # Rejected by the test mode: neither set is loaded.
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
-            True, "ip6tables-restore --test rejected /tmp/fw_ip6tables.pck")
+            True, "ip6tables-restore --test rejected /run/ve_zorid/fw_ip6tables.pck")
 
     def test_ipv6_refused_after_ipv4_was_loaded_puts_ipv4_back_and_keeps_the_request(self):
-        # Passed by the test mode, refused at the load: IPv4 went in first and is put back, and so is IPv6,
-        # which a failed load may have changed.
+        # Passed by the test mode, refused at the load: IPv4, committed at the same time, went in and is put
+        # back, and so is IPv6, which a failed load may have changed.
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
             False, "the previous IPv4 and IPv6 rules were put back")
 
@@ -264,7 +312,7 @@ class RuleApplication(unittest.TestCase):
         [refused] = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED], 5,
                              what="the refusal's audit row")
         self.assertEqual(refused[2], SYSTEM_OBJECT)
-        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /tmp/fw_ip6tables.pck "
+        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /run/ve_zorid/fw_ip6tables.pck "
                                      "(exit status 1: ip6tables-restore: line 4 failed), " + put_back)
         self.assertEqual(broken_audit_hashes(), [])
         self.assertTrue(os.path.exists(MARKER), "the request must stay pending")
@@ -274,12 +322,117 @@ class RuleApplication(unittest.TestCase):
         self.assertTrue(any(dropped in line for line in kernel_rules()))
         self.assertTrue(any(dropped in line for line in kernel_rules("ip6tables-save")))
 
+    def test_nothing_planted_where_the_restore_copies_were_stops_an_application(self):
+        def plant(kind):
+            """Another user's object of that kind at each old path; what is to stay of it."""
+            def make():
+                for path in OLD_RESTORE_COPIES:
+                    if kind == "folder":
+                        os.makedirs(path + "/inside")
+                    elif kind == "fifo":
+                        os.mkfifo(path)
+                    elif kind == "link":
+                        os.symlink("/run/sandbox/victim", path)
+                    else:
+                        with open(path, "w", encoding="utf-8") as file:
+                            file.write("planted")
+            run_as(NOBODY, NOBODY, make)
+            return {path: self.planted(path) for path in OLD_RESTORE_COPIES}
+
+        with open("/run/sandbox/victim", "w", encoding="utf-8") as victim:
+            victim.write("precious")
+        # Also before the first application, which the engine does not run without.
+        planted = plant("folder")
+        self.start()
+        for kind in ("folder", "fifo", "link", "file"):
+            with self.subTest(kind):
+                if kind != "folder":
+                    subprocess.run(["rm", "-rf", *OLD_RESTORE_COPIES], check=True)
+                    planted = plant(kind)
+                action = "DROP" if kind in ("folder", "link") else "ACCEPT"
+                execute("UPDATE rules SET action = ? WHERE id = 12", (action,))
+                self.apply_and_wait()
+                prefix = f'--nflog-prefix "12.{4 if action == "DROP" else 1}"'
+                for tool in ("iptables-save", "ip6tables-save"):
+                    self.assertTrue(any(prefix in line for line in kernel_rules(tool)), tool)
+                self.assertEqual({path: self.planted(path) for path in OLD_RESTORE_COPIES}, planted)
+                with open("/run/sandbox/victim", encoding="utf-8") as victim:
+                    self.assertEqual(victim.read(), "precious")
+                # The copies, where only root may write.
+                folder = os.lstat(RESTORE_COPY_FOLDER)
+                self.assertEqual((folder.st_uid, oct(folder.st_mode)), (0, "0o40700"))
+                for name in ("fw_iptables.pck", "fw_ip6tables.pck"):
+                    copy = os.lstat(f"{RESTORE_COPY_FOLDER}/{name}")
+                    self.assertEqual((copy.st_uid, oct(copy.st_mode)), (0, "0o100600"), name)
+                    with open(f"{RESTORE_COPY_FOLDER}/{name}", encoding="utf-8") as text:
+                        self.assertIn(prefix.replace('"', ""), text.read(), name)
+        self.assertNotIn("Rule set not loaded", self.engine.log())
+
+    @staticmethod
+    def planted(path):
+        """What a planted object is: its kind, owner and what it holds or points to."""
+        status = os.lstat(path)
+        if os.path.islink(path):
+            return "link", status.st_uid, os.readlink(path)
+        if os.path.isdir(path):
+            return "folder", status.st_uid, sorted(os.listdir(path))
+        if not os.path.isfile(path):
+            return "other", status.st_uid, oct(status.st_mode)
+        with open(path, encoding="utf-8") as file:
+            return "file", status.st_uid, file.read()
+
+    def test_both_families_are_handed_their_commit_together_and_a_kill_then_splits_none(self):
+        self.start()
+        watch_restore_tools()
+        # The IPv4 tool holds its COMMIT line: the IPv6 tool must get its own all the same.
+        open(f"{HANDED}/iptables-restore.hold", "w").close()
+        execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
+        request_application()
+        wait_for(lambda: os.path.exists(f"{HANDED}/iptables-restore.committed"), 15, what="IPv4's COMMIT")
+        wait_for(lambda: os.path.exists(f"{HANDED}/ip6tables-restore.committed"), 10,
+                 what="IPv6's COMMIT while the IPv4 tool has not ended")
+        # The worst moment for a kill: both COMMITs on their way, neither tool ended.
+        self.engine.process.kill()
+        self.engine.process.wait()
+        os.remove(f"{HANDED}/iptables-restore.hold")
+        for tool in ("iptables-restore", "ip6tables-restore"):
+            wait_for(lambda: os.path.exists(f"{HANDED}/{tool}.ended"), 15, what=f"the end of {tool}")
+        for tool in ("iptables-save", "ip6tables-save"):
+            self.assertTrue(any('--nflog-prefix "12.4"' in line for line in kernel_rules(tool)), tool)
+
+    def test_a_hung_tool_is_ended_both_families_are_put_back_and_full_blocking_asked_meanwhile_follows(self):
+        self.start()
+        ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
+        hang_ip6tables_restore(DROPPED_ICMP)
+        execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
+        request_application()
+        # The administrator switches to full blocking while the application hangs.
+        wait_for(lambda: not os.path.exists(MARKER), 10, what="the request taken")
+        wait_for(lambda: any('--nflog-prefix "12.4"' in line for line in kernel_rules()), 10,
+                 what="IPv4 on the new set")
+        set_setting("net_mode", 4)
+        request_application()
+        put_back = "the previous IPv4 and IPv6 rules were put back"
+        self.engine.wait_for_log(put_back, 45)
+        [refused] = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED], 5,
+                             what="the failure's audit row")
+        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /run/ve_zorid/fw_ip6tables.pck "
+                                     "(it did not end within 30 s of its last line), " + put_back)
+        self.assertEqual(broken_audit_hashes(), [])
+        self.assertEqual(processes_with("sleep 3600"), [], "the hung tool is ended")
+        # Full blocking is served at the next pass, in both families.
+        blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
+        wait_for(lambda: all(last_rule_of_each_chain(tool) == blocking for tool in ("iptables-save", "ip6tables-save")),
+                 15, what="full blocking in both families")
+        self.assertNotEqual(kernel_rules(), ipv4)
+        self.assertNotEqual(kernel_rules("ip6tables-save"), ipv6)
+
     def test_a_rejected_first_rule_set_ends_the_start_with_everything_blocked(self):
         # Refused by the test mode, or at the load after IPv4 went in (then the sets that the kernel held at
         # start are put back first): either way the fixed full-blocking set goes in, where a host after a
         # boot would otherwise stay open while no engine runs. Where even that is refused, the log says so.
-        cases = [("every set refused", True, False, "--test rejected /tmp/fw_ip6tables.pck", False),
-                 ("refused by the test", True, True, "--test rejected /tmp/fw_ip6tables.pck", True),
+        cases = [("every set refused", True, False, "--test rejected /run/ve_zorid/fw_ip6tables.pck", False),
+                 ("refused by the test", True, True, "--test rejected /run/ve_zorid/fw_ip6tables.pck", True),
                  ("refused at the load", False, True, "the previous IPv4 and IPv6 rules were put back", True)]
         blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
         for name, tests_too, only_logging_sets, logged, ipv6_blocked in cases:
@@ -321,7 +474,7 @@ class RuleApplication(unittest.TestCase):
             reject_ip6tables_restore()
             execute("UPDATE rules SET action = 'ACCEPT' WHERE id = 11")
             request_application()
-            self.engine.wait_for_log("--test rejected /tmp/fw_ip6tables.pck", 10)
+            self.engine.wait_for_log("--test rejected /run/ve_zorid/fw_ip6tables.pck", 10)
             # A self-test meanwhile does not pass: the rules in force are not those asked for.
             self.assertEqual(self.self_test(), (EVENT_SELF_TEST_FAILED, "rules_not_applied"))
 
@@ -330,7 +483,7 @@ class RuleApplication(unittest.TestCase):
             refused = [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED]
             self.assertEqual([row[2] for row in refused], [SYSTEM_OBJECT], "once, not once per try")
             self.assertTrue(refused[0][3].startswith(
-                "Rule set not loaded: ip6tables-restore --test rejected /tmp/fw_ip6tables.pck (exit status 1: "
+                "Rule set not loaded: ip6tables-restore --test rejected /run/ve_zorid/fw_ip6tables.pck (exit status 1: "
                 "ip6tables-restore: line 4 failed)"), refused[0][3])
 
             # Once the tool accepts again, the next change of the rules goes in at the next pass.
@@ -357,18 +510,28 @@ class RuleApplication(unittest.TestCase):
             EVENT_SELF_TEST_PASSED, EVENT_SELF_TEST_FAILED)], 30, what="the self-test's outcome")[0]
         return outcome[4], outcome[3]
 
-    def test_the_statements_of_an_application_are_logged_only_when_traced(self):
+    def test_the_statements_and_rules_of_an_application_are_logged_only_when_traced(self):
+        # Forty more rules, each with a protocol: a line per rule would show forty times over.
+        for rule in range(100, 140):
+            execute("INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) "
+                    "VALUES (?, '', 'ACCEPT', ?, 1, 0, 2, ?, 0)", (rule, f"rule {rule}", rule))
+            execute("INSERT INTO links (linktype, src, dst) VALUES (256, ?, 24)", (rule,))
         for traced in (False, True):
             with self.subTest(traced=traced):
                 if self.engine:
                     self.engine.stop()
                 self.engine = Daemon("pktwarden", env=dict(os.environ, VE_ZORID_TRACE="1") if traced else None)
                 self.engine.wait_for_log(STARTED, 60)
+                before = len(self.engine.log().splitlines())
                 self.apply_and_wait()
                 log = self.engine.log()
                 for line in ("Init QUERY: SELECT", "GetRuleItems QUERY: SELECT", "GetItemChildren QUERY: SELECT",
-                             "AddRule: argc = "):
+                             "AddRule: argc = ", "RULE: [RULE] id:139, type:2, action:ACCEPT",
+                             "RulesGenerator::addRule. RULE {id 139,", "RAW protocols: ", "SUCCESS! Count rules: "):
                     self.assertEqual(line in log, traced, line)
+                if not traced:
+                    applied = log.splitlines()[before:]
+                    self.assertLess(len(applied), 40, "\n".join(applied))
 
     def test_a_packet_logged_right_after_the_first_rule_set_loads_is_journaled(self):
         self.start(wait=False)

@@ -94,14 +94,16 @@ def stand_in_calls():
 
 class Daemon:
     """A product daemon started from its installed place as a service manager starts it, in a session of its
-    own (a Ctrl-C on the terminal does not reach it), its output captured in a file."""
+    own (a Ctrl-C on the terminal does not reach it), its output captured in a file; with uid, as that user
+    (group the same number, no other groups), as a desktop user runs the console."""
 
-    def __init__(self, name, env=None):
+    def __init__(self, name, env=None, uid=None):
         self.name = name
         self.log_path = f"/run/sandbox/{name}-{time.monotonic_ns()}.log"
         self._log = open(self.log_path, "wb")
+        as_user = {} if uid is None else {"user": uid, "group": uid, "extra_groups": []}
         self.process = subprocess.Popen([f"{PRODUCT_DIR}/{name}"], stdout=self._log, stderr=subprocess.STDOUT,
-                                        env=env, start_new_session=True)
+                                        env=env, start_new_session=True, **as_user)
 
     def log(self):
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
@@ -323,3 +325,44 @@ def processes_with(text):
         if state not in ("Z", "X") and text in command:
             found.append(int(entry))
     return found
+
+
+def _plant_link(path):
+    os.symlink("/opt/ve_zorid/db/fw_aud", path)
+
+
+def _plant_file(path):
+    with open(path, "w", encoding="utf-8") as planted:
+        planted.write("planted")
+
+
+# What a local user may put at a fixed path that a program of ours uses, by name: a folder (with a file in it,
+# so that it cannot be removed as an empty one), a FIFO, a link to the configuration database and a file of
+# the user's own.
+PLANTS = {
+    "a folder": lambda path: (os.mkdir(path), _plant_file(path + "/inside")),
+    "a FIFO": os.mkfifo,
+    "a link": _plant_link,
+    "a file": _plant_file,
+}
+
+
+def plant_as(uid, what, path):
+    """Puts PLANTS[what] at path as user uid; returns None, or the name of the error that refused it (EACCES
+    where only root may write)."""
+    import errno
+
+    def plant():
+        try:
+            PLANTS[what](path)
+        except OSError as error:
+            return errno.errorcode[error.errno]
+        return None
+
+    return run_as(uid, uid, plant)
+
+
+def owner_and_mode(path):
+    """(owner's uid, st_mode) of what the path names itself (a link is not followed)."""
+    status = os.lstat(path)
+    return status.st_uid, status.st_mode

@@ -515,7 +515,8 @@ TEST_F(BookReferenceModelTest, ARefusedListGivesAnEmptyModelThroughAReset) {
 TEST_F(BookReferenceModelTest, TheAddressFormsChecksAgreeWithTheValueGrammar) {
     BookRefAddressModel model;
     EXPECT_TRUE(model.checkIpAddress(""));
-    EXPECT_TRUE(model.checkIpAddress("01.002.3.4"));
+    EXPECT_TRUE(model.checkIpAddress("1.20.3.4"));
+    EXPECT_FALSE(model.checkIpAddress("01.002.3.4"));  // octal to the C library
     EXPECT_FALSE(model.checkIpAddress("1a2b3c4"));
     EXPECT_TRUE(model.checkIpV6Address(""));
     EXPECT_TRUE(model.checkIpV6Address("fd00::1"));

@@ -60,10 +60,11 @@ class CheckUpdateSettingsTest : public ::testing::Test {
 TEST_F(CheckUpdateSettingsTest, MakesTheSharedFolderAndTellsOfEachMarkerOnce) {
     CheckUpdateSettings* watcher = Watcher(20ms);
     watcher->Start();
-    // The folder is the server's sign that a console listens: everyone's console uses it.
+    // The folder is the server's sign that a console listens: everyone's console uses it, and nobody may
+    // remove or replace what another put there.
     const auto openToAll = [&] {
         struct stat st {};
-        return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0777;
+        return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 01777;
     };
     ASSERT_TRUE(QTest::qWaitFor(openToAll, kWaitMs));
 
@@ -78,13 +79,45 @@ TEST_F(CheckUpdateSettingsTest, MakesTheSharedFolderAndTellsOfEachMarkerOnce) {
     EXPECT_EQ(notifiedBeforeRemoval, 0);
 }
 
-TEST_F(CheckUpdateSettingsTest, MarkerThatCannotGoIsToldAgainEachRound) {
+// What stands at the marker's path and cannot be taken is told at most once: a folder is no marker at all,
+// and in root's sticky folder the console of another user may not remove the server's marker, so it tells
+// each such marker once, and the next one that the server raises (a new file) once more.
+TEST_F(CheckUpdateSettingsTest, WhatCannotBeTakenIsToldOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to be root's console and another user's";
+    ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
+    CheckUpdateSettings* watcher = Watcher(1h);
+    // Root's console made the folder.
+    ConsoleTestAccess::RunWatcherRound(watcher);
+    ASSERT_EQ(ModeOf(folder), 01777u);
+    const auto roundsAsStranger = [&](int rounds) {
+        ASSERT_EQ(seteuid(kStranger), 0);
+        for (int round = 0; round < rounds; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
+        ASSERT_EQ(seteuid(0), 0);
+    };
+
     std::filesystem::create_directories(marker + "/inside");
-    CheckUpdateSettings* watcher = Watcher(20ms);
-    watcher->Start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notified >= 3; }, kWaitMs));
-    watcher->Stop();
-    EXPECT_TRUE(Exists(marker));
+    LogCapture log;
+    for (int round = 0; round < 3; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
+    EXPECT_EQ(notified, 0);
+    EXPECT_TRUE(Exists(marker + "/inside"));
+    EXPECT_EQ(log.Text().count(" is not a marker file, left alone"), 1) << log.Text().toStdString();
+    std::filesystem::remove_all(marker);
+
+    for (int raised = 1; raised <= 2; ++raised) {
+        SCOPED_TRACE(raised);
+        // As the server raises it: a new file of root's each time (put in place whole, so that it cannot
+        // have the number of the one before).
+        std::filesystem::rename(scratch.Write("wdl/raised", ""), marker);
+        roundsAsStranger(3);
+        EXPECT_EQ(notified, raised);
+        EXPECT_TRUE(Exists(marker));
+    }
+    EXPECT_EQ(log.Text().count("Error remove file lock: Operation not permitted"), 2)
+        << log.Text().toStdString();
+    // Root's console takes it, and does not tell it again.
+    ConsoleTestAccess::RunWatcherRound(watcher);
+    EXPECT_FALSE(Exists(marker));
+    EXPECT_EQ(notified, 2);
 }
 
 TEST_F(CheckUpdateSettingsTest, StopEndsTheThreadInTheMiddleOfItsPause) {

@@ -1,7 +1,10 @@
 #include "item_values.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 
+#include <QRegularExpression>
 #include <string>
 #include <vector>
 
@@ -37,11 +40,18 @@ TEST(ItemValuesTest, TheConsoleStagesOnlyValuesThatTheEngineReads) {
     using item_values::kTimetables;
     const std::vector<case_t> cases = {
         {kAddresses, "192.168.1.5", true, true},
-        {kAddresses, "01.002.3.4", true, true},
+        {kAddresses, "01.002.3.4", false, true},  // leading zeros: octal to the C library
+        {kAddresses, "012.0.0.1", false, true},
+        {kAddresses, "10.0.0.010", false, true},
+        {kAddresses, "0.0.0.0", true, true},
+        {kAddresses, "10.0.0.0/08", true, true},  // a prefix length is no octet: read alike by all
         {kAddresses, "255.255.255.255", true, true},
         {kAddresses, "256.1.1.1", false, false},
         {kAddresses, "1.2.3", false, false},
-        {kAddresses, "1a2b3c4", true, true},  // a host name
+        {kAddresses, "1a2b3c4", true, true},      // a host name
+        {kAddresses, "0xa000001", false, false},  // 10.0.0.1 to the C library
+        {kAddresses, "017.0.0.0x1", false, false},
+        {kAddresses, "0xa000001.", true, true},  // a name to look up
         {kAddresses, "1.2.3.4.", false, false},
         {kAddresses, "0001.2.3.4", false, false},
         {kAddresses, " 1.2.3.4", false, false},
@@ -53,6 +63,7 @@ TEST(ItemValuesTest, TheConsoleStagesOnlyValuesThatTheEngineReads) {
         {kAddresses, "10.0.0.1-10.0.0.9", true, true},
         {kAddresses, "10.0.0.9-10.0.0.10", true, true},
         {kAddresses, "10.0.0.10-10.0.0.9", false, false},
+        {kAddresses, "010.0.0.1-10.0.0.9", false, true},
         {kAddresses, "10.0.0.1-", false, false},
         {kAddresses, "10.0.0.1--10.0.0.9", false, false},
         {kAddresses, "fd00::1", true, true},
@@ -116,11 +127,16 @@ TEST(ItemValuesTest, TheConsoleStagesOnlyValuesThatTheEngineReads) {
 }
 
 TEST(ItemValuesTest, TheFormsFieldsAreCheckedOneByOne) {
-    EXPECT_EQ(item_values::Ipv4Address("01.002.3.4"), rule_tools::ParseIpv4("01.002.3.4"));
+    EXPECT_EQ(item_values::Ipv4Address("1.20.3.4"), rule_tools::ParseIpv4("1.20.3.4"));
     EXPECT_EQ(item_values::Ipv4Address("10.0.0.1"), 0x0a000001u);
     for (const char* text : {"", "1.2.3", "1.2.3.4.5", "1.2.3.-4", "1.2.3.4 ", "1.2.3.1000", "a.b.c.d"}) {
         EXPECT_FALSE(item_values::Ipv4Address(text)) << text;
         EXPECT_FALSE(rule_tools::ParseIpv4(text)) << text;
+    }
+    // Read by the engine as decimal, by the C library as octal (or not at all): never stored.
+    for (const char* text : {"01.002.3.4", "012.0.0.1", "1.2.3.04", "00.0.0.0", "08.0.0.1", "1.2.3.010"}) {
+        EXPECT_FALSE(item_values::Ipv4Address(text)) << text;
+        EXPECT_TRUE(rule_tools::ParseIpv4(text)) << text;
     }
 
     const std::vector<std::pair<const char*, bool>> prefixes = {
@@ -141,6 +157,71 @@ TEST(ItemValuesTest, TheFormsFieldsAreCheckedOneByOne) {
     EXPECT_TRUE(item_values::IsIpv4Range("10.0.0.9", "10.0.0.9"));
     EXPECT_FALSE(item_values::IsIpv4Range("10.0.0.10", "10.0.0.9"));
     EXPECT_FALSE(item_values::IsIpv4Range("10.0.0.1", ""));
+}
+
+// The C library's reading of an IPv4 address (what inet_aton takes), in host order.
+std::optional<quint32> CLibraryIpv4(const std::string& text) {
+    in_addr address{};
+    if (inet_aton(text.c_str(), &address) == 0) return std::nullopt;
+    return ntohl(address.s_addr);
+}
+
+// Whether the system resolver takes `text` for an address of its own, without asking any name service.
+bool ResolverReadsAsNumber(const std::string& text) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* answer = nullptr;
+    const int rc = getaddrinfo(text.c_str(), nullptr, &hints, &answer);
+    if (answer != nullptr) freeaddrinfo(answer);
+    return rc == 0;
+}
+
+// What the console stores is read alike by the engine and by the C library: each IPv4 address in it
+// is the same number to both, and a host name is no number to the resolver, which looks it up.
+TEST(ItemValuesTest, AnAddressTheConsoleStoresIsReadAlikeByTheEngineAndTheCLibrary) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        // the value, and whether the console stores it
+        {"10.0.0.1", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"100.20.3.0", true},
+        {"192.168.100.200-192.168.100.250", true},
+        {"172.16.0.0/12", true},
+        {"host.example", true},
+        {"deadbeef", true},
+        {"0x1.example", true},
+        {"0xa000001.", true},
+        {"012.0.0.1", false},  // 10.0.0.1 to the C library, 12.0.0.1 to the engine
+        {"10.0.0.010", false},
+        {"08.0.0.1", false},  // no address to the C library
+        {"010.0.0.1-10.0.0.9", false},
+        {"010.0.0.0/8", false},
+        {"0xa000001", false},
+        {"017.0.0.0x1", false},
+        {"0XA", false},
+        {"1.0xff", false},
+        {"0x7f.0x1", false},
+        {"10.1", false},
+        {"167772161", false},
+    };
+    for (const auto& [text, stored] : cases) {
+        SCOPED_TRACE(text);
+        const bool consoleStores = item_values::IsAddressValue(QString::fromUtf8(text));
+        EXPECT_EQ(consoleStores, stored);
+        if (!consoleStores) continue;
+        const rule_tools::address_value_t engine = rule_tools::ParseAddressValue(text);
+        EXPECT_NE(engine.kind, rule_tools::address_value_t::Kind::kInvalid) << "left out by the engine";
+        if (engine.kind != rule_tools::address_value_t::Kind::kMatch) {
+            EXPECT_FALSE(ResolverReadsAsNumber(text));
+            continue;
+        }
+        for (const QString& part : QString::fromUtf8(text).split(QRegularExpression("[-/]"))) {
+            const std::optional<uint32_t> address = rule_tools::ParseIpv4(part.toStdString());
+            if (address) {
+                EXPECT_EQ(CLibraryIpv4(part.toStdString()), *address) << part.toStdString();
+            }
+        }
+    }
 }
 
 // What a search text must be to become an address book at once: a value the address forms build, which

@@ -250,10 +250,9 @@ TEST_F(IptInitTest, EachNetworkModeLoadsItsCompiledRuleSet) {
     };
     // Modes outside 0-4 block everything, like mode 4.
     const std::vector<ModeCase> cases = {{0, 0}, {1, 1}, {2, 2}, {4, 4}, {9, 4}, {-1, 4}};
-    // A file planted at the fixed name must be replaced, never written through.
-    std::ofstream(Path("victim")) << "precious";
-    ASSERT_EQ(symlink(Path("victim").c_str(), "/tmp/fw_iptables.pck"), 0);
     IptInit& ipt = Make();
+    const std::string ipv4Copy = settings_.kernel.ipv4RestoreFile,
+                      ipv6Copy = settings_.kernel.ipv6RestoreFile;
     for (const auto& c : cases) {
         SCOPED_TRACE("stored mode " + std::to_string(c.stored));
         SetSettings(c.stored, 0);
@@ -265,18 +264,62 @@ TEST_F(IptInitTest, EachNetworkModeLoadsItsCompiledRuleSet) {
         EXPECT_EQ(compiledModes_, std::vector<int>{c.compiled});
         const Lines load = first ? Plus(kLoad, kSave) : kLoad;
         EXPECT_EQ(TakeCommands(), Plus(load, {"pkill -SIGHUP -n fake-sensor"}));
-        for (const char* file : {"/tmp/fw_iptables.pck", "/tmp/fw_ip6tables.pck"}) {
+        // The copies, in the folder that only root may write to.
+        for (const std::string& file : {ipv4Copy, ipv6Copy, std::string("/run/ve_zorid")}) {
             struct stat status {};
-            ASSERT_EQ(lstat(file, &status), 0);
-            EXPECT_TRUE(S_ISREG(status.st_mode));
-            EXPECT_EQ(status.st_mode & 07777, 0600u);
+            ASSERT_EQ(lstat(file.c_str(), &status), 0);
+            EXPECT_EQ(status.st_uid, 0u);
+            EXPECT_EQ(status.st_mode, file == "/run/ve_zorid" ? S_IFDIR | 0700u : S_IFREG | 0600u) << file;
         }
-        EXPECT_EQ(Content("/tmp/fw_iptables.pck"), compiled_->ipv4Restore);
-        EXPECT_EQ(Content("/tmp/fw_ip6tables.pck"), compiled_->ipv6Restore);
+        EXPECT_EQ(Content(ipv4Copy), compiled_->ipv4Restore);
+        EXPECT_EQ(Content(ipv6Copy), compiled_->ipv6Restore);
         EXPECT_EQ(Ipv4Rules().back(), Tagged(c.stored + 10));
         EXPECT_EQ(Ipv6Rules().back(), Tagged(c.stored + 10));
     }
-    EXPECT_EQ(Content(Path("victim")), "precious");
+}
+
+TEST_F(IptInitTest, ACopyThatCannotBeWrittenStopsNoApplication) {
+    struct CopyCase {
+        std::string name;
+        std::function<void(const std::string& folder)> plant;
+        std::function<std::string(const std::string& folder)> reason;
+    };
+    const std::vector<CopyCase> cases = {
+        {"another user's folder",
+         [](const std::string& folder) {
+             mkdir(folder.c_str(), 0700);
+             ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+         },
+         [](const std::string& folder) { return folder + " belongs to user 65534"; }},
+        {"a folder at a copy's name",
+         [](const std::string& folder) {
+             mkdir(folder.c_str(), 0700);
+             mkdir((folder + "/fw_iptables.pck").c_str(), 0700);
+             std::ofstream(folder + "/fw_iptables.pck/inside") << "planted";
+         },
+         [](const std::string& folder) {
+             return "cannot remove " + folder + "/fw_iptables.pck: Is a directory";
+         }},
+    };
+    int tag = 20;
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = Path("copies-" + std::to_string(tag));
+        c.plant(folder);
+        settings_.kernel.ipv4RestoreFile = folder + "/fw_iptables.pck";
+        settings_.kernel.ipv6RestoreFile = folder + "/fw_ip6tables.pck";
+        compiled_ = RuleSet(++tag);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Make().Init());
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Ipv4Rules().back(), Tagged(tag));
+        EXPECT_EQ(Ipv6Rules().back(), Tagged(tag));
+        // One line, naming what stood in the way.
+        const std::string line =
+            "Restore texts not copied (" + c.reason(folder) + "), loading them all the same\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find("Restore texts not copied"), log.rfind("Restore texts not copied")) << log;
+    }
 }
 
 TEST_F(IptInitTest, FirewallOffFlushesBothTablesAndIsTheOnlyModeThatDoes) {
@@ -311,32 +354,33 @@ TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
     CompiledRuleSet badIpv6 = RuleSet(2);
     badIpv6.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
     const std::string ip4Load = "/sbin/iptables-restore", ip6Load = "/sbin/ip6tables-restore";
-    const Lines ipv4PutBack = Plus(kLoad, {ip4Load});
     const Lines bothPutBack = Plus(kLoad, {ip4Load, ip6Load});
-    const std::string ipv4Said = "iptables-restore rejected /tmp/fw_iptables.pck (exit status ";
+    const std::string ipv4Said = "iptables-restore rejected /run/ve_zorid/fw_iptables.pck (exit status ";
     const std::string bothSaid = "the previous IPv4 and IPv6 rules were put back";
     const std::vector<FailureCase> cases = {
         {"database not compiled", std::nullopt, std::nullopt, Engine::kSame, {}, {"not compiled"}},
-        // A jump to a missing chain passes the test and is refused by the kernel at the commit; a bad port
-        // fails the test, and the loads held before their COMMIT are let go. Either way no table changes.
+        // A jump to a missing chain passes the test and is refused by the kernel at the commit, which IPv6
+        // was handed at the same time: both tables are put back. A bad port fails the test, and the loads
+        // held before their COMMIT are let go. Either way no table changes.
         {"IPv4 rejected",
          badIpv4,
          std::nullopt,
          Engine::kSame,
-         ipv4PutBack,
-         {"iptables-restore rejected", "the previous IPv4 rules were put back"}},
+         bothPutBack,
+         {"iptables-restore rejected", bothSaid}},
         {"IPv4 rejected by its parse",
          unparsableIpv4,
          std::nullopt,
          Engine::kSame,
          kLoad,
-         {"iptables-restore rejected /tmp/fw_iptables.pck (exit status 2: ", "), the previous rules stay"}},
+         {"iptables-restore rejected /run/ve_zorid/fw_iptables.pck (exit status 2: ",
+          "), the previous rules stay"}},
         {"IPv6 rejected by its test",
          badIpv6,
          std::nullopt,
          Engine::kSame,
          kLoad,
-         {"ip6tables-restore --test rejected /tmp/fw_ip6tables.pck (exit status 2: ",
+         {"ip6tables-restore --test rejected /run/ve_zorid/fw_ip6tables.pck (exit status 2: ",
           "the previous rules stay"}},
         // A tool that loaded its set and still failed leaves its table changed: every table whose load ran is
         // put back from what was loaded last: in memory, then from the file after a restart; after a boot
@@ -345,9 +389,9 @@ TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
          RuleSet(3),
          Refusal{ip4Load, true},
          Engine::kSame,
-         ipv4PutBack,
-         {ipv4Said + "1), the previous IPv4 rules were put back"}},
-        {"IPv6 refused after IPv4 was loaded",
+         bothPutBack,
+         {ipv4Said + "1), " + bothSaid}},
+        {"IPv6 refused while IPv4 was loaded",
          RuleSet(3),
          Refusal{ip6Load},
          Engine::kSame,
@@ -358,7 +402,7 @@ TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
          Refusal{ip6Load, true},
          Engine::kSame,
          bothPutBack,
-         {"ip6tables-restore rejected /tmp/fw_ip6tables.pck (exit status 1), " + bothSaid}},
+         {"ip6tables-restore rejected /run/ve_zorid/fw_ip6tables.pck (exit status 1), " + bothSaid}},
         {"the same after a restart",
          RuleSet(3),
          Refusal{ip6Load, true},
@@ -548,7 +592,7 @@ TEST_F(IptInitTest, FullBlockingGoesInWhereACompiledSetCouldNotAndAFailureIsLogg
     };
     IptInit& ipt = Make();
     LoadInitialRules(ipt);
-    const std::string restoreFile = Content("/tmp/fw_iptables.pck");
+    const std::string restoreFile = Content(settings_.kernel.ipv4RestoreFile);
     const Lines ipv6Before = Ipv6Rules();
 
     // One table refusing it: the other is blocked all the same, and the log says so loudly.
@@ -571,7 +615,7 @@ TEST_F(IptInitTest, FullBlockingGoesInWhereACompiledSetCouldNotAndAFailureIsLogg
         std::find(Ipv4Rules().begin(), Ipv4Rules().end(), "-A INPUT -p tcp -m tcp --dport 25004 -j ACCEPT"),
         Ipv4Rules().end());
     // The rejected set's restore files stay for a look at what was refused.
-    EXPECT_EQ(Content("/tmp/fw_iptables.pck"), restoreFile);
+    EXPECT_EQ(Content(settings_.kernel.ipv4RestoreFile), restoreFile);
 }
 
 TEST_F(IptInitTest, SensorIsStartedRestartedReloadedAndStopped) {

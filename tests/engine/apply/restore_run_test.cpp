@@ -108,6 +108,43 @@ TEST(RestoreRun, WholeTextIsReadAndTheStatusAndComplaintAreReported) {
     }
 }
 
+TEST(RestoreRun, AToolThatHasAllItsInputAndDoesNotEndIsEndedPastItsLimit) {
+    struct Case {
+        std::string name;
+        std::string script;
+        Input input;
+        bool commit;
+        bool large;  // a text that the tool cannot take in at once
+        bool succeeds;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"hangs after its COMMIT", "cat >/dev/null; exec sleep 3600", Input::kHoldCommit, true, false, false,
+         "it did not end within 200 ms of its last line"},
+        {"hangs after its whole text", "cat >/dev/null; exec sleep 3600", Input::kWhole, true, false, false,
+         "it did not end within 200 ms of its last line"},
+        {"hangs after it was let go", "cat >/dev/null; exec sleep 3600", Input::kHoldCommit, false, false,
+         false, "it did not end within 200 ms of its last line"},
+        // A second more for each MiB.
+        {"hangs after a large text", "cat >/dev/null; exec sleep 3600", Input::kHoldCommit, true, true, false,
+         "it did not end within 3200 ms of its last line"},
+        // The limit runs from the end of the input, however long the tool takes to read it.
+        {"reads slowly", "sleep 1; cat >/dev/null", Input::kHoldCommit, true, true, true, ""},
+    };
+    const restore_text_t small("*filter\n-A INPUT -j DROP\nCOMMIT\n");
+    const restore_text_t large(LargeTable());
+    ASSERT_EQ(large.Size() >> 20, 3u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore_run_t run(RunCommand, {"sh", "-c", c.script}, c.large ? large : small, c.input,
+                          std::chrono::milliseconds(200));
+        EXPECT_EQ(run.Finish(c.commit), c.succeeds);
+        if (!c.succeeds) {
+            EXPECT_EQ(run.Failure(), c.failure);
+        }
+    }
+}
+
 TEST(RestoreRun, AnUnfinishedRunIsAbandonedWhenItGoes) {
     TempFolder folder;
     const std::string copy = folder / "read";

@@ -132,7 +132,6 @@ TEST(AddressValue, NoValueTheResolverReadsAsANumberIsTakenForAName) {
     for (const auto& [text, number] : cases) {
         SCOPED_TRACE(text);
         ASSERT_EQ(ResolverReadsAsNumber(text), number) << "the table no longer says what the C library does";
-        EXPECT_EQ(rule_tools::IsDnsName(text), !number);
         EXPECT_EQ(Describe(rule_tools::ParseAddressValue(text)), number ? "invalid" : "name");
     }
 }

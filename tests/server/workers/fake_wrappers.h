@@ -15,6 +15,7 @@ class fake_fs_t : public fs_wrapper_t {
     QMap<QString, QByteArray> files;
     QStringList unreadable;  // exist, but cannot be read
     QStringList markers;
+    QStringList replacedMarkers;
     bool markersFail = false;
 
     bool is_exists(const QString& path) override { return files.contains(path) || unreadable.contains(path); }
@@ -29,6 +30,11 @@ class fake_fs_t : public fs_wrapper_t {
         markers << path;
         modes << mode;
         directories << missingDirectory;
+        return !markersFail;
+    }
+    bool replace_marker(const QString& path, mode_t mode) override {
+        replacedMarkers << path;
+        modes << mode;
         return !markersFail;
     }
 

@@ -100,10 +100,11 @@ TEST(SettingsUpdater, ANewContentIsImportedOnceAndTellsTheConsole) {
     EXPECT_EQ(Setting(db, "net_mode"), "1");
     EXPECT_EQ(Setting(db, "settings_file_hash"), SettingsUpdater::fileChecksum(kFirst).toStdString());
     EXPECT_GE(Setting(db, "server_last_request"), SecondsAgo(5));
-    // The engine's marker from the import, then the console's, made without following links.
-    EXPECT_EQ(u.fs->markers, (QStringList{"/opt/ve_zorid/db/upd_iptables.lock", kMarker}));
+    // The engine's marker from the import, then the console's, made without following links; a console's
+    // marker still there is replaced by a new one.
+    EXPECT_EQ(u.fs->markers, QStringList{"/opt/ve_zorid/db/upd_iptables.lock"});
+    EXPECT_EQ(u.fs->replacedMarkers, QStringList{kMarker});
     EXPECT_EQ(u.fs->modes.last(), mode_t(0777));
-    EXPECT_EQ(u.fs->directories.last(), fs_wrapper_t::MissingDirectory::kFail);
     EXPECT_EQ(u.fs->readCaps, QList<qint64>{ConfigurationTransfer::kMaxFileBytes});
 
     // Not due yet: the file is not even looked at.
@@ -118,7 +119,7 @@ TEST(SettingsUpdater, ANewContentIsImportedOnceAndTellsTheConsole) {
     u.updater.RunPass();
     EXPECT_EQ(Imports(db), 2);
     EXPECT_EQ(UserRules(db), "Второе");
-    EXPECT_EQ(u.fs->markers.count(kMarker), 2);
+    EXPECT_EQ(u.fs->replacedMarkers.count(kMarker), 2);
 }
 
 TEST(SettingsUpdater, OnePassTable) {
@@ -163,7 +164,7 @@ TEST(SettingsUpdater, OnePassTable) {
         EXPECT_EQ(Setting(db, "settings_file_hash"),
                   c.hashOf.isNull() ? "" : SettingsUpdater::fileChecksum(c.hashOf).toStdString());
         EXPECT_EQ(Setting(db, "server_last_request") != lastBefore, c.checkRecorded);
-        EXPECT_EQ(u.fs->markers.count(kMarker), c.consoleMarker ? 1 : 0);
+        EXPECT_EQ(u.fs->replacedMarkers.count(kMarker), c.consoleMarker ? 1 : 0);
     }
 }
 

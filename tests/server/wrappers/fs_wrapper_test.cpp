@@ -1,5 +1,6 @@
 #include "fs_wrapper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,30 @@ TEST_F(FsWrapper, AnExistingMarkerIsLeftAsItIs) {
     Write("upd.lock", "kept");
     EXPECT_TRUE(fs.create_marker(Path("upd.lock"), 0600, fs_wrapper_t::MissingDirectory::kFail));
     EXPECT_EQ(Read("upd.lock"), "kept");
+}
+
+// For a reader that may not remove the marker: each new marker is another file, whatever stood there,
+// and no link is followed; a missing directory is not made.
+TEST_F(FsWrapper, AReplacedMarkerIsANewFileInTheDirectoryThatIsThere) {
+    Write("target", "precious");
+    const mode_t targetMode = Mode("target");
+    Write("upd.lock", "old");
+    const int old = open(Std(Path("upd.lock")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old, 0);
+    EXPECT_TRUE(fs.replace_marker(Path("upd.lock"), 0777));
+    struct stat st {};
+    ASSERT_EQ(fstat(old, &st), 0);
+    close(old);
+    EXPECT_EQ(st.st_nlink, 0u);
+    EXPECT_EQ(Read("upd.lock"), "");
+    EXPECT_EQ(Mode("upd.lock") & 07777, 0777u);
+    Link(Path("target"), "linked.lock");
+    EXPECT_TRUE(fs.replace_marker(Path("linked.lock"), 0777));
+    EXPECT_TRUE(S_ISREG(Mode("linked.lock")));
+    EXPECT_EQ(Read("target"), "precious");
+    EXPECT_EQ(Mode("target"), targetMode);
+    EXPECT_FALSE(fs.replace_marker(Path("wdl/upd.lock"), 0777));
+    EXPECT_FALSE(QFile::exists(Path("wdl")));
 }
 
 TEST_F(FsWrapper, ALinkInPlaceOfAMarkerIsReplacedAndItsTargetUntouched) {

@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
-import QtQuick.Window 2.15
 import com.re.revivar 1.0
 import "../.."
 import "../misc"
@@ -10,7 +9,7 @@ import "../misc"
 // is stored and applied at once by the filter creator. The screen that opens it fills
 // `modelListConnections` ({"lmProtocol", "lmSrc", "lmDst"} each) and may name the filter after an
 // application with setNameFilter(). Its items are "filterCustom.<item>".
-Window {
+DialogWindow {
     id: filterCustom
 
     // Passed on to the filter creator: the filter is made for an application.
@@ -76,16 +75,12 @@ Window {
     }
 
     title: "Создание нового фильтра"
-    // Modal to the console's window only: see WizardWindow.
-    modality: Qt.WindowModal
-    flags: Qt.Dialog
     width: 400
     height: 500
     minimumWidth: 400
     minimumHeight: 500
     maximumWidth: 400
     maximumHeight: 500
-    color: Theme.page
 
     FilterCreator {
         id: creator

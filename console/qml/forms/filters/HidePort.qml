@@ -20,6 +20,9 @@ WizardWindow {
     property var making: []
     property var failures: []
 
+    // Why the port is not hidden, or not in every mode chosen; the window has closed by then.
+    signal failed(string text)
+
     function refreshDialog() {
         step = 0
         nameInput.text = ""
@@ -48,7 +51,7 @@ WizardWindow {
             hiding = false
             close()
             if (error !== "")
-                showFailure(error)
+                failed(error)
             return
         }
         var rule = { "action": "DROP", "name": filterName, "fwmode": 1, "protocol": JSON.parse(protocol),
@@ -77,12 +80,7 @@ WizardWindow {
         hiding = false
         close()
         if (failures.length > 0)
-            showFailure(failures.join("\n"))
-    }
-
-    function showFailure(text) {
-        failure.text = text
-        failure.open()
+            failed(failures.join("\n"))
     }
 
     name: "hidePort"
@@ -188,13 +186,5 @@ WizardWindow {
         name: "hidePort.timetables"
         anchors.fill: parent
         visible: hidePort.step === 1
-    }
-
-    MessageBox {
-        id: failure
-
-        objectName: "hidePort.failure"
-        critical: true
-        title: "Скрытие портов"
     }
 }

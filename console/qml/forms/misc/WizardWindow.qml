@@ -1,12 +1,11 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
 import "../.."
 
 // The frame of a wizard's window: the step's title, the wizard's sub-title, the step's content and the
 // buttons "Назад" and "Далее" (the wizard names the last step's button). Its items are "<name>.step",
 // "<name>.back" and "<name>.next". Having no cancel button, it closes on Escape as on the title bar's close
 // box.
-Window {
+DialogWindow {
     id: wizardWindow
 
     property string name
@@ -21,19 +20,6 @@ Window {
     signal back()
     signal next()
 
-    // In the middle of the screen.
-    function centre() {
-        x = Screen.virtualX + (Screen.width - width) / 2
-        y = Screen.virtualY + (Screen.height - height) / 2
-    }
-
-    // Modal to the console's window, which is all that an application-wide modality would block too: under
-    // a window manager that answers the activation of a dialog by focusing its parent first (matchbox), an
-    // application-modal window has Qt hand the focus back and forth without end, and the console never
-    // paints, takes input or ends again.
-    modality: Qt.WindowModal
-    flags: Qt.Dialog
-    color: Theme.page
     // Once the window system has the window shown: the keys go to the step at once.
     onVisibleChanged: {
         if (visible)
@@ -81,12 +67,6 @@ Window {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
-    }
-
-    // Whichever item of the window has the keys.
-    Shortcut {
-        sequence: "Esc"
-        onActivated: wizardWindow.close()
     }
 
     Row {

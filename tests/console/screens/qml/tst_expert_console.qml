@@ -153,6 +153,55 @@ ScreenTestCase {
         }
     }
 
+    // The entries that the navigation shows lit: one, however the page came to be shown.
+    function litEntries(window) {
+        return entries.filter(function(name) {
+            var entry = item(screenOf(window), name)
+            return entry.visible && entry.current
+        })
+    }
+
+    function test_a_page_opened_from_its_own_page_lights_its_entry_in_its_open_group_data() {
+        return [
+            { tag: "active connections, by their task", task: "securityModes.connections",
+              entry: "navigation.connections" },
+            { tag: "the private network's filters, by the task that allows a connection", task: "securityModes.allow",
+              entry: "navigation.filtersPrivate" },
+            { tag: "the protected network's filters, by the settings image of its mode",
+              task: "modeTiles.mode2", settingsImage: true, entry: "navigation.filtersProtected" }
+        ]
+    }
+
+    function test_a_page_opened_from_its_own_page_lights_its_entry_in_its_open_group(data) {
+        var window = openExpertConsole(1)
+        compare(litEntries(window), ["navigation.monitoring"])
+        var page = item(screenOf(window), "page.monitoring")
+        if (data.settingsImage) {
+            // Where the tile has room for its settings image.
+            restoreWindowTo(page, 1024, 768)
+            var tile = item(page, data.task)
+            mouseMove(tile, tile.width / 2, tile.height / 2)
+            tryVerify(function() { return tile.hovered }, 5000, "the pointer over the tile")
+            click(tile, "modeTile.settings")
+        } else {
+            click(page, data.task)
+        }
+        compare(litEntries(window), [data.entry])
+        var wizard = item(screenOf(window), "expert.pages").filtersPageUserAlias.createNewFilterDialog
+        wizard.close()
+    }
+
+    // A group closed over the page shown stands lit for it.
+    function test_a_group_closed_over_its_page_is_lit_for_it() {
+        var window = openExpertConsole(1)
+        click(screenOf(window), "navigation.journals")
+        compare(litEntries(window), ["navigation.traffic"])
+        click(screenOf(window), "navigation.journals")
+        compare(litEntries(window), ["navigation.journals"])
+        click(screenOf(window), "navigation.users")
+        compare(litEntries(window), ["navigation.users"])
+    }
+
     function test_the_journals_group_shows_and_reloads_the_audit_journal_for_an_auditor() {
         var window = openExpertConsole(4)
         Doubles.clearCalls()

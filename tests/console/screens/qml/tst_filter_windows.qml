@@ -145,6 +145,7 @@ ScreenTestCase {
         compare(Doubles.count("RulesModel.applyRules"), 0, "what the pages stage is not sent")
     }
 
+    // The window closes and says why; the page that holds it shows that over the console.
     function test_a_mode_that_could_not_be_hidden_is_said() {
         Doubles.answer("BookRefProtocolModel.checkPort", true)
         Doubles.answer("BookRefProtocolModel.hideProtocolPart", JSON.stringify({ "id": 40, "name": "Порт 8080" }))
@@ -158,10 +159,11 @@ ScreenTestCase {
         click(window.contentItem, "hidePort.private")
         click(window.contentItem, "hidePort.protected")
         click(window.contentItem, "hidePort.next")
+        var said = []
+        window.failed.connect(function(text) { said.push(text) })
         click(window.contentItem, "hidePort.next")
-        var failure = item(window, "hidePort.failure")
-        tryVerify(function() { return failure.visible }, 5000)
-        compare(failure.text, "Защищенная сеть: Input data error")
+        tryVerify(function() { return !window.visible }, 5000)
+        compare(said, ["Защищенная сеть: Input data error"])
         compare(Doubles.count("RulesModel.refresh"), 2)
     }
 

@@ -108,11 +108,18 @@ ScreenTestCase {
         compare([importDialog.selectMultiple, exportDialog.selectMultiple], [false, false])
         compare(importDialog.nameFilters, ["All files (*)"])
         compare(exportDialog.nameFilters, ["All files (*)"])
-        compare(importDialog.folder, importDialog.shortcuts.home)
-        compare(exportDialog.folder, exportDialog.shortcuts.home)
-        click(page, "securityModes.export")
-        tryCompare(exportDialog, "visible", true)
-        exportDialog.close()
+        // Where the dialog that shows lists its files, every time it opens.
+        var dialogs = [[importDialog, "securityModes.import"], [exportDialog, "securityModes.export"]]
+        for (var opening = 0; opening < 2; ++opening) {
+            for (var i = 0; i < dialogs.length; ++i) {
+                var dialog = dialogs[i][0]
+                click(page, dialogs[i][1])
+                tryCompare(dialog, "visible", true)
+                compare(dialog.folder, dialog.shortcuts.home)
+                dialog.folder = "file:///tmp"
+                dialog.close()
+            }
+        }
     }
 
     function test_an_export_says_how_it_ended_data() {
@@ -196,6 +203,28 @@ ScreenTestCase {
         } else {
             compare(Doubles.count("ApplicationsModel.updateModel"), 1)
         }
+    }
+
+    // Said over the console, where it stays to be read: the port-hiding window has closed by then.
+    function test_a_port_that_could_not_be_hidden_is_said_over_the_page() {
+        Doubles.answer("BookRefProtocolModel.checkPort", true)
+        Doubles.answer("RulesModel.checkName", true)
+        Doubles.answer("BookRefProtocolModel.hideProtocolPart", "")
+        Doubles.answer("BookRefProtocolModel.lastError", "Input data error")
+        var page = openPage(1)
+        click(page, "securityModes.hidePorts")
+        var window = item(page, "securityModes.hidePort")
+        tryCompare(window, "visible", true)
+        item(window.contentItem, "hidePort.name").text = "Веб"
+        item(window.contentItem, "hidePort.port").text = "8080"
+        click(window.contentItem, "hidePort.private")
+        click(window.contentItem, "hidePort.next")
+        click(window.contentItem, "hidePort.next")
+        var result = item(page, "securityModes.result")
+        tryCompare(result, "opened", true)
+        verify(!window.visible)
+        compare([result.title, result.text, result.critical, result.informativeText],
+                ["Скрытие портов", "Input data error", true, ""])
     }
 
     function test_hiding_ports_opens_its_window_afresh() {

@@ -225,6 +225,40 @@ ScreenTestCase {
         verify(dropDown.activeFocus, "it keeps the keys")
     }
 
+    // A click anywhere but on the field or its list closes the list, picking nothing, and goes on to what
+    // it was meant for; so do the keys going elsewhere.
+    function test_leaving_an_open_drop_down_closes_it_data() {
+        return [
+            { tag: "a click on the next input", target: "after", focused: true },
+            { tag: "a click on nothing", target: "", focused: false },
+            { tag: "a right click on nothing", target: "", button: Qt.RightButton, focused: false },
+            { tag: "Tab", key: Qt.Key_Tab, focused: false },
+            { tag: "Shift+Tab", key: Qt.Key_Backtab, focused: false }
+        ]
+    }
+
+    function test_leaving_an_open_drop_down_closes_it(data) {
+        var dropDown = focusedDropDown()
+        var holder = dropDown.parent
+        click(dropDown, "choice.field")
+        verify(dropDown.opened)
+        var picks = 0
+        dropDown.activated.connect(function() { ++picks })
+        if (data.key !== undefined)
+            keyClick(data.key)
+        else if (data.target !== "")
+            mouseClick(holder[data.target])
+        else
+            mouseClick(holder, holder.width - 10, holder.height - 10, data.button || Qt.LeftButton)
+        verify(!dropDown.opened, "the list closed")
+        verify(!item(dropDown, "choice.list").visible)
+        compare([dropDown.currentIndex, picks], [0, 0])
+        if (data.focused)
+            verify(holder.after.activeFocus, "the click reached the input")
+        click(dropDown, "choice.field")
+        verify(dropDown.opened, "it opens again")
+    }
+
     Component {
         id: dropDownHolder
 
@@ -232,6 +266,7 @@ ScreenTestCase {
             id: holder
 
             property alias before: before
+            property alias after: after
             property int escapes: 0
             property int windowEscapes: 0
 
@@ -250,6 +285,16 @@ ScreenTestCase {
                 width: 100
                 height: 28
                 activeFocusOnTab: true
+            }
+
+            // Beside the drop-down, where a click gives it the keys.
+            TextInput {
+                id: after
+
+                x: 150
+                y: 40
+                width: 100
+                height: 28
             }
         }
     }

@@ -19,6 +19,22 @@ ScreenTestCase {
         verify(!window.isMax)
     }
 
+    // Where a window of `width` x `height` stands in the middle of the screen's available area.
+    function centred(width, height) {
+        return Qt.point(Math.floor((Screen.desktopAvailableWidth - width) / 2),
+                        Math.floor((Screen.desktopAvailableHeight - height) / 2))
+    }
+
+    function compareWindowAt(window, width, height) {
+        compare(Qt.size(window.width, window.height), Qt.size(width, height))
+        compare(Qt.point(window.x, window.y), centred(width, height))
+    }
+
+    function test_the_login_window_stands_in_the_middle_at_its_own_size() {
+        var window = openMainWindow()
+        compareWindowAt(window, 600, 600)
+    }
+
     function test_a_login_opens_the_simple_console_once_its_handler_has_returned() {
         var window = openMainWindow()
         var login = screenOf(window)
@@ -174,6 +190,69 @@ ScreenTestCase {
         click(screenOf(window), "windowButtons.maximize")
         verify(window.isMax)
         compare(Qt.size(window.width, window.height), available)
+    }
+
+    // However the window was sized before, the login screen and the simple console stand at their own size,
+    // in the middle, not maximised.
+    function test_every_screen_change_sets_the_size_of_its_screen_data() {
+        return [
+            { tag: "logout after a restore", role: 1, expert: true, maximiseClicks: 1 },
+            { tag: "logout after a restore and a maximise", role: 1, expert: true, maximiseClicks: 2 },
+            { tag: "logout by the rights box from a maximised simple console", role: 2, expert: false,
+              maximiseClicks: 1 }
+        ]
+    }
+
+    function test_every_screen_change_sets_the_size_of_its_screen(data) {
+        var window = openMainWindow()
+        var simple = logIn(window, data.role)
+        if (data.expert) {
+            click(simple, "simple.expert")
+            simple = waitForScreen(window, "expert")
+        }
+        for (var i = 0; i < data.maximiseClicks; ++i)
+            click(simple, "windowButtons.maximize")
+        if (data.expert) {
+            click(simple, "expert.exit")
+        } else {
+            click(simple, "simple.expert")
+            tryCompare(item(window, "main.rightsDialog"), "opened", true)
+            keyClick(Qt.Key_Return)
+        }
+        var login = waitForScreen(window, "login")
+        verify(!window.isMax)
+        tryCompare(window, "visibility", Window.Windowed)
+        compareWindowAt(window, 600, 600)
+
+        click(login, "windowButtons.maximize")
+        tryCompare(window, "visibility", Window.Maximized)
+        logIn(window, 1)
+        verify(!window.isMax)
+        tryCompare(window, "visibility", Window.Windowed)
+        compareWindowAt(window, 600, 600)
+    }
+
+    // A window manager may size a window as the user drags its edge, down to the least size the window
+    // asks for: the expert console asks for what its pages need, or the screen where that is smaller.
+    function test_the_expert_console_asks_for_its_least_size_and_the_login_screen_for_its_own() {
+        var window = openExpertConsole(1)
+        compare(Qt.size(window.minimumWidth, window.minimumHeight),
+                Qt.size(Math.min(1024, Screen.desktopAvailableWidth), Math.min(700, Screen.desktopAvailableHeight)))
+        click(screenOf(window), "expert.exit")
+        waitForScreen(window, "login")
+        compare(Qt.size(window.minimumWidth, window.minimumHeight), Qt.size(600, 400))
+    }
+
+    // The window manager's close (its close box, Alt+F4) asks as the console's own close button does.
+    function test_the_window_managers_close_asks_before_the_console_quits() {
+        var window = openMainWindow()
+        var dialog = item(window, "main.closeDialog")
+        window.close()
+        verify(window.visible, "the console stays until its box is answered")
+        verify(dialog.visible)
+        compare(dialog.text, "Консоль управления будет закрыта, но Norvel Wardline продолжит работать")
+        // Its buttons quit, and so would end the test.
+        dialog.close()
     }
 
     function test_close_asks_before_the_console_quits() {
