@@ -15,8 +15,8 @@ from wire_client import WireClient, request_frame
 
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
 EVENT_LOGGED_IN, EVENT_SELF_TEST_STARTED, EVENT_TRAFFIC_READ_FAILED = 7, 48, 35
-# A local account other than root's, whose connections the auditor's long reads come from.
-AUDITOR_UID = 4242
+# Local accounts other than root's, whose connections the auditors' long reads come from.
+AUDITOR_UIDS = (4242, 4243)
 # What a write of audit rows waits for a file another process holds before it gives up, in seconds.
 BUSY_WAIT = 5
 
@@ -72,25 +72,26 @@ class BrokerDataLayer(DaemonTestCase):
             self.assertTrue(still_checking, "the reads waited for the check")
             self.assertIn("success", admin.read_answer())
 
-    def test_an_auditors_long_reads_hold_no_other_clients_read(self):
+    def test_auditors_long_reads_hold_no_other_clients_read(self):
         fill_audit_journal(1000000)
+        add_user("audit2", "pw-audit2", AUDITOR)
         with WireClient(timeout=60) as root:
             self.assertTrue(root.login("admin", "pw-admin")["success"])
-            readers = [connect_as(AUDITOR_UID) for _ in range(4)]
+            readers = [connect_as(uid) for uid in AUDITOR_UIDS]
             try:
-                for reader in readers:
-                    self.assertTrue(reader.login("audit", "pw-audit")["success"])
+                for reader, account in zip(readers, ("audit", "audit2")):
+                    self.assertTrue(reader.login(account, "pw-" + account)["success"])
                 # Reads of the whole journal that find nothing: seconds each.
                 for reader in readers:
                     reader.send_raw(request_frame("journal_audit", "list", {"search": "nowhere", "dir": 2},
                                                   reader.session))
                 wait_for(lambda: self.server.log().count("Query: SELECT A.id") >= len(readers), 30,
-                         what="the auditor's reads under way")
+                         what="the auditors' reads under way")
 
                 newest = root.request("journal_audit", "list", {"limit": 1})
                 answered = select.select([reader.sock for reader in readers], [], [], 0)[0]
                 self.assertTrue(newest["success"], newest)
-                self.assertEqual(answered, [], "root's read waited for the auditor's")
+                self.assertEqual(answered, [], "root's read waited for the auditors'")
                 for reader in readers:
                     self.assertEqual(reader.read_answer(), {"success": True, "journal": []})
             finally:
