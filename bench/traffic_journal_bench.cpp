@@ -94,6 +94,16 @@ void Write(const std::string& path, long first, long count, long batch, bool rec
     close();
 }
 
+// One pass over the journal's rows, so that the first benchmark on it does not pay for reading the file
+// in, which a journal in use has long been.
+void WarmUp(const std::string& path) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    Check(sqlite3_exec(db, "SELECT max(src), max(+timestamp) FROM journal", nullptr, nullptr, nullptr), db,
+          "warm-up");
+    sqlite3_close(db);
+}
+
 std::string RuleSql() {
     std::string sql;
     for (int id = 10; id <= kRules; ++id) {
@@ -111,6 +121,7 @@ struct journal_t {
     explicit journal_t(long rows) : files(RuleSql()), rows(rows) {
         // Written in large transactions to save time; the rows are those the engine would have written.
         Write(files.JournalPath(), 0, rows, 100000, false);
+        WarmUp(files.JournalPath());
         config.Connect(QString::fromStdString(files.ConfigPath()));
         log.ConnectLog(QString::fromStdString(files.JournalPath()));
     }
