@@ -65,11 +65,10 @@ class DbConnection {
     // ---- Audit journal ----
     // The writer that every audit row of this connection goes through (RegisterAuditEvent::RegEvent).
     AuditWriter& Audit() { return *audit_; }
-    // Stores the audit rows, each with its hash, in one transaction: all of them or none. Callers use
-    // RegisterAuditEvent::RegEvent.
-    // Waits kBriefAuditWaitMs or the busy timeout for a file that another connection writes, each on a
+    // Stores the audit rows, each with its hash, in one transaction: all of them or none. It waits
+    // kBriefAuditWaitMs or the busy timeout for a file that another connection writes, each on a
     // connection of its own that nothing else uses: audit rows never wait for an operation of this
-    // connection, nor it for them.
+    // connection, nor it for them. Callers use RegisterAuditEvent::RegEvent.
     bool RegEvents(const std::deque<audit_record_t>& records, AuditWait wait);
     // Appends the rows that pass the filters: eventCode 0 = any; user "Система" = the system's rows,
     // another name = that user's rows, empty = anyone; dateFrom < date < dateTo when both are given;
