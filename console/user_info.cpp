@@ -15,12 +15,6 @@ constexpr int kAdministrator = 1;
 constexpr int kUser = 2;
 constexpr int kAuditor = 4;
 
-std::shared_ptr<WrapTcpClient> Client(const char* operation) {
-    std::shared_ptr<WrapTcpClient> client = server_call::Client();
-    if (!client) qCDebug(lcConsoleLogin).noquote() << QString::fromLatin1(operation) + ": Null tcp client";
-    return client;
-}
-
 QString RoleText(int role) {
     switch (role) {
         case 1:
@@ -39,7 +33,9 @@ QString RoleText(int role) {
 UserInfo::UserInfo(QObject* parent) : QObject(parent), requests_(new PendingRequests(this)) {
     connect(requests_, &PendingRequests::busyChanged, this, &UserInfo::busyChanged);
     connect(ClientNotifier::GetInstance(), &ClientNotifier::clientCreated, this, &UserInfo::followClient);
-    if (Client("UserInfo")) followClient();
+    // Before the first login there is no client yet, which is no fault: it is followed once the login makes
+    // it.
+    if (server_call::Client()) followClient();
     name_ = userName();
 }
 
@@ -58,22 +54,22 @@ void UserInfo::onUserInfoUpdated() {
 }
 
 QString UserInfo::userName() const {
-    const auto client = Client("userName()");
+    const auto client = server_call::Client();
     return client ? client->GetName() : kUndefined;
 }
 
 QString UserInfo::userLogin() const {
-    const auto client = Client("userLogin()");
+    const auto client = server_call::Client();
     return client ? client->GetLogin() : kUndefined;
 }
 
 int UserInfo::userRole() const {
-    const auto client = Client("userRole()");
+    const auto client = server_call::Client();
     return client ? client->GetRole() : 0;
 }
 
 int UserInfo::userId() const {
-    const auto client = Client("userId()");
+    const auto client = server_call::Client();
     return client ? client->GetUserId() : 0;
 }
 
@@ -104,7 +100,7 @@ bool UserInfo::mayManageAccounts() const {
 }
 
 void UserInfo::logout() {
-    if (const auto client = Client("logout()")) client->Logout();
+    if (const auto client = server_call::Client()) client->Logout();
 }
 
 QString UserInfo::userNameAndOpportunities() const {

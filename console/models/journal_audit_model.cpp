@@ -1,8 +1,10 @@
 #include "journal_audit_model.h"
 
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QtConcurrent>
 
 #include "console_log.h"
 #include "list_loader.h"
@@ -15,13 +17,22 @@ const QString kPage = QStringLiteral("journal_audit");
 const QString kAnySource = QStringLiteral("Все");
 constexpr int kColumns = 7;
 
+QList<AuditEventValue> BuildRows(const QJsonArray& rows) {
+    QList<AuditEventValue> events;
+    events.reserve(rows.size());
+    for (const QJsonValue& row : rows) events.append(AuditEventValue::FromJson(row.toObject()));
+    return events;
+}
+
 }  // namespace
 
 JournalAuditModel::JournalAuditModel(QObject* parent)
     : QAbstractTableModel(parent),
       filter_{{"mask", 0}, {"limit", kLimit}},
       loader_(new ListLoader(kPage, QStringLiteral("journal"), this)),
-      requests_(new PendingRequests(this)) {
+      requests_(new PendingRequests(this)),
+      builder_(new QFutureWatcher<QList<AuditEventValue>>(this)) {
+    connect(builder_, &QFutureWatcherBase::finished, this, &JournalAuditModel::Built);
     connect(loader_, &ListLoader::busyChanged, this, &JournalAuditModel::busyChanged);
     connect(requests_, &PendingRequests::busyChanged, this, &JournalAuditModel::busyChanged);
     connect(loader_, &ListLoader::lastErrorChanged, this, &JournalAuditModel::lastErrorChanged);
@@ -145,7 +156,7 @@ void JournalAuditModel::setMask(int mask) {
 }
 
 bool JournalAuditModel::busy() const {
-    return loader_->IsBusy() || requests_->Busy();
+    return loader_->IsBusy() || requests_->Busy() || building_;
 }
 
 QString JournalAuditModel::lastError() const {
@@ -157,10 +168,18 @@ void JournalAuditModel::Load() {
 }
 
 void JournalAuditModel::Loaded(const QJsonArray& rows) {
-    QList<AuditEventValue> events;
-    events.reserve(rows.size());
-    for (const QJsonValue& row : rows) events.append(AuditEventValue::FromJson(row.toObject()));
+    // Busy already: the loader ends its busy only after handing the rows on.
+    building_ = true;
+    builder_->setFuture(QtConcurrent::run(BuildRows, rows));
+}
+
+void JournalAuditModel::Built() {
+    // The end of an older load's building may be told after a newer load took the watcher.
+    if (!building_ || !builder_->future().isFinished()) return;
+    QList<AuditEventValue> events = builder_->result();
+    building_ = false;
     beginResetModel();
     rows_.swap(events);
     endResetModel();
+    emit busyChanged();
 }

@@ -10,13 +10,16 @@
 
 class ListLoader;
 class PendingRequests;
+template <typename T>
+class QFutureWatcher;
 
 // The audit journal's rows for the audit-journal screen, loaded through the server's "journal_audit"
 // page with one filter object: the search, the filter by initiator, event and time window, and the sort
 // order each change only their own keys. A load asks for the newest kLimit rows that match (the journal
 // may hold ten times as many), so a filter or a search reaches older rows through the server. Each change
 // reloads without blocking the window: `busy` holds while a load is under way, and the rows shown stay
-// until the new ones replace them (a failed load leaves none, and lastError says why).
+// until the new ones replace them (a failed load leaves none, and lastError says why). The rows are
+// built off the GUI thread: ten thousand of them take as long as a tenth of a second.
 class JournalAuditModel : public QAbstractTableModel {
     Q_OBJECT
     Q_PROPERTY(int mask READ getMask WRITE setMask)
@@ -82,11 +85,16 @@ class JournalAuditModel : public QAbstractTableModel {
 
   private:
     void Load();
+    // Builds the rows of a load; a newer load's rows replace them before they are shown.
     void Loaded(const QJsonArray& rows);
+    void Built();
 
     QList<AuditEventValue> rows_;
     int mask_ = 0;
     QJsonObject filter_;
     ListLoader* loader_;
     PendingRequests* requests_;
+    // Watches the building of the newest load's rows; a newer load makes it forget an older one.
+    QFutureWatcher<QList<AuditEventValue>>* builder_;
+    bool building_ = false;
 };

@@ -2,9 +2,12 @@
 
 #include <poll.h>
 
+#include <QFutureWatcher>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QtConcurrent>
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -26,6 +29,11 @@ constexpr qint64 kHeaderSize = qint64(net_protocol::kAnswerHeaderSize);
 
 std::string_view View(const QByteArray& bytes) {
     return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+// A body that is not an object gives an empty object, which every caller takes for a failure.
+QJsonObject ParseAnswer(const QByteArray& text) {
+    return json_text::Parse(text).object();
 }
 
 }  // namespace
@@ -193,7 +201,7 @@ std::optional<QJsonObject> TcpClient::TakeAnswers() {
         const bool blocking = std::any_of(awaited_.begin(), awaited_.end(),
                                           [](const awaited_t& awaited) { return awaited.blocking; });
         QString broken;
-        const std::optional<QJsonObject> answer = TakeAnswer(broken);
+        const std::optional<QByteArray> answer = TakeAnswer(broken);
         if (!broken.isEmpty()) {
             const QJsonObject failure = Drop(broken);
             if (blocking) return failure;
@@ -202,13 +210,13 @@ std::optional<QJsonObject> TcpClient::TakeAnswers() {
         if (!answer) return std::nullopt;
         awaited_t front = std::move(awaited_.front());
         awaited_.pop_front();
-        if (front.blocking) return answer;
+        if (front.blocking) return ParseAnswer(*answer);
         Hand(std::move(front), *answer);
     }
     return std::nullopt;
 }
 
-std::optional<QJsonObject> TcpClient::TakeAnswer(QString& broken) {
+std::optional<QByteArray> TcpClient::TakeAnswer(QString& broken) {
     if (socket_->bytesAvailable() < kHeaderSize) return std::nullopt;
     unsigned char header[net_protocol::kAnswerHeaderSize];
     socket_->peek(reinterpret_cast<char*>(header), kHeaderSize);
@@ -228,8 +236,7 @@ std::optional<QJsonObject> TcpClient::TakeAnswer(QString& broken) {
     // Taken only whole: what the socket holds is what the server sent, never what a header promises.
     if (socket_->bytesAvailable() < kHeaderSize + qint64(length)) return std::nullopt;
     socket_->skip(kHeaderSize);
-    // A body that is not an object gives an empty object, which every caller takes for a failure.
-    return json_text::Parse(socket_->read(qint64(length))).object();
+    return socket_->read(qint64(length));
 }
 
 QJsonObject TcpClient::Drop(const QString& error) {
@@ -305,25 +312,60 @@ void TcpClient::onAnswerTimeout() {
     }
 }
 
-void TcpClient::Hand(awaited_t&& awaited, const QJsonObject& answer) {
+bool TcpClient::Wanted(const awaited_t& awaited) {
     if (!awaited.done) {
         if (awaited.late)
             qCWarning(lcConsoleNet) << "Late answer dropped: its request was reported as not answered";
-        return;
+        return false;
     }
     answerTimer_->stop();
+    QMetaObject::invokeMethod(this, &TcpClient::SendPosted, Qt::QueuedConnection);
+    return true;
+}
+
+void TcpClient::Hand(awaited_t&& awaited, const QByteArray& text) {
+    if (!Wanted(awaited)) return;
+    // Another user's answer, or one the user logged out of, is nobody's now: not worth parsing.
+    if (awaited.session != sessionId_) {
+        Deliver(std::move(awaited.done), QJsonObject(), kSessionEnded);
+        return;
+    }
+    auto* parsing = new QFutureWatcher<QJsonObject>(this);
+    connect(parsing, &QFutureWatcherBase::finished, this, &TcpClient::HandOn);
+    parsing->setFuture(QtConcurrent::run(ParseAnswer, text));
+    handing_.push_back({std::move(awaited.done), QJsonObject(), QString(), parsing});
+}
+
+void TcpClient::Hand(awaited_t&& awaited, const QJsonObject& failure) {
+    if (!Wanted(awaited)) return;
     if (awaited.session == sessionId_) {
-        Deliver(std::move(awaited.done), answer, QString());
+        Deliver(std::move(awaited.done), failure, QString());
     } else {
-        // Another user's answer, or one the user logged out of, is nobody's now.
         Deliver(std::move(awaited.done), QJsonObject(), kSessionEnded);
     }
-    QMetaObject::invokeMethod(this, &TcpClient::SendPosted, Qt::QueuedConnection);
 }
 
 void TcpClient::Deliver(answer_handler_t done, const QJsonObject& answer, const QString& error) {
-    QMetaObject::invokeMethod(
-        this, [done = std::move(done), answer, error] { done(answer, error); }, Qt::QueuedConnection);
+    handing_.push_back({std::move(done), answer, error, nullptr});
+    QMetaObject::invokeMethod(this, &TcpClient::HandOn, Qt::QueuedConnection);
+}
+
+void TcpClient::HandOn() {
+    // A request's own work may end this client (a logout that takes the screens with it).
+    const QPointer<TcpClient> alive(this);
+    while (alive && !handing_.empty() &&
+           (!handing_.front().parsing || handing_.front().parsing->isFinished())) {
+        handing_t next = std::move(handing_.front());
+        handing_.pop_front();
+        if (next.parsing) {
+            next.answer = next.parsing->result();
+            // Maybe the sender of the signal that runs this.
+            next.parsing->deleteLater();
+        }
+        next.done(next.answer, next.error);
+    }
+    // What the answers' handlers posted goes out at once.
+    if (alive) SendPosted();
 }
 
 QJsonObject TcpClient::CreateResponse(const QJsonObject& object, bool success, const QString& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QObject>
@@ -11,6 +12,8 @@
 #include "server_endpoint.h"
 
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 // The console's one connection to the management server: finds the server's socket through the
 // socket-path file, checks that the server is who it must be, and frames requests and reads their
@@ -23,7 +26,9 @@ class QTimer;
 // failed, but the connection stays: its answer, when it comes, is read and dropped, so that it is never
 // taken for a later request's. Only a connection that ends (or a stream that cannot be read any further)
 // is dropped. The login still waits for its answer; it reads the answers ahead of its own first and hands
-// them on.
+// them on. A posted request's answer is parsed off the GUI thread (the audit journal's 10,000 rows are
+// 5 MB of text, a tenth of a second's parse), and the answers and failures reach their requests in the
+// order the requests were posted.
 class TcpClient : public QObject {
     Q_OBJECT
   public:
@@ -95,6 +100,15 @@ class TcpClient : public QObject {
         // Given up after its wait: the answer is dropped with a word in the log.
         bool late = false;
     };
+    // What a posted request is handed: a failure, or an answer that came whole in the request's session,
+    // parsed off the GUI thread.
+    struct handing_t {
+        answer_handler_t done;
+        QJsonObject answer;
+        QString error;
+        // Set while the answer is parsed (a child of this client); its result is then the answer.
+        QFutureWatcher<QJsonObject>* parsing = nullptr;
+    };
 
     QJsonObject Exchange(const QString& session, const QString& page, const QString& action,
                          const QJsonObject& data);
@@ -107,9 +121,9 @@ class TcpClient : public QObject {
     // Hands on every answer that the socket holds whole, in turn; stops at the blocking request's, which
     // it returns.
     std::optional<QJsonObject> TakeAnswers();
-    // The next answer when the socket holds all of it; nothing, and `broken` set, when what it holds
-    // cannot be one.
-    std::optional<QJsonObject> TakeAnswer(QString& broken);
+    // The next answer's text when the socket holds all of it; nothing, and `broken` set, when what it
+    // holds cannot be one.
+    std::optional<QByteArray> TakeAnswer(QString& broken);
     // Ends the connection and throws away what it still holds; every request still awaited fails with
     // `error`, which is returned as a failure envelope.
     QJsonObject Drop(const QString& error);
@@ -119,10 +133,16 @@ class TcpClient : public QObject {
     void SendPosted();
     bool PostedAwaited() const;
     void RestartAnswerTimer();
-    // Calls `done` from the event loop with the answer, or with kSessionEnded when the session it went
-    // out in is over.
-    void Hand(awaited_t&& awaited, const QJsonObject& answer);
+    // Calls `done` from the event loop with the answer parsed from `text`, or with kSessionEnded when the
+    // session it went out in is over.
+    void Hand(awaited_t&& awaited, const QByteArray& text);
+    // The same with a failure of the client's own.
+    void Hand(awaited_t&& awaited, const QJsonObject& failure);
+    // Whether `awaited` still has somebody to hand its answer to; then the wait for it ends.
+    bool Wanted(const awaited_t& awaited);
     void Deliver(answer_handler_t done, const QJsonObject& answer, const QString& error);
+    // Calls `done` of each request at the front of handing_ whose answer is ready, in turn.
+    void HandOn();
 
     const QString host_;
     const quint16 port_;
@@ -134,6 +154,8 @@ class TcpClient : public QObject {
     std::deque<posted_t> posted_;
     // In the order the requests went out, which is the order of their answers.
     std::deque<awaited_t> awaited_;
+    // In the order the posted requests are to be answered.
+    std::deque<handing_t> handing_;
     // The wait of the posted request that is awaited.
     QTimer* answerTimer_;
     // While a request waits on the stack for its answer, the socket's signals must not read it elsewhere.

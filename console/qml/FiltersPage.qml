@@ -180,7 +180,8 @@ Item {
                "Фильтры режима защищенная сеть"][filtersPage.fwmodePage]
     }
 
-    // The search field and the tool bar keep to the list's side of the edit form.
+    // The search field and the tool bar stand above the list and the edit form: beside the form a window of
+    // 1024 px leaves the list too little width for the tool bar's links on one line.
     SearchControl {
         id: search
 
@@ -189,7 +190,7 @@ Item {
         anchors.topMargin: Theme.spacing
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
-        width: Math.min(implicitWidth, listArea.width)
+        width: Math.min(implicitWidth, heading.width)
         nullText: "Поиск по названию фильтра..."
         onSearch: filtersPage.searchFilters(searchText)
     }
@@ -200,9 +201,8 @@ Item {
         objectName: "filters.toolBar"
         anchors.top: search.bottom
         anchors.topMargin: Theme.spacing
-        anchors.left: parent.left
-        anchors.leftMargin: Theme.margin
-        width: listArea.width
+        anchors.left: heading.left
+        anchors.right: heading.right
         name: "filters"
         model: userRulesModel
         modified: filtersPage.modified
@@ -234,6 +234,7 @@ Item {
             id: filterColumns
 
             width: scroll.viewport.width
+            models: [rulesModelSec, userRulesModel, rulesModelDef]
         }
 
         FilterTitles {
@@ -309,8 +310,7 @@ Item {
         id: editFilterForm
 
         objectName: "filters.editForm"
-        anchors.top: heading.bottom
-        anchors.topMargin: Theme.spacing
+        anchors.top: listArea.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         width: Theme.editFormWidth

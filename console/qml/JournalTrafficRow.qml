@@ -124,17 +124,55 @@ Item {
             }
         }
 
-        Text {
+        // The direction on one line where it has room, else the source over the destination (two IPv6
+        // addresses are wider than the column in a window of 1024 px). An address longer than its line is
+        // cut in its middle, keeping its network and its host part, and the whole direction shows under the
+        // resting pointer.
+        Item {
+            id: direction
+
+            readonly property string text: journalRow.src + " -> " + journalRow.dst
+            readonly property bool oneLine: Math.ceil(lineMetrics.advanceWidth(text)) <= width
+            readonly property bool truncated: source.truncated || destination.truncated
+
             objectName: journalRow.objectName + ".direction"
             anchors.left: when.right
             anchors.leftMargin: Theme.margin
             anchors.right: rule.left
             anchors.rightMargin: Theme.spacing
-            anchors.verticalCenter: parent.verticalCenter
-            text: journalRow.src + " -> " + journalRow.dst
-            color: Theme.text
-            font.pixelSize: Theme.fontSize
-            elide: Text.ElideRight
+            height: parent.height
+
+            FontMetrics {
+                id: lineMetrics
+
+                font.pixelSize: Theme.fontSize
+            }
+
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+
+                ElidedText {
+                    id: source
+
+                    objectName: direction.objectName + ".source"
+                    width: parent.width
+                    text: direction.oneLine ? direction.text : journalRow.src + " ->"
+                    elide: Text.ElideMiddle
+                    tooltip: direction.truncated ? direction.text : ""
+                }
+
+                ElidedText {
+                    id: destination
+
+                    objectName: direction.objectName + ".destination"
+                    width: parent.width
+                    visible: !direction.oneLine
+                    text: journalRow.dst
+                    elide: Text.ElideMiddle
+                    tooltip: direction.truncated ? direction.text : ""
+                }
+            }
         }
 
         Text {

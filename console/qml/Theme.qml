@@ -60,13 +60,14 @@ QtObject {
     readonly property int buttonHeight: 32
     readonly property int searchWidth: 320
     readonly property int editFormWidth: 480        // the edit forms beside the filter and book lists
-    // The filter list: the deletion box or lock, then what each column keeps when room is short (the
-    // titles take two lines there).
+    // The filter list: the deletion box or lock, then what the name, the status and the action keep when
+    // room is short (the item lists keep their titles' longest word); the room a long name keeps before the
+    // item lists come in beside it.
     readonly property int filterBoxWidth: 24
     readonly property int filterNameLeastWidth: 88
+    readonly property int filterNameRoomWidth: 200
     readonly property int filterStatusLeastWidth: 56
     readonly property int filterActionLeastWidth: 112
-    readonly property int filterItemsLeastWidth: 100
     // The account list: what its name, login and role keep, each with its title whole.
     readonly property int accountNameLeastWidth: 112
     readonly property int accountLoginLeastWidth: 120

@@ -51,6 +51,16 @@ class ConsoleStartup(DaemonTestCase):
         self.assertEqual(plugins[0], "/opt/ve_zorid")
         self.assertTrue(all(os.getcwd() not in path for path in plugins), plugins)
 
+    def test_the_login_screen_comes_without_a_word_of_a_missing_connection(self):
+        """Before the first login there is no connection to the server, and that is no fault: the console
+        says nothing of it until something is wrong."""
+        console = self.start_console()
+        console.wait_for_log("Shown: login", 60)
+        console.terminate()
+        self.assertEqual(console.wait_exit(30), 0, console.log())
+        for text in ("Null tcp client", "Null http client", "Not connected to server"):
+            self.assertNotIn(text, console.log())
+
     def test_a_second_console_is_refused_until_the_first_has_ended(self):
         first = self.start_first_screen()
         second = self.start_console()

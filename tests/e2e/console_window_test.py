@@ -65,7 +65,7 @@ CONSOLE_SIZE = (600, 600)
 EXPERT_LEAST_SIZE = (1024, 700)
 PAGE_WHITE = "ffffff"
 # The middle of the first user filter's row on a filters page without policy filters, and its check box;
-# "Удалить" above the list once a box is checked.
+# "Удалить" above the list once a box is checked. The walk's second user filter is the next row.
 FIRST_USER_FILTER_Y = 302
 FIRST_USER_FILTER_BOX = (272, 302)
 FILTERS_DELETE = (385, 138)
@@ -77,21 +77,24 @@ CREATE_LINK = (NAVIGATION_WIDTH + 46, 140)
 # list; from the window's bottom right corner the form's "Отменить", from its top right one the panel's
 # close image.
 NEIGHBOUR_BOOK_Y = 301
-BOOK_CONTENT_TAB = (130, 163)
-BOOK_ADD_LINK = (50, 210)
-BOOK_ADD_IPV4 = (60, 238)
-IPV4_SUBNET, IPV4_SUBNET_ADDRESS, IPV4_PREFIX_LIST = (23, 255), (328, 255), (400, 290)
-IPV4_PREFIX_16 = (400, 365)  # the second entry of the open prefix list
-IPV4_RANGE, IPV4_RANGE_START, IPV4_RANGE_END = (23, 335), (328, 335), (328, 371)
+BOOK_CONTENT_TAB = (130, 235)
+BOOK_ADD_LINK = (50, 282)
+BOOK_ADD_IPV4 = (60, 310)
+IPV4_SUBNET, IPV4_SUBNET_ADDRESS, IPV4_PREFIX_LIST = (23, 327), (328, 327), (400, 362)
+IPV4_PREFIX_16 = (400, 437)  # the second entry of the open prefix list
+IPV4_RANGE, IPV4_RANGE_START, IPV4_RANGE_END = (23, 407), (328, 407), (328, 443)
 BOOK_ITEM_CANCEL = (160, 64)
-BOOK_CLOSE = (25, 114)
-# A wizard's "Далее" and "Назад", from the bottom right corner of its window.
+BOOK_CLOSE = (25, 186)
+# A wizard's "Далее" and "Назад", from the bottom right corner of its window; in the filter wizard's pick
+# lists, from its window's top left corner, the name of the walk's fourth address book.
 WIZARD_NEXT = (68, 32)
 WIZARD_BACK = (180, 32)
-# The filter edit form at the right of the page: its "Фильтрация активна" box and its "Сохранить" button.
+WIZARD_FOURTH_BOOK = (120, 275)
+# The filter edit form at the right of the page, below the tool bar: its "Фильтрация активна" box and its
+# "Сохранить" button.
 EDIT_FORM_WIDTH = 480
-EDIT_FORM_ACTIVE = (23, 210)
-EDIT_FORM_SAVE = (68, 416)
+EDIT_FORM_ACTIVE = (23, 282)
+EDIT_FORM_SAVE = (68, 488)
 
 
 def screenshot_folder():
@@ -122,15 +125,19 @@ def screen_grab(*args, check=True):
 
 def store_walk_books_and_filter():
     """A book of each kind and a user filter of the private network that names two of them, for the walk's
-    filters and book pages."""
+    filters and book pages; an address book and a user filter whose names are longer than their columns."""
     execute("""INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
         (10, 'Соседний компьютер', '', 0, 1), (11, 'peer', '10.99.0.2', 0, 0),
+        (12, 'Сервер бухгалтерии и кадровой службы на третьем этаже главного здания', '', 0, 1),
+        (13, 'server', '10.20.30.40', 0, 0),
         (20, 'Веб', '', 1, 1), (21, 'http', 'TCP.any:80', 1, 0), (22, 'https', 'TCP.any:443', 1, 0),
         (30, 'Рабочее время', '', 2, 1), (31, 'day', 'Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт', 2, 0)""")
-    execute("""INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted)
-        VALUES (10, '', 'DROP', 'Веб с соседнего компьютера', 1, 1, 2, 1, 0)""")
+    execute("""INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) VALUES
+        (10, '', 'DROP', 'Веб с соседнего компьютера', 1, 1, 2, 1, 0),
+        (11, '', 'ACCEPT', 'Почта и веб с серверов бухгалтерии и кадровой службы', 1, 1, 2, 2, 0)""")
     execute("""INSERT INTO links (linktype, src, dst) VALUES
-        (1, 10, 11), (4, 20, 21), (4, 20, 22), (16, 30, 31), (64, 10, 10), (256, 10, 20)""")
+        (1, 10, 11), (1, 12, 13), (4, 20, 21), (4, 20, 22), (16, 30, 31), (64, 10, 10), (256, 10, 20),
+        (64, 11, 12)""")
 
 
 # The window managers that the walks run under: a common EWMH one, and the small one of embedded desktops.
@@ -469,6 +476,10 @@ class ConsoleWindow(DaemonTestCase):
         self.click_at(x + width - EDIT_FORM_WIDTH + EDIT_FORM_ACTIVE[0], y + EDIT_FORM_ACTIVE[1])
         self.click_at(x + width - EDIT_FORM_WIDTH + EDIT_FORM_SAVE[0], y + EDIT_FORM_SAVE[1])
         self.shot("filters_staged", changed=True)
+        # The tool bar keeps "Отмена" on its line above the list and the form. The second filter's name is
+        # longer than its column beside the form: under the resting pointer it shows whole.
+        self.shot("filters_staged_long_name", changed=True,
+                  pointer=(x + NAVIGATION_WIDTH + 100, y + FIRST_USER_FILTER_Y + NAVIGATION_ENTRY_HEIGHT))
         self.walk_filter_wizard()
 
         # "Справочники" opens its group at the protocols; then the addresses and the timetables. Each page's
@@ -561,6 +572,11 @@ class ConsoleWindow(DaemonTestCase):
         self.key("Tab")
         self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
         self.shot("filter_wizard_sources", changed=True)
+        # A book's name longer than its column ends in "…" before the book's address, and shows whole under
+        # the resting pointer.
+        left, top, _, _ = self.geometry_of(wizard)
+        self.shot("filter_wizard_sources_long_name", changed=True,
+                  pointer=(left + WIZARD_FOURTH_BOOK[0], top + WIZARD_FOURTH_BOOK[1]))
         self.click_in_window(wizard, *WIZARD_BACK, from_bottom_right=True)
         self.shot("filter_wizard_first_step", changed=True)
         self.close_by_request(wizard)

@@ -6,11 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "console_test.h"
+#include "held_thread_pool.h"
 #include "model_test_support.h"
 
 namespace {
@@ -125,6 +128,39 @@ TEST_F(JournalAuditModelTest, RowsCarryTheEventsAndAModeChangeNamesTheMode) {
     EXPECT_EQ(result, true);
     EXPECT_FALSE(model.data(model.index(0, 7), JournalAuditModel::IdRole).isValid());
     EXPECT_FALSE(model.data(model.index(0, 0), JournalAuditModel::ArgRole + 1).isValid());
+}
+
+// Ten thousand rows are 5 MB of answer: it is read and its rows built off the window's thread. Meanwhile
+// the window goes on (the model's next request goes out), the rows shown stay and the model says it is busy;
+// then the new rows replace them at once.
+TEST_F(JournalAuditModelTest, TheAnswerIsReadAndItsRowsBuiltOffTheWindowsThread) {
+    JournalAuditModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(WaitLoaded(model));
+    ASSERT_EQ(model.rowCount(), 2);
+    server.Answer(
+        "journal_audit", "list",
+        Journal({Row(13, 7, "Вход пользователя", ""), Row(12, 9, "Изменён сетевой режим", "Публичная сеть"),
+                 Row(11, 32, "Данные пользователя изменены", "")}));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    HeldThreadPool pool;
+    ASSERT_TRUE(pool.Held());
+    model.updateData();
+    model.getSrcNames();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> calls = server.Calls();
+            return std::find(calls.begin(), calls.end(), "journal_audit/src_names") != calls.end();
+        },
+        5000));
+    EXPECT_TRUE(model.busy());
+    EXPECT_EQ(model.rowCount(), 2) << "the rows were built on the window's thread";
+
+    pool.LetGo();
+    ASSERT_TRUE(WaitLoaded(model));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(Value(model, 1, "tdesc"), "Изменён сетевой режим - Публичная сеть");
 }
 
 // A refusal is no empty journal: the screen is told why.

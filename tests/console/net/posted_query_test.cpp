@@ -18,6 +18,7 @@
 
 #include "console_test.h"
 #include "gate.h"
+#include "held_thread_pool.h"
 #include "wrap_tcp_client.h"
 
 namespace {
@@ -109,6 +110,29 @@ TEST_F(PostedQueryTest, PostedRequestsGoOneAtATimeInTurnAndEachGetsItsOwnAnswer)
     EXPECT_EQ(first.outcome->answer, Echoed("first"));
     EXPECT_EQ(second.outcome->answer, Echoed("second"));
     EXPECT_EQ(third.outcome->answer, Echoed("third"));
+}
+
+// An answer is parsed off the window's thread (the audit journal's is 5 MB of text): the next request goes
+// out meanwhile, and the answers still come to their requests in the order these were posted.
+TEST_F(PostedQueryTest, AnswersAreParsedOffTheWindowsThreadAndComeInTurn) {
+    LogIn();
+    server.OnRequest(Echo);
+    QObject context;
+    std::vector<QJsonObject> handed;
+    const TcpClient::answer_handler_t keep = [&](const QJsonObject& answer, const QString&) {
+        handed.push_back(answer);
+    };
+    HeldThreadPool pool;
+    ASSERT_TRUE(pool.Held());
+    client->PostQuery("echo", "first", QJsonObject(), &context, keep);
+    client->PostQuery("echo", "second", QJsonObject(), &context, keep);
+    // The second goes out once the first's answer is read off the connection.
+    ASSERT_TRUE(Received(server, "echo/second"));
+    EXPECT_TRUE(handed.empty()) << "an answer was parsed on the window's thread";
+
+    pool.LetGo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handed.size() == 2; }, kWaitMs));
+    EXPECT_EQ(handed, (std::vector<QJsonObject>{Echoed("first"), Echoed("second")}));
 }
 
 // The server answers in order: a request that waits must first take the answer in flight off the

@@ -1,10 +1,12 @@
 import QtQuick 2.15
 import "../.."
 import "../misc"
+import "FilterTexts.js" as FilterTexts
 
 // One filter of a section of the filters page: a lock where the section is read-only, else the deletion
 // box; then the name, the status with the mark of a staged change, the action, and the names of the
-// protocols, sources, destinations and timetables, in the page's columns.
+// protocols, sources, destinations and timetables, in the page's columns. A text longer than its column
+// ends in "…" and shows whole under the resting pointer.
 Rectangle {
     id: row
 
@@ -18,16 +20,10 @@ Rectangle {
     // Whether the deletion box is checked.
     property bool checked: false
 
+    readonly property var texts: FilterTexts.cells(filter)
+
     signal clicked()
     signal checkClicked(bool checked)
-
-    // The names of a list's items, each followed by ";", or `none` for an empty list.
-    function itemNames(json, none) {
-        var items = JSON.parse(json || "[]")
-        if (items.length === 0)
-            return none
-        return items.map(function(item) { return item.name + ";" }).join(" ")
-    }
 
     height: Theme.rowHeight
     color: current ? Theme.panel : "transparent"
@@ -58,15 +54,13 @@ Rectangle {
         }
     }
 
-    Text {
+    ElidedText {
         objectName: row.objectName + ".name"
         x: row.columns.columnX(0)
         width: row.columns.columnWidth(0)
         anchors.verticalCenter: parent.verticalCenter
-        text: row.filter.name
+        text: row.texts[0]
         color: Theme.darkText
-        font.pixelSize: Theme.fontSize
-        elide: Text.ElideRight
     }
 
     // A lamp, not a box: the deletion box beside it is the row's only control. Then the mark of a
@@ -127,19 +121,15 @@ Rectangle {
     }
 
     Repeater {
-        model: [[row.filter.prot, "Все"], [row.filter.src, "Все"], [row.filter.dst, "Все"],
-                [row.filter.tm, "Всегда"]]
+        model: row.texts.slice(1)
 
-        Text {
+        ElidedText {
             objectName: row.objectName + ".items" + index
             x: row.columns.columnX(3 + index)
             width: row.columns.columnWidth(3 + index)
             anchors.verticalCenter: parent.verticalCenter
             visible: row.columns.columnShown(3 + index)
-            text: row.itemNames(modelData[0], modelData[1])
-            color: Theme.text
-            font.pixelSize: Theme.fontSize
-            elide: Text.ElideRight
+            text: modelData
         }
     }
 

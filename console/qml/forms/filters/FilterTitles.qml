@@ -5,13 +5,13 @@ import "../.."
 Item {
     id: titles
 
-    // The page's columns: columnX(column), columnWidth(column) and columnShown(column).
+    // The page's columns: their titles, columnX(column), columnWidth(column) and columnShown(column).
     property var columns
 
     height: Theme.rowHeight
 
     Repeater {
-        model: ["Название фильтра", "Статус", "Действие", "Протокол", "Источники", "Назначения", "Расписания"]
+        model: titles.columns.titles
 
         // Two lines rather than a word cut short.
         Text {

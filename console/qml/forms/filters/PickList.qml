@@ -2,11 +2,14 @@ import QtQuick 2.15
 import QtQuick.Controls 1.4
 import "../.."
 import "../misc"
+import "../../ColumnWidths.js" as ColumnWidths
 
-// The books of one kind to pick for a filter: a check box with the book's name, and its composition. The
-// picked books are `arrayChecked`, each {"id", "name", "value", "type": 0}. A book staged on its page and
-// not applied yet has no id to name it by: it shows and cannot be picked. Its check boxes are
-// "<name>.pick<book id>".
+// The books of one kind to pick for a filter: a check box with the book's name, and its composition. Each
+// column keeps a third of the width and takes the room that the other's texts do not need; what is still
+// longer ends in "…" and shows whole under the resting pointer. The picked books are `arrayChecked`,
+// each {"id", "name", "value", "type": 0}. A book staged on its page and not applied yet has no id to name
+// it by: it shows and cannot be picked. Its check boxes are "<name>.pick<book id>", their compositions
+// "<name>.value<book id>".
 Item {
     id: pickList
 
@@ -15,6 +18,11 @@ Item {
     property var arrayChecked: []
     property bool showTitles: false
     readonly property int count: list.count
+    // The name's column (the check box and the gap after it) and the composition's.
+    readonly property var columnWidths: ColumnWidths.share(
+        list.width, [Math.round(list.width / 3), Math.round(list.width / 3)],
+        [(measured.widest[0] || 0) + Theme.markSize + 2 * Theme.spacing, measured.widest[1] || 0], [1, 1],
+        [0, 1], 2)
 
     function isPicked(id) {
         return arrayChecked.some(function(item) { return item.id === id })
@@ -40,7 +48,7 @@ Item {
         visible: pickList.showTitles
 
         FormLabel {
-            width: list.nameWidth
+            width: pickList.columnWidths[0]
             anchors.verticalCenter: parent.verticalCenter
             text: "Название"
             font.bold: true
@@ -53,10 +61,15 @@ Item {
         }
     }
 
+    TextWidths {
+        id: measured
+
+        model: pickList.bookModel
+        texts: function(book) { return [book.nameRef, book.valueRef] }
+    }
+
     ListView {
         id: list
-
-        readonly property real nameWidth: Math.round(width * 0.45)
 
         anchors.top: titles.bottom
         anchors.bottom: parent.bottom
@@ -72,7 +85,7 @@ Item {
 
             FormCheckBox {
                 objectName: pickList.name + ".pick" + idRef
-                width: list.nameWidth - Theme.spacing
+                width: pickList.columnWidths[0] - Theme.spacing
                 anchors.verticalCenter: parent.verticalCenter
                 text: nameRef
                 enabled: idRef >= 0
@@ -83,14 +96,12 @@ Item {
                 }
             }
 
-            Text {
-                x: list.nameWidth
-                width: list.width - x
+            ElidedText {
+                objectName: pickList.name + ".value" + idRef
+                x: pickList.columnWidths[0]
+                width: pickList.columnWidths[1]
                 anchors.verticalCenter: parent.verticalCenter
                 text: valueRef
-                color: Theme.text
-                font.pixelSize: Theme.fontSize
-                elide: Text.ElideRight
             }
 
             Rectangle {

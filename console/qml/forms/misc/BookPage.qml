@@ -126,7 +126,8 @@ Item {
         text: bookPage.heading
     }
 
-    // The search field and the tool bar keep to the list's side of the edit form.
+    // The search field and the tool bar stand above the list and the edit form: beside the form a window of
+    // 1024 px leaves the list too little width for the tool bar's links on one line.
     SearchControl {
         id: search
 
@@ -135,7 +136,7 @@ Item {
         anchors.topMargin: Theme.spacing
         anchors.left: parent.left
         anchors.leftMargin: Theme.margin
-        width: Math.min(implicitWidth, listArea.width)
+        width: Math.min(implicitWidth, headingControl.width)
         nullText: bookPage.searchPlaceholder
         onSearch: bookPage.bookModel.searchValue(searchText)
     }
@@ -143,11 +144,11 @@ Item {
     StagedChangesToolBar {
         id: toolBar
 
+        objectName: bookPage.name + ".toolBar"
         anchors.top: search.bottom
         anchors.topMargin: Theme.spacing
-        anchors.left: parent.left
-        anchors.leftMargin: Theme.margin
-        width: listArea.width
+        anchors.left: headingControl.left
+        anchors.right: headingControl.right
         name: bookPage.name
         model: bookPage.bookModel
         modified: bookPage.modified
@@ -234,8 +235,7 @@ Item {
     Item {
         id: formArea
 
-        anchors.top: headingControl.bottom
-        anchors.topMargin: Theme.spacing
+        anchors.top: listArea.top
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         width: Theme.editFormWidth

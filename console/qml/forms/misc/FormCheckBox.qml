@@ -3,8 +3,11 @@ import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
 import "../.."
 
-// A check box of a form, its mark in the mark colour.
+// A check box of a form, its mark in the mark colour. Given less width than its label needs, the label
+// ends in "…" and the whole of it shows under the resting pointer.
 CheckBox {
+    tooltip: implicitWidth > width ? text : ""
+
     style: CheckBoxStyle {
         spacing: Theme.spacing
         indicator: Rectangle {
@@ -26,6 +29,7 @@ CheckBox {
             text: control.text
             color: control.enabled ? Theme.text : Theme.disabledText
             font.pixelSize: Theme.fontSize
+            elide: Text.ElideRight
         }
     }
 }

@@ -175,6 +175,13 @@ TestCase {
         return found
     }
 
+    // Whether `first` ends above `second` or left of it, both placed in `within`: they do not overlap.
+    function keepClear(first, second, within) {
+        var end = first.mapToItem(within, first.width, first.height)
+        var start = second.mapToItem(within, 0, 0)
+        verify(end.y <= start.y || end.x <= start.x, first.objectName + " reaches into " + second.objectName)
+    }
+
     // Whether each item stands across `within` from its left edge to its right, with room of its own.
     function keepInside(shownItems, within) {
         verify(shownItems.length > 0, "no items")

@@ -398,8 +398,7 @@ ScreenTestCase {
             clickMade(page, data.kind + ".row0")
             list = page.editForm.name + ".content"
             click(page, page.editForm.name + ".tab1")
-            verify(spanIn(item(page, data.kind + ".search"), page)[1] <= spanIn(page.formArea, page)[0],
-                   "the search field reaches under the panel")
+            keepClear(item(page, data.kind + ".search"), page.formArea, page)
         } else {
             var wizard = openWizard(page, data.kind)
             shown = wizard.contentItem
@@ -409,6 +408,39 @@ ScreenTestCase {
         var area = item(shown, list + ".formArea")
         waitForPlaces(area)
         keepInside(shownNamed(area, list + "." + data.form + "."), area)
+    }
+
+    // With the edit panel open, a change staged and the server at work, the tool bar keeps its links on one
+    // line above the list and the panel, on every book page.
+    function test_the_tool_bar_keeps_one_line_beside_the_edit_panel_data() {
+        var cases = []
+        var kinds = ["protocols", "addresses", "timetables"]
+        for (var i = 0; i < kinds.length; ++i)
+            for (var width = 1024; width <= 1280; width += 256)
+                cases.push({ tag: kinds[i] + ", " + width, kind: kinds[i], width: width })
+        return cases
+    }
+
+    function test_the_tool_bar_keeps_one_line_beside_the_edit_panel(data) {
+        var model = pages[data.kind].model
+        Doubles.answer(model + ".rows", [{ "idRef": 5, "nameRef": "Книга", "valueRef": "", "contentRef": "[]",
+                                           "exceptionsRef": "[]" }])
+        Doubles.answer(model + ".isModify", true)
+        var page = openBooks(data.kind)
+        restoreWindowTo(page, data.width, 768)
+        clickMade(page, data.kind + ".row0")
+        Doubles.answer(model + ".busy", true)
+        var toolBar = item(page, data.kind + ".toolBar")
+        var shown = ["create", "apply", "cancel", "busy"].map(function(link) {
+            return item(toolBar, data.kind + "." + link)
+        })
+        waitForPlaces(shown[3])
+        for (var i = 0; i < shown.length; ++i) {
+            verify(shown[i].visible, shown[i].objectName + " is hidden")
+            compare(shown[i].mapToItem(toolBar, 0, 0).y, 0, shown[i].objectName + " is on another line")
+        }
+        keepApart(shown, toolBar)
+        keepClear(toolBar, page.formArea, page)
     }
 
     // Beside the edit panel a book keeps its name whole; its content gives way.

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import ScreenTest 1.0
 
@@ -159,7 +160,7 @@ ScreenTestCase {
     }
 
     // With the edit form open the columns give way, least needed first, rather than cut every word; the
-    // search field and the tool bar stay on the list's side of the form.
+    // search field and the tool bar stay clear of the form.
     function test_the_columns_stay_readable_beside_the_edit_form_data() {
         return [
             { tag: "1024, list", width: 1024, form: false, shown: 7 },
@@ -199,10 +200,84 @@ ScreenTestCase {
         verify(!item(row, "filters.user.row0.name").truncated, "the name is cut")
 
         var listEnd = spanIn(titles, page)[1]
-        verify(spanIn(item(page, "filters.search"), page)[1] <= listEnd, "the search field reaches past the list")
-        keepInside(shownNamed(item(page, "filters.toolBar"), "filters."), item(page, "filters.toolBar"))
+        var search = item(page, "filters.search")
+        var toolBar = item(page, "filters.toolBar")
+        verify(spanIn(search, page)[1] <= page.width, "the search field reaches past the page")
+        keepInside(shownNamed(toolBar, "filters."), toolBar)
+        if (!data.form)
+            return
+        var form = item(page, "filters.editForm")
+        verify(listEnd <= spanIn(form, page)[0], "the list reaches under the form")
+        keepClear(search, form, page)
+        keepClear(toolBar, form, page)
+    }
+
+    // The name takes the room that the item lists do not need before they come in beside it; what is still
+    // cut ends in "…" and shows whole under the resting pointer. The item lists keep what their texts need.
+    function test_a_filter_name_takes_the_room_the_item_lists_do_not_need_data() {
+        var name = "Веб с соседнего компьютера"
+        var longName = "Веб с соседнего компьютера бухгалтерии и кадровой службы на третьем этаже"
+        return [
+            { tag: "1024, list", width: 1024, form: false, name: name, cut: false, shown: 7 },
+            { tag: "1024, form", width: 1024, form: true, name: name, cut: true, shown: 3 },
+            { tag: "1280, form", width: 1280, form: true, name: name, cut: false, shown: 4 },
+            { tag: "1366, form", width: 1366, form: true, name: name, cut: false, shown: 5 },
+            { tag: "1024, list, a long name", width: 1024, form: false, name: longName, cut: true, shown: 7 },
+            { tag: "1366, list, a long name", width: 1366, form: false, name: longName, cut: false, shown: 7 }
+        ]
+    }
+
+    function test_a_filter_name_takes_the_room_the_item_lists_do_not_need(data) {
+        answerRules([rule(7, data.name, 10, { "act": "DROP",
+                                             "src": JSON.stringify([{ "id": 4, "name": "Сервер" }]),
+                                             "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
+        var page = openFilters(1)
+        restoreWindowTo(page, data.width, 768)
         if (data.form)
-            verify(listEnd <= spanIn(item(page, "filters.editForm"), page)[0], "the list reaches under the form")
+            click(page, "filters.user.row0")
+        var row = item(page, "filters.user.row0")
+        waitForPlaces(row)
+        var titles = item(page, "filters.titles")
+        for (var i = 0; i < 7; ++i)
+            compare(item(titles, "filters.title" + i).visible, i < data.shown, "title " + i)
+        var name = item(row, "filters.user.row0.name")
+        compare(name.truncated, data.cut, "the name is cut in " + name.width + " px")
+        compare(name.tooltip, data.cut ? data.name : "")
+        var cells = [name]
+        for (i = 3; i < data.shown; ++i) {
+            var items = item(row, "filters.user.row0.items" + (i - 3))
+            verify(!items.truncated, items.text + " is cut in " + items.width + " px")
+            cells.push(items)
+        }
+        keepApart(cells, row)
+    }
+
+    // With the edit form open, a change staged, a box checked and the server at work, the tool bar keeps
+    // its links on one line above the list and the form.
+    function test_the_tool_bar_keeps_one_line_beside_the_edit_form_data() {
+        return [{ tag: "1024", width: 1024 }, { tag: "1280", width: 1280 }]
+    }
+
+    function test_the_tool_bar_keeps_one_line_beside_the_edit_form(data) {
+        answerRules()
+        Doubles.answer("RulesModel.isModify", true)
+        var page = openFilters(1)
+        restoreWindowTo(page, data.width, 768)
+        click(page, "filters.user.row0")
+        click(page, "editFilter.save")
+        click(page, "filters.check7")
+        Doubles.answer("RulesModel.busy", true)
+        var toolBar = item(page, "filters.toolBar")
+        var shown = ["filters.create", "filters.apply", "filters.cancel", "filters.delete", "filters.busy"]
+                .map(function(name) { return item(toolBar, name) })
+        waitForPlaces(shown[4])
+        for (var i = 0; i < shown.length; ++i) {
+            verify(shown[i].visible, shown[i].objectName + " is hidden")
+            compare(shown[i].mapToItem(toolBar, 0, 0).y, 0, shown[i].objectName + " is on another line")
+        }
+        keepApart(shown, toolBar)
+        verify(spanIn(toolBar, page)[1] <= page.width, "the tool bar reaches past the page")
+        keepClear(toolBar, item(page, "filters.editForm"), page)
     }
 
     // A lamp tells whether a filter filters, and a mark which rows wait for "Применить изменения".
@@ -480,6 +555,95 @@ ScreenTestCase {
         for (var i = 0; i < reloads.length; ++i)
             compare(Doubles.count(reloads[i]), 0, reloads[i])
         verify(Doubles.count("BookRefProtocolModel.pokeModel") > 0)
+    }
+
+    // Books of each kind whose texts the pick lists have room for once the other column leaves it, and
+    // books whose names or compositions are longer than that.
+    readonly property var longBooks: ({
+        "address": [
+            { "idRef": 4, "nameRef": "Сервер бухгалтерии и кадровой службы", "valueRef": "10.20.30.40" },
+            { "idRef": 6, "nameRef": "Сервер бухгалтерии и кадровой службы на третьем этаже главного здания",
+              "valueRef": "10.20.30.41", "nameCut": true }
+        ],
+        "protocol": [
+            { "idRef": 3, "nameRef": "Почта бухгалтерии", "valueRef": "TCP.any:25" },
+            { "idRef": 8, "nameRef": "Защищённый веб-сервер бухгалтерии и кадровой службы на третьем этаже",
+              "valueRef": "TCP.any:443", "nameCut": true }
+        ],
+        "timetable": [
+            { "idRef": 5, "nameRef": "Рабочее время бухгалтерии",
+              "valueRef": "Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт; Ежегодно 01.01-08.01",
+              "valueCut": true }
+        ]
+    })
+
+    // The Text items under `root` that show `text`, cut or not.
+    function showing(root, text) {
+        var found = []
+        for (var i = 0; i < root.children.length; ++i) {
+            var child = root.children[i]
+            if (child.text === text && child.paintedWidth !== undefined)
+                found.push(child)
+            found = found.concat(showing(child, text))
+        }
+        return found
+    }
+
+    // A book's name takes the room that the compositions do not need; a longer one ends in "…" in its own
+    // column and shows whole under the resting pointer, and so does a composition: in every step of the
+    // wizard and every tab of the edit form.
+    function test_book_names_take_the_room_the_compositions_leave_and_end_with_a_tooltip_data() {
+        return [
+            { tag: "wizard, sources", step: 1, list: "filterWizard.sources", book: "address" },
+            { tag: "wizard, destinations", step: 2, list: "filterWizard.destinations", book: "address" },
+            { tag: "wizard, protocols", step: 3, list: "filterWizard.protocols", book: "protocol" },
+            { tag: "wizard, timetables", step: 4, list: "filterWizard.timetables", book: "timetable" },
+            { tag: "form, protocols", tab: 1, list: "editFilter.protocols", book: "protocol" },
+            { tag: "form, sources", tab: 2, list: "editFilter.sources", book: "address" },
+            { tag: "form, destinations", tab: 3, list: "editFilter.destinations", book: "address" },
+            { tag: "form, timetables", tab: 4, list: "editFilter.timetables", book: "timetable" }
+        ]
+    }
+
+    function test_book_names_take_the_room_the_compositions_leave_and_end_with_a_tooltip(data) {
+        answerRules()
+        Doubles.answer("BookRefAddressModel.rows", longBooks.address)
+        Doubles.answer("BookRefProtocolModel.rows", longBooks.protocol)
+        Doubles.answer("BookRefTimetableModel.rows", longBooks.timetable)
+        var page = openFilters(1)
+        restoreWindowTo(page, 1024, 768)
+        var window
+        if (data.step !== undefined) {
+            click(page, "filters.create")
+            window = page.createNewFilterDialog
+            tryVerify(function() { return window.visible }, 5000, "the wizard is shown")
+            item(window, "filterWizard.name").text = "SSH"
+            for (var step = 0; step < data.step; ++step)
+                click(window, "filterWizard.next")
+        } else {
+            window = page.Window.window
+            click(page, "filters.user.row0")
+            click(page, "editFilter.tab" + data.tab)
+        }
+        var books = longBooks[data.book]
+        for (var i = 0; i < books.length; ++i) {
+            var book = books[i]
+            var boxName = data.list + ".pick" + book.idRef
+            tryVerify(function() { return findChild(window.contentItem, boxName) !== null }, 5000,
+                      boxName + " is made")
+            var box = item(window.contentItem, boxName)
+            var value = item(window.contentItem, data.list + ".value" + book.idRef)
+            waitForPlaces(box)
+            keepApart([box, value], box.parent)
+            var names = showing(box, book.nameRef)
+            compare(names.length, 1)
+            verify(names[0].paintedWidth <= names[0].width,
+                   "the name runs " + names[0].paintedWidth + " px into " + names[0].width + " px")
+            compare(names[0].truncated, !!book.nameCut, book.nameRef + " is cut in " + names[0].width + " px")
+            compare(box.tooltip, book.nameCut ? book.nameRef : "")
+            compare(value.truncated, !!book.valueCut, book.valueRef + " is cut in " + value.width + " px")
+            compare(value.tooltip, book.valueCut ? book.valueRef : "")
+        }
     }
 
     // A search that finds nothing offers its text as a new address: to the administrator only, and only

@@ -24,9 +24,10 @@ ScreenTestCase {
         id: spy
     }
 
-    // The traffic journal's page of an administrator's expert console, with `rows`.
-    function openJournal() {
-        Doubles.answer("JournalModel.rows", rows)
+    // The traffic journal's page of an administrator's expert console, with `listed` (`rows` unless given).
+    function openJournal(listed) {
+        var shown = listed || rows
+        Doubles.answer("JournalModel.rows", shown)
         var window = openExpertConsole(1)
         click(screenOf(window), "navigation.journals")
         var page = item(screenOf(window), "page.traffic")
@@ -35,8 +36,9 @@ ScreenTestCase {
         var list = item(page, "journal.list")
         var seen = null
         tryVerify(function() {
-            var last = list.itemAtIndex(rows.length - 1)
-            var settled = last !== null && last === seen && findChild(page, "journal.row" + (rows.length - 1)) === last
+            var last = list.itemAtIndex(shown.length - 1)
+            var settled = last !== null && last === seen
+                          && findChild(page, "journal.row" + (shown.length - 1)) === last
             seen = last
             return settled
         }, 5000, "the rows are shown")
@@ -105,6 +107,47 @@ ScreenTestCase {
         }
         if (data.width === 1280)
             compare([page.eventWidth, page.filterWidth], [180, 280])
+    }
+
+    // Two IPv6 addresses are wider than the direction's column in a window of 1024 px: the destination goes
+    // under the source rather than out of sight. An address longer than its line is cut in its middle and
+    // the whole direction shows under the resting pointer.
+    function test_both_ends_of_an_ipv6_direction_stay_readable_data() {
+        var linkLocal = ["fe80::5483:f2ff:fece:7be6", "fe80::1c2d:3eff:fe4f:c19c"]
+        var global = ["2001:db8:85a3:8d3:1319:8a2e:370:7348", "2001:db8:aaaa:bbbb:cccc:dddd:eeee:ffff"]
+        var ipv4 = ["10.99.0.1:5002", "10.99.0.2:40125"]
+        return [
+            { tag: "link-local, 1024", width: 1024, ends: linkLocal, lines: 2, cut: false },
+            { tag: "link-local, 1280", width: 1280, ends: linkLocal, lines: 1, cut: false },
+            { tag: "global, 1024", width: 1024, ends: global, lines: 2, cut: true },
+            { tag: "IPv4 with ports, 1024", width: 1024, ends: ipv4, lines: 2, cut: false },
+            { tag: "IPv4 with ports, 1280", width: 1280, ends: ipv4, lines: 1, cut: false }
+        ]
+    }
+
+    function test_both_ends_of_an_ipv6_direction_stay_readable(data) {
+        var row = { date: "2024-12-12 10:00:05", src: data.ends[0], dst: data.ends[1], rid: 4, count: 1,
+                    rname: "Действие по умолчанию", raction: "ACCEPT", protocol: 58, protocolName: "ICMPv6",
+                    filterable: true }
+        var page = openJournal([row])
+        restoreWindowTo(page, data.width)
+        var shown = item(page, "journal.row0")
+        var direction = item(shown, "journal.row0.direction")
+        waitForPlaces(direction)
+        compare(direction.text, data.ends[0] + " -> " + data.ends[1])
+        compare(direction.truncated, data.cut, "the direction is cut")
+        var source = item(direction, "journal.row0.direction.source")
+        var destination = item(direction, "journal.row0.direction.destination")
+        compare(destination.visible, data.lines === 2, "the destination on a line of its own")
+        compare(source.text, data.lines === 2 ? data.ends[0] + " ->" : direction.text)
+        var lines = data.lines === 2 ? [source, destination] : [source]
+        for (var i = 0; i < lines.length; ++i) {
+            verify(lines[i].paintedWidth <= lines[i].width, lines[i].text + " runs past its column")
+            compare(lines[i].tooltip, data.cut ? direction.text : "")
+            var top = lines[i].mapToItem(shown, 0, 0).y
+            verify(top >= 0 && top + lines[i].height <= shown.height, lines[i].text + " is outside its row")
+        }
+        keepApart([item(shown, "journal.row0.date"), direction, item(shown, "journal.row0.rule")], shown)
     }
 
     function test_an_opened_row_lays_its_times_out_in_four_columns_filled_column_by_column_data() {
