@@ -92,6 +92,8 @@ class DbConnection {
     bool GetInfoLastSelftest(bool& succeeded, QString& date);
     // Whether the journal records an audit-journal corruption event.
     bool CheckJournalIntegrityEvent(bool& found);
+    // The number of rows; -1 on failure. On a reader, within the read limit: counting a large journal for
+    // the cleaner holds none of the other requests' operations.
     int GetAuditSize();
     // Deletes every row (and hash) up to the newest row older than `seconds`.
     bool ClearAuditJournalByTime(int seconds);

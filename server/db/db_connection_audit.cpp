@@ -298,12 +298,13 @@ bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
 }
 
 int DbConnection::GetAuditSize() {
-    return connection_.Run(Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery query = sql::NewQuery(db);
-        if (!sql::Exec(query, QStringLiteral("select count(*)\nfrom audit;")) || !query.next()) return -1;
-        transaction.commit_changes(true);
-        return query.value(0).toInt();
-    });
+    return readers_.RunWithin(
+        readLimit_, Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QSqlQuery query = sql::NewQuery(db);
+            if (!sql::Exec(query, QStringLiteral("select count(*)\nfrom audit;")) || !query.next()) return -1;
+            transaction.commit_changes(true);
+            return query.value(0).toInt();
+        });
 }
 
 bool DbConnection::ClearAuditJournalByTime(int seconds) {

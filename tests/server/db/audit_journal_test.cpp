@@ -356,7 +356,7 @@ TEST_F(AuditJournal, CheckFindsTheNewestBrokenRow) {
 }
 
 // An operation that holds the configuration's connection (a long import, a trim of the audit journal) lets
-// the reads that a console waits for go on: they have a connection of their own.
+// the reads that a console waits for, and the cleaner's count, go on: they have connections of their own.
 TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
     AddSampleRows();
     std::promise<void> held;
@@ -384,6 +384,7 @@ TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
     QHash<int, QString> names;
     EXPECT_TRUE(c.db.GetRuleNames({1}, names));
     EXPECT_EQ(names.value(1), "Действие по умолчанию");
+    EXPECT_EQ(c.db.GetAuditSize(), 7);
     EXPECT_EQ(holder.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
     release.set_value();
