@@ -14,6 +14,7 @@ std::shared_ptr<DbConnection> DbConnection::GetInstance() {
 DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimit)
     : connection_(QStringLiteral("fw_aud"), busyTimeoutMs),
       readers_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
+      sessionUsers_(QStringLiteral("fw_aud session users"), busyTimeoutMs),
       auditBrief_(QStringLiteral("fw_aud audit rows"), std::min(busyTimeoutMs, kBriefAuditWaitMs)),
       auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
       readLimit_(readLimit),
@@ -27,6 +28,7 @@ bool DbConnection::Connect(const QString& path) {
     qCDebug(lcServerDb) << "Connecting";
     connection_.Open(path);
     readers_.Open(path);
+    sessionUsers_.Open(path);
     auditBrief_.Open(path);
     auditPatient_.Open(path);
     return true;

@@ -32,8 +32,9 @@ class AuditWriter;
 // The reads of the audit journal that a console waits for, the audit check and the rule names of the
 // traffic journal's listing run on readers of their own (sql_reader_pool_t), each within the read limit
 // (but the check at the server's start): WAL lets them read while anyone writes, the long ones never
-// hold the short operations of the other requests, which the server's event loop runs, and no
-// client's reads hold another's.
+// hold the short operations of the other requests, and no client's reads hold another's. The server's
+// event loop reads the user of every request's session on a connection of its own: no page's work, on
+// whichever thread, holds the loop up.
 class DbConnection {
   public:
     // Waits this long for a file that the engine has locked.
@@ -191,7 +192,8 @@ class DbConnection {
     // The user with this login, or the not-found record (id -1).
     net_protocol::UserValue GetUserInfo(const QString& login);
     // The user with this id as stored now, or the not-found record (id -1): sessions follow a user
-    // through renames and role changes by it.
+    // through renames and role changes by it. Read for every request on the server's event loop, on a
+    // connection of its own, which no page's work holds.
     net_protocol::UserValue GetUserById(qint64 id);
     // Appends every user whose role exists.
     bool GetUsers(QList<net_protocol::UserValue>& users);
@@ -253,6 +255,7 @@ class DbConnection {
 
     sql_connection_t connection_;
     sql_reader_pool_t readers_;
+    sql_connection_t sessionUsers_;
     sql_connection_t auditBrief_;
     sql_connection_t auditPatient_;
     const std::chrono::milliseconds readLimit_;

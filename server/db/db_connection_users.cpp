@@ -141,7 +141,7 @@ net_protocol::UserValue DbConnection::GetUserInfo(const QString& login) {
 }
 
 net_protocol::UserValue DbConnection::GetUserById(qint64 id) {
-    return connection_.Run(
+    return sessionUsers_.Run(
         Access::kRead, net_protocol::UserValue(), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
             if (!sql::Prepare(query, QString(kUserColumns) + kUserFrom + "\nwhere U.id = ?;"))

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "request_scope.h"
 #include "sql_connection.h"
 
 // Several connections to one file for the reads that clients wait for, so that no client's reads hold
@@ -28,7 +29,8 @@ class sql_reader_pool_t {
     // Opens every connection on the existing file, as sql_connection_t::Open (which throws).
     void Open(const QString& path);
 
-    // sql_connection_t::RunWithin on a free connection: the wait for one counts against `limit` too.
+    // sql_connection_t::RunWithin on a free connection: the wait for one counts against `limit` too, and
+    // ends with the request that the calling thread works for.
     template <typename Result, typename Body>
     Result RunWithin(std::chrono::milliseconds limit, transaction_wrapper_t::Access access, Result failure,
                      Body&& body);
@@ -72,7 +74,7 @@ class sql_reader_pool_t {
 template <typename Result, typename Body>
 Result sql_reader_pool_t::RunWithin(std::chrono::milliseconds limit, transaction_wrapper_t::Access access,
                                     Result failure, Body&& body) {
-    const clock_t::time_point deadline = clock_t::now() + limit;
+    const clock_t::time_point deadline = RequestScope::Due(clock_t::now() + limit);
     const lease_t reader(*this, Take(deadline, limit));
     if (!reader) return failure;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_t::now());
