@@ -48,8 +48,6 @@ Rectangle {
     // Moves the filter's row by `step` rows in the preview.
     function move(step) {
         var to = orderFilter + step
-        if (step > 0)
-            console.log(orderFilter + " : " + rulesModel.countRows())
         if (orderFilter < 0 || to < 0 || to >= rulesModel.countRows())
             return
         if (rulesModel.startEditOrder() && rulesModel.moveElement(orderFilter, to))
