@@ -187,7 +187,7 @@ ScreenTestCase {
             click(page, data.task)
         }
         compare(litEntries(window), [data.entry])
-        var wizard = item(screenOf(window), "expert.pages").filtersPageUserAlias.createNewFilterDialog
+        var wizard = item(screenOf(window), "page.filtersPrivate").createNewFilterDialog
         wizard.close()
     }
 
