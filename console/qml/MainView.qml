@@ -121,9 +121,30 @@ Rectangle {
             var reload = Pages.page(name).reload
             if (reload === "")
                 return
-            for (var i = 0; i < children.length; ++i)
-                if (children[i].objectName === "page." + name)
-                    children[i][reload]()
+            var page = pageCalled(name)
+            if (page !== null)
+                page[reload]()
+        }
+
+        // The page called `name`: the child whose objectName is "page.<name>", with the function that
+        // reloads it. A page that the table names and the switch holds under another name, or without that
+        // function, would never be reloaded: that is a mistake in the screens, and said.
+        function pageCalled(name) {
+            var reload = Pages.page(name).reload
+            for (var i = 0; i < children.length; ++i) {
+                var page = children[i]
+                if (page.objectName !== "page." + name)
+                    continue
+                if (reload !== "" && typeof page[reload] !== "function") {
+                    console.error("The page \"page." + name + "\" has no function " + reload
+                                  + " to reload it")
+                    return null
+                }
+                return page
+            }
+            console.error("The page switch holds no page called \"page." + name
+                          + "\": its entry in the page table could not reload it")
+            return null
         }
 
         objectName: "expert.pages"
@@ -131,6 +152,8 @@ Rectangle {
         anchors.bottom: footer.top
         anchors.left: leftColumn.right
         anchors.right: parent.right
+        // Each page of the table is there under its name, once the console is made.
+        Component.onCompleted: Object.keys(Pages.byName).forEach(pageCalled)
 
         JournalTrafficPage {
             id: jou
