@@ -20,6 +20,7 @@ from wire_client import WireClient, socket_path  # noqa: E402
 PEER = os.environ.get("PW_PEER_IPV4")
 LOCAL = os.environ.get("PW_LOCAL_IPV4")
 PASSWORD = "Demo-pass-1"
+LOGOUT = 47  # the audit event of a session's end
 # The console's home inside the sandbox, where it keeps a remembered login: never the host's /root; and its
 # runtime folder, since the host's is not in the sandbox. "scripts/demo --console" gives it the same.
 CONSOLE_HOME = "/run/sandbox/home"
@@ -246,13 +247,14 @@ def walk_through():
     show_audit()
 
     say("Logging in through the socket, as the console would")
+    recorded = len(audit_codes())
     with WireClient() as client:
         print(f"   wrong password -> {client.login('admin', 'wrong')}")
         answer = client.login("admin", PASSWORD)
         print(f"   right password -> success {answer['success']}, a session id of {len(answer['sessionId'])} characters")
         print(f"   userinfo       -> {client.request('userinfo')}")
         print(f"   logout         -> {client.request('logout')}")
-    time.sleep(0.2)  # the server notes the closed connection
+    wait_for(lambda: LOGOUT in audit_codes()[recorded:], 30, what="the logout's audit row")
     show_audit()
 
     show_rule_application(engine)

@@ -3,7 +3,8 @@
  *
  *   udp_flood ADDRESS PORT PACKETS_PER_SECOND SECONDS
  *
- * Paced in 1 ms slices with sendmmsg; prints the number of datagrams sent.
+ * Paced in 1 ms slices with sendmmsg; prints the number of datagrams sent and the seconds it sent for. On a
+ * busy machine it may send fewer than asked: the rate reached is the count over the seconds.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
     }
     const double start = Now();
     unsigned long long sent = 0;
+    double elapsed = 0;
     for (;;) {
-        const double elapsed = Now() - start;
+        elapsed = Now() - start;
         if (elapsed >= seconds) break;
         const unsigned long long due = (unsigned long long)(elapsed * rate);
         while (sent < due) {
@@ -61,6 +63,6 @@ int main(int argc, char** argv) {
         }
         usleep(1000);
     }
-    printf("%llu\n", sent);
+    printf("%llu %.3f\n", sent, elapsed);
     return 0;
 }

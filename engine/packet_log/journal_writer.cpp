@@ -16,10 +16,6 @@ namespace {
 constexpr const char* kJournalFile = "/opt/ve_zorid/db/fw_net_log";
 constexpr auto kWritePeriod = std::chrono::seconds(1);
 constexpr int kColumns = 6;
-// Rows per insert statement. Every run of an insert into a table with AUTOINCREMENT reads and
-// rewrites the table's sequence row and opens its cursors: two thirds of the time of a single-row
-// insert. Spread over 64 rows that bookkeeping costs next to nothing.
-constexpr size_t kRowsPerInsert = 64;
 
 std::string InsertStatement(size_t rows) {
     std::string sql = "insert into journal(timestamp,src,dst,rule_id,protocol,action) VALUES ";
@@ -92,7 +88,8 @@ bool JournalWriter::Insert(sqlite_connection_t& connection, const JournalBatch& 
                 connection.Exec("ROLLBACK TRANSACTION");
                 return false;
             }
-            insert->Reset();
+            // Every parameter is bound again before the next run.
+            insert->Rewind();
             left -= rows;
         }
     }

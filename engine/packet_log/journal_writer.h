@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -18,6 +19,10 @@ class JournalWriter {
   public:
     // Long enough for the server's trim of the journal, short enough to flush at shutdown.
     static constexpr int kBusyTimeoutMs = 5000;
+    // Rows per insert statement. Every run of an insert into a table with AUTOINCREMENT reads and
+    // rewrites the table's sequence row and opens its cursors: two thirds of the time of a single-row
+    // insert. Spread over 64 rows that bookkeeping costs next to nothing.
+    static constexpr size_t kRowsPerInsert = 64;
 
     // What is written and dropped is counted in `summary`, whose line the writer's thread logs.
     JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs = kBusyTimeoutMs,

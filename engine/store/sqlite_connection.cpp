@@ -4,7 +4,9 @@
 
 sqlite_connection_t::sqlite_connection_t(const std::string& path, int busyTimeoutMs) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // A connection is used by the one thread that opened it: no lock around every call (a bound value, a
+    // step), which the journal writer makes millions of in a flood.
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         openError_ = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);

@@ -4,9 +4,9 @@
 
 struct sqlite3;
 
-// One engine connection to an existing database file. It never creates the file (a missing
-// database is a failed open, not a new empty one) and always waits for a busy file, so that a
-// read meeting the server's write is delayed rather than read as "no rows".
+// One engine connection to an existing database file, for the thread that opens it. It never creates
+// the file (a missing database is a failed open, not a new empty one) and always waits for a busy file,
+// so that a read meeting the server's write is delayed rather than read as "no rows".
 class sqlite_connection_t {
 public:
     static constexpr int kDefaultBusyTimeoutMs = 5000;

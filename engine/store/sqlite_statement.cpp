@@ -49,6 +49,12 @@ void sqlite_statement_t::Reset() {
     failed_ = false;
 }
 
+void sqlite_statement_t::Rewind() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    failed_ = false;
+}
+
 int sqlite_statement_t::ColumnCount() const {
     return stmt_ ? sqlite3_column_count(stmt_) : 0;
 }

@@ -30,6 +30,9 @@ class sqlite_statement_t {
     bool Run();
     // Makes the statement ready to run again with new bound values.
     void Reset();
+    // The same, keeping the bound values: for a caller that binds every parameter anew before each run,
+    // to which clearing them first is wasted work.
+    void Rewind();
 
     int ColumnCount() const;
     std::string ColumnName(int column) const;

@@ -1,7 +1,8 @@
 """What a build and a test run show a person: ninja's lines and CTest's, not the chatter of the programs that they
 run. The build's steps that run programs (the shipped databases made with the sqlite3 tool, the console's images
 drawn with Qt) and CTest's listing of the tests of the Qt programs run here as the build and CTest run them, from
-a session that has no runtime folder (no XDG_RUNTIME_DIR), as a root shell outside a desktop has none.
+a session that has no runtime folder (no XDG_RUNTIME_DIR), as a root shell outside a desktop has none. And CTest
+gives each listing time enough for a busy machine.
 
 Runs outside any sandbox (pw_add_outer_test); it makes the build's files and CTest's listings again in place, as
 the build and CTest would."""
@@ -47,6 +48,15 @@ class BuildOutput(OuterTestCase):
         self.assertEqual(listing.returncode, 0, listing.stderr)
         self.assertIn("ConsoleImages", listing.stdout, "the tests of a program with a Qt GUI application")
         self.assertNotIn("QStandardPaths", listing.stdout + listing.stderr)
+
+    def test_ctest_gives_each_listing_two_minutes(self):
+        # One listing past its bound stops the whole run; a sanitized program, or one listed inside a sandbox, takes
+        # more than GoogleTest's usual 5 s to start on a busy machine.
+        listings = glob.glob(glob.escape(self.build) + "/tests/**/*_include.cmake", recursive=True)
+        self.assertGreater(len(listings), 20)
+        for listing in listings:
+            with self.subTest(listing=os.path.basename(listing)), open(listing, encoding="utf-8") as text:
+                self.assertIn("TEST_DISCOVERY_TIMEOUT [==[120]==]", text.read())
 
 
 if __name__ == "__main__":

@@ -1,12 +1,20 @@
 """The sandbox works from a checkout and a build that lie under a folder it covers with a file system of its
-own (/tmp, /run, /opt, /var/ravlo): both stay visible inside at their own paths.
+own (/tmp, /run, /opt, /var/ravlo): both stay visible inside at their own paths. A checkout anywhere: also one
+whose path holds a space.
 
 CheckoutPath runs outside any sandbox, in a mount namespace of its own (unshare --mount): there it lays a
 fresh tmpfs over each such folder, so that the host's folder stays untouched, and binds this run's checkout
 and build below it; nothing is copied or built again. From there it runs the sandbox twice: once as CTest's
-test discovery does, once with InsideTheSandbox, which starts the server and logs in."""
+test discovery does, once with InsideTheSandbox, which starts the server and logs in.
+
+SpacedCheckout binds them under "/run/x y/checkout" the same way. From there it configures and builds afresh
+the steps that read the checkout's files by path (the shipped databases made from their SQL, the console's
+images drawn and compiled in), then configures and builds once more, as scripts/test does after scripts/demo:
+nothing is made twice. And the sandbox runs a console there under the leak checker, whose options name the
+suppressions by path."""
 
 import os
+import sqlite3
 import subprocess
 import unittest
 
@@ -14,14 +22,15 @@ COVERED = ("/tmp", "/run", "/opt", "/var/ravlo")
 MARKER = "left-by-the-host"
 
 
-def checkout_under(folder):
-    """This run's checkout and build, bound under a fresh tmpfs over folder in this mount namespace; the
-    originals stay visible where they are, also when they lie below folder (tests/sandbox/cover)."""
+def checkout_under(folder, checkout="checkout"):
+    """This run's checkout and build, bound as <checkout>/source and <checkout>/build under a fresh tmpfs over
+    folder in this mount namespace; the originals stay visible where they are, also when they lie below folder
+    (tests/sandbox/cover)."""
     source, build = os.environ["PW_TEST_SOURCE_DIR"], os.environ["PW_TEST_BUILD_DIR"]
     os.makedirs(folder, exist_ok=True)
     subprocess.run([f"{source}/tests/sandbox/cover", folder, "-t", "tmpfs", "-o", "mode=0755", "tmpfs"], check=True,
                    env=dict(os.environ, PW_SOURCE_DIR=source, PW_BUILD_DIR=build))
-    bound = f"{folder}/checkout/source", f"{folder}/checkout/build"
+    bound = f"{folder}/{checkout}/source", f"{folder}/{checkout}/build"
     for path, original in zip(bound, (source, build)):
         os.makedirs(path)
         subprocess.run(["mount", "--bind", original, path], check=True)
@@ -57,6 +66,43 @@ class CheckoutPath(OuterTestCase):
                                         text=True, timeout=120)
                 self.assertEqual(inside.returncode, 0, inside.stdout + inside.stderr)
                 self.assertIn("Ran 1 test", inside.stderr)
+
+
+SPACED = "/run/x y/checkout"
+# The build's steps that read files of the checkout by path, and what they make.
+STEPS_BY_PATH = ("shipped_databases", "console_qml")
+
+
+class SpacedCheckout(OuterTestCase):
+    def setUp(self):
+        super().setUp()
+        self.source, self.build = checkout_under(os.path.dirname(SPACED), os.path.basename(SPACED))
+
+    def test_a_fresh_build_makes_each_step_once(self):
+        fresh = f"{SPACED}/fresh build"
+        for _ in range(2):
+            # Only the steps that read the checkout by path: without tests, benchmarks or sanitizers, to be quick.
+            configured = subprocess.run(["cmake", "-S", self.source, "-B", fresh, "-G", "Ninja", "-DPW_SANITIZE=OFF",
+                                         "-DPW_BUILD_TESTS=OFF", "-DPW_BUILD_BENCH=OFF"], capture_output=True, text=True,
+                                        timeout=300)
+            self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+            built = subprocess.run(["cmake", "--build", fresh, "--target", *STEPS_BY_PATH], capture_output=True,
+                                   text=True, timeout=1200)
+            self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+        self.assertIn("ninja: no work to do.", built.stdout, "the second configure made the build do again")
+        made = sqlite3.connect(f"file:{fresh}/db/fw_aud?mode=ro", uri=True)
+        try:
+            self.assertIn(("users",), made.execute("SELECT name FROM sqlite_master WHERE type = 'table'").fetchall())
+        finally:
+            made.close()
+
+    def test_the_sandbox_runs_a_console_under_the_leak_checker(self):
+        inside = subprocess.run([f"{self.source}/tests/sandbox/run", "--build", self.build, "--", "python3", "-m",
+                                 "unittest", "-v",
+                                 "console_startup_test.ConsoleStartup.test_ends_with_status_0_and_its_watcher_stopped"],
+                                cwd=f"{self.source}/tests/e2e", capture_output=True, text=True, timeout=240)
+        self.assertEqual(inside.returncode, 0, inside.stdout + inside.stderr)
+        self.assertIn("Ran 1 test", inside.stderr)
 
 
 class InsideTheSandbox(unittest.TestCase):

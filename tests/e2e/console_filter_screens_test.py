@@ -10,7 +10,8 @@ import unittest
 
 from road_of_one_request_test import lines_of
 from rule_application_test import Listener, set_setting, tcp_from_peer, udp_from_peer
-from sandbox_lib import ADMINISTRATOR, Daemon, add_user, execute, query, require_sandbox, start_server, wait_for
+from sandbox_lib import (ADMINISTRATOR, Daemon, add_user, execute, leak_options, query, require_sandbox, start_server,
+                         wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEER4 = os.environ.get("PW_PEER_IPV4")
@@ -54,7 +55,7 @@ class LiveScreens(unittest.TestCase):
         folder = os.path.join(os.environ["PW_BUILD_DIR"], "screenshots")
         os.makedirs(folder, exist_ok=True)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software", PW_SCREENSHOTS=folder,
-                   LSAN_OPTIONS="print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp"))
+                   LSAN_OPTIONS=leak_options())
         run = subprocess.run([screens, "-input", os.path.join(HERE, "qml", document), function], env=env,
                              capture_output=True, text=True, timeout=180)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)

@@ -6,19 +6,19 @@ import os
 import stat
 import subprocess
 
-from sandbox_lib import NOBODY, PLANTS, Daemon, DaemonTestCase, owner_and_mode, plant_as, start_server, wait_for
+from sandbox_lib import (NOBODY, PLANTS, Daemon, DaemonTestCase, leak_options, owner_and_mode, plant_as, start_server,
+                         wait_for)
 
 LOCK_FILE = "/tmp/deskpanel.lock"
 KEPT_LOCK_FILE = "/run/deskpanel.lock"
 # Desktop users that have no account of the product's.
 DESKTOP_USERS = (1000, 1001, 1002)
 WATCHED_FOLDER = "/tmp/wdl"
-HERE = os.path.dirname(os.path.abspath(__file__))
 # The leak checker must see each leaked block's whole stack to find the offscreen plug-in in it: Qt's
 # libraries have no frame pointers, so the fast unwinder stops inside them.
 OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software",
                  ASAN_OPTIONS="fast_unwind_on_malloc=0",
-                 LSAN_OPTIONS="print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp"))
+                 LSAN_OPTIONS=leak_options())
 
 SOFTWARE_RENDERER = "No OpenGL context can be made: the screens are drawn by Qt Quick's software renderer"
 

@@ -8,9 +8,10 @@ opened here, takes input and is closed by the window manager's close request, by
 cancel button, and by its own buttons.
 
 To add a step: reach the screen as a person would (keys; click_navigation for an entry of the expert
-console's navigation; click_colour for what the last picture shows in a colour of its own; click_at), wait
-for what the console says in its log, or let shot(changed=True) wait for the screen to change, then
-shot().  Steps of the expert console's pages go before "Выход"."""
+console's navigation, which waits until the navigation shows what the click did; click_colour for what the
+last picture shows in a colour of its own; click_at), wait for what the console says in its log, or let
+shot(changed=True) wait for the screen to change, then shot(); never for a time. Steps of the expert
+console's pages go before "Выход"."""
 
 import contextlib
 import json
@@ -23,14 +24,12 @@ from config_exchange_test import build_rich_configuration, configuration
 from console_rule_book_models_test import enter_protected_network
 from rule_application_test import Listener, tcp_from_peer, udp_from_peer
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, Daemon, DaemonTestCase, add_user, audit_rows, execute,
-                         journal_rows, query, start_server, wait_for)
+                         journal_rows, leak_options, query, start_server, wait_for)
 from wire_client import WireClient
 
 DISPLAY = ":7"
 X_SOCKET = "/tmp/.X11-unix/X7"
 HOME = "/run/sandbox/home"
-HERE = os.path.dirname(os.path.abspath(__file__))
-LEAKS = "print_suppressions=0:suppressions=" + os.path.join(HERE, "offscreen-leaks.supp")
 LOGIN = 7
 # The virtual display's size of the walks, unless a walk names another.
 DEFAULT_SCREEN = (1280, 800)
@@ -223,7 +222,7 @@ class ConsoleWindow(DaemonTestCase):
         # this one would end at once.
         if self.console is not None:
             self.console.stop()
-        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=LEAKS, **env))
+        self.console = Daemon("deskpanel", env=x_env(QT_QPA_PLATFORM="xcb", LSAN_OPTIONS=leak_options(), **env))
         self.daemons.append(self.console)
         self.console.wait_for_log("Shown: login", 120)
         self.window = wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Norvel Wardline$"), 60,

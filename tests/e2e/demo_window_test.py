@@ -77,6 +77,8 @@ class DemoOnTheDisplay(OuterTestCase):
 
     def log_in(self, console_log):
         """The administrator logs in by keys in the console's window; console_log() reads what the console logs."""
+        # Keys typed before the login screen is drawn would go nowhere.
+        wait_for(lambda: "Shown: login" in console_log(), 120, what="the login screen in the console's log")
         window = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout.split(),
                           60, what="the console's window")[0]
         self.assertEqual(self.xdotool("windowfocus", "--sync", window).returncode, 0)

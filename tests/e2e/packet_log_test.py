@@ -92,7 +92,7 @@ class PacketLog(unittest.TestCase):
         flood = subprocess.run(["ip", "netns", "exec", os.environ["PW_PEER_NS"],
                                 os.path.join(os.environ["PW_BUILD_DIR"], "bench", "udp_flood"), LOCAL4, "9999",
                                 "10000", "2"], check=True, capture_output=True, text=True)
-        sent = int(flood.stdout)
+        sent = int(flood.stdout.split()[0])
         self.assertGreater(sent, 15000)
         count = lambda: len([row for row in journal_rows() if row[0] == 61])  # noqa: E731
         wait_for(lambda: count() >= sent * 0.99, 30, what="the flood's journal rows")

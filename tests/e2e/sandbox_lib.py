@@ -20,6 +20,17 @@ PBKDF2_ITERATIONS = 250000
 ADMINISTRATOR, USER, AUDITOR = 1, 2, 4
 
 
+def leak_options():
+    """LSAN_OPTIONS for a console: the leaks that Qt's platform plug-ins leave are suppressed. The suppressions'
+    path is quoted, since a space, a colon or a comma in it (a checkout anywhere) would end the option's value
+    and the sanitizer would stop the program at its start; its options have no escapes."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "offscreen-leaks.supp")
+    quote = next((quote for quote in ('"', "'") if quote not in path), None)
+    if quote is None:
+        raise RuntimeError(f"a path with both kinds of quotes cannot be named in LSAN_OPTIONS: {path}")
+    return f"print_suppressions=0:suppressions={quote}{path}{quote}"
+
+
 def require_sandbox():
     if "PW_CALLS_LOG" not in os.environ:
         raise RuntimeError("end-to-end tests run only inside tests/sandbox/run")
