@@ -1,8 +1,9 @@
 // The traffic-journal writer's throughput: one pass over a full second of a 400,000 packets/s flood into an
 // empty journal, beside the same rows inserted straight through SQLite in the same run: the strongest plain
 // way (prepared statements of the writer's own rows per statement, one transaction, the same pragmas), and
-// one row per statement. Each is run nine times, the three taking turns in random order so that a change in
-// the machine's load weighs on all of them alike; bench/run takes the medians.
+// one row per statement; and the writer into a journal with the timestamp index alone, which shows what the
+// listing's other indexes cost it. Each is run nine times, all of them taking turns in random order so that a
+// change in the machine's load weighs on all of them alike; bench/run takes the medians.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -30,10 +31,10 @@ NetRecord Record(int64_t i) {
 
 constexpr int kRepetitions = 9;
 
-void BM_JournalWriterBatch(benchmark::State& state) {
-    TestDatabase database;
+// The writer's batches of state.range(0) records into the journal at `path`.
+void WriteBatches(benchmark::State& state, const std::string& path) {
     JournalQueue queue(static_cast<size_t>(state.range(0)));
-    JournalWriter writer(database.JournalPath(), queue);
+    JournalWriter writer(path, queue);
     for (auto _ : state) {
         state.PauseTiming();
         for (int64_t i = 0; i < state.range(0); ++i) queue.Add(Record(i));
@@ -42,7 +43,34 @@ void BM_JournalWriterBatch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_JournalWriterBatch(benchmark::State& state) {
+    TestDatabase database;
+    WriteBatches(state, database.JournalPath());
+}
 BENCHMARK(BM_JournalWriterBatch)
+    ->Arg(kBatch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions);
+
+// The same batch into a journal with the timestamp index alone, as before the listing's orders by protocol
+// and by action had indexes of their own: what those indexes cost the writer.
+void BM_JournalWriterBatchTimestampIndexAlone(benchmark::State& state) {
+    TestDatabase database;
+    sqlite3* db = nullptr;
+    const bool dropped =
+        sqlite3_open_v2(database.JournalPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "DROP INDEX journal_by_protocol; DROP INDEX journal_by_action", nullptr, nullptr,
+                     nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!dropped) {
+        state.SkipWithError("the listing's indexes could not be dropped");
+        return;
+    }
+    WriteBatches(state, database.JournalPath());
+}
+BENCHMARK(BM_JournalWriterBatchTimestampIndexAlone)
     ->Arg(kBatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

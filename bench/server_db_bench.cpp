@@ -97,7 +97,8 @@ void BM_AuditCheck(benchmark::State& state) {
     ResetPeak();
     for (auto _ : state) {
         AuditCheckResult result;
-        if (!db.CheckAuditJournal(result) || result.verdict != AuditCheckResult::Verdict::kIntact) {
+        if (!db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone) ||
+            result.verdict != AuditCheckResult::Verdict::kIntact) {
             state.SkipWithError("the journal did not pass");
             return;
         }

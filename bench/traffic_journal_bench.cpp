@@ -1,6 +1,7 @@
 // The traffic journal on 1,000,000 and 5,000,000 rows written as the engine writes them, almost every
-// packet its own group (ephemeral source ports): the console's listings, the counts, the times of one
-// group, both trims, and what one engine batch costs with the shipped index.
+// packet its own group (ephemeral source ports): the console's listings in every order it offers beside the
+// plain GROUP BY of every row, the counts, the times of one group, both trims, and what one engine batch
+// costs with the shipped indexes and with the timestamp index alone.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -17,7 +18,6 @@
 #include "db_connection.h"
 #include "db_log_connection.h"
 #include "test_database.h"
-#include "traffic_journal_query.h"
 
 namespace {
 
@@ -94,6 +94,16 @@ void Write(const std::string& path, long first, long count, long batch, bool rec
     close();
 }
 
+// One pass over the journal's rows, so that the first benchmark on it does not pay for reading the file
+// in, which a journal in use has long been.
+void WarmUp(const std::string& path) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    Check(sqlite3_exec(db, "SELECT max(src), max(+timestamp) FROM journal", nullptr, nullptr, nullptr), db,
+          "warm-up");
+    sqlite3_close(db);
+}
+
 std::string RuleSql() {
     std::string sql;
     for (int id = 10; id <= kRules; ++id) {
@@ -111,6 +121,7 @@ struct journal_t {
     explicit journal_t(long rows) : files(RuleSql()), rows(rows) {
         // Written in large transactions to save time; the rows are those the engine would have written.
         Write(files.JournalPath(), 0, rows, 100000, false);
+        WarmUp(files.JournalPath());
         config.Connect(QString::fromStdString(files.ConfigPath()));
         log.ConnectLog(QString::fromStdString(files.JournalPath()));
     }
@@ -142,7 +153,7 @@ struct listing_t {
 };
 
 // The console's views: its default, its filter (rule, action and the last hour), its search (which
-// sends no limit; the page caps it) and the five other orders.
+// sends no limit; the page caps it) and the five other orders it offers.
 std::vector<listing_t> Listings(const journal_t& j) {
     const QString hourAgo = j.Timestamp(j.rows - 3600 * kRowsPerSecond);
     const QString end = j.Timestamp(j.rows) + "~";
@@ -177,53 +188,25 @@ BENCHMARK(BM_Listing)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Groups as text, for comparing two listings.
-std::vector<std::string> Rows(sqlite3_stmt* statement) {
-    std::vector<std::string> rows;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::string row;
-        for (int c = 0; c < 7; ++c) {
-            const unsigned char* text = sqlite3_column_text(statement, c);
-            row += std::string(text ? reinterpret_cast<const char*>(text) : "NULL") + "|";
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// The grouping of every row, as the listing was first written (with today's indexes available), and
-// a check that the windowed listing gives the same groups: equal apart from the order of groups of
-// the same date, which neither statement fixes, and which of them fill the last places.
+// The reference: the plain GROUP BY of every row that the listing was first written as, straight through
+// SQLite, in the default order (the order changes nothing of its cost: the grouping of every row is it).
 void BM_ListingGroupingEveryRow(benchmark::State& state) {
     journal_t& j = Journal(state.range(0));
-    TrafficJournalQuery::filters_t filters;
-    filters.limit = 1000;
-    const TrafficJournalQuery query(filters);
     sqlite3* db = nullptr;
     sqlite3_open_v2(j.files.JournalPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const auto run = [&](const QString& statement, const QVariantList& values) {
-        sqlite3_stmt* s = nullptr;
-        const std::string text = statement.toStdString();
-        Check(sqlite3_prepare_v2(db, text.c_str(), -1, &s, nullptr), db, "prepare");
-        for (int i = 0; i < values.size(); ++i) sqlite3_bind_int64(s, i + 1, values[i].toLongLong());
-        std::vector<std::string> rows = Rows(s);
-        sqlite3_finalize(s);
-        return rows;
-    };
-    std::vector<std::string> grouped;
-    for (auto _ : state) grouped = run(query.GroupingStatement(), query.GroupingValues());
-    const std::vector<std::string> windowed = run(query.WindowStatement(), query.WindowValues());
-    const std::string lastDate = grouped.back().substr(0, 19);
-    const auto before = [&](std::vector<std::string> rows) {
-        std::vector<std::string> kept;
-        for (auto& row : rows)
-            if (row.substr(0, 19) > lastDate) kept.push_back(row);
-        std::sort(kept.begin(), kept.end());
-        return kept;
-    };
-    if (windowed.size() != grouped.size() || before(windowed) != before(grouped))
-        state.SkipWithError("the windowed listing differs from the grouping of every row");
+    const char* const grouping =
+        "SELECT max(j.timestamp) AS date, j.src, j.dst, j.rule_id, count(*) AS count, j.protocol, j.action "
+        "FROM journal AS j GROUP BY j.src, j.dst, j.rule_id, j.protocol ORDER BY date DESC LIMIT 1000";
+    size_t groups = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        Check(sqlite3_prepare_v2(db, grouping, -1, &statement, nullptr), db, "prepare");
+        groups = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) ++groups;
+        sqlite3_finalize(statement);
+    }
     sqlite3_close(db);
+    if (groups != 1000) state.SkipWithError("the grouping gave another number of groups");
 }
 BENCHMARK(BM_ListingGroupingEveryRow)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -305,8 +288,8 @@ void BM_RawTrim(benchmark::State& state) {
 BENCHMARK(BM_RawTrim)->ArgsProduct({kSizes, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One engine batch (its own connection and transaction) of state.range(2) rows into the full journal,
-// with the shipped index (state.range(1) 0) and, for comparison, with an index on the listing's groups
-// added (1); wall time per batch.
+// with the shipped indexes (state.range(1) 0) and with the timestamp index alone, as before the listing's
+// orders had indexes of their own (1); wall time per batch.
 void BM_EngineBatch(benchmark::State& state) {
     journal_t& j = Journal(state.range(0));
     journal_copy_t copy(j);
@@ -314,13 +297,12 @@ void BM_EngineBatch(benchmark::State& state) {
     if (state.range(1)) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        Check(sqlite3_exec(
-                  db, "CREATE INDEX journal_by_group ON journal (rule_id, src, dst, protocol, timestamp)",
-                  nullptr, nullptr, nullptr),
+        Check(sqlite3_exec(db, "DROP INDEX journal_by_protocol; DROP INDEX journal_by_action", nullptr,
+                           nullptr, nullptr),
               db, "index");
         sqlite3_close(db);
     }
-    state.SetLabel(state.range(1) ? "with a group index" : "shipped index");
+    state.SetLabel(state.range(1) ? "timestamp index alone" : "shipped indexes");
     const long rows = state.range(2);
     long next = j.rows;
     for (auto _ : state) {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-BackoffRetry::BackoffRetry(std::mutex& mutex, Pauses pauses, std::function<bool()> pending,
-                           std::function<void()> attempt)
+BackoffRetry::BackoffRetry(std::mutex& mutex, Pauses pauses, std::function<bool()> pending, Attempt attempt)
     : mutex_(mutex), pauses_(pauses), pending_(std::move(pending)), attempt_(std::move(attempt)) {}
 
 BackoffRetry::~BackoffRetry() {
@@ -34,6 +33,6 @@ void BackoffRetry::Run() {
         }
         pause_ = pause_.count() == 0 ? pauses_.first : std::min(2 * pause_, pauses_.longest);
         if (wake_.wait_for(lock, pause_, [this] { return stopping_; })) break;
-        if (pending_()) attempt_();
+        if (pending_()) attempt_(lock);
     }
 }

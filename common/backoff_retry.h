@@ -9,17 +9,19 @@
 // A thread of its own that retries what its owner could not finish: while something is pending it makes an
 // attempt after a pause that starts at `first` and doubles up to `longest`, and once nothing is pending it
 // waits to be woken and starts again from the first pause. It shares its owner's mutex: `pending` and
-// `attempt` run with it held, so they see the owner's state as its other callers leave it. An attempt that
-// can throw catches in `attempt`, where the owner logs it its own way.
+// `attempt` run with it held, so they see the owner's state as its other callers leave it. An attempt may
+// release the mutex through the lock it is given while it waits for something slow (a file another
+// process holds), so that the owner's other callers never wait for a retry; it holds it again when it
+// returns. An attempt that can throw catches in `attempt`, where the owner logs it its own way.
 class BackoffRetry {
   public:
     struct Pauses {
         std::chrono::milliseconds first;
         std::chrono::milliseconds longest;
     };
+    using Attempt = std::function<void(std::unique_lock<std::mutex>& held)>;
 
-    BackoffRetry(std::mutex& mutex, Pauses pauses, std::function<bool()> pending,
-                 std::function<void()> attempt);
+    BackoffRetry(std::mutex& mutex, Pauses pauses, std::function<bool()> pending, Attempt attempt);
     // Stops, as Stop().
     ~BackoffRetry();
     BackoffRetry(const BackoffRetry&) = delete;
@@ -40,7 +42,7 @@ class BackoffRetry {
     std::mutex& mutex_;
     const Pauses pauses_;
     const std::function<bool()> pending_;
-    const std::function<void()> attempt_;
+    const Attempt attempt_;
     std::condition_variable wake_;
     std::chrono::milliseconds pause_{0};
     bool stopping_ = false;

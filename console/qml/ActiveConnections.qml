@@ -9,6 +9,8 @@ import "forms/filters"
 Item {
     id: connectionsPage
 
+    // The user filters of each mode, which list a filter made in the connection filter window.
+    property var userFilters: []
     // The checked connections in the order checked: {"idElement", "lmProtocol", "lmSrc", "lmDst"}.
     property var checkedList: []
     // The program whose box or connection was checked last.
@@ -188,5 +190,6 @@ Item {
 
         objectName: "connections.filter"
         app: true
+        userFilters: connectionsPage.userFilters
     }
 }

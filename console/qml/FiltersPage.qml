@@ -13,6 +13,11 @@ Item {
     id: filtersPage
 
     property int fwmodePage: 0
+    // Who is logged in, the console's reference books to pick from, and the user filters of each mode, in
+    // which the wizard stages what it makes.
+    property var userInfo
+    property var books
+    property var userFilters: []
     property alias userModelRef: userRulesModel
     property alias createNewFilterDialog: createFilterDialog
     // The ids of the user filters checked for deletion.
@@ -113,6 +118,13 @@ Item {
     function deleteChecked() {
         userRulesModel.deleteRules(ckeckedItems)
         ckeckedItems = []
+    }
+
+    // The wizard with `action` chosen: "ACCEPT", "LOG" or "DROP".
+    function createFilter(action) {
+        createFilterDialog.clearForm()
+        createFilterDialog.chooseAction(action)
+        createFilterDialog.show()
     }
 
     function searchFilters(text) {
@@ -317,6 +329,8 @@ Item {
         visible: filtersPage.formShown
         rulesModel: userRulesModel
         modeFilter: filtersPage.fwmodePage
+        userInfo: filtersPage.userInfo
+        books: filtersPage.books
         onClose: filtersPage.closeFilter()
         onSave: filtersPage.refreshToolBar()
         onFailed: filtersPage.showFailure(title, text)
@@ -326,6 +340,9 @@ Item {
         id: createFilterDialog
 
         fwmode: filtersPage.fwmodePage
+        userInfo: filtersPage.userInfo
+        books: filtersPage.books
+        userFilters: filtersPage.userFilters
         onUpdateTable: filtersPage.refreshToolBar()
     }
 

@@ -11,6 +11,8 @@ import "ColumnWidths.js" as ColumnWidths
 Item {
     id: journalPage
 
+    // The user filters of each mode, which list a filter made in the connection filter window.
+    property var userFilters: []
     property alias journalModel: journalModel
     property int sortdirection: 0
     readonly property var columnWidths: ColumnWidths.fit(
@@ -189,5 +191,6 @@ Item {
 
         objectName: "journal.connectionFilter"
         app: false
+        userFilters: journalPage.userFilters
     }
 }

@@ -7,19 +7,42 @@ import "forms/selftest"
 import "forms/timetables"
 
 // The expert console: the top bar, the navigation, the pages and the mode in force in the footer. Every
-// page is made once, with the console, and shown while the page switch's index is its own; the pages
-// reach the console, its page switch, its user and settings objects and each other by name.
+// page is made once, with the console, and shown while the page switch's index is its own. The console
+// hands each page what it shares with the others as properties (the page switch, the user, the reference
+// books, the user filters of each mode) and answers what a page asks of the others by its signals; no page
+// reaches into another.
 Rectangle {
     id: rectangleView
 
     // The mode the footer shows; -1 when it could not be read.
     property int footerMode: -1
+    // The user filters of each mode, by mode, for the windows that make filters.
+    readonly property var userFilters: [filtersPageOpen.userModelRef, filtersPageUser.userModelRef,
+                                        filtersPagePrivate.userModelRef]
 
     signal logout()
 
     // Asks for the mode; the footer shows every reading of the console's SettingsInfo.
     function updateFooterInfo() {
         mainViewSettingsInfo.getNetMode()
+    }
+
+    // The server replaced the configuration at this console's asking (it announces no import made from a
+    // console): every page that shows a part of it lists it again.
+    function reloadConfiguration() {
+        var filterPages = [filtersPageOpen, filtersPageUser, filtersPagePrivate]
+        for (var i = 0; i < filterPages.length; ++i) {
+            filterPages[i].userModelRef.updateData()
+            filterPages[i].updateData()
+        }
+        referenceBooks.updateData()
+        securityModesPage.updateModeOfPage()
+    }
+
+    // The filter wizard of the private network's page, with `action` chosen, over that page.
+    function createFilter(action) {
+        filtersPageUser.createFilter(action)
+        stackLayout.open("filtersPrivate")
     }
 
     objectName: "expert"
@@ -37,6 +60,10 @@ Rectangle {
         id: mainViewSettingsInfo
 
         onGetNetModeDone: rectangleView.footerMode = mode
+    }
+
+    ReferenceBooks {
+        id: referenceBooks
     }
 
     Shortcut {
@@ -71,14 +98,12 @@ Rectangle {
         }
     }
 
+    // The page switch, which the console hands to the screens that open pages: shows(name), show(name) and
+    // open(name).
     Item {
         id: stackLayout
 
         property int currentIndex: Pages.index("monitoring")
-        property alias filtersPageUserAlias: filtersPageUser
-        property alias filtersPagePrivateAlias: filtersPagePrivate
-        property alias referenceBookProtocolsAlias: referenceBookProtocols
-        property alias securityModesPageAlias: securityModesPage
 
         // Whether the page called `name` is the one shown.
         function shows(name) {
@@ -96,14 +121,30 @@ Rectangle {
             var reload = Pages.page(name).reload
             if (reload === "")
                 return
-            for (var i = 0; i < children.length; ++i)
-                if (children[i].objectName === "page." + name)
-                    children[i][reload]()
+            var page = pageCalled(name)
+            if (page !== null)
+                page[reload]()
         }
 
-        // The user filters of a mode that has them (1 or 2), for the windows that make filters.
-        function userFilters(mode) {
-            return mode === 1 ? filtersPageUser.userModelRef : filtersPagePrivate.userModelRef
+        // The page called `name`: the child whose objectName is "page.<name>", with the function that
+        // reloads it. A page that the table names and the switch holds under another name, or without that
+        // function, would never be reloaded: that is a mistake in the screens, and said.
+        function pageCalled(name) {
+            var reload = Pages.page(name).reload
+            for (var i = 0; i < children.length; ++i) {
+                var page = children[i]
+                if (page.objectName !== "page." + name)
+                    continue
+                if (reload !== "" && typeof page[reload] !== "function") {
+                    console.error("The page \"page." + name + "\" has no function " + reload
+                                  + " to reload it")
+                    return null
+                }
+                return page
+            }
+            console.error("The page switch holds no page called \"page." + name
+                          + "\": its entry in the page table could not reload it")
+            return null
         }
 
         objectName: "expert.pages"
@@ -111,6 +152,8 @@ Rectangle {
         anchors.bottom: footer.top
         anchors.left: leftColumn.right
         anchors.right: parent.right
+        // Each page of the table is there under its name, once the console is made.
+        Component.onCompleted: Object.keys(Pages.byName).forEach(pageCalled)
 
         JournalTrafficPage {
             id: jou
@@ -118,6 +161,7 @@ Rectangle {
             objectName: "page.traffic"
             anchors.fill: parent
             visible: stackLayout.shows("traffic")
+            userFilters: rectangleView.userFilters
         }
 
         FiltersPage {
@@ -127,6 +171,9 @@ Rectangle {
             anchors.fill: parent
             visible: stackLayout.shows("filtersPublic")
             fwmodePage: 0
+            userInfo: userInfoMainView
+            books: referenceBooks
+            userFilters: rectangleView.userFilters
         }
 
         FiltersPage {
@@ -136,6 +183,9 @@ Rectangle {
             anchors.fill: parent
             visible: stackLayout.shows("filtersPrivate")
             fwmodePage: 1
+            userInfo: userInfoMainView
+            books: referenceBooks
+            userFilters: rectangleView.userFilters
         }
 
         FiltersPage {
@@ -145,6 +195,9 @@ Rectangle {
             anchors.fill: parent
             visible: stackLayout.shows("filtersProtected")
             fwmodePage: 2
+            userInfo: userInfoMainView
+            books: referenceBooks
+            userFilters: rectangleView.userFilters
         }
 
         UsersPage {
@@ -177,6 +230,13 @@ Rectangle {
             objectName: "page.monitoring"
             anchors.fill: parent
             visible: stackLayout.shows("monitoring")
+            pages: stackLayout
+            userInfo: userInfoMainView
+            consoleSettings: mainViewSettingsInfo
+            books: referenceBooks
+            userFilters: rectangleView.userFilters
+            onConfigurationLoaded: rectangleView.reloadConfiguration()
+            onFilterWizardAsked: rectangleView.createFilter(action)
         }
 
         ReferenceBookProtocols {
@@ -185,6 +245,8 @@ Rectangle {
             objectName: "page.protocols"
             anchors.fill: parent
             visible: stackLayout.shows("protocols")
+            bookModel: referenceBooks.protocols
+            userInfo: userInfoMainView
         }
 
         ReferenceBookAddresses {
@@ -193,6 +255,8 @@ Rectangle {
             objectName: "page.addresses"
             anchors.fill: parent
             visible: stackLayout.shows("addresses")
+            bookModel: referenceBooks.addresses
+            userInfo: userInfoMainView
         }
 
         ReferenceBookTimetables {
@@ -201,6 +265,8 @@ Rectangle {
             objectName: "page.timetables"
             anchors.fill: parent
             visible: stackLayout.shows("timetables")
+            bookModel: referenceBooks.timetables
+            userInfo: userInfoMainView
         }
 
         SelfTest {
@@ -217,6 +283,7 @@ Rectangle {
             objectName: "page.connections"
             anchors.fill: parent
             visible: stackLayout.shows("connections")
+            userFilters: rectangleView.userFilters
         }
     }
 

@@ -6,7 +6,9 @@ import QtQuick 2.15
 Column {
     id: leftPanel
 
-    readonly property int role: userInfoMainView.userRole()
+    // The console's page switch: shows(name) and open(name).
+    property var pages
+    property int role
 
     Repeater {
         model: Pages.navigation
@@ -20,7 +22,7 @@ Column {
             // Whether the page shown is one of the group's, however it came to be shown (a task of the
             // security-modes page opens pages too): the group opens to show its entry lit.
             readonly property bool showsItsPage: hasEntries && entry.entries.some(function(sub) {
-                return stackLayout.shows(sub.name)
+                return leftPanel.pages.shows(sub.name)
             })
 
             width: leftPanel.width
@@ -36,11 +38,12 @@ Column {
                 text: group.entry.title
                 enabled: Pages.mayUse(group.entry, leftPanel.role)
                 // A closed group stands lit for its page.
-                current: group.hasEntries ? !group.open && group.showsItsPage : stackLayout.shows(group.entry.name)
+                current: group.hasEntries ? !group.open && group.showsItsPage
+                                          : leftPanel.pages.shows(group.entry.name)
                 // Its own click shows or hides its entries, whichever page it opens.
                 onClicked: {
                     var opening = !group.open
-                    stackLayout.open(Pages.pageOf(group.entry, leftPanel.role))
+                    leftPanel.pages.open(Pages.pageOf(group.entry, leftPanel.role))
                     if (group.hasEntries)
                         group.open = opening
                 }
@@ -59,8 +62,8 @@ Column {
                         subEntry: true
                         text: modelData.title
                         enabled: Pages.mayUse(modelData, leftPanel.role)
-                        current: stackLayout.shows(modelData.name)
-                        onClicked: stackLayout.open(modelData.name)
+                        current: leftPanel.pages.shows(modelData.name)
+                        onClicked: leftPanel.pages.open(modelData.name)
                     }
                 }
             }

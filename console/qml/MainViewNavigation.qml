@@ -27,6 +27,8 @@ Rectangle {
 
         MainViewLeftPanel {
             width: navigationScroll.viewport.width
+            pages: navigation.pages
+            role: navigation.role
         }
     }
 

@@ -1,9 +1,10 @@
 pragma Singleton
 import QtQuick 2.15
 
-// The expert console's pages by name and its navigation, with the roles that may open each. Roles are
-// the bits that userInfo's userRole() gives; the server decides what a role may do, the navigation only
-// mirrors it, greying what the role may not use.
+// The expert console's pages by name and its navigation, with the roles that may open each and change
+// what it holds: the one place where the screens ask about roles. Roles are the bits that userInfo's
+// userRole() gives; the server decides what a role may do, the screens only mirror it, greying what the
+// role may not use.
 QtObject {
     readonly property int administrator: 1
     readonly property int user: 2
@@ -12,11 +13,15 @@ QtObject {
 
     // The navigation from the top: an entry opens its page; a group shows or hides its entries and opens
     // `page`, or the page of `rolePage` for the user's role. Each page has its index in the page switch,
-    // and `reload`, the function of the page that has it read its data again when its entry opens it.
+    // and `reload`, the function of the page that has it read its data again when its entry opens it: the
+    // page switch finds the page by its objectName, "page.<name>". `changes`, where a page has it, names
+    // the roles that may change what the page holds (the control panel: the configuration it loads and
+    // saves to a file).
     readonly property var navigation: [
         {
             "name": "monitoring", "index": 8, "title": "Панель управления",
-            "image": "res/icons/navigation-monitoring@2x.png", "roles": everyone, "reload": "updateModeOfPage"
+            "image": "res/icons/navigation-monitoring@2x.png", "roles": everyone,
+            "reload": "updateModeOfPage", "changes": administrator
         },
         {
             "name": "filters", "title": "Сетевые фильтры", "image": "res/icons/navigation-networkfilter@2x.png",
@@ -49,11 +54,11 @@ QtObject {
             "roles": administrator, "page": "protocols",
             "entries": [
                 { "name": "protocols", "index": 9, "title": "Протоколы", "roles": administrator,
-                  "reload": "updateLayout" },
+                  "reload": "updateLayout", "changes": administrator },
                 { "name": "addresses", "index": 10, "title": "Адреса и сети", "roles": administrator,
-                  "reload": "updateLayout" },
+                  "reload": "updateLayout", "changes": administrator },
                 { "name": "timetables", "index": 11, "title": "Расписания", "roles": administrator,
-                  "reload": "updateLayout" }
+                  "reload": "updateLayout", "changes": administrator }
             ]
         },
         {
@@ -65,8 +70,11 @@ QtObject {
     // The page that stands under the navigation, beside the exit.
     readonly property var settings: ({
         "name": "settings", "index": 6, "title": "Настройки", "image": "res/icons/settings@2x.png",
-        "roles": administrator, "reload": ""
+        "roles": administrator, "reload": "", "changes": administrator
     })
+
+    // The expert console itself: who may open it (the simple console offers it to everyone).
+    readonly property var expert: ({ "name": "expert", "roles": administrator | auditor })
 
     // The pages of the modes that have filters of their own, by mode.
     readonly property var filtersOfMode: ["filtersPublic", "filtersPrivate", "filtersProtected"]
@@ -100,9 +108,20 @@ QtObject {
         return found === undefined ? -1 : found.index
     }
 
-    // Whether `role` may use `entry`; nobody (0 before a login, -1 after one) may use none.
+    // Whether `role` is one that the server gives: nobody (0 before a login, -1 after one) and a role it
+    // does not know may use nothing.
+    function isRole(role) {
+        return role === administrator || role === user || role === auditor
+    }
+
+    // Whether `role` may use `entry`.
     function mayUse(entry, role) {
-        return role > 0 && (role & entry.roles) !== 0
+        return isRole(role) && (role & entry.roles) !== 0
+    }
+
+    // Whether `role` may change what the page of `entry` holds.
+    function mayChange(entry, role) {
+        return isRole(role) && entry.changes !== undefined && (role & entry.changes) !== 0
     }
 
     // The page that a click on `entry` opens for `role`.

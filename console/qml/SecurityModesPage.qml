@@ -9,6 +9,21 @@ import "forms/filters"
 Item {
     id: securityModesPage
 
+    // The console's page switch: open(name).
+    property var pages
+    // Who is logged in, and the console's SettingsInfo, whose readings of the mode the footer shows too.
+    property var userInfo
+    property SettingsInfo consoleSettings
+    // The console's reference books and the user filters of each mode, for the port hiding.
+    property var books
+    property var userFilters: []
+
+    // An import replaced the configuration, also when it failed after it began: every page that shows a
+    // part of it is to list it again (the server announces no import made from a console).
+    signal configurationLoaded()
+    // The allow and block tasks: the filter wizard of the private network's page, with `action` chosen.
+    signal filterWizardAsked(string action)
+
     // The mode may have changed elsewhere (the antivirus watcher, an import): paints it again.
     function updateModeOfPage() {
         modeTiles.refresh()
@@ -29,23 +44,9 @@ Item {
     }
 
     function imported(error) {
-        // Even a failed import may have replaced the configuration before it failed; and the server
-        // announces no import made from the console.
-        reloadConfiguration()
+        configurationLoaded()
         showResult("Загрузка настроек", error === "" ? "Загрузка настроек выполнена успешно"
                                                      : "Загрузка настроек выполнена с ошибкой", error)
-    }
-
-    function reloadConfiguration() {
-        var filterPages = [filtersPageOpen, stackLayout.filtersPageUserAlias, stackLayout.filtersPagePrivateAlias]
-        for (var i = 0; i < filterPages.length; ++i) {
-            filterPages[i].userModelRef.updateData()
-            filterPages[i].updateData()
-        }
-        referenceBookAddresses.referencesBooksModel.updateData()
-        stackLayout.referenceBookProtocolsAlias.referencesBooksModelAlias.updateData()
-        referenceBookTimetables.referencesBooksModel.updateData()
-        updateModeOfPage()
     }
 
     function showResult(title, text, error) {
@@ -60,20 +61,11 @@ Item {
         result.open()
     }
 
-    // The filter wizard of the private network's page, with `action` chosen, over that page.
-    function createFilter(action) {
-        var page = stackLayout.filtersPageUserAlias
-        page.createNewFilterDialog.clearForm()
-        page.createNewFilterDialog.chooseAction(action)
-        page.createNewFilterDialog.show()
-        stackLayout.open("filtersPrivate")
-    }
-
     // The filters of a mode that has filters of its own.
     function showFilters(mode) {
         if (mode < 0 || mode >= Pages.filtersOfMode.length)
             return
-        stackLayout.open(Pages.filtersOfMode[mode])
+        pages.open(Pages.filtersOfMode[mode])
     }
 
     objectName: "securityModes"
@@ -89,6 +81,8 @@ Item {
         id: hidePort
 
         objectName: "securityModes.hidePort"
+        books: securityModesPage.books
+        userFilters: securityModesPage.userFilters
         onFailed: securityModesPage.say("Скрытие портов", text, true, "")
     }
 
@@ -118,7 +112,7 @@ Item {
 
             objectName: "securityModes.tiles"
             width: modesScroll.viewport.width
-            settings: mainViewSettingsInfo
+            settings: securityModesPage.consoleSettings
             showSettings: true
             onSettingsClicked: securityModesPage.showFilters(mode)
         }
@@ -146,7 +140,8 @@ Item {
         style: ListScrollStyle {}
 
         Column {
-            readonly property bool administrator: userInfoMainView.userRole() === 1
+            readonly property bool administrator: Pages.mayChange(Pages.page("monitoring"),
+                                                                  securityModesPage.userInfo.userRole())
 
             width: tasksScroll.viewport.width
             spacing: 1
@@ -185,7 +180,7 @@ Item {
                 srcImg: "res/icons/general-connection@2x.png"
                 txtHeader: "Активные соединения"
                 txtDesc: "Посмотреть список активных соединений."
-                onClicked: stackLayout.open("connections")
+                onClicked: securityModesPage.pages.open("connections")
             }
 
             TaskTile {
@@ -193,7 +188,7 @@ Item {
                 srcImg: "res/icons/general-connection-allow@2x.png"
                 txtHeader: "Разрешить соединение"
                 txtDesc: "Добавить соединение в список разрешенных."
-                onClicked: securityModesPage.createFilter("ACCEPT")
+                onClicked: securityModesPage.filterWizardAsked("ACCEPT")
             }
 
             TaskTile {
@@ -201,7 +196,7 @@ Item {
                 srcImg: "res/icons/general-connection-block@2x.png"
                 txtHeader: "Запретить соединение"
                 txtDesc: "Добавить соединение в список запрещенных."
-                onClicked: securityModesPage.createFilter("DROP")
+                onClicked: securityModesPage.filterWizardAsked("DROP")
             }
         }
     }

@@ -11,7 +11,7 @@ import "forms/misc"
 Item {
     id: settingsPage
 
-    readonly property bool administrator: userInfo.userRole() === 1
+    readonly property bool administrator: Pages.mayChange(Pages.settings, userInfo.userRole())
     // The server keeps periods and lifetimes in seconds, as a signed 32-bit number.
     readonly property real maxSeconds: 2147483647
     readonly property real maxDays: Math.floor(maxSeconds / 86400)

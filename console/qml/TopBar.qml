@@ -1,7 +1,8 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // The consoles' top bar: the product's name, who is logged in and the window buttons. Dragging the bar
-// moves the window.
+// moves the window that it stands in.
 Rectangle {
     id: topBar
 
@@ -17,8 +18,8 @@ Rectangle {
         anchors.fill: parent
         onPressed: pressPoint = Qt.point(mouse.x, mouse.y)
         onPositionChanged: {
-            mainWindow.x += mouse.x - pressPoint.x
-            mainWindow.y += mouse.y - pressPoint.y
+            topBar.Window.window.x += mouse.x - pressPoint.x
+            topBar.Window.window.y += mouse.y - pressPoint.y
         }
     }
 

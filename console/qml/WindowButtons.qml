@@ -1,7 +1,11 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
-// Minimise, maximise and close, at the top right of every screen; the main window does the work.
+// Minimise, maximise and close, at the top right of every screen; the main window that they stand in does
+// the work (main.qml's minimizeWindow(), toggleMaximized() and askToClose()).
 Row {
+    id: windowButtons
+
     spacing: Theme.spacing
 
     Repeater {
@@ -22,11 +26,11 @@ Row {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
                     if (modelData.name === "minimize")
-                        mainWindow.minimizeWindow()
+                        windowButtons.Window.window.minimizeWindow()
                     else if (modelData.name === "maximize")
-                        mainWindow.toggleMaximized()
+                        windowButtons.Window.window.toggleMaximized()
                     else
-                        mainWindow.askToClose()
+                        windowButtons.Window.window.askToClose()
                 }
             }
         }

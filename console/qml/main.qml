@@ -87,7 +87,7 @@ ApplicationWindow {
         console.log("Login: " + userInfo.userLogin())
         console.log("Name: " + userInfo.userName())
         // -1: nobody is logged in any more.
-        if (role > 0 && (role & 5) !== 0)
+        if (Pages.mayUse(Pages.expert, role))
             switchTo("MainView.qml")
         else
             rightsDialog.open()

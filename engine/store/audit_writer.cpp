@@ -23,7 +23,7 @@ AuditWriter::AuditWriter(std::string dbFile, Settings settings)
       retries_(
           mutex_, {settings_.firstRetryPause, settings_.longestRetryPause},
           [this] { return !queue_.empty(); },
-          [this] {
+          [this](std::unique_lock<std::mutex>&) {
               try {
                   WriteQueued();
               } catch (const std::exception& e) {

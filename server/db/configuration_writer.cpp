@@ -87,7 +87,7 @@ bool configuration_writer_t::FindRefBook(int id, bool& found, ReferenceBookValue
     if (!sql::Exec(query)) return false;
     found = query.next();
     if (found) item = ref_book_rows::Read(query, 0);
-    return true;
+    return found || sql::Ended(query);
 }
 
 bool configuration_writer_t::IsLinked(int id, bool& linked) {

@@ -1,6 +1,7 @@
 #include "db_connection.h"
 
 #include <QSqlDatabase>
+#include <algorithm>
 
 #include "server_audit_writer.h"
 #include "server_log.h"
@@ -12,7 +13,10 @@ std::shared_ptr<DbConnection> DbConnection::GetInstance() {
 
 DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimit)
     : connection_(QStringLiteral("fw_aud"), busyTimeoutMs),
-      reader_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
+      readers_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
+      sessionUsers_(QStringLiteral("fw_aud session users"), busyTimeoutMs),
+      auditBrief_(QStringLiteral("fw_aud audit rows"), std::min(busyTimeoutMs, kBriefAuditWaitMs)),
+      auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
       readLimit_(readLimit),
       audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
@@ -23,7 +27,10 @@ DbConnection::~DbConnection() = default;
 bool DbConnection::Connect(const QString& path) {
     qCDebug(lcServerDb) << "Connecting";
     connection_.Open(path);
-    reader_.Open(path);
+    readers_.Open(path);
+    sessionUsers_.Open(path);
+    auditBrief_.Open(path);
+    auditPatient_.Open(path);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "net_mode_type.h"
 #include "settings_server_load.h"
 #include "sql_connection.h"
+#include "sql_reader_pool.h"
 #include "user_value.h"
 
 class ServerAuditWriter;
@@ -29,13 +30,19 @@ class ServerAuditWriter;
 // stated for it; the reason is logged once. Only two things throw: Connect (std::logic_error) and a
 // transaction that cannot begin or commit (std::runtime_error "internal error"), rolled back first.
 // The reads of the audit journal that a console waits for, the audit check and the rule names of the
-// traffic journal's listing run on a second connection to the file, each (but the check) within the
-// read limit: WAL lets them read while anyone writes, and the long ones never hold the short
-// operations of the other requests, which the server's event loop runs.
+// traffic journal's listing run on readers of their own (sql_reader_pool_t), each within the read limit
+// (but the check at the server's start): WAL lets them read while anyone writes, the long ones never
+// hold the short operations of the other requests, and no client's reads hold another's. The server's
+// event loop reads the user of every request's session on a connection of its own: no page's work, on
+// whichever thread, holds the loop up.
 class DbConnection {
   public:
     // Waits this long for a file that the engine has locked.
     static constexpr int kBusyTimeoutMs = 5000;
+    // A first write of audit rows waits this long for a file that another connection writes: whoever
+    // registers a row goes on soon after (the event loop registers logins), and the writer's retry
+    // thread, which waits kBusyTimeoutMs, takes the rows that could not go at once.
+    static constexpr int kBriefAuditWaitMs = 200;
 
     // The process's connection, made on the first call; the program connects it to st::Settings::dbPath_.
     static std::shared_ptr<DbConnection> GetInstance();
@@ -59,9 +66,11 @@ class DbConnection {
     // ---- Audit journal ----
     // The writer that every audit row of this connection goes through (RegisterAuditEvent::RegEvent).
     ServerAuditWriter& Audit() { return *audit_; }
-    // Stores the audit rows, each with its hash, in one transaction: all of them or none. Callers use
-    // RegisterAuditEvent::RegEvent.
-    bool RegEvents(const std::deque<audit_record_t>& records);
+    // Stores the audit rows, each with its hash, in one transaction: all of them or none. It waits
+    // kBriefAuditWaitMs or the busy timeout for a file that another connection writes, each on a
+    // connection of its own that nothing else uses: audit rows never wait for an operation of this
+    // connection, nor it for them. Callers use RegisterAuditEvent::RegEvent.
+    bool RegEvents(const std::deque<audit_record_t>& records, AuditWait wait);
     // Appends the rows that pass the filters: eventCode 0 = any; user "Система" = the system's rows,
     // another name = that user's rows, empty = anyone; dateFrom < date < dateTo when both are given;
     // fromId < id when fromId > 0; id <= toId when toId > 0; search = user name, object, argument or
@@ -73,14 +82,19 @@ class DbConnection {
     // The event types that the journal lists rows of (a code above 0, with a category), by code: the code
     // and the description that the rows carry.
     bool ListAuditEventTypes(QList<std::pair<int, QString>>& types);
+    // How long the audit check may read: kNone only at the server's start, before any client is served
+    // (a limit there would keep a server with a large journal from starting); kReadLimit for a request.
+    enum class CheckLimit { kNone, kReadLimit };
     // Checks every listed row against hash_audit in one read transaction, one row in memory at a time,
     // so that rows the engine commits meanwhile are neither half seen nor reported as corruption.
-    // False only when the journal could not be read; the verdict is in `result`.
-    bool CheckAuditJournal(AuditCheckResult& result);
+    // False only when the journal could not be read (in time); the verdict is in `result`.
+    bool CheckAuditJournal(AuditCheckResult& result, CheckLimit limit);
     // The newest self-test row: its date and whether it passed; no such row gives false and "".
     bool GetInfoLastSelftest(bool& succeeded, QString& date);
     // Whether the journal records an audit-journal corruption event.
     bool CheckJournalIntegrityEvent(bool& found);
+    // The number of rows; -1 on failure. On a reader, within the read limit: counting a large journal for
+    // the cleaner holds none of the other requests' operations.
     int GetAuditSize();
     // Deletes every row (and hash) up to the newest row older than `seconds`.
     bool ClearAuditJournalByTime(int seconds);
@@ -95,7 +109,8 @@ class DbConnection {
     // (journal name, action) of one rule; the action is "LOG" unless the rule exists. ("UNDEFINED",
     // "LOG") on failure.
     std::pair<QString, QString> GetRuleAction(int ruleId);
-    // The journal names of all the ids in one look-up. On failure every id is named "UNDEFINED".
+    // The journal names of all the ids in one look-up. False, with `names` as it was, when they cannot be
+    // read: a listing then fails rather than show rows without their rules' names.
     bool GetRuleNames(const QList<int>& ids, QHash<int, QString>& names);
     // The ids whose journal name is `name`, for filtering journal rows by name. When `name` is the text
     // of unknown ids, every id not stored anywhere carries it too: then `others` is true and `ids` lists
@@ -177,7 +192,8 @@ class DbConnection {
     // The user with this login, or the not-found record (id -1).
     net_protocol::UserValue GetUserInfo(const QString& login);
     // The user with this id as stored now, or the not-found record (id -1): sessions follow a user
-    // through renames and role changes by it.
+    // through renames and role changes by it. Read for every request on the server's event loop, on a
+    // connection of its own, which no page's work holds.
     net_protocol::UserValue GetUserById(qint64 id);
     // Appends every user whose role exists.
     bool GetUsers(QList<net_protocol::UserValue>& users);
@@ -210,10 +226,10 @@ class DbConnection {
     // from before the time was kept in the settings give the date of the newest "traffic blocking
     // switched off" audit row instead.
     bool GetUnblockTrafficLastTime(QString& date);
-    // Distinct rule names; empty on failure.
-    QStringList ListFiltersNames();
-    // "Система" and then the distinct user names; empty on failure.
-    QStringList ListAuditSrcNames();
+    // Appends the distinct rule names.
+    bool ListFiltersNames(QStringList& names);
+    // Appends "Система" and then the distinct user names.
+    bool ListAuditSrcNames(QStringList& names);
 
     // ---- Settings ----
     // Fields whose row is missing keep their value.
@@ -238,7 +254,10 @@ class DbConnection {
     void UpgradeStoredPassword(qint64 id, const QString& oldStored, const QString& pwd);
 
     sql_connection_t connection_;
-    sql_connection_t reader_;
+    sql_reader_pool_t readers_;
+    sql_connection_t sessionUsers_;
+    sql_connection_t auditBrief_;
+    sql_connection_t auditPatient_;
     const std::chrono::milliseconds readLimit_;
     // Declared last: its retries end before the connection does.
     std::unique_ptr<ServerAuditWriter> audit_;

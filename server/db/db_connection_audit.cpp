@@ -1,4 +1,3 @@
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <climits>
@@ -65,10 +64,9 @@ bool NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, Q
     if (!sql::Exec(query)) return false;
     date.clear();
     strid.clear();
-    if (query.next()) {
-        date = query.value(0).toString();
-        strid = query.value(1).toString();
-    }
+    if (!query.next()) return sql::Ended(query);
+    date = query.value(0).toString();
+    strid = query.value(1).toString();
     return true;
 }
 
@@ -87,8 +85,9 @@ bool DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
 
 }  // namespace
 
-bool DbConnection::RegEvents(const std::deque<audit_record_t>& records) {
-    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+bool DbConnection::RegEvents(const std::deque<audit_record_t>& records, AuditWait wait) {
+    sql_connection_t& connection = wait == AuditWait::kBriefly ? auditBrief_ : auditPatient_;
+    return connection.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery audit = sql::NewQuery(db);
         QSqlQuery hashRow = sql::NewQuery(db);
         if (!sql::Prepare(audit, "INSERT INTO audit(user_id,object,argument,action)\nvalues(?,?,?,?);") ||
@@ -155,7 +154,7 @@ bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, in
     values << (limit > 0 ? limit : INT_MAX);
     qCDebug(lcServerDb).noquote() << "Query: " + statement;
 
-    return reader_.RunWithin(
+    return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
             if (!sql::Prepare(query, statement)) return false;
@@ -178,15 +177,16 @@ bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, in
                 event.argument = query.value(12).toString();
                 events.append(event);
             }
+            if (!sql::Ended(query)) return false;
             transaction.commit_changes(true);
             return true;
         });
 }
 
-bool DbConnection::CheckAuditJournal(AuditCheckResult& result) {
+bool DbConnection::CheckAuditJournal(AuditCheckResult& result, CheckLimit limit) {
     // One read transaction is one snapshot of the file: the counts and the rows agree even while the
-    // engine commits new rows and their hashes. It reads every row however long that takes.
-    return reader_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+    // engine commits new rows and their hashes.
+    const auto check = [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         AuditCheckResult outcome;
         QSqlQuery count = sql::NewQuery(db);
         if (!sql::Exec(count, QStringLiteral("SELECT count(*)") + kListedFrom + kListedWhere) ||
@@ -227,20 +227,18 @@ bool DbConnection::CheckAuditJournal(AuditCheckResult& result) {
                     break;
                 }
             }
-            if (rows.lastError().type() != QSqlError::NoError) {
-                qCWarning(lcServerDb).noquote()
-                    << "Error query: " + statement + "\n" + rows.lastError().text();
-                return false;
-            }
+            if (!sql::Ended(rows)) return false;
         }
         result = outcome;
         transaction.commit_changes(true);
         return true;
-    });
+    };
+    if (limit == CheckLimit::kNone) return readers_.Run(Access::kRead, false, check);
+    return readers_.RunWithin(readLimit_, Access::kRead, false, check);
 }
 
 bool DbConnection::GetInfoLastSelftest(bool& succeeded, QString& date) {
-    return reader_.RunWithin(
+    return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QString newest;
             QString strid;
@@ -260,6 +258,7 @@ bool DbConnection::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
         if (!sql::Exec(query, kListedTypes)) return false;
         QList<std::pair<int, QString>> read;
         while (query.next()) read.append({query.value(0).toInt(), query.value(1).toString()});
+        if (!sql::Ended(query)) return false;
         types.swap(read);
         transaction.commit_changes(true);
         return true;
@@ -267,7 +266,7 @@ bool DbConnection::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
 }
 
 bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
-    return reader_.RunWithin(
+    return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QString date;
             QString strid;
@@ -285,6 +284,7 @@ bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
         setting.addBindValue(QLatin1String(kLastUnblockKey));
         if (!sql::Exec(setting)) return false;
         QString newest = setting.next() ? setting.value(0).toString() : QString();
+        if (!sql::Ended(setting)) return false;
         setting.finish();
         QString strid;
         if (newest.isEmpty() &&
@@ -298,12 +298,13 @@ bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
 }
 
 int DbConnection::GetAuditSize() {
-    return connection_.Run(Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery query = sql::NewQuery(db);
-        if (!sql::Exec(query, QStringLiteral("select count(*)\nfrom audit;")) || !query.next()) return -1;
-        transaction.commit_changes(true);
-        return query.value(0).toInt();
-    });
+    return readers_.RunWithin(
+        readLimit_, Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+            QSqlQuery query = sql::NewQuery(db);
+            if (!sql::Exec(query, QStringLiteral("select count(*)\nfrom audit;")) || !query.next()) return -1;
+            transaction.commit_changes(true);
+            return query.value(0).toInt();
+        });
 }
 
 bool DbConnection::ClearAuditJournalByTime(int seconds) {
@@ -318,7 +319,9 @@ bool DbConnection::ClearAuditJournalByTime(int seconds) {
             return false;
         newestOld.bindValue(QStringLiteral(":COUNT_DEL"), seconds);
         if (!sql::Exec(newestOld)) return false;
-        if (newestOld.next() && !DeleteAuditRows(db, "<=", newestOld.value(0).toLongLong())) return false;
+        if (newestOld.next() ? !DeleteAuditRows(db, "<=", newestOld.value(0).toLongLong())
+                             : !sql::Ended(newestOld))
+            return false;
         transaction.commit_changes(true);
         return true;
     });
@@ -337,7 +340,8 @@ bool DbConnection::ClearAuditJournal(int count) {
             return false;
         bound.bindValue(QStringLiteral(":COUNT_DEL"), qint64(count) + 1);
         if (!sql::Exec(bound)) return false;
-        if (bound.next() && !DeleteAuditRows(db, "<", bound.value(0).toLongLong())) return false;
+        if (bound.next() ? !DeleteAuditRows(db, "<", bound.value(0).toLongLong()) : !sql::Ended(bound))
+            return false;
         transaction.commit_changes(true);
         return true;
     });

@@ -21,7 +21,7 @@ bool AppendNames(QSqlDatabase& db, const QString& statement, QStringList& names)
     QSqlQuery query = sql::NewQuery(db);
     if (!sql::Exec(query, statement)) return false;
     while (query.next()) names.append(query.value(0).toString());
-    return true;
+    return sql::Ended(query);
 }
 
 }  // namespace
@@ -60,6 +60,7 @@ bool DbConnection::GetBlockedByKesl(bool& blocked) {
         if (!sql::Exec(query, QStringLiteral("select value from settings where name = 'is_block_by_kesl';")))
             return false;
         blocked = query.next() && query.value(0).toString().toInt() != 0;
+        if (!sql::Ended(query)) return false;
         transaction.commit_changes(true);
         return true;
     });
@@ -113,24 +114,22 @@ bool DbConnection::ResetBlockedByKesl(NetModeType& oldMode) {
     });
 }
 
-QStringList DbConnection::ListFiltersNames() {
-    return connection_.Run(
-        Access::kRead, QStringList(), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-            QStringList names;
-            if (!AppendNames(db, QStringLiteral("select distinct name\nfrom rules;"), names))
-                return QStringList();
-            transaction.commit_changes(true);
-            return names;
-        });
+bool DbConnection::ListFiltersNames(QStringList& names) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QStringList read;
+        if (!AppendNames(db, QStringLiteral("select distinct name\nfrom rules;"), read)) return false;
+        names.append(read);
+        transaction.commit_changes(true);
+        return true;
+    });
 }
 
-QStringList DbConnection::ListAuditSrcNames() {
-    return connection_.Run(
-        Access::kRead, QStringList(), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-            QStringList names(QString::fromUtf8(kSystemName));
-            if (!AppendNames(db, QStringLiteral("select distinct name\nfrom users;"), names))
-                return QStringList();
-            transaction.commit_changes(true);
-            return names;
-        });
+bool DbConnection::ListAuditSrcNames(QStringList& names) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QStringList read(QString::fromUtf8(kSystemName));
+        if (!AppendNames(db, QStringLiteral("select distinct name\nfrom users;"), read)) return false;
+        names.append(read);
+        transaction.commit_changes(true);
+        return true;
+    });
 }

@@ -33,6 +33,7 @@ bool DbConnection::GetRootRefBooks(QList<ReferenceBookValue>& list, const QStrin
         sql::Bind(query, values);
         if (!sql::Exec(query)) return false;
         while (query.next()) list.append(ref_book_rows::Read(query, 0));
+        if (!sql::Ended(query)) return false;
         transaction.commit_changes(true);
         return true;
     });

@@ -21,6 +21,7 @@ bool ResolveNames(QSqlDatabase& db, const QList<int>& ids, QHash<int, QString>& 
     QSqlQuery rules = sql::NewQuery(db);
     if (!sql::Exec(rules, "SELECT id, name FROM rules WHERE id IN (" + list + ");")) return false;
     while (rules.next()) live.insert(rules.value(0).toInt(), rules.value(1).toString());
+    if (!sql::Ended(rules)) return false;
     QHash<int, QString> deleted;
     QSqlQuery records = sql::NewQuery(db);
     // In insertion order, so that the last record of an id, its newest name, is the one kept.
@@ -28,6 +29,7 @@ bool ResolveNames(QSqlDatabase& db, const QList<int>& ids, QHash<int, QString>& 
                    "SELECT id, name FROM delobjs WHERE type = 3 AND id IN (" + list + ") ORDER BY rowid;"))
         return false;
     while (records.next()) deleted.insert(records.value(0).toInt(), records.value(1).toString());
+    if (!sql::Ended(records)) return false;
     for (int id : ids) {
         if (live.contains(id)) {
             names.insert(id, live.value(id));
@@ -47,7 +49,7 @@ bool AppendIds(QSqlDatabase& db, const QString& statement, const QVariantList& v
     sql::Bind(query, values);
     if (!sql::Exec(query)) return false;
     while (query.next()) ids.append(query.value(0).toInt());
-    return true;
+    return sql::Ended(query);
 }
 
 }  // namespace
@@ -62,6 +64,7 @@ std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
         rule.bindValue(QStringLiteral(":ID"), ruleId);
         if (!sql::Exec(rule)) return failure;
         const QString action = rule.next() ? rule.value(0).toString() : QLatin1String(rule_action::kLog);
+        if (!sql::Ended(rule)) return failure;
         transaction.commit_changes(true);
         return std::make_pair(names.value(ruleId), action);
     });
@@ -69,21 +72,19 @@ std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
 
 bool DbConnection::GetRuleNames(const QList<int>& ids, QHash<int, QString>& names) {
     QHash<int, QString> resolved;
-    const bool ok = reader_.RunWithin(readLimit_, Access::kRead, false,
-                                      [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-                                          if (!ResolveNames(db, ids, resolved)) return false;
-                                          transaction.commit_changes(true);
-                                          return true;
-                                      });
-    if (!ok) {
-        for (int id : ids) resolved.insert(id, kUndefinedRuleName);
-    }
+    if (!readers_.RunWithin(readLimit_, Access::kRead, false,
+                            [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+                                if (!ResolveNames(db, ids, resolved)) return false;
+                                transaction.commit_changes(true);
+                                return true;
+                            }))
+        return false;
     names.insert(resolved);
-    return ok;
+    return true;
 }
 
 bool DbConnection::FindRuleIdsByJournalName(const QString& name, QList<int>& ids, bool& others) {
-    return reader_.RunWithin(
+    return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QList<int> found;
             // Deleted rules that no live rule shadows, each with its newest name.

@@ -77,7 +77,7 @@ bool FillRuleItems(QSqlDatabase& db, const rule_selection_t& selection, QList<Ad
         if (QList<ReferenceBookValue>* list = ListOf(rules[*found], query.value(1).toInt()))
             list->append(ref_book_rows::Read(query, 2));
     }
-    return true;
+    return sql::Ended(query);
 }
 
 }  // namespace
@@ -106,6 +106,7 @@ bool DbConnection::GetRules(const QString& search, int fwmode, int fwtype, QList
             rule.order = query.value(7).toInt();
             rules.append(rule);
         }
+        if (!sql::Ended(query)) return false;
         query.finish();
         // The same transaction: the items belong to exactly the rules just read.
         if (!FillRuleItems(db, selection, rules, first)) return false;

@@ -86,6 +86,7 @@ bool DbConnection::GetMainSettings(MainSettings& settings) {
                 if (name == QLatin1String(key.name)) settings.*key.field = ToInt(query.value(1));
             }
         }
+        if (!sql::Ended(query)) return false;
         transaction.commit_changes(true);
         return true;
     });
@@ -108,6 +109,7 @@ bool DbConnection::GetStatusAntivirusWatch(bool& enabled) {
         QSqlQuery query = sql::NewQuery(db);
         if (!SelectSettings(query, {QStringLiteral("antivirus_watch")})) return false;
         enabled = query.next() && ToInt(query.value(1)) != 0;
+        if (!sql::Ended(query)) return false;
         transaction.commit_changes(true);
         return true;
     });
@@ -146,6 +148,7 @@ bool DbConnection::GetServerLoadSettings(SettingsServerLoad& settings) {
                 settings.settings_file_hash = value;
             }
         }
+        if (!sql::Ended(query)) return false;
         transaction.commit_changes(true);
         return true;
     });

@@ -44,6 +44,7 @@ bool FindLoginClash(QSqlDatabase& db, const QString& login, qint64 id, bool& tak
     if (!sql::Exec(query)) return false;
     taken = false;
     while (!taken && query.next()) taken = net_protocol::IsSameLogin(query.value(0).toString(), login);
+    if (!sql::Ended(query)) return false;
     if (taken) qCDebug(lcServerDb).noquote() << "Login already exists: " + login;
     return true;
 }
@@ -55,6 +56,7 @@ bool FindUserRow(QSqlDatabase& db, qint64 id, bool& found) {
     query.addBindValue(id);
     if (!sql::Exec(query)) return false;
     found = query.next();
+    if (!found && !sql::Ended(query)) return false;
     if (!found) qCDebug(lcServerDb) << "No user with id" << id;
     return true;
 }
@@ -139,7 +141,7 @@ net_protocol::UserValue DbConnection::GetUserInfo(const QString& login) {
 }
 
 net_protocol::UserValue DbConnection::GetUserById(qint64 id) {
-    return connection_.Run(
+    return sessionUsers_.Run(
         Access::kRead, net_protocol::UserValue(), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
             if (!sql::Prepare(query, QString(kUserColumns) + kUserFrom + "\nwhere U.id = ?;"))
@@ -156,6 +158,7 @@ bool DbConnection::GetUsers(QList<net_protocol::UserValue>& users) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Exec(query, QString(kUserColumns) + '\n' + kUserFrom + ';')) return false;
         while (query.next()) users.append(ReadUser(query));
+        if (!sql::Ended(query)) return false;
         transaction.commit_changes(true);
         return true;
     });

@@ -8,15 +8,16 @@ std::shared_ptr<db_log_connection> db_log_connection::GetInstance() {
 }
 
 db_log_connection::db_log_connection(int busyTimeoutMs, DbConnection* config,
-                                     std::chrono::milliseconds readLimit)
+                                     std::chrono::milliseconds readLimit, qint64 minWindowRows)
     : config_(config),
       connection_(QStringLiteral("fw_net_log"), busyTimeoutMs),
-      reader_(QStringLiteral("fw_net_log reader"), busyTimeoutMs),
-      readLimit_(readLimit) {}
+      readers_(QStringLiteral("fw_net_log reader"), busyTimeoutMs),
+      readLimit_(readLimit),
+      minWindowRows_(minWindowRows) {}
 
 bool db_log_connection::ConnectLog(const QString& path) {
     connection_.Open(path);
-    reader_.Open(path);
+    readers_.Open(path);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "sql_connection.h"
+#include "sql_reader_pool.h"
+#include "traffic_journal_query.h"
 #include "traffic_journal_value.h"
 
 class DbConnection;
@@ -14,9 +16,10 @@ class DbConnection;
 // The server's connection to the traffic-journal database, in the same frame as DbConnection. The
 // engine commits a batch of rows into this file every second: no operation here holds the file for
 // longer than one short statement's transaction, and none holds this connection and DbConnection at
-// the same time. The reads that a console waits for run on a second connection to the file, each
-// within the read limit: a trim that waits for the engine's write lock chunk after chunk never holds
-// them, and WAL lets them read while the engine and the trims write.
+// the same time. The reads that a console waits for run on readers of their own (sql_reader_pool_t),
+// each within the read limit: a trim that waits for the engine's write lock chunk after chunk never
+// holds them, no client's reads hold another's, and WAL lets them read while the engine and the trims
+// write.
 class db_log_connection {
   public:
     static constexpr int kBusyTimeoutMs = 5000;
@@ -27,9 +30,11 @@ class db_log_connection {
     static std::shared_ptr<db_log_connection> GetInstance();
 
     // A connection of its own, for tests that open other files. Rule names come from `config`, or from
-    // DbConnection::GetInstance() when it is null; `config` must outlive this object.
+    // DbConnection::GetInstance() when it is null; `config` must outlive this object. Listings take
+    // windows of at least `minWindowRows` rows (TrafficJournalQuery).
     explicit db_log_connection(int busyTimeoutMs = kBusyTimeoutMs, DbConnection* config = nullptr,
-                               std::chrono::milliseconds readLimit = sql_connection_t::kReadLimit);
+                               std::chrono::milliseconds readLimit = sql_connection_t::kReadLimit,
+                               qint64 minWindowRows = TrafficJournalQuery::kMinWindowRows);
     db_log_connection(const db_log_connection&) = delete;
     db_log_connection& operator=(const db_log_connection&) = delete;
 
@@ -42,8 +47,10 @@ class db_log_connection {
     // which rows and in which order) with their rule names. A rule name other than "" and "Любой" keeps
     // only the groups whose rule has exactly that journal name (DbConnection::GetRuleNames), and is
     // applied before the limit. fromId and toId bound the row ids (above fromId, up to toId) when above
-    // 0. The rows are read in one short read of the journal; the names are looked up afterwards, all
-    // in one read of the configuration database.
+    // 0. The rows are read in one read of the journal, a few statements in one snapshot, each order by
+    // a window of it through its indexes (TrafficJournalQuery); the names are looked up afterwards, all in
+    // one read of the configuration database. False when either read fails: rows are never given
+    // without their names.
     bool GetTrafficJournalEvents(QList<TrafficJournalValue>& list, int limit, int fromId, int toId,
                                  const QString& search, const QString& timeFrom, const QString& timeTo,
                                  const QString& ruleName, const QString& action, int sort);
@@ -78,6 +85,7 @@ class db_log_connection {
 
     DbConnection* config_;
     sql_connection_t connection_;  // the trims
-    sql_connection_t reader_;      // the console's reads
+    sql_reader_pool_t readers_;    // the console's reads
     const std::chrono::milliseconds readLimit_;
+    const qint64 minWindowRows_;
 };

@@ -1,6 +1,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include "db_connection.h"
@@ -15,9 +16,26 @@ using Access = transaction_wrapper_t::Access;
 
 const QString kAnyRule = QStringLiteral("Любой");
 
-// Runs a listing statement and reads its groups; `seen` gets column 7 when there is one.
+using Region = TrafficJournalQuery::region_t;
+
+// A larger window holds this many times the rows at least.
+constexpr qint64 kGrowth = 4;
+
+// Runs a statement of at most one row; `row` gets its columns, or nothing when it has none.
+bool ReadRow(QSqlDatabase& db, const QString& statement, const QVariantList& values, QVariantList& row) {
+    QSqlQuery query = sql::NewQuery(db);
+    if (!sql::Prepare(query, statement)) return false;
+    sql::Bind(query, values);
+    if (!sql::Exec(query)) return false;
+    row.clear();
+    if (!query.next()) return sql::Ended(query);
+    for (int i = 0; i < query.record().count(); ++i) row << query.value(i);
+    return true;
+}
+
+// Runs a listing statement and reads its groups; `certain` gets column 7 of each when given.
 bool ReadGroups(QSqlDatabase& db, const QString& statement, const QVariantList& values,
-                QList<TrafficJournalValue>& groups, qint64* seen) {
+                QList<TrafficJournalValue>& groups, QList<bool>* certain) {
     qCDebug(lcServerDb).noquote() << statement;
     QSqlQuery query = sql::NewQuery(db);
     if (!sql::Prepare(query, statement)) return false;
@@ -32,10 +50,86 @@ bool ReadGroups(QSqlDatabase& db, const QString& statement, const QVariantList& 
         group.count = query.value(4).toInt();
         group.protocol = query.value(5).toInt();
         group.action = TrafficJournalQuery::ActionText(query.value(6).toInt());
-        if (seen) *seen = query.value(7).toLongLong();
+        if (certain) certain->append(query.value(7).toInt() != 0);
         groups.append(group);
     }
+    return sql::Ended(query);
+}
+
+// The regions of a window of `rows` rows: for each value of the sort's column in the order, all of its
+// rows, and of the last value taken the newest ones from a bound on. `plain` when the plain statement is
+// to answer instead: the window would hold every row, or more values than a window takes.
+bool WindowRegions(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, QList<Region>& regions,
+                   bool& plain) {
+    plain = true;
+    QVariantList value{QVariant()};  // the orders by date: one window of all rows
+    if (query.ByColumn()) {
+        if (!ReadRow(db, query.FirstValueStatement(), query.FirstValueValues(), value)) return false;
+        if (value.isEmpty() || value[0].isNull()) return true;
+    }
+    for (qint64 left = rows; !value.isEmpty();) {
+        QVariantList window;
+        if (!ReadRow(db, query.WindowStatement(value[0]), query.WindowValues(value[0], left), window))
+            return false;
+        const qint64 taken = window.value(0).toLongLong();
+        const QVariant bound = taken < left ? QVariant() : window.value(1);
+        regions.append({value[0], bound});
+        left -= taken;
+        if (!bound.isNull() || left <= 0) {
+            plain = false;
+            return true;
+        }
+        if (!query.ByColumn() || regions.size() == TrafficJournalQuery::kMaxRegions) return true;
+        if (!ReadRow(db, query.NextValueStatement(), query.NextValueValues(value[0]), value)) return false;
+    }
     return true;
+}
+
+// Whether windows suit the listing's row filters: they keep enough of the newest rows.
+bool DenseEnough(QSqlDatabase& db, const TrafficJournalQuery& query, bool& dense) {
+    dense = true;
+    if (!query.Filtered()) return true;
+    const qint64 sample = 4 * query.FirstWindowRows();
+    QVariantList kept;
+    if (!ReadRow(db, query.KeptOfNewestStatement(), query.KeptOfNewestValues(sample), kept)) return false;
+    dense = kept.value(0).toLongLong() * TrafficJournalQuery::kSparsestWindowed >= sample;
+    return true;
+}
+
+// The listing's groups: the plain statement, or windows, each larger, until one finds the limit's groups
+// certain (see TrafficJournalQuery).
+bool ListGroups(QSqlDatabase& db, const TrafficJournalQuery& query, QList<TrafficJournalValue>& groups) {
+    bool dense = false;
+    if (query.Windowed() && !DenseEnough(db, query, dense)) return false;
+    qint64 candidates = query.Limit();
+    for (qint64 rows = query.FirstWindowRows(); query.Windowed() && dense;) {
+        QList<Region> regions;
+        bool plain = true;
+        if (!WindowRegions(db, query, rows, regions, plain)) return false;
+        if (plain) break;
+        QVariantList found;
+        if (!ReadRow(db, query.RegionGroupsStatement(regions), query.RegionGroupsValues(regions), found))
+            return false;
+        const qint64 inWindow = found.value(0).toLongLong();
+        if (inWindow >= query.Limit()) {
+            QList<TrafficJournalValue> listed;
+            QList<bool> certain;
+            if (!ReadGroups(db, query.WindowedStatement(regions), query.WindowedValues(regions, candidates),
+                            listed, &certain))
+                return false;
+            if (certain.size() >= query.Limit() && !certain.mid(0, query.Limit()).contains(false)) {
+                groups = listed.mid(0, query.Limit());
+                return true;
+            }
+            // Groups whose newest rows lie outside the window took places: more of them, a larger window.
+            candidates *= kGrowth;
+            rows *= kGrowth;
+        } else {
+            // Large groups: as many more rows as the limit's groups seem to need, twice over.
+            rows *= qMax(kGrowth, 2 * query.Limit() / qMax<qint64>(inWindow, 1) + 1);
+        }
+    }
+    return ReadGroups(db, query.PlainStatement(), query.PlainValues(), groups, nullptr);
 }
 
 }  // namespace
@@ -60,34 +154,22 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
         if (ids.isEmpty() && !filters.otherRuleIds) return true;
         filters.ruleIds = ids;
     }
-    const TrafficJournalQuery query(filters);
+    const TrafficJournalQuery query(filters, minWindowRows_);
 
     QList<TrafficJournalValue> groups;
-    const bool read = reader_.RunWithin(
-        readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-            if (query.Windowed()) {
-                qint64 seen = 0;
-                if (!ReadGroups(db, query.WindowStatement(), query.WindowValues(), groups, &seen))
-                    return false;
-                if (groups.size() < query.Limit() && seen >= query.WindowRows()) {
-                    // Large groups: the window was full before it held `limit` of them.
-                    groups.clear();
-                    if (!ReadGroups(db, query.GroupingStatement(), query.GroupingValues(), groups, nullptr))
-                        return false;
-                }
-            } else if (!ReadGroups(db, query.GroupingStatement(), query.GroupingValues(), groups, nullptr)) {
-                return false;
-            }
-            transaction.commit_changes(true);
-            return true;
-        });
+    const bool read = readers_.RunWithin(readLimit_, Access::kRead, false,
+                                         [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+                                             if (!ListGroups(db, query, groups)) return false;
+                                             transaction.commit_changes(true);
+                                             return true;
+                                         });
     if (!read) return false;
 
     // The journal is free again before the configuration database is asked.
     QSet<int> ruleIds;
     for (const TrafficJournalValue& group : groups) ruleIds.insert(group.ruleId);
     QHash<int, QString> names;
-    Config().GetRuleNames(ruleIds.values(), names);
+    if (!Config().GetRuleNames(ruleIds.values(), names)) return false;
     for (TrafficJournalValue& group : groups) {
         group.ruleName = names.value(group.ruleId);
         list.append(group);
@@ -96,7 +178,7 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
 }
 
 int db_log_connection::GetCountTrafficJournalEvents(const QString& after) {
-    return reader_.RunWithin(
+    return readers_.RunWithin(
         readLimit_, Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
             if (after.isEmpty()) {
@@ -115,7 +197,7 @@ int db_log_connection::GetCountTrafficJournalEvents(const QString& after) {
 
 bool db_log_connection::GetTimesEvent(int ruleId, const QString& src, const QString& dst,
                                       QList<QString>& times) {
-    return reader_.RunWithin(
+    return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
             // "+date": one pass over the rows finds a group's few rows sooner than a walk of the whole
@@ -128,6 +210,7 @@ bool db_log_connection::GetTimesEvent(int ruleId, const QString& src, const QStr
             sql::Bind(query, {ruleId, sql::Text(src), sql::Text(dst)});
             if (!sql::Exec(query)) return false;
             while (query.next()) times.append(query.value(0).toString());
+            if (!sql::Ended(query)) return false;
             transaction.commit_changes(true);
             return true;
         });

@@ -25,7 +25,11 @@ bool db_log_connection::ClearTrafficJournal(int count) {
                 return false;
             query.bindValue(QStringLiteral(":COUNT_DEL"), qint64(count) + 1);
             if (!sql::Exec(query)) return false;
-            if (query.next()) bound = query.value(0).toLongLong();
+            if (query.next()) {
+                bound = query.value(0).toLongLong();
+            } else if (!sql::Ended(query)) {
+                return false;
+            }
             transaction.commit_changes(true);
             return true;
         });

@@ -8,14 +8,14 @@
 #include "server_register_audit_event.h"
 
 bool CheckIntegrityJournal(DbConnection& db) {
-    return CheckAuditJournalIntegrity(db) == JournalIntegrity::kIntact;
+    return CheckAuditJournalIntegrity(db, DbConnection::CheckLimit::kNone) == JournalIntegrity::kIntact;
 }
 
-JournalIntegrity CheckAuditJournalIntegrity(DbConnection& db) {
+JournalIntegrity CheckAuditJournalIntegrity(DbConnection& db, DbConnection::CheckLimit limit) {
     AuditCheckResult result;
     bool read = false;
     try {
-        read = db.CheckAuditJournal(result);
+        read = db.CheckAuditJournal(result, limit);
     } catch (const std::exception& e) {
         qCWarning(lcServerStartup).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
     }

@@ -1,13 +1,14 @@
 #pragma once
 
-class DbConnection;
+#include "db_connection.h"
 
 enum class JournalIntegrity { kIntact, kCorrupted, kUnreadable };
 
 // The check of the audit journal: every listed row against its stored hash, in one read transaction,
 // so that rows the engine commits meanwhile are never taken for corruption. On a corrupt journal it
-// registers one "journal corrupted" event; a journal that cannot be read registers nothing.
-JournalIntegrity CheckAuditJournalIntegrity(DbConnection& db);
+// registers one "journal corrupted" event; a journal that cannot be read (within `limit`) registers
+// nothing.
+JournalIntegrity CheckAuditJournalIntegrity(DbConnection& db, DbConnection::CheckLimit limit);
 
-// The start-up gate: true only for an intact journal.
+// The start-up gate, which reads as long as the check takes: true only for an intact journal.
 bool CheckIntegrityJournal(DbConnection& db);

@@ -31,7 +31,7 @@ bool AppendChildren(QSqlDatabase& db, QList<ReferenceBookValue>& list, int paren
     sql::Bind(query, values);
     if (!sql::Exec(query)) return false;
     while (query.next()) list.append(Read(query, 0));
-    return true;
+    return sql::Ended(query);
 }
 
 }  // namespace ref_book_rows

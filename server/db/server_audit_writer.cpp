@@ -22,7 +22,7 @@ ServerAuditWriter::ServerAuditWriter(DbConnection& db, Settings settings)
       settings_(settings),
       retries_(
           mutex_, {settings_.firstRetryPause, settings_.longestRetryPause},
-          [this] { return !queue_.empty(); }, [this] { WriteQueued(); }) {}
+          [this] { return !queue_.empty(); }, [this](std::unique_lock<std::mutex>& held) { Retry(held); }) {}
 
 ServerAuditWriter::~ServerAuditWriter() {
     retries_.Stop();
@@ -34,8 +34,7 @@ ServerAuditWriter::~ServerAuditWriter() {
 
 bool ServerAuditWriter::Write(audit_record_t record) {
     std::lock_guard<std::mutex> lock(mutex_);
-    // A full queue gets one more chance to go first.
-    if (queue_.size() >= settings_.maxQueued && !WriteQueued()) {
+    if (queue_.size() >= settings_.maxQueued) {
         ++lost_;
         LogRecord("given up, the queue is full", record);
         qCWarning(lcServerDb).noquote()
@@ -43,7 +42,12 @@ bool ServerAuditWriter::Write(audit_record_t record) {
         return false;
     }
     queue_.push_back(std::move(record));
-    if (WriteQueued()) return true;
+    // Rows kept before this one go first, and only the retries write them: a caller never waits for a
+    // file that has already made someone wait.
+    if (queue_.size() == 1 && Insert(queue_, AuditWait::kBriefly)) {
+        queue_.clear();
+        return true;
+    }
     LogRecord("kept for a later write", queue_.back());
     retries_.Wake();
     return false;
@@ -59,21 +63,26 @@ quint64 ServerAuditWriter::Lost() const {
     return lost_;
 }
 
-bool ServerAuditWriter::WriteQueued() {
-    bool written = false;
+void ServerAuditWriter::Retry(std::unique_lock<std::mutex>& held) {
+    while (!queue_.empty()) {
+        // Only this thread takes rows off the queue, and Write only adds behind them: the copy is still
+        // its front when the write is done.
+        const std::deque<audit_record_t> batch = queue_;
+        held.unlock();
+        const bool written = Insert(batch, AuditWait::kPatiently);
+        held.lock();
+        if (!written) return;
+        queue_.erase(queue_.begin(), queue_.begin() + batch.size());
+        qCWarning(lcServerDb).noquote()
+            << "Audit journal: " + QString::number(batch.size()) + " kept records written";
+    }
+}
+
+bool ServerAuditWriter::Insert(const std::deque<audit_record_t>& records, AuditWait wait) {
     try {
-        written = db_.RegEvents(queue_);
+        return db_.RegEvents(records, wait);
     } catch (const std::exception& e) {
         qCWarning(lcServerDb).noquote() << "Audit journal: " + QString::fromLocal8Bit(e.what());
     }
-    if (!written) {
-        failing_ = true;
-        return false;
-    }
-    if (failing_)
-        qCWarning(lcServerDb).noquote()
-            << "Audit journal: " + QString::number(queue_.size()) + " kept records written";
-    failing_ = false;
-    queue_.clear();
-    return true;
+    return false;
 }

@@ -11,12 +11,14 @@
 class DbConnection;
 
 // The server's audit rows on their way into the journal, each with its hash row in the same transaction.
-// A row is written at once when the database takes it. One that it refuses (a full disk, a file locked past
-// the busy wait, a failing file) stays queued: the next write takes it first, and a retry of the writer's own
-// takes it after a pause that grows while the failure lasts, so the journal gets every row in the order
-// registered. Nobody waits for that: a login goes on whatever the journal does, so that an administrator can
-// get in and free space. Every row kept is logged once with its texts, so that a server ended meanwhile loses
-// no trace of it; the queue is bounded, and a row past the bound is logged as given up and counted.
+// A row is written at once when the database takes it within a brief wait. One that it refuses (a full
+// disk, a file another process or connection holds, a failing file) stays queued, and so does every row
+// registered behind it: a retry of the writer's own takes them, in the order registered, after a pause that
+// grows while the failure lasts, waiting for the file as long as the busy timeout with nothing of the
+// caller's held. Nobody waits for that: a login goes on whatever the journal does, so that an administrator
+// can get in and free space, and a file locked for long never holds the event loop. Every row kept is
+// logged once with its texts, so that a server ended meanwhile loses no trace of it; the queue is bounded,
+// and a row past the bound is logged as given up and counted.
 class ServerAuditWriter {
   public:
     struct Settings {
@@ -26,12 +28,14 @@ class ServerAuditWriter {
     };
 
     ServerAuditWriter(DbConnection& db, Settings settings);
-    // Stops the retries; what is still queued is not written (its texts were logged when it was kept).
+    // Stops the retries (a write under way ends first); what is still queued is not written (its texts
+    // were logged when it was kept).
     ~ServerAuditWriter();
     ServerAuditWriter(const ServerAuditWriter&) = delete;
     ServerAuditWriter& operator=(const ServerAuditWriter&) = delete;
 
-    // Queues the row behind those still queued and writes them all. True when all are in the journal.
+    // Writes the row at once when no row is queued before it; otherwise queues it behind them for the
+    // retries. True when it is in the journal.
     bool Write(audit_record_t record);
 
     size_t Queued() const;
@@ -39,14 +43,16 @@ class ServerAuditWriter {
     quint64 Lost() const;
 
   private:
-    // Writes the queue in one transaction, mutex_ held; on failure the queue stays as it was.
-    bool WriteQueued();
+    // The retry thread's attempt, mutex_ held on entry and on return: writes what is queued, releasing
+    // mutex_ while it waits for the file; rows queued meanwhile follow in the same attempt.
+    void Retry(std::unique_lock<std::mutex>& held);
+    // Writes the rows in one transaction; false, logged, when the database refused them.
+    bool Insert(const std::deque<audit_record_t>& records, AuditWait wait);
 
     DbConnection& db_;
     const Settings settings_;
     mutable std::mutex mutex_;
     std::deque<audit_record_t> queue_;
     quint64 lost_ = 0;
-    bool failing_ = false;
     BackoffRetry retries_;
 };

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
 
 #include "server_log.h"
@@ -68,7 +69,10 @@ bool sql_connection_t::IsOpen() {
     return db_.isOpen();
 }
 
-void sql_connection_t::LogLimit(const char* what, std::chrono::milliseconds limit) const {
+void sql_connection_t::LogLimit(const char* what, statement_deadline_t::clock_t::time_point start,
+                                statement_deadline_t::clock_t::time_point deadline) const {
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::max(deadline, start) - start);
     qCWarning(lcServerDb).noquote() << name_ + ": " + QLatin1String(what) +
                                            ", the operation is given up after " +
                                            QString::number(limit.count()) + " ms";

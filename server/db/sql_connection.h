@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "request_scope.h"
 #include "server_log.h"
 #include "statement_deadline.h"
 #include "transaction_wrapper.h"
@@ -16,7 +17,8 @@
 class sql_connection_t {
   public:
     // How long a read that a client waits for may take, its wait for the connection included: a
-    // console waits 35 s for an answer, and a lock of the file may add the busy timeout.
+    // console waits 35 s for an answer, and a lock of the file may add the busy timeout. A read for a
+    // request (RequestScope) ends by the request's due time too, whatever steps came before it.
     static constexpr std::chrono::milliseconds kReadLimit{25000};
 
     // name: a prefix for the Qt connection name, which is made unique per object.
@@ -39,9 +41,11 @@ class sql_connection_t {
     Result Run(transaction_wrapper_t::Access access, Result failure, Body&& body);
 
     // The same frame for an operation that someone waits for: waiting for the mutex and running the
-    // statements end within `limit` together. Past it the wait is given up or the running statement
-    // interrupted, and the operation gives `failure` (whatever the body made of its interrupted
-    // statement), logged. A lock of the file held by another process may add the busy timeout.
+    // statements end within `limit` together, and by the due time of the request that the thread works
+    // for, and a statement ends when that request is given up. Past either the wait is given up or the
+    // running statement interrupted, and the operation gives `failure` (whatever the body made of its
+    // interrupted statement), logged. A lock of the file held by another process may add the busy
+    // timeout.
     template <typename Result, typename Body>
     Result RunWithin(std::chrono::milliseconds limit, transaction_wrapper_t::Access access, Result failure,
                      Body&& body);
@@ -50,7 +54,8 @@ class sql_connection_t {
     // The frame of Run, the mutex held.
     template <typename Result, typename Body>
     Result RunLocked(transaction_wrapper_t::Access access, Result failure, Body&& body);
-    void LogLimit(const char* what, std::chrono::milliseconds limit) const;
+    void LogLimit(const char* what, statement_deadline_t::clock_t::time_point start,
+                  statement_deadline_t::clock_t::time_point deadline) const;
 
     std::timed_mutex mutex_;
     const QString name_;
@@ -67,10 +72,17 @@ Result sql_connection_t::Run(transaction_wrapper_t::Access access, Result failur
 template <typename Result, typename Body>
 Result sql_connection_t::RunWithin(std::chrono::milliseconds limit, transaction_wrapper_t::Access access,
                                    Result failure, Body&& body) {
-    const statement_deadline_t::clock_t::time_point deadline = statement_deadline_t::clock_t::now() + limit;
+    const statement_deadline_t::clock_t::time_point start = statement_deadline_t::clock_t::now();
+    const statement_deadline_t::clock_t::time_point deadline = RequestScope::Due(start + limit);
+    // A request whose time is up, or that nobody waits for, reads nothing more.
+    if (start >= deadline || RequestScope::GivenUp()) {
+        qCDebug(lcServerDb).noquote()
+            << name_ + ": the request is due or given up, nothing more is read for it";
+        return failure;
+    }
     std::unique_lock<std::timed_mutex> lock(mutex_, deadline);
     if (!lock.owns_lock()) {
-        LogLimit("the connection stayed busy", limit);
+        LogLimit("the connection stayed busy", start, deadline);
         return failure;
     }
     return RunLocked(access, failure, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
@@ -78,7 +90,11 @@ Result sql_connection_t::RunWithin(std::chrono::milliseconds limit, transaction_
         Result result = body(db, transaction);
         if (!bound.Interrupted()) return result;
         // A listing's loop ends at an interrupted step as at its last row: what it read is not the answer.
-        LogLimit("a statement ran too long and was interrupted", limit);
+        if (RequestScope::GivenUp()) {
+            qCDebug(lcServerDb).noquote() << name_ + ": the request was given up, its statement interrupted";
+        } else {
+            LogLimit("a statement ran too long and was interrupted", start, deadline);
+        }
         transaction.commit_changes(false);
         return failure;
     });

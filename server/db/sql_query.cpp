@@ -41,6 +41,12 @@ bool Exec(QSqlQuery& query, const QString& statement) {
     return false;
 }
 
+bool Ended(const QSqlQuery& query) {
+    if (!query.lastError().isValid()) return true;
+    LogError(query, query.lastQuery());
+    return false;
+}
+
 void Bind(QSqlQuery& query, const QVariantList& values) {
     for (const QVariant& value : values) query.addBindValue(value);
 }

@@ -22,6 +22,11 @@ bool Exec(QSqlQuery& query);
 // Prepares and executes a statement that has no placeholders.
 bool Exec(QSqlQuery& query, const QString& statement);
 
+// Whether a walk over the rows, once next() gave false, ended after the last row: false, logged, when it
+// stopped at a step that failed (a page of the file that cannot be read, a statement interrupted at its
+// deadline). What was read before such a step is not the answer and must not be given as one.
+bool Ended(const QSqlQuery& query);
+
 // Binds the values in order to the statement's positional placeholders.
 void Bind(QSqlQuery& query, const QVariantList& values);
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "request_scope.h"
+
 namespace {
 
 // Virtual machine steps between two looks at the clock: a few microseconds of work.
@@ -34,7 +36,7 @@ statement_deadline_t::~statement_deadline_t() {
 
 int statement_deadline_t::Check(void* self) {
     auto* deadline = static_cast<statement_deadline_t*>(self);
-    if (clock_t::now() < deadline->deadline_) return 0;
+    if (clock_t::now() < deadline->deadline_ && !RequestScope::GivenUp()) return 0;
     deadline->interrupted_ = true;
     return 1;
 }

@@ -5,9 +5,10 @@
 class QSqlDatabase;
 struct sqlite3;
 
-// While it lives, a statement that runs on the connection past `deadline` is interrupted and fails, so
-// that a read ends in its time whatever slows it (a starved processor, temporary B-trees on a busy
-// disk). SQLite looks at the clock every few thousand steps of a statement.
+// While it lives, a statement that runs on the connection past `deadline`, or after the request that the
+// thread works for was given up (RequestScope), is interrupted and fails, so that a read ends in its time
+// whatever slows it (a starved processor, temporary B-trees on a busy disk) and nobody reads for a
+// request that nobody waits for. SQLite looks every few thousand steps of a statement.
 class statement_deadline_t {
   public:
     using clock_t = std::chrono::steady_clock;

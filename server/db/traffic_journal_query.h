@@ -2,21 +2,30 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <optional>
 
 // The statements of one traffic-journal listing, built from the console's filters; no database here.
 //
-// A group is the set of rows with the same src, dst, rule_id and protocol among the rows that pass
-// the row filters; its date is its newest timestamp, its count its number of rows, its action that of
-// its newest row. Both statements give the columns date, src, dst, rule_id, count, protocol, action.
+// A group is the set of rows with the same src, dst, rule_id and protocol among the rows that pass the
+// row filters. Its newest row is the one with the latest timestamp, of those the last written (highest
+// id); the group's date and action are that row's, its count the number of its rows. The orders are
+// total: by date, newest first (the newest rows' timestamps, then ids, descending); by date, oldest
+// first (the exact reverse); by protocol or by action, either way, and then by date, newest first.
+// Every statement gives the columns date, src, dst, rule_id, count, protocol, action.
 //
-// The grouping statement groups every row and then sorts the groups: its cost grows with the whole
-// table. In the default order (newest group first) the windowed statement finds the same groups from
-// the newest rows alone: the first `limit` distinct groups met while walking the rows newest first
-// are exactly the `limit` groups with the newest dates, so it groups only the newest rows (the
-// window) and then counts the rows of just the groups it returns. When the window holds fewer groups
-// than the limit and is full, older rows may hold more groups: then the grouping statement answers.
+// The plain statement groups every row and then sorts the groups: its cost grows with the whole journal,
+// a sort of millions of rows. The windowed statement finds the same groups from a window of the journal:
+// for each value of the sort's column (protocol, action; one value for the orders by date), taken in the
+// order, the rows of that value from a bound on (newest first), read through an index of (column,
+// timestamp). A group's newest row lies in its value's window when its date reaches the bound, so the
+// window holds, in order, every group up to its bound; one pass over the journal then counts the rows
+// of the best of them. Whether a group is certain is worked out with its true newest row (a group's
+// action may come from a row outside the window), and only the groups before the first uncertain one
+// are the answer. Oldest first, the window is the oldest rows: a group whose newest row lies in it is
+// certain. When the window holds too few groups, the listing tries again with a larger one; a window
+// that would hold every row gives way to the plain statement.
 class TrafficJournalQuery {
   public:
     struct filters_t {
@@ -27,38 +36,95 @@ class TrafficJournalQuery {
         QString timeFrom;  // timeFrom < timestamp < timeTo, as text, when both are given
         QString timeTo;
         QString action;  // an action word (ActionCode)
-        int sort = -1;   // a sort code (OrderBy)
+        int sort = -1;   // a sort code: 0/1 protocol descending/ascending, 3 date oldest first, 4/5 action
+                         // descending/ascending, anything else date newest first
         // Rows of these rule ids only, or, when `otherRuleIds` is set, of every other rule id.
         std::optional<QList<int>> ruleIds;
         bool otherRuleIds = false;
     };
 
-    explicit TrafficJournalQuery(const filters_t& filters);
+    // The rows of one value of the sort's column that a window holds: all of them (a null bound), or
+    // those from the timestamp `bound` on, in the window's direction. `value` is null for the orders by
+    // date, which have one window of all the rows.
+    struct region_t {
+        QVariant value;
+        QVariant bound;
+    };
+
+    // Of the newest rows, the filters keep at least one in this many where a window is worth its index.
+    static constexpr qint64 kSparsestWindowed = 32;
+    // Rows of a first window per group of the limit, and at least; windows of more than kMaxWindowedLimit
+    // groups cost as much as the plain statement.
+    static constexpr qint64 kWindowRowsPerGroup = 16;
+    static constexpr qint64 kMinWindowRows = 16384;
+    static constexpr int kMaxWindowedLimit = 65536;
+    // Values of the sort's column that one window takes at most; a journal of more (never one the engine
+    // writes) is listed by the plain statement.
+    static constexpr int kMaxRegions = 64;
+
+    // minWindowRows: kMinWindowRows, or fewer for tests that look at windows of a small journal.
+    explicit TrafficJournalQuery(const filters_t& filters, qint64 minWindowRows = kMinWindowRows);
 
     // The action code that an action word keeps, compared without regard to case: 0 (no filter) for
     // "", "любой" and "любое"; 2 for "уведомляет"; 4 for "блокирует"; 1 for any other text.
     static int ActionCode(const QString& word);
-    // The order of the groups for a sort code: 0/1 protocol descending/ascending, 4/5 the action
-    // descending/ascending, 3 date ascending, anything else date descending.
-    static QString OrderBy(int sort);
     // "ACCEPT" for 1, "LOG" for 2, "DROP" for 4 and for any other code.
     static QString ActionText(int code);
 
     int Limit() const { return limit_; }
-    // Whether the windowed statement can answer (the groups come newest first and the limit is small
-    // enough for a window).
-    bool Windowed() const;
-    // The rows a window holds.
-    qint64 WindowRows() const;
-    // The windowed statement; it gives one more column, the number of rows its window held.
-    QString WindowStatement() const;
-    QVariantList WindowValues() const;
-    QString GroupingStatement() const;
-    QVariantList GroupingValues() const;
+    // Whether a window can answer: a limit small enough for one.
+    bool Windowed() const { return limit_ <= kMaxWindowedLimit; }
+    qint64 FirstWindowRows() const;
+    // Whether the order goes by a column of the rows before the date: windows per value of it.
+    bool ByColumn() const { return column_ != nullptr; }
+
+    // A window reads its rows newest first through an index and skips those that the row filters refuse:
+    // a filter that keeps few rows (a search for one address) would have it read most of the journal, one
+    // row at a time, where one pass of the plain statement reads it in order. The number of rows that the
+    // filters keep of the newest `rows` tells them apart; without row filters there is nothing to tell.
+    bool Filtered() const { return !rowFilter_.isEmpty(); }
+    QString KeptOfNewestStatement() const;
+    QVariantList KeptOfNewestValues(qint64 rows) const;
+
+    // The first value of the sort's column in the order (one row; none without rows), and the next one
+    // after `value`, never a null one. A null value, first in ascending order and last in descending, is
+    // not for a window: a journal with one is left to the plain statement.
+    QString FirstValueStatement() const;
+    QVariantList FirstValueValues() const;
+    QString NextValueStatement() const;
+    QVariantList NextValueValues(const QVariant& value) const;
+    // The first `rows` rows of one value (null: of all rows) in the window's direction: one row with
+    // their number and the timestamp of the last of them (null when it has none).
+    QString WindowStatement(const QVariant& value) const;
+    QVariantList WindowValues(const QVariant& value, qint64 rows) const;
+
+    // The number of groups with a row in the regions.
+    QString RegionGroupsStatement(const QList<region_t>& regions) const;
+    QVariantList RegionGroupsValues(const QList<region_t>& regions) const;
+    // Of the groups with a row in the regions, the best `candidates` by what the regions show of them,
+    // with their true date, count and action, in the order; a last column says whether each is
+    // certain (1) or not (0).
+    QString WindowedStatement(const QList<region_t>& regions) const;
+    QVariantList WindowedValues(const QList<region_t>& regions, qint64 candidates) const;
+
+    QString PlainStatement() const;
+    QVariantList PlainValues() const;
 
   private:
+    // The condition on "journal j" that selects the regions' rows.
+    QString RegionCondition(const QList<region_t>& regions) const;
+    QVariantList RegionValues(const QList<region_t>& regions) const;
+    // Whether the group whose newest row is `alias` is certain: its value's region holds that row. It
+    // takes RegionValues again.
+    QString CertainExpression(const QList<region_t>& regions, const QString& alias) const;
+    // The order of groups given by their newest rows under `alias`.
+    QString OrderBy(const QString& alias) const;
+
     int limit_;
-    int sort_;
-    QString rowFilter_;  // " AND ..." conditions on "journal j"
+    qint64 minWindowRows_;
+    const char* column_ = nullptr;  // "protocol" or "action" when the order goes by it first
+    bool descending_ = true;        // the column's direction
+    bool oldestFirst_ = false;      // the order by date, oldest first
+    QString rowFilter_;             // " AND ..." conditions on "journal j"
     QVariantList rowValues_;
 };

@@ -10,31 +10,51 @@
 #include "request_audit.h"
 #include "request_dispatcher.h"
 #include "secret_redaction.h"
+#include "server_limits.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
 #include "session_table.h"
+#include "sql_connection.h"
 
 namespace {
 
 const QString kLocked = QStringLiteral("Attempt login is locked to 3 minutes");
+// A login needs a few hundred bytes; a longer text, possible once the connection has logged in, is no
+// credentials and is not read at all.
+constexpr int kMaxLoginData = int(server_limits_t{}.maxFrameBeforeLogin);
 
 QJsonObject Failure(const QString& error) {
     qCDebug(lcServerNet).noquote() << error;
     return net_protocol::ReplyEnvelope(QJsonObject(), false, error);
 }
 
+// One verification of a local account at a time, so that the lock-out has counted the failures of its
+// earlier attempts before the next one is looked at, and a few in a second; all accounts but root's
+// together leave one thread to root.
+RequestPool::limits_t Logins() {
+    RequestPool::limits_t limits;
+    limits.threads = RequestRouter::kLoginThreads;
+    limits.runningPerOwner = 1;
+    limits.startInterval = RequestRouter::kLoginInterval;
+    // As many as the account may hold connections: each waits for one login at most.
+    limits.waitingPerOwner = server_limits_t{}.maxConnectionsPerUser;
+    limits.threadsKeptForRoot = 1;
+    limits.workDue = sql_connection_t::kReadLimit;
+    return limits;
+}
+
 }  // namespace
 
 RequestRouter::RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
                              SessionTable& sessions)
-    : db_(db), dispatcher_(dispatcher), lockout_(lockout), sessions_(sessions) {}
+    : db_(db), dispatcher_(dispatcher), lockout_(lockout), sessions_(sessions), logins_(Logins()) {}
 
 request_reply_t RequestRouter::Serve(connection_context_t& connection,
                                      const net_protocol::CommandData& request) {
     connection.account = request.PeerAccount();
     const RequestAudit::Scope audited(dispatcher_.Requests(), connection.account);
     // Whatever refused the request, the refusal went through the one RefusalAudit; an answer worked out
-    // later is never a refusal.
+    // later counts by what refused it before the work started here.
     const quint64 refusedBefore = dispatcher_.Refusals().Total();
     request_reply_t reply = Route(connection, request);
     connection.refusedInARow =
@@ -56,37 +76,67 @@ request_reply_t RequestRouter::Route(connection_context_t& connection,
     return Failure(QStringLiteral("Internal error"));
 }
 
-QJsonObject RequestRouter::Login(connection_context_t& connection, const net_protocol::CommandData& request) {
-    const QJsonDocument document = json_text::Parse(request.data);
+request_reply_t RequestRouter::Login(connection_context_t& connection,
+                                     const net_protocol::CommandData& request) {
+    const QJsonDocument document =
+        request.data.size() <= kMaxLoginData ? json_text::Parse(request.data) : QJsonDocument();
     const QJsonObject credentials = document.object();
     const bool wellFormed =
         document.isObject() && credentials.value("user").isString() && credentials.value("pwd").isString();
     const QString login = wellFormed ? credentials.value("user").toString() : QString();
+    const QString pwd = wellFormed ? credentials.value("pwd").toString() : QString();
     const uid_t account = request.PeerAccount();
+    if (std::optional<QJsonObject> refusal = AdmitLogin(account, login)) return *refusal;
+    const auto found = std::make_shared<net_protocol::UserValue>();
+
+    RequestPool::job_t job;
+    job.user = account;
+    job.arrival = request.arrival;
+    job.admit = [this, account, login] { return AdmitLogin(account, login); };
+    job.work = [this, wellFormed, login, pwd, found] {
+        if (wellFormed) *found = FindUser(login, pwd);
+        return QJsonObject();
+    };
+    job.settle = [this, &connection, account, login, found] {
+        return SettleLogin(connection, account, login, *found);
+    };
+    job.overdue = Failure(QStringLiteral("Internal error"));
+    return logins_.Submit(std::move(job));
+}
+
+std::optional<QJsonObject> RequestRouter::AdmitLogin(uid_t account, const QString& login) {
+    const RequestAudit::Scope audited(dispatcher_.Requests(), account);
     // Lock rows name the account, and the login when the lock is that login's.
     const QString accountName = RefusalAudit::AccountName(account);
     const QString loginName = accountName + ": " + net_protocol::Clipped(login);
-
+    if (!pace_.Admit(account, login)) {
+        qCDebug(lcServerNet).noquote() << "Login refused, too many of that login at once: " + loginName;
+        dispatcher_.Refusals().Record(account, kEventUserLoginFailed, kSystemUserId, "", kLocked);
+        return Failure(kLocked);
+    }
     const LoginLockout::admission_t admission = lockout_.Admit(account, login);
     if (admission.accountUnlocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, accountName);
     if (admission.loginUnlocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, loginName);
-    if (admission.refused) {
-        qCDebug(lcServerNet).noquote() << "Login refused during the lock-out: " + loginName;
-        dispatcher_.Refusals().Record(account, kEventUserLoginFailed, kSystemUserId, "", kLocked);
-        return Failure(kLocked);
-    }
+    if (!admission.refused) return std::nullopt;
+    qCDebug(lcServerNet).noquote() << "Login refused during the lock-out: " + loginName;
+    dispatcher_.Refusals().Record(account, kEventUserLoginFailed, kSystemUserId, "", kLocked);
+    return Failure(kLocked);
+}
 
-    const net_protocol::UserValue user =
-        wellFormed ? FindUser(login, credentials.value("pwd").toString()) : net_protocol::UserValue();
+QJsonObject RequestRouter::SettleLogin(connection_context_t& connection, uid_t account, const QString& login,
+                                       const net_protocol::UserValue& user) {
+    const RequestAudit::Scope audited(dispatcher_.Requests(), account);
     if (user.id != -1) {
         lockout_.RecordSuccess(account, login);
+        pace_.Succeeded(account, login);
         connection.loginUserId = user.id;
         RegisterAuditEvent::RegEvent(db_, kEventUserLoggedIn, int(user.id), user.login, "");
         return net_protocol::ReplyEnvelope({{"sessionId", sessions_.Open(user.id)}}, true, QString());
     }
-
+    const QString accountName = RefusalAudit::AccountName(account);
+    const QString loginName = accountName + ": " + net_protocol::Clipped(login);
     qCDebug(lcServerNet).noquote() << "Login failed: " + loginName;
     RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, net_protocol::Clipped(login), "");
     const LoginLockout::failure_t failure = lockout_.RecordFailure(account, login);
@@ -112,8 +162,9 @@ QJsonObject RequestRouter::RefuseSession(const net_protocol::CommandData& reques
     return Failure(QStringLiteral("Permission denied"));
 }
 
-request_reply_t RequestRouter::ServeSession(connection_context_t& connection,
-                                            const net_protocol::CommandData& request) {
+std::optional<QJsonObject> RequestRouter::Judge(const connection_context_t& connection,
+                                                const net_protocol::CommandData& request,
+                                                net_protocol::UserValue& user) {
     const qint64 userId = sessions_.UserOf(request.sessionId);
     if (userId == -1) {
         qCDebug(lcServerNet) << "Unknown session";
@@ -121,7 +172,7 @@ request_reply_t RequestRouter::ServeSession(connection_context_t& connection,
     }
     // Read again for every request, by id: a rename keeps the session, a new role counts at once
     // and a deleted user can do nothing more.
-    const net_protocol::UserValue user = db_.GetUserById(userId);
+    user = db_.GetUserById(userId);
     if (user.id == -1) {
         qCDebug(lcServerNet) << "The user of the session is gone:" << userId;
         return RefuseSession(request, QString::number(userId));
@@ -133,11 +184,21 @@ request_reply_t RequestRouter::ServeSession(connection_context_t& connection,
                              << "used on a connection where that user did not log in";
         return RefuseSession(request, user.login);
     }
+    return std::nullopt;
+}
+
+request_reply_t RequestRouter::ServeSession(connection_context_t& connection,
+                                            const net_protocol::CommandData& request) {
+    net_protocol::UserValue user;
+    if (std::optional<QJsonObject> refusal = Judge(connection, request, user)) return *refusal;
     connection.user = user;
 
     const QString& page = request.pageName;
-    if (page != QLatin1String("logout") && page != QLatin1String("userinfo"))
-        return dispatcher_.Serve(user, request);
+    if (page != QLatin1String("logout") && page != QLatin1String("userinfo")) {
+        return dispatcher_.Serve(user, request, [this, &connection, request](net_protocol::UserValue& now) {
+            return Judge(connection, request, now);
+        });
+    }
     if (std::optional<QJsonObject> refusal = dispatcher_.Refusal(user, request)) return *refusal;
     if (page == QLatin1String("logout")) {
         sessions_.Close(request.sessionId);

@@ -5,8 +5,12 @@
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
+#include <optional>
 
 #include "command_data.h"
+#include "login_pace.h"
+#include "request_pool.h"
 #include "request_reply.h"
 #include "user_value.h"
 
@@ -28,15 +32,22 @@ struct connection_context_t {
     int refusedInARow = 0;
 };
 
-// Serves one decoded request of a connection: the login with its lock-out, the session check, the
-// connection's own pages "logout" and "userinfo", and every other page through the dispatcher.
+// Serves one decoded request of a connection: the login with its pace and lock-out, the session check,
+// the connection's own pages "logout" and "userinfo", and every other page through the dispatcher.
 // Refused requests are audited through the dispatcher's RefusalAudit, and whatever else a request
 // or the end of its connection audits through its RequestAudit, each at a bounded rate for each local
-// account. Every answer is an envelope; nothing thrown below leaves it. Everything but the actions
-// that take long, which the dispatcher works out on threads of its own, runs on the calling thread,
-// the main thread.
+// account. Every answer is an envelope; nothing thrown below leaves it. The password of a login is
+// verified on a thread of the router's own, each local account's logins one after the other and
+// kLoginInterval apart, and the pages' work is done on the dispatcher's threads; everything else, what
+// the sessions, the lock-out and the connections hold above all, is judged and changed on the calling
+// thread, the main thread, also for a request worked out elsewhere: just before its work starts and
+// before its answer is handed over.
 class RequestRouter {
   public:
+    // Threads that verify passwords, and the time between two verifications for one local account.
+    static constexpr int kLoginThreads = 4;
+    static constexpr std::chrono::milliseconds kLoginInterval{250};
+
     RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
                   SessionTable& sessions);
 
@@ -47,8 +58,19 @@ class RequestRouter {
 
   private:
     request_reply_t Route(connection_context_t& connection, const net_protocol::CommandData& request);
-    QJsonObject Login(connection_context_t& connection, const net_protocol::CommandData& request);
+    request_reply_t Login(connection_context_t& connection, const net_protocol::CommandData& request);
+    // The refusal of a login before its password is looked at (too many, locked out), audited; nothing
+    // when it may go on. Judged when the login arrives, and again when its verification starts if it
+    // had to wait, the earlier logins of its account then judged.
+    std::optional<QJsonObject> AdmitLogin(uid_t account, const QString& login);
+    // What a verified login comes to: the lock-out, the session, the connection's user and the audit.
+    QJsonObject SettleLogin(connection_context_t& connection, uid_t account, const QString& login,
+                            const net_protocol::UserValue& user);
     request_reply_t ServeSession(connection_context_t& connection, const net_protocol::CommandData& request);
+    // "Permission denied" when the request's session is unknown, its user gone, or its user not the one
+    // who logged in on this connection; otherwise nothing, and `user` is that user as stored now.
+    std::optional<QJsonObject> Judge(const connection_context_t& connection,
+                                     const net_protocol::CommandData& request, net_protocol::UserValue& user);
     // The user with these credentials, or the not-found record; a failed look-up finds nobody.
     net_protocol::UserValue FindUser(const QString& login, const QString& pwd);
     // "Permission denied", audited with `object` naming the session.
@@ -58,4 +80,7 @@ class RequestRouter {
     RequestDispatcher& dispatcher_;
     LoginLockout& lockout_;
     SessionTable& sessions_;
+    LoginPace pace_;
+    // Declared last: its destruction waits for the verifications still running.
+    RequestPool logins_;
 };

@@ -9,6 +9,9 @@ struct server_limits_t {
     int maxConnections = 128;
     // One local user's connections, so that nobody can take every place from the others' consoles.
     int maxConnectionsPerUser = 16;
+    // Those of them that have not logged in: a console opens one for its login. Anyone may connect, so
+    // the users without an account must not hold the places of those with one.
+    int maxWaitingConnectionsPerUser = 4;
     // The one user held only by the total: root, who can stop the server anyway.
     uid_t uncappedUser = 0;
     // Places of the total that only the uncapped user may take: when all the others together hold

@@ -16,6 +16,9 @@
 namespace {
 
 const QString kAnswerTooLong = QStringLiteral("Answer too long");
+// One connection's frames are served for about this long in one go; the rest wait until the other
+// connections have had their turn, so that no client holds the others up by sending many at once.
+constexpr auto kTurn = std::chrono::milliseconds(1);
 
 }  // namespace
 
@@ -29,15 +32,20 @@ TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity
       limits_(limits),
       deadline_(limits, std::chrono::steady_clock::now()),
       deadlineTimer_(new QTimer(this)),
-      later_(new QFutureWatcher<QJsonObject>(this)) {
+      later_(new QFutureWatcher<QByteArray>(this)) {
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.socketReadBuffer);
     connect(socket_, &QLocalSocket::readyRead, this, &TcpClient::readClient);
     connect(socket_, &QLocalSocket::disconnected, this, &TcpClient::socketDisconnected);
     deadlineTimer_->setSingleShot(true);
     connect(deadlineTimer_, &QTimer::timeout, this, &TcpClient::deadlineReached);
-    connect(later_, &QFutureWatcher<QJsonObject>::finished, this, &TcpClient::answerWorkedOut);
+    connect(later_, &QFutureWatcher<QByteArray>::finished, this, &TcpClient::answerWorkedOut);
     ArmDeadline();
+}
+
+TcpClient::~TcpClient() {
+    // The request's judging on the loop refers to this connection.
+    GiveUpAwaited();
 }
 
 template <typename Serve>
@@ -75,37 +83,53 @@ void TcpClient::deadlineReached() {
 
 void TcpClient::answerWorkedOut() {
     Guarded([this] {
+        if (!awaiting_) return;
         awaiting_ = false;
-        if (!SendResponse(later_->result())) return;
+        const QFuture<QByteArray> answer = later_->future();
+        if (!SendText(answer.resultCount() > 0
+                          ? answer.result()
+                          : AnswerText(net_protocol::ReplyEnvelope(QJsonObject(), false,
+                                                                   QStringLiteral("Internal error")))))
+            return;
+        if (!Answered()) return;
         ServeFrames();
     });
 }
 
 void TcpClient::ServeFrames() {
-    // Until the awaited answer is written, what the client sends stays in the socket (whose buffer is
-    // bounded; then the client's writes wait).
-    if (closing_ || awaiting_) return;
-    buffer_.append(socket_->readAll());
+    // Until the awaited answer is written, or the connection's next turn comes, what the client sends
+    // stays in the socket (whose buffer is bounded; then the client's writes wait).
+    if (closing_ || awaiting_ || turnAwaited_) return;
     const bool frameCompleted = ServeBufferedFrames();
     if (closing_) return;
-    // Frames that wait behind an awaited answer wait for the server, not for the client: they are due
-    // again once it is written.
-    deadline_.Served(std::chrono::steady_clock::now(), frameCompleted, !buffer_.isEmpty() && !awaiting_,
-                     context_.loginUserId != -1);
+    // Frames that wait behind an awaited answer, or for their turn, wait for the server, not for the
+    // client: they are due again once they are read on.
+    deadline_.Served(std::chrono::steady_clock::now(), frameCompleted,
+                     !buffer_.isEmpty() && !awaiting_ && !turnAwaited_, context_.loginUserId != -1);
     ArmDeadline();
 }
 
 bool TcpClient::ServeBufferedFrames() {
+    const auto turnEnds = std::chrono::steady_clock::now() + kTurn;
     bool served = false;
+    // The frames served are taken off the buffer together at the end: one by one, each would move all the
+    // bytes behind it.
+    int consumed = 0;
     while (!closing_) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.constData());
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.constData()) + consumed;
         net_protocol::request_frame_t frame;
         const bool loggedIn = context_.loginUserId != -1;
         switch (net_protocol::ReadRequestFrame(
-            bytes, size_t(buffer_.size()), frame,
+            bytes, size_t(buffer_.size() - consumed), frame,
             loggedIn ? net_protocol::kMaxRequestFrame : limits_.maxFrameBeforeLogin)) {
             case net_protocol::FrameStatus::kIncomplete:
-                return served;
+                buffer_.remove(0, consumed);
+                consumed = 0;
+                // More is read from the socket only once the frames before are served: the buffer holds
+                // one frame and the socket's read buffer at most.
+                if (socket_->bytesAvailable() == 0) return served;
+                buffer_.append(socket_->readAll());
+                continue;
             case net_protocol::FrameStatus::kBadMagic:
                 CutOff("Client sign is not correct: " + QString::number(frame.magic) +
                        " != " + QString::number(net_protocol::signInDef));
@@ -119,21 +143,39 @@ bool TcpClient::ServeBufferedFrames() {
         }
         net_protocol::CommandData request = net_protocol::CommandData::FromFrame(bytes, frame);
         request.peer = peer_;
-        buffer_.remove(0, int(frame.frameSize));
+        consumed += int(frame.frameSize);
         served = true;
         const request_reply_t reply = router_.Serve(context_, request);
         if (!reply.Ready()) {
             awaiting_ = true;
             later_->setFuture(*reply.later);
-            return served;
+            break;
         }
-        if (!SendResponse(reply.answer)) return served;
-        if (context_.refusedInARow >= limits_.maxRefusalsInARow) {
-            CutOff(QString::number(context_.refusedInARow) + " refused requests in a row");
-            return served;
+        if (!SendResponse(reply.answer) || !Answered()) return served;
+        if (std::chrono::steady_clock::now() >= turnEnds && consumed < buffer_.size()) {
+            turnAwaited_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    turnAwaited_ = false;
+                    readClient();
+                },
+                Qt::QueuedConnection);
+            break;
         }
     }
+    if (!closing_) buffer_.remove(0, consumed);
     return served;
+}
+
+bool TcpClient::Answered() {
+    if (!loginTold_ && context_.loginUserId != -1) {
+        loginTold_ = true;
+        emit loggedIn(id_);
+    }
+    if (context_.refusedInARow < limits_.maxRefusalsInARow) return true;
+    CutOff(QString::number(context_.refusedInARow) + " refused requests in a row");
+    return false;
 }
 
 void TcpClient::ArmDeadline() {
@@ -148,9 +190,11 @@ void TcpClient::ArmDeadline() {
 }
 
 bool TcpClient::SendResponse(const QJsonObject& answer) {
+    return SendText(AnswerText(answer));
+}
+
+bool TcpClient::SendText(QByteArray json) {
     if (closing_) return false;
-    QJsonObject sent = answer;
-    QByteArray json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
     // An answer that could never be written whole gets an error the client can read instead of a
     // closed connection.
     if (qint64(net_protocol::kAnswerHeaderSize) + json.size() > limits_.maxUnreadOutput) {
@@ -158,20 +202,24 @@ bool TcpClient::SendResponse(const QJsonObject& answer) {
                                                 QString::number(json.size()) +
                                                 " bytes is longer than the limit";
         qCDebug(lcServerNet).noquote() << kAnswerTooLong;
-        sent = net_protocol::ReplyEnvelope(QJsonObject(), false, kAnswerTooLong);
-        json = QJsonDocument(sent).toJson(QJsonDocument::Indented);
+        json = AnswerText(net_protocol::ReplyEnvelope(QJsonObject(), false, kAnswerTooLong));
     }
     // Every answer in full (a journal listing is megabytes) only when asked for; secrets never.
     qCDebug(lcServerNetTrace).noquote()
         << "[server output] Send json: " +
-               QString::fromUtf8(QJsonDocument(net_protocol::RedactSecrets(sent)).toJson());
+               QString::fromUtf8(
+                   QJsonDocument(net_protocol::RedactSecrets(QJsonDocument::fromJson(json).object()))
+                       .toJson());
     const auto header = net_protocol::EncodeAnswerHeader(uint32_t(json.size()));
-    QByteArray frame(reinterpret_cast<const char*>(header.data()), int(header.size()));
-    frame.append(json);
-    if (socket_->write(frame) != frame.size()) {
+    // The socket keeps what it cannot send at once: the text of megabytes is copied there only.
+    if (socket_->write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) !=
+            qint64(header.size()) ||
+        socket_->write(json) != json.size()) {
         CutOff("Answer not written: " + socket_->errorString());
         return false;
     }
+    // What the socket takes now goes out now, not a turn of the loop later.
+    socket_->flush();
     if (socket_->bytesToWrite() > limits_.maxUnreadOutput) {
         CutOff(QStringLiteral("The client does not read its answers"));
         return false;
@@ -185,7 +233,14 @@ void TcpClient::CutOff(const QString& reason) {
     Close();
 }
 
+void TcpClient::GiveUpAwaited() {
+    if (!awaiting_) return;
+    awaiting_ = false;
+    later_->cancel();
+}
+
 void TcpClient::Close() {
+    GiveUpAwaited();
     closing_ = true;
     buffer_.clear();
     deadlineTimer_->stop();
@@ -196,5 +251,6 @@ void TcpClient::Close() {
 }
 
 void TcpClient::socketDisconnected() {
+    GiveUpAwaited();
     emit disconnected(id_);
 }

@@ -17,17 +17,19 @@ class QTimer;
 
 // One console connection: cuts the received bytes into request frames, serves each through the
 // router, and writes one answer frame per request, in order. An answer that is worked out off the event
-// loop is awaited without holding the loop: the connection reads no further frame until it has been
-// written, and the other connections are served meanwhile. A bad magic number, an oversized frame or
-// a deadline passed (a frame begun and not finished, no login) closes this connection only. Owns its
-// socket. Main thread only. (The console's client of the server is a class of this name of its own,
-// console/net/console_tcp_client.h.)
+// loop (a login's, a page's) is awaited without holding the loop: the connection reads no further frame
+// until it has been written, and the other connections are served meanwhile; when the connection ends
+// first, the request is given up. Frames sent together are served a few milliseconds' worth at a time,
+// the other connections' turns between. A bad magic number, an oversized frame or a deadline passed (a frame
+// begun and not finished, no login) closes this connection only. Owns its socket. Main thread only. (The
+// console's client of the server is a class of this name of its own, console/net/console_tcp_client.h.)
 class TcpClient : public QObject {
     Q_OBJECT
   public:
     // `peer`: who is at the other end, handed on with every request.
     TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer, RequestRouter& router,
               const server_limits_t& limits, QObject* parent = nullptr);
+    ~TcpClient() override;
 
     quint64 Id() const { return id_; }
     const connection_context_t& Context() const { return context_; }
@@ -36,9 +38,13 @@ class TcpClient : public QObject {
 
     // Writes one answer frame; false (and the connection is cut off) when it cannot.
     bool SendResponse(const QJsonObject& answer);
+    // Closes the connection without a word; what it awaits is given up.
+    void Close();
 
   signals:
     void disconnected(quint64 id);
+    // The first login on this connection has succeeded.
+    void loggedIn(quint64 id);
 
   private slots:
     void readClient();
@@ -51,12 +57,19 @@ class TcpClient : public QObject {
     template <typename Serve>
     void Guarded(Serve serve);
     void ServeFrames();
-    // Serves every whole frame of the buffer; whether there was one.
+    // Serves the whole frames of the buffer, reading the socket on when they are served, until a frame is
+    // incomplete, an answer is awaited or the connection's turn is over; whether a frame was served.
     bool ServeBufferedFrames();
     // Sets the timer to the connection's next deadline.
     void ArmDeadline();
+    // Writes one answer frame of the answer's text (AnswerText).
+    bool SendText(QByteArray json);
+    // After an answer was written: tells of the first login, and cuts off a connection whose requests
+    // are refused one after the other; false when it was cut off.
+    bool Answered();
+    // Gives up the answer that the connection awaits, if any.
+    void GiveUpAwaited();
     void CutOff(const QString& reason);
-    void Close();
 
     QLocalSocket* socket_;
     const quint64 id_;
@@ -68,8 +81,11 @@ class TcpClient : public QObject {
     ConnectionDeadline deadline_;
     QTimer* deadlineTimer_;
     // The answer being worked out for this connection's last request, while awaiting_.
-    QFutureWatcher<QJsonObject>* later_;
+    QFutureWatcher<QByteArray>* later_;
     bool awaiting_ = false;
+    // Frames wait for the connection's next turn.
+    bool turnAwaited_ = false;
+    bool loginTold_ = false;
     ConnectionDeadline::Lapse lapsed_ = ConnectionDeadline::Lapse::kNone;
     bool closing_ = false;
 };

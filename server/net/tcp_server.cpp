@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <algorithm>
 
 #include "fs_wrapper.h"
 #include "peer_identity.h"
@@ -61,9 +62,9 @@ void TcpServer::handleConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const std::optional<fs_identity_t> peer = PeerIdentity(socket->socketDescriptor());
         const uid_t uid = peer ? peer->uid : uid_t(-1);
-        if (!slots_.Take(uid)) {
-            qCWarning(lcServerNet).noquote()
-                << "Too many connections, refusing a new one of user " + QString::number(uid);
+        if (!TakePlace(uid)) {
+            // A flood of refused connections would otherwise write a line for each.
+            LogOnce(refusalsLogged_, uid, QStringLiteral("too many connections, new ones are refused"));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -73,7 +74,26 @@ void TcpServer::handleConnection() {
         auto* client = new TcpClient(socket, id, peer, router_, limits_, this);
         clients_[id] = {client, uid};
         connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
+        connect(client, &TcpClient::loggedIn, this, &TcpServer::onClientLoggedIn);
     }
+}
+
+bool TcpServer::TakePlace(uid_t uid) {
+    if (slots_.Take(uid)) return true;
+    const std::optional<uid_t> yielding = slots_.Yielding(uid);
+    if (!yielding) return false;
+    // The oldest of its connections that have not logged in (the serial numbers grow).
+    const auto oldest = std::find_if(clients_.begin(), clients_.end(), [&](const auto& entry) {
+        const connection_t& connection = entry.second;
+        return connection.uid == *yielding && connection.holdsPlace && !connection.loggedIn;
+    });
+    if (oldest == clients_.end()) return false;
+    LogOnce(yieldsLogged_, *yielding,
+            QStringLiteral("a connection that had not logged in closed for another user's"));
+    oldest->second.holdsPlace = false;
+    slots_.Release(*yielding, false);
+    oldest->second.client->Close();
+    return slots_.Take(uid);
 }
 
 void TcpServer::onClientDisconnected(quint64 id) {
@@ -82,18 +102,30 @@ void TcpServer::onClientDisconnected(quint64 id) {
     qCDebug(lcServerNet).noquote() << "Client " + QString::number(id) + " disconnected!";
     const connection_t connection = found->second;
     clients_.erase(found);
-    slots_.Release(connection.uid);
+    if (connection.holdsPlace) slots_.Release(connection.uid, connection.loggedIn);
     LogLapse(*connection.client, connection.uid);
     router_.ConnectionClosed(connection.client->Context());
     // Often called from inside the client's own slots: delete it once they have returned.
     connection.client->deleteLater();
 }
 
+void TcpServer::onClientLoggedIn(quint64 id) {
+    const auto found = clients_.find(id);
+    if (found == clients_.end() || found->second.loggedIn) return;
+    found->second.loggedIn = true;
+    if (found->second.holdsPlace) slots_.LoggedIn(found->second.uid);
+}
+
 void TcpServer::LogLapse(const TcpClient& client, uid_t uid) {
     // A flood of silent connections would otherwise write a line for each.
-    if (client.Lapsed() == ConnectionDeadline::Lapse::kNone || !lapsesLogged_.insert(uid).second) return;
-    qCWarning(lcServerNet).noquote() << RefusalAudit::AccountName(uid) + ": a connection closed, " +
-                                            QString::fromStdString(
-                                                ConnectionDeadline::Describe(client.Lapsed(), limits_)) +
+    if (client.Lapsed() == ConnectionDeadline::Lapse::kNone) return;
+    LogOnce(lapsesLogged_, uid,
+            "a connection closed, " +
+                QString::fromStdString(ConnectionDeadline::Describe(client.Lapsed(), limits_)));
+}
+
+void TcpServer::LogOnce(std::set<uid_t>& logged, uid_t uid, const QString& what) {
+    if (!logged.insert(uid).second) return;
+    qCWarning(lcServerNet).noquote() << RefusalAudit::AccountName(uid) + ": " + what +
                                             " (said once for each user)";
 }

@@ -38,11 +38,17 @@ class TcpServer : public QObject {
   private slots:
     void handleConnection();
     void onClientDisconnected(quint64 id);
+    void onClientLoggedIn(quint64 id);
 
   private:
     bool Listen(const QString& directory);
+    // A place for a new connection of `uid`: a free one, or one that a user holding more connections
+    // that have not logged in gives up (its oldest such connection is closed).
+    bool TakePlace(uid_t uid);
     // Says once for each user that its connections are closed for a deadline they let pass.
     void LogLapse(const TcpClient& client, uid_t uid);
+    // Says `what` of `uid` in the log once for each user, the first time only.
+    void LogOnce(std::set<uid_t>& logged, uid_t uid, const QString& what);
 
     RequestRouter& router_;
     const server_limits_t limits_;
@@ -51,11 +57,16 @@ class TcpServer : public QObject {
     struct connection_t {
         TcpClient* client;
         uid_t uid;
+        bool loggedIn = false;
+        bool holdsPlace = true;  // false once it gave its place to another user's connection
     };
     // Connections by a serial number (a descriptor may be reused before a closed connection is gone).
     std::map<quint64, connection_t> clients_;
     ConnectionSlots slots_;
-    // Users whose connection was closed for a deadline: the lines of the next ones add nothing.
+    // Users whose connection was closed for a deadline, refused or closed for another's: the lines of
+    // the next ones add nothing.
     std::set<uid_t> lapsesLogged_;
+    std::set<uid_t> refusalsLogged_;
+    std::set<uid_t> yieldsLogged_;
     quint64 nextId_ = 1;
 };

@@ -108,8 +108,11 @@ QJsonObject GlobalSettingsPage::Download(const net_protocol::UserValue& user, co
 
 QJsonObject GlobalSettingsPage::Selftest(const QJsonObject&) {
     // One read transaction: rows the engine adds meanwhile are never taken for corruption. A corrupt
-    // journal is recorded there and the engine still asked for its test.
-    if (CheckAuditJournalIntegrity(db_) == JournalIntegrity::kUnreadable) {
+    // journal is recorded there and the engine still asked for its test. The check reads within the
+    // read limit on one reader of the pool, so that a journal too large to check in time neither holds
+    // the other clients' reads nor keeps the request past its answer.
+    if (CheckAuditJournalIntegrity(db_, DbConnection::CheckLimit::kReadLimit) ==
+        JournalIntegrity::kUnreadable) {
         return Failure(QStringLiteral("Internal error."));
     }
     if (!fs_->create_marker(st::Settings::selfTestMarkerPath_, 0644,

@@ -100,10 +100,11 @@ QJsonObject JournalAuditPage::LastSelftest() {
 
 QJsonObject JournalAuditPage::SourceNames() {
     QList<std::pair<int, QString>> types;
-    if (!db_.ListAuditEventTypes(types)) return CreateResponse(QJsonObject(), false, kInternalError);
+    QStringList names;
+    if (!db_.ListAuditEventTypes(types) || !db_.ListAuditSrcNames(names))
+        return CreateResponse(QJsonObject(), false, kInternalError);
     QJsonArray events;
     for (const auto& [code, desc] : types) events.append(QJsonObject{{"id", code}, {"desc", desc}});
-    return CreateResponse(
-        {{"names", QJsonArray::fromStringList(db_.ListAuditSrcNames())}, {"events", events}}, true,
-        QString());
+    return CreateResponse({{"names", QJsonArray::fromStringList(names)}, {"events", events}}, true,
+                          QString());
 }

@@ -88,7 +88,7 @@ QJsonObject JournalTrafficEventsPage::Count(const QJsonObject& data) {
 }
 
 QJsonObject JournalTrafficEventsPage::Filters() {
-    return CreateResponse(
-        {{"names", QJsonArray::fromStringList(DbConnection::GetInstance()->ListFiltersNames())}}, true,
-        QString());
+    QStringList names;
+    if (!DbConnection::GetInstance()->ListFiltersNames(names)) return Failure(kInternalError);
+    return CreateResponse({{"names", QJsonArray::fromStringList(names)}}, true, QString());
 }

@@ -21,6 +21,7 @@ NetModePace::NetModePace(Clock clock) : clock_(std::move(clock)) {}
 
 bool NetModePace::Admit(uid_t account) {
     if (account == kRoot) return true;
+    const std::lock_guard<std::mutex> lock(mutex_);
     const auto now = clock_();
     // Accounts with all their changes back need no entry: there are never more entries than accounts
     // that changed the mode in the last kBurst intervals.

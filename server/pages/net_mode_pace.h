@@ -6,11 +6,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 // How often each local account (the uid of the process at the other end of the connection) may change
 // the network mode: kBurst changes at once, then one more every kInterval. Every change costs a full
 // rule application in the engine and an audit row that is never held back, so this is the bound on
-// both. Root is not paced: it can change the database file itself. Main thread only.
+// both. Root is not paced: it can change the database file itself. The pages' threads share it.
 class NetModePace {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -37,5 +38,6 @@ class NetModePace {
     };
 
     Clock clock_;
+    std::mutex mutex_;
     std::map<uid_t, account_t> accounts_;  // accounts that have used some of their changes
 };

@@ -1,14 +1,36 @@
 #include "request_dispatcher.h"
 
-#include <QtConcurrent>
-#include <exception>
-
 #include "fs_wrapper.h"
 #include "process_wrapper.h"
 #include "request_broker.h"
 #include "role_table.h"
 #include "secret_redaction.h"
 #include "server_log.h"
+#include "sql_connection.h"
+
+namespace {
+
+// A child process or a read of a whole journal: two of one user or account at once, four more waiting.
+RequestPool::limits_t LongActions() {
+    RequestPool::limits_t limits;
+    limits.threads = RequestDispatcher::kLongActionThreads;
+    limits.runningPerOwner = 2;
+    limits.waitingPerOwner = 4;
+    limits.threadsKeptForRoot = 2;
+    limits.workDue = sql_connection_t::kReadLimit;
+    return limits;
+}
+
+// Everything else, mostly done in a millisecond: one of a user or account at once.
+RequestPool::limits_t PageActions() {
+    RequestPool::limits_t limits = LongActions();
+    limits.threads = RequestDispatcher::kPageActionThreads;
+    limits.runningPerOwner = 1;
+    limits.threadsKeptForRoot = 1;
+    return limits;
+}
+
+}  // namespace
 
 RequestDispatcher::RequestDispatcher(DbConnection& db) : RequestDispatcher(db, &RequestBroker::GetHandler) {}
 
@@ -17,9 +39,9 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
       requests_(db),
       factory_(std::move(factory)),
       fs_(std::make_shared<fs_wrapper_t>()),
-      process_(std::make_shared<process_wrapper_t>()) {
-    longActions_.setMaxThreadCount(kLongActionThreads);
-}
+      process_(std::make_shared<process_wrapper_t>()),
+      pageActions_(PageActions()),
+      longActions_(LongActions()) {}
 
 RequestDispatcher::~RequestDispatcher() = default;
 
@@ -39,7 +61,7 @@ std::optional<QJsonObject> RequestDispatcher::Refusal(const net_protocol::UserVa
 }
 
 request_reply_t RequestDispatcher::Serve(const net_protocol::UserValue& user,
-                                         const net_protocol::CommandData& request) {
+                                         const net_protocol::CommandData& request, Judge judge) {
     if (!role_table::HasPage(request.pageName)) {
         return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Page not found"));
     }
@@ -57,22 +79,39 @@ request_reply_t RequestDispatcher::Serve(const net_protocol::UserValue& user,
             << "Unknown action of page " + request.pageName + ": " + net_protocol::Clipped(request.action);
         return handler->UnknownAction(request.action);
     }
-    if (handler->TakesLong(request.action)) return Later(handler, user, request);
-    return handler->handle(user, request);
+    RequestPool& pool = handler->TakesLong(request.action) ? longActions_ : pageActions_;
+    return pool.Submit(Job(handler, user, request, std::move(judge)));
 }
 
-request_reply_t RequestDispatcher::Later(std::shared_ptr<RequestBroker> handler,
-                                         const net_protocol::UserValue& user,
-                                         const net_protocol::CommandData& request) {
-    return request_reply_t(QtConcurrent::run(&longActions_, [this, handler, user, request]() -> QJsonObject {
-        try {
-            const RequestAudit::Scope audited(requests_, request.PeerAccount());
-            return handler->handle(user, request);
-        } catch (const std::exception& e) {
-            qCWarning(lcServerPages).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            qCWarning(lcServerPages) << "Undefined exception";
+RequestPool::job_t RequestDispatcher::Job(std::shared_ptr<RequestBroker> handler,
+                                          const net_protocol::UserValue& user,
+                                          const net_protocol::CommandData& request, Judge judge) {
+    // The user as judged last: the handler acts for the user as stored when it starts.
+    const auto current = std::make_shared<net_protocol::UserValue>(user);
+    const auto judged = [this, judge = std::move(judge), current, request]() -> std::optional<QJsonObject> {
+        if (judge) {
+            if (std::optional<QJsonObject> answer = judge(*current)) return answer;
         }
-        return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Internal error"));
-    }));
+        return Refusal(*current, request);
+    };
+    // Whether the answer carries what the handler read (rows, ids), beside "success" and "error".
+    const auto readSomething = std::make_shared<bool>(false);
+    RequestPool::job_t job;
+    job.user = request.PeerAccount();
+    job.account = QString::number(user.id);
+    job.arrival = request.arrival;
+    job.admit = judged;
+    // What was done is told as it was done, also to a user who lost the right meanwhile (by this very
+    // request, say); only what was read is kept from a user who may not see it any more.
+    job.settle = [judged, readSomething]() -> std::optional<QJsonObject> {
+        return *readSomething ? judged() : std::nullopt;
+    };
+    job.work = [this, handler = std::move(handler), current, request, readSomething] {
+        const RequestAudit::Scope audited(requests_, request.PeerAccount());
+        const QJsonObject answer = handler->handle(*current, request);
+        *readSomething = answer.size() > (answer.contains(QLatin1String("error")) ? 2 : 1);
+        return answer;
+    };
+    job.overdue = RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Internal error."));
+    return job;
 }

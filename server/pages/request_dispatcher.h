@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QString>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "command_data.h"
 #include "refusal_audit.h"
 #include "request_audit.h"
+#include "request_pool.h"
 #include "request_reply.h"
 #include "user_value.h"
 
@@ -21,15 +21,23 @@ class process_wrapper_t;
 // Hands each request of a logged-in user to its page's handler, after checking the role table. It
 // owns the file-system and process wrappers that all page handlers share, the audit of refused
 // requests, which the connections' own refusals share too, the bound on what each account's
-// requests write into the audit journal, and the threads on which the actions that take long run.
+// requests write into the audit journal, and the threads on which the handlers run: every handler's
+// work (the parse of its data, its reads, the text of its answer) is done off the event loop, so that
+// no page holds the other connections up.
 class RequestDispatcher {
   public:
-    // Actions that take long running at once; more wait for a thread, in the order they came.
+    // Threads for the actions that take long (RequestBroker::TakesLong), and for the other actions.
     static constexpr int kLongActionThreads = 8;
+    static constexpr int kPageActionThreads = 4;
 
     using HandlerFactory = std::function<std::shared_ptr<RequestBroker>(
         const QString& page, const std::shared_ptr<fs_wrapper_t>& fs,
         const std::shared_ptr<process_wrapper_t>& process)>;
+    // The answer that a request gets now when it may no longer be served at all (its session ended, its
+    // user gone); otherwise nothing, and `user` is set to the user as stored now. Asked on the loop just
+    // before a request's handler starts and again before its answer is handed over; the role is judged
+    // after it.
+    using Judge = std::function<std::optional<QJsonObject>(net_protocol::UserValue& user)>;
 
     // Refusals are audited on `db`; handlers come from RequestBroker::GetHandler, or from `factory`.
     explicit RequestDispatcher(DbConnection& db);
@@ -45,24 +53,28 @@ class RequestDispatcher {
 
     // The answer to a request of `user`, judged by the user's role: "Page not found" for a page
     // that the server does not know or that has no handler yet; the page's own answer to an action
-    // that the role table does not know, when the user may use the page. The answer to an action that
-    // takes long (RequestBroker::TakesLong) is worked out on a thread of the dispatcher's own, its
-    // audit rows bounded for the request's account as on the calling thread.
-    request_reply_t Serve(const net_protocol::UserValue& user, const net_protocol::CommandData& request);
+    // that the role table does not know, when the user may use the page. Every other answer is worked
+    // out on a thread of the dispatcher's (RequestPool: shares of each local account and user), judged
+    // again by `judge` and the role before the handler starts when it had to wait, and before an answer
+    // that carries what the handler read is handed over; its audit rows are bounded for the request's
+    // account as on the calling thread.
+    request_reply_t Serve(const net_protocol::UserValue& user, const net_protocol::CommandData& request,
+                          Judge judge = nullptr);
 
     RefusalAudit& Refusals() { return refusals_; }
     RequestAudit& Requests() { return requests_; }
 
   private:
-    // The handler's answer, worked out on a thread of the pool.
-    request_reply_t Later(std::shared_ptr<RequestBroker> handler, const net_protocol::UserValue& user,
-                          const net_protocol::CommandData& request);
+    // The handler's work for the pool, judged by `judge` and the role.
+    RequestPool::job_t Job(std::shared_ptr<RequestBroker> handler, const net_protocol::UserValue& user,
+                           const net_protocol::CommandData& request, Judge judge);
 
     RefusalAudit refusals_;
     RequestAudit requests_;
     HandlerFactory factory_;
     std::shared_ptr<fs_wrapper_t> fs_;
     std::shared_ptr<process_wrapper_t> process_;
-    // Declared last: its destruction waits for the actions still running, which use the members above.
-    QThreadPool longActions_;
+    // Declared last: their destruction waits for the actions still running, which use the members above.
+    RequestPool pageActions_;
+    RequestPool longActions_;
 };

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 #include "fs_identity.h"
@@ -21,6 +22,9 @@ struct CommandData {
     // Who sent it: the identity of the process at the other end of the connection, as the kernel
     // reported it when the connection was made; none when it could not tell.
     std::optional<fs_identity_t> peer = std::nullopt;
+
+    // When the server read it: its answer is due from then on.
+    std::chrono::steady_clock::time_point arrival = std::chrono::steady_clock::now();
 
     // The local account that sent it (the peer's uid), or uid_t(-1) when the kernel could not tell.
     uid_t PeerAccount() const { return peer ? peer->uid : uid_t(-1); }

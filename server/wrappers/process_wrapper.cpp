@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#include "request_scope.h"
 #include "server_log.h"
 
 extern char** environ;
@@ -19,6 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kReapPollInterval = std::chrono::milliseconds(10);
+// How often a command's wait looks whether its request has been given up.
+constexpr int kGivenUpPollMs = 100;
 
 int MillisecondsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -26,13 +30,14 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }
 
 // Waits until the child has ended without reaping it, so that its pid, which is also its group's
-// id, cannot be taken by another process while the group is signalled. False at the deadline.
+// id, cannot be taken by another process while the group is signalled. False at the deadline, and
+// once the request that the command runs for is given up.
 bool WaitForEnd(pid_t pid, Clock::time_point deadline) {
     for (;;) {
         siginfo_t info{};
         if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
             return true;
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline || RequestScope::GivenUp()) return false;
         std::this_thread::sleep_for(kReapPollInterval);
     }
 }
@@ -107,15 +112,17 @@ bool process_wrapper_t::try_execute(const QByteArray& command, QString& text) {
         return false;
     }
 
-    const Clock::time_point deadline = Clock::now() + timeout_;
+    // A command for a request ends with it: by its due time, or once it is given up.
+    const Clock::time_point deadline = RequestScope::Due(Clock::now() + timeout_);
     QByteArray output;
     char chunk[65536];
     bool endOfOutput = false;
-    while (!endOfOutput) {
+    while (!endOfOutput && !RequestScope::GivenUp()) {
         pollfd ready{pipeFds[0], POLLIN, 0};
         const int timeLeft = MillisecondsLeft(deadline);
-        const int polled = poll(&ready, 1, timeLeft);
+        const int polled = poll(&ready, 1, std::min(timeLeft, kGivenUpPollMs));
         if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0 && timeLeft > kGivenUpPollMs) continue;
         if (polled <= 0) break;  // out of time (or poll failed): the group is ended below
         const ssize_t got = read(pipeFds[0], chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
@@ -129,7 +136,9 @@ bool process_wrapper_t::try_execute(const QByteArray& command, QString& text) {
     const bool ended = endOfOutput && WaitForEnd(pid, deadline);
     if (!ended)
         qCWarning(lcServerWrappers).noquote()
-            << "Command timed out, its process group is ended: " + QString::fromUtf8(command);
+            << (RequestScope::GivenUp() ? "Command given up with its request, its process group is ended: "
+                                        : "Command timed out, its process group is ended: ") +
+                   QString::fromUtf8(command);
     EndGroup(pid, ended);
 
     const int zero = output.indexOf('\0');

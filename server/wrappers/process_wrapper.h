@@ -21,7 +21,9 @@ class process_wrapper_t {
     // Runs "bash -c command" with standard input from /dev/null, default signal handling and a
     // process group of its own, and returns what it wrote to standard output (up to the first zero
     // byte, as UTF-8) until it ended or the time ran out. Once the shell has ended or the time is
-    // out, whatever is left of its process group is killed, so a pipeline leaves no orphans.
+    // out, whatever is left of its process group is killed, so a pipeline leaves no orphans. A command
+    // run for a request (RequestScope) ends by the request's due time too, and as soon as the request
+    // is given up (then without the grace before SIGKILL).
     // Standard error goes to the server's own log. An empty text when the shell cannot start.
     virtual QString execute(const QByteArray& command);
 

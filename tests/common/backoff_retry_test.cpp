@@ -24,7 +24,7 @@ class Owner {
                   changed_.notify_all();
                   return pending_;
               },
-              [this] {
+              [this](std::unique_lock<std::mutex>&) {
                   pauses_.push_back(retry_.LastPause());
                   if (failuresLeft_ > 0) {
                       --failuresLeft_;

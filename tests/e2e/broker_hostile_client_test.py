@@ -13,7 +13,7 @@ import time
 import unittest
 
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, connect_as,
-                         Daemon, DaemonTestCase, query, run_as, start_server, wait_for)
+                         Daemon, DaemonTestCase, fill_audit_journal, query, run_as, start_server, wait_for)
 from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
 
 DENIED = "Permission denied"
@@ -100,19 +100,6 @@ def refused_flood(seconds):
         answered += count
         per_connection.add(count)
     return answered, sorted(per_connection)
-
-def fill_audit_journal(count, text="filler"):
-    """Adds count rows of the system with their hashes (event 9, text as object and argument) at once."""
-    connection = sqlite3.connect(CONFIG_DB, timeout=30)
-    with connection:
-        first = connection.execute("SELECT coalesce(max(id), 0) FROM audit").fetchone()[0] + 1
-        connection.executemany("INSERT INTO audit (id, user_id, object, argument, action) VALUES (?, -1, ?, ?, 9)",
-                               ((first + i, text, text) for i in range(count)))
-        row_hash = hashlib.md5(f"9;-1;{text};{text}".encode()).hexdigest().upper()
-        connection.executemany("INSERT INTO hash_audit (id, hash) VALUES (?, ?)",
-                               ((first + i, row_hash) for i in range(count)))
-    connection.close()
-
 
 # The loops of a role-2 account ("user"), all at once, in processes of one local account: what its role allows,
 # and some that it is refused. A login costs the server the password hash's time, during which it serves nobody

@@ -1,27 +1,18 @@
 """Requests that take long against the real RequestBroker, with a netstat stand-in that answers only after
 20 s: they hold no other client, and each connection still gets its answers in the order of its requests."""
 
-import os
 import select
 import statistics
 import time
 import unittest
 
-from sandbox_lib import ADMINISTRATOR, AUDITOR, add_user, require_sandbox, start_server, wait_for
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, add_user, netstat_calls, require_sandbox, slow_netstat, start_server,
+                         wait_for)
 from wire_client import WireClient, request_frame
 
-NETSTAT_STATE = "/run/netstat-stand-in"
 SLOW_NETSTAT_SECONDS = 20
 # What another client may wait for its answer meanwhile.
 QUICK_ANSWER_SECONDS = 0.050
-
-
-def netstat_calls():
-    try:
-        with open(NETSTAT_STATE + "/calls", encoding="utf-8") as calls:
-            return len(calls.read().splitlines())
-    except FileNotFoundError:
-        return 0
 
 
 class BrokerLongRequests(unittest.TestCase):
@@ -29,14 +20,12 @@ class BrokerLongRequests(unittest.TestCase):
         require_sandbox()
         add_user("admin", "pw-admin", ADMINISTRATOR)
         add_user("audit", "pw-audit", AUDITOR)
-        os.makedirs(NETSTAT_STATE, exist_ok=True)
-        with open(NETSTAT_STATE + "/delay", "w", encoding="ascii") as delay:
-            delay.write(str(SLOW_NETSTAT_SECONDS))
+        slow_netstat(SLOW_NETSTAT_SECONDS)
         self.server = start_server()
 
     def tearDown(self):
         self.server.stop()
-        os.remove(NETSTAT_STATE + "/delay")
+        slow_netstat(None)
 
     def test_a_slow_applications_list_holds_no_other_client(self):
         with WireClient(timeout=60) as slow, WireClient(timeout=10) as other:

@@ -16,8 +16,8 @@ import subprocess
 import time
 import unittest
 
-from sandbox_lib import (CONFIG_DB, PRODUCT_DIR, add_user, audit_codes, Daemon, DaemonTestCase, execute, private_tmpfs,
-                         query, stand_in_calls, start_server, wait_for)
+from sandbox_lib import (CONFIG_DB, JOURNAL_DB, PRODUCT_DIR, add_user, audit_codes, Daemon, DaemonTestCase, execute,
+                         private_tmpfs, query, stand_in_calls, start_server, wait_for)
 from wire_client import WireClient
 
 SOURCE = os.environ.get("PW_SOURCE_DIR", "")
@@ -148,17 +148,28 @@ class Install(DaemonTestCase):
         add_user("ivan", "Пароль-Ивана-2", 2, "Иван")
         accounts = users()
         event_types = query("SELECT * FROM audit_event_type ORDER BY id")
-        # As a database of an older version, which knows no event past 49.
+        indexes = "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"
+        journal_indexes = query(indexes, db=JOURNAL_DB)
+        # As databases of an older version, which knows no event past 49, and whose journal has only its
+        # timestamp index.
         execute("DELETE FROM audit_event_type WHERE id > 49")
+        execute("DROP INDEX journal_by_protocol", db=JOURNAL_DB)
+        execute("DROP INDEX journal_by_action", db=JOURNAL_DB)
+        execute("INSERT INTO journal (timestamp, src, dst, rule_id, protocol, action) "
+                "VALUES ('2026-01-02 03:04:05', '10.0.0.1:4000', '10.0.0.2:80', 1, 6, 4)", db=JOURNAL_DB)
+        journal = query("SELECT * FROM journal", db=JOURNAL_DB)
         calls_before = len(stand_in_calls())
 
-        # No password is asked for: the accounts stay as they are, and the kept database learns this version's
-        # events.
+        # No password is asked for: the accounts stay as they are, the kept database learns this version's
+        # events, and the kept journal gets its indexes.
         result = install(password=None)
         self.assert_ran(result)
         self.assertEqual(users(), accounts)
         self.assertEqual(query("SELECT * FROM audit_event_type ORDER BY id"), event_types)
-        self.assertIn("(2 added)", result.stdout)
+        self.assertIn(f"the kept {CONFIG_DB} now lists the audit events of this version (2 added)", result.stdout)
+        self.assertEqual(query("SELECT * FROM journal", db=JOURNAL_DB), journal)
+        self.assertEqual(query(indexes, db=JOURNAL_DB), journal_indexes)
+        self.assertIn(f"the kept {JOURNAL_DB} now has the indexes of this version (2 added)", result.stdout)
         self.assertEqual(stand_in_calls()[calls_before:],
                          [f"systemctl stop {SERVER_UNIT}", f"systemctl stop {ENGINE_UNIT}", "systemctl daemon-reload",
                           f"systemctl enable {ENGINE_UNIT} {SERVER_UNIT}",

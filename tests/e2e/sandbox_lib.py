@@ -3,6 +3,7 @@
 import base64
 import hashlib
 import os
+import select
 import shutil
 import signal
 import sqlite3
@@ -15,6 +16,7 @@ CONFIG_DB = PRODUCT_DIR + "/db/fw_aud"
 JOURNAL_DB = PRODUCT_DIR + "/db/fw_net_log"
 SYSTEM_OBJECT = "Система"
 SOCKET_PATH_FILE = "/tmp/ve_zorid/fw_path_socket"
+NETSTAT_STATE = "/run/netstat-stand-in"
 # The stored password format of the server: pbkdf2-sha256$<iterations>$<salt>$<hash>, base64 with padding.
 PBKDF2_ITERATIONS = 250000
 ADMINISTRATOR, USER, AUDITOR = 1, 2, 4
@@ -81,6 +83,48 @@ def add_user(login, password, role, name=None):
 def audit_rows():
     """(id, user_id, object, argument, action) of every audit row, oldest first."""
     return query("SELECT id, user_id, object, argument, action FROM audit ORDER BY id")
+
+
+def fill_audit_journal(count, text="filler"):
+    """Adds count rows of the system with their hashes (event 9, text as object and argument) at once."""
+    connection = sqlite3.connect(CONFIG_DB, timeout=30)
+    with connection:
+        first = connection.execute("SELECT coalesce(max(id), 0) FROM audit").fetchone()[0] + 1
+        connection.executemany("INSERT INTO audit (id, user_id, object, argument, action) VALUES (?, -1, ?, ?, 9)",
+                               ((first + i, text, text) for i in range(count)))
+        row_hash = record_hash(9, -1, text, text)
+        connection.executemany("INSERT INTO hash_audit (id, hash) VALUES (?, ?)",
+                               ((first + i, row_hash) for i in range(count)))
+    connection.close()
+
+
+def fill_rules(count):
+    """count rules of the private network, each with an address book and a protocol book of its own."""
+    connection = sqlite3.connect(CONFIG_DB, timeout=30)
+    with connection:
+        connection.executemany("INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES (?, ?, ?, ?, 1)",
+                               [row for n in range(count) for row in (
+                                   (10_000 + 2 * n, f"Адрес {n}", f"10.{n // 250}.{n % 250}.1", 0),
+                                   (10_001 + 2 * n, f"Порт {n}", f"TCP.any:{1024 + n}", 1))])
+        connection.executemany("INSERT INTO rules (id, action, name, fwmode, fwtype, [order]) VALUES (?, 'ACCEPT', ?, 1, 2, ?)",
+                               ((100 + n, f"Фильтр {n}", n) for n in range(count)))
+        connection.executemany("INSERT INTO links (linktype, src, dst) VALUES (?, ?, ?)",
+                               [row for n in range(count) for row in ((64, 100 + n, 10_000 + 2 * n),
+                                                                      (256, 100 + n, 10_001 + 2 * n))])
+    connection.close()
+
+
+def fill_traffic_journal(groups):
+    """One journal row for each of `groups` connections, so that a listing answers as many groups as it may; the
+    journal's limits lifted, or the server's cleaner would trim the rows away on its first pass."""
+    connection = sqlite3.connect(JOURNAL_DB, timeout=30)
+    with connection:
+        connection.executemany(
+            "INSERT INTO journal (timestamp, src, dst, rule_id, protocol, action) VALUES (?, ?, ?, 1, 6, 4)",
+            ((f"2024-03-01 00:{i // 600 % 60:02}:{i // 10 % 60:02}",
+              f"10.{i // 250 % 250}.{i % 250}.1:{40000 + i % 20000}", "192.168.1.1:443") for i in range(groups)))
+    connection.close()
+    execute("UPDATE settings SET value = '0' WHERE name IN ('sec_live_traf', 'journal_traffic_size')")
 
 
 def audit_codes():
@@ -377,3 +421,72 @@ def owner_and_mode(path):
     """(owner's uid, st_mode) of what the path names itself (a link is not followed)."""
     status = os.lstat(path)
     return status.st_uid, status.st_mode
+
+
+def slow_netstat(seconds):
+    """Makes the netstat stand-in answer only after `seconds` (None: at once)."""
+    os.makedirs(NETSTAT_STATE, exist_ok=True)
+    delay = NETSTAT_STATE + "/delay"
+    if seconds is None:
+        if os.path.exists(delay):
+            os.remove(delay)
+        return
+    with open(delay, "w", encoding="ascii") as out:
+        out.write(str(seconds))
+
+
+def netstat_calls():
+    """How many times the netstat stand-in has been called."""
+    try:
+        with open(NETSTAT_STATE + "/calls", encoding="utf-8") as calls:
+            return len(calls.read().splitlines())
+    except FileNotFoundError:
+        return 0
+
+
+def percentile(values, fraction):
+    """The value below which `fraction` of the values lie."""
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def has_answer(client):
+    """Whether bytes from the server (or its end of the connection) wait to be read."""
+    return select.select([client.sock], [], [], 0)[0] != []
+
+
+def closed_by_server(client):
+    """Whether the server has closed the connection (without waiting)."""
+    if not has_answer(client):
+        return False
+    try:
+        return client.sock.recv(1) == b""
+    except OSError:
+        return True
+
+
+def connected(timeout):
+    """A new connection, once the server's queue of new connections has room for it."""
+    from wire_client import WireClient
+
+    def attempt():
+        try:
+            return WireClient(timeout=timeout)
+        except BlockingIOError:
+            return None
+    return wait_for(attempt, 10, interval=0.01, what="a connection taken")
+
+
+def logged_in(login, timeout):
+    """A connection on which `login` has logged in: one of a user's many connections, which the server may close
+    before the login while the user's other ones have not logged in yet."""
+    def attempt():
+        client = connected(timeout)
+        try:
+            if client.login(login, "pw-" + login)["success"]:
+                return client
+        except ConnectionError:
+            pass
+        client.close()
+        return None
+    return wait_for(attempt, 60, what=f"a login of {login}")

@@ -8,8 +8,11 @@ ScreenWarningGate* ScreenWarningGate::GetInstance() {
     return instance;
 }
 
-bool ScreenWarningGate::IsScreenWarning(QtMsgType type, const QString& message) {
+bool ScreenWarningGate::IsScreenWarning(QtMsgType type, const QMessageLogContext& context,
+                                        const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg) return false;
+    // What a screen itself warns of (console.warn, console.error) is a mistake in the screens.
+    if (context.file && QLatin1String(context.file).startsWith(QLatin1String("qrc:/"))) return true;
     static const QRegularExpression broken(
         QStringLiteral("qrc:/|ReferenceError|TypeError|Binding loop|binding loop|Cannot open|is not a type|"
                        "Unable to assign|Cannot assign|is not defined"));
@@ -29,9 +32,9 @@ ScreenWarningGate* ScreenWarningGate::InstallForOffscreenRun() {
 }
 
 int ScreenWarningGate::RunStatus(int failed) const {
-    if (all_.isEmpty()) return failed;
-    std::fprintf(stderr, "FAIL: %d warnings named a screen or a broken binding:\n", int(all_.size()));
-    for (const QString& warning : all_) std::fprintf(stderr, "  %s\n", qPrintable(warning));
+    if (untaken_.isEmpty()) return failed;
+    std::fprintf(stderr, "FAIL: %d warnings named a screen or a broken binding:\n", int(untaken_.size()));
+    for (const QString& warning : untaken_) std::fprintf(stderr, "  %s\n", qPrintable(warning));
     return 1;
 }
 
@@ -47,21 +50,24 @@ void ScreenWarningGate::watch() {
 }
 
 QStringList ScreenWarningGate::take() {
+    // The recent warnings are the last of those not taken: the test function that takes them answers for
+    // them, failing on them or expecting them.
+    untaken_.erase(untaken_.end() - recent_.size(), untaken_.end());
     QStringList recent;
     recent.swap(recent_);
     return recent;
 }
 
-void ScreenWarningGate::Record(QtMsgType type, const QString& message) {
-    if (!IsScreenWarning(type, message)) return;
-    all_.append(message);
+void ScreenWarningGate::Record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!IsScreenWarning(type, context, message)) return;
+    untaken_.append(message);
     recent_.append(message);
 }
 
 void ScreenWarningGate::HandleBelowQtTest(QtMsgType type, const QMessageLogContext& context,
                                           const QString& message) {
     ScreenWarningGate* gate = GetInstance();
-    gate->Record(type, message);
+    gate->Record(type, context, message);
     if (gate->below_)
         gate->below_(type, context, message);
     else
@@ -71,6 +77,6 @@ void ScreenWarningGate::HandleBelowQtTest(QtMsgType type, const QMessageLogConte
 void ScreenWarningGate::HandleAboveQtTest(QtMsgType type, const QMessageLogContext& context,
                                           const QString& message) {
     ScreenWarningGate* gate = GetInstance();
-    gate->Record(type, message);
+    gate->Record(type, context, message);
     if (gate->above_) gate->above_(type, context, message);
 }

@@ -30,7 +30,7 @@ long RunWriter(const QStringList& arguments) {
 
 AuditCheckResult Check(DbConnection& db) {
     AuditCheckResult result;
-    EXPECT_TRUE(db.CheckAuditJournal(result));
+    EXPECT_TRUE(db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
     return result;
 }
 

@@ -10,6 +10,8 @@
 
 #include "audit_hash.h"
 #include "connected_database.h"
+#include "damaged_page.h"
+#include "log_capture.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -49,7 +51,7 @@ class AuditJournal : public ::testing::Test {
 
     AuditCheckResult Check() {
         AuditCheckResult result;
-        EXPECT_TRUE(c.db.CheckAuditJournal(result));
+        EXPECT_TRUE(c.db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
         return result;
     }
 
@@ -97,7 +99,8 @@ TEST_F(AuditJournal, RegEventStoresTheRowAndItsHashTogether) {
 TEST_F(AuditJournal, FailedHashInsertLeavesNeitherRow) {
     c.files.Exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON hash_audit BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    EXPECT_FALSE(c.db.RegEvents({{kEventUserLoggedIn, 2, "ivan", "", "HASH"}}));
+    for (const auto wait : {AuditWait::kBriefly, AuditWait::kPatiently})
+        EXPECT_FALSE(c.db.RegEvents({{kEventUserLoggedIn, 2, "ivan", "", "HASH"}}, wait));
     EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 2, "ivan", ""));
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), "0");
 }
@@ -344,7 +347,7 @@ TEST_F(AuditJournal, CheckFindsTheNewestBrokenRow) {
                             " INSERT INTO hash_audit SELECT * FROM sample.hash_audit;");
         if (!k.sql.empty()) tampered.files.Exec(k.sql);
         AuditCheckResult result;
-        ASSERT_TRUE(tampered.db.CheckAuditJournal(result));
+        ASSERT_TRUE(tampered.db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
         EXPECT_EQ(result.verdict, k.verdict);
         EXPECT_EQ(result.id, k.id);
         EXPECT_EQ(result.stored != result.computed, k.verdict == Verdict::kHashMismatch);
@@ -353,7 +356,7 @@ TEST_F(AuditJournal, CheckFindsTheNewestBrokenRow) {
 }
 
 // An operation that holds the configuration's connection (a long import, a trim of the audit journal) lets
-// the reads that a console waits for go on: they have a connection of their own.
+// the reads that a console waits for, and the cleaner's count, go on: they have connections of their own.
 TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
     AddSampleRows();
     std::promise<void> held;
@@ -381,10 +384,27 @@ TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
     QHash<int, QString> names;
     EXPECT_TRUE(c.db.GetRuleNames({1}, names));
     EXPECT_EQ(names.value(1), "Действие по умолчанию");
+    EXPECT_EQ(c.db.GetAuditSize(), 7);
     EXPECT_EQ(holder.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
     release.set_value();
     EXPECT_FALSE(holder.get());
+}
+
+// A page of the file that cannot be read, met after rows were read: the listing fails, in every order,
+// rather than answer the rows before it.
+TEST_F(AuditJournal, AReadThatMeetsADamagedPageFailsRatherThanAnswerTheRowsBeforeIt) {
+    FillRows(3000);
+    DamageLeafPage(c.files.ConfigPath(), "audit");
+    DbConnection damaged;
+    damaged.Connect(Q(c.files.ConfigPath()));
+    LogCapture log;
+    for (int sort : {-1, 0, 1, 2, 3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(sort);
+        QList<AuditEventValue> events;
+        EXPECT_FALSE(damaged.GetAuditJournal(events, -1, -1, -1, 0, "", "", "", "", sort));
+    }
+    EXPECT_TRUE(log.Text().contains("database disk image is malformed")) << log.Text().toStdString();
 }
 
 // A read that a console waits for ends within its limit, even when that is too short for it.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 
 #include "connected_database.h"
 #include "db_log_connection.h"
+#include "server_audit_writer.h"
 #include "server_register_audit_event.h"
 
 namespace {
@@ -112,9 +114,12 @@ TEST(Frame, FailedCommitIsRolledBackAndTheNextOperationWorks) {
     NetModeType mode = kNetModePublic;
     EXPECT_TRUE(c.db.GetNetMode(mode));
     EXPECT_EQ(mode, kNetModeFirewallOff);
-    // The event whose commit failed waited and goes in first (unless its retry came earlier), each row
-    // with its hash.
+    // The event whose commit failed waited and goes in first, each row with its hash: a row registered
+    // behind it waits for the writer's retries, which take both.
     RegisterAuditEvent::RegEvent(c.db, kEventNetModeChanged, 1, "admin", "y");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (c.db.Audit().Queued() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(
         c.files.Scalar("SELECT group_concat(row, ' ') FROM (SELECT A.argument || H.id AS row FROM audit A "
                        "JOIN hash_audit H ON H.id = A.id ORDER BY A.id)"),
@@ -150,7 +155,7 @@ TEST(Frame, FourThreadsShareOneConnectionWithoutLosingWrites) {
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), total);
     EXPECT_EQ(c.files.Scalar("SELECT count(DISTINCT object || argument) FROM audit"), total);
     AuditCheckResult result;
-    ASSERT_TRUE(c.db.CheckAuditJournal(result));
+    ASSERT_TRUE(c.db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
     EXPECT_EQ(result.verdict, AuditCheckResult::Verdict::kIntact);
     EXPECT_EQ(result.rows, kThreads * kRounds);
 }

@@ -19,3 +19,5 @@ void InsertJournalRows(const std::string& path, const std::vector<journal_row_t>
 void ExecJournal(const std::string& path, const std::string& sql);
 // First column of the first row as text ("" when there is no row).
 std::string JournalScalar(const std::string& path, const std::string& sql);
+// First column of every row as text, in the statement's order.
+std::vector<std::string> JournalColumn(const std::string& path, const std::string& sql);

@@ -127,8 +127,9 @@ TEST(NetMode, LiftingIsRecordedInTheSettingsAndOutlivesTheAuditRows) {
 }
 
 TEST(NetMode, RecordedLiftingComesBeforeTheAuditJournal) {
-    ConnectedDatabase c("UPDATE settings SET value = '2024-01-01 09:00:00' WHERE name = "
-                        "'unblock_traffic_last_time';");
+    ConnectedDatabase c(
+        "UPDATE settings SET value = '2024-01-01 09:00:00' WHERE name = "
+        "'unblock_traffic_last_time';");
     RegisterAuditEvent::RegEvent(c.db, kEventBlockTrafficDisabled, -1, "Система", "");
     c.files.Exec("UPDATE audit SET date = '2024-05-01 10:00:00'");
     QString date;
@@ -155,24 +156,38 @@ TEST(NetMode, LastUnblockTimeIsTheNewestRowById) {
 }
 
 TEST(NetMode, NameLists) {
+    const auto filters = [](DbConnection& db) {
+        QStringList names;
+        EXPECT_TRUE(db.ListFiltersNames(names));
+        return names;
+    };
+    const auto sources = [](DbConnection& db) {
+        QStringList names;
+        EXPECT_TRUE(db.ListAuditSrcNames(names));
+        return names;
+    };
     ConnectedDatabase empty("DELETE FROM rules;");
-    EXPECT_EQ(empty.db.ListFiltersNames(), QStringList());
-    EXPECT_EQ(empty.db.ListAuditSrcNames(), QStringList({"Система"}));
+    EXPECT_EQ(filters(empty.db), QStringList());
+    EXPECT_EQ(sources(empty.db), QStringList({"Система"}));
 
     ConnectedDatabase c(
         "INSERT INTO rules (name, fwmode, fwtype, deleted) VALUES ('Веб', 0, 2, 0), ('Веб', 1, 2, 0), "
         "('Старое', 0, 2, 1);"
         "INSERT INTO users (login, pwd, name, role) VALUES ('a', 'x', 'Иван', 1), ('b', 'x', 'Иван', 2),"
         " ('c', 'x', 'Система', 2);");
-    const QStringList rules = c.db.ListFiltersNames();
+    const QStringList rules = filters(c.db);
     EXPECT_EQ(rules.count("Веб"), 1);
     EXPECT_EQ(rules.count("Старое"), 1);
     EXPECT_EQ(rules.count("Действие по умолчанию"), 1);
     EXPECT_EQ(rules.size(), 3);
-    EXPECT_EQ(c.db.ListAuditSrcNames(), QStringList({"Система", "Иван", "Система"}));
+    EXPECT_EQ(sources(c.db), QStringList({"Система", "Иван", "Система"}));
 
     c.files.Exec("DROP TABLE users");
-    EXPECT_EQ(c.db.ListAuditSrcNames(), QStringList());
+    QStringList names;
+    EXPECT_FALSE(c.db.ListAuditSrcNames(names));
+    c.files.Exec("DROP TABLE rules");
+    EXPECT_FALSE(c.db.ListFiltersNames(names));
+    EXPECT_EQ(names, QStringList());
 }
 
 }  // namespace

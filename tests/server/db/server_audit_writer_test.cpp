@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
 #include "audit_hash.h"
+#include "busy_sleep.h"
 #include "connected_database.h"
 #include "log_capture.h"
 
@@ -78,17 +80,59 @@ TEST_F(ServerAuditWriterTest, RowsTheDatabaseRefusesAreKeptLoggedAndWrittenInOrd
     EXPECT_EQ(writer.Lost(), 0u);
 }
 
-TEST_F(ServerAuditWriterTest, ARowBehindKeptOnesGoesAfterThemAlsoWhenItsOwnWriteSucceeds) {
-    // Slow retries: the next row's own write takes the kept one first.
+TEST_F(ServerAuditWriterTest, ARowBehindKeptOnesIsKeptTooAlsoWhenTheDatabaseWouldTakeIt) {
+    // Slow retries: only they write kept rows, and a later row never goes in ahead of them.
     ServerAuditWriter::Settings slow = Quick();
     slow.firstRetryPause = slow.longestRetryPause = milliseconds(60000);
-    ServerAuditWriter writer(c.db, slow);
-    c.files.Exec(kRefuseRows);
-    EXPECT_FALSE(writer.Write(Record(7, 2, "a")));
-    c.files.Exec("DROP TRIGGER refuse");
-    EXPECT_TRUE(writer.Write(Record(47, 2, "b")));
-    EXPECT_EQ(Rows(), "7:2:a 47:2:b");
-    EXPECT_EQ(writer.Queued(), 0u);
+    LogCapture log;
+    {
+        ServerAuditWriter writer(c.db, slow);
+        c.files.Exec(kRefuseRows);
+        EXPECT_FALSE(writer.Write(Record(7, 2, "a")));
+        c.files.Exec("DROP TRIGGER refuse");
+        EXPECT_FALSE(writer.Write(Record(47, 2, "b")));
+        EXPECT_EQ(Rows(), "");
+        EXPECT_EQ(writer.Queued(), 2u);
+    }
+    EXPECT_TRUE(log.Text().contains("Audit journal: record kept for a later write: 47;2;Система;b"));
+    EXPECT_TRUE(log.Text().contains("Audit journal: 2 kept records not written before the end"));
+}
+
+// Another process holds the file's write lock for long. The first row waits briefly and is kept; the
+// retries then wait for the file on a connection of their own, and neither the next rows nor the
+// connection's other operations (a user's look-up on the event loop) wait for them.
+TEST_F(ServerAuditWriterTest, WhileTheFileIsLockedNoCallerWaitsForTheRetries) {
+    ConnectedDatabase patient("", 60000);
+    const auto rows = [&] {
+        return patient.files.Scalar(
+            "SELECT ifnull(group_concat(A.argument, ' '), '') FROM audit A JOIN "
+            "hash_audit H ON H.id = A.id");
+    };
+    ServerAuditWriter writer(patient.db, Quick());
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(patient.files.ConfigPath().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto soon = std::chrono::seconds(10);
+
+    std::future<bool> first = std::async(std::launch::async, [&] { return writer.Write(Record(7, 2, "a")); });
+    ASSERT_EQ(first.wait_for(soon), std::future_status::ready) << "the first row waited for the lock";
+    EXPECT_FALSE(first.get());
+    ASSERT_TRUE(SomeThreadSleepsInATimedWait(soon)) << "the retry never waited for the lock";
+
+    std::future<bool> next = std::async(std::launch::async, [&] { return writer.Write(Record(47, 2, "b")); });
+    std::future<bool> read = std::async(std::launch::async, [&] {
+        MainSettings settings;
+        return patient.db.GetMainSettings(settings);
+    });
+    const bool answered =
+        next.wait_for(soon) == std::future_status::ready && read.wait_for(soon) == std::future_status::ready;
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_TRUE(answered) << "a caller waited for the retries";
+    EXPECT_FALSE(next.get());
+    EXPECT_TRUE(read.get());
+    WaitUntilWritten(writer);
+    EXPECT_EQ(rows(), "a b");
 }
 
 TEST_F(ServerAuditWriterTest, AFileLockedPastTheBusyWaitKeepsTheRowUntilItIsFree) {

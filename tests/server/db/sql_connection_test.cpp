@@ -4,12 +4,14 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "connected_database.h"
 #include "log_capture.h"
+#include "request_scope.h"
 #include "sql_query.h"
 
 namespace {
@@ -93,6 +95,39 @@ TEST(BoundedOperation, AnInterruptedListingIsAFailureNotItsFirstRows) {
                                                  });
     EXPECT_GT(read, 0);
     EXPECT_EQ(result, -1);
+}
+
+// The read limit of a request counts from its arrival and covers all its steps: a second step finds the
+// time taken by the first gone, whatever its own limit.
+TEST(BoundedOperation, ARequestsStepsShareItsDueTime) {
+    OpenConnection c;
+    {
+        const RequestScope scope(std::chrono::steady_clock::now() + milliseconds(300), nullptr);
+        EXPECT_EQ(c.connection.RunWithin(milliseconds(60000), Access::kRead, qint64(-1), Count(kEndless)),
+                  -1);
+        EXPECT_EQ(c.connection.RunWithin(milliseconds(60000), Access::kRead, qint64(-1), Count("SELECT 7")),
+                  -1);
+    }
+    EXPECT_EQ(c.connection.RunWithin(milliseconds(60000), Access::kRead, qint64(-1), Count("SELECT 7")), 7);
+}
+
+// A request given up (its connection closed) reads no more: its running statement is interrupted.
+TEST(BoundedOperation, AStatementOfARequestGivenUpIsInterrupted) {
+    OpenConnection c;
+    std::atomic<bool> givenUp{false};
+    std::thread giver([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        givenUp = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    qint64 counted = 0;
+    {
+        const RequestScope scope(start + std::chrono::hours(1), [&] { return givenUp.load(); });
+        counted = c.connection.RunWithin(milliseconds(60000), Access::kRead, qint64(-1), Count(kEndless));
+    }
+    giver.join();
+    EXPECT_EQ(counted, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(20000));
 }
 
 }  // namespace

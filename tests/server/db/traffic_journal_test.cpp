@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "busy_sleep.h"
 #include "connected_database.h"
+#include "damaged_page.h"
 #include "db_log_connection.h"
 #include "journal_rows.h"
 #include "log_capture.h"
@@ -233,6 +234,168 @@ TEST_F(TrafficJournal, SortOrders) {
     }
 }
 
+// The journals of the table test below, each many times larger than the small windows that the test
+// gives the listing: what each shape asks of the windows is in its name.
+struct journal_shape_t {
+    const char* name;
+    std::vector<journal_row_t> rows;
+    std::string afterwards;  // statements on the written journal
+};
+
+std::vector<journal_shape_t> Shapes() {
+    constexpr int kRows = 3000;
+    std::vector<journal_shape_t> shapes;
+    shapes.reserve(7);  // the references below stay valid
+    const auto add = [&](const char* name) -> journal_shape_t& {
+        shapes.push_back({name, {}, ""});
+        return shapes.back();
+    };
+    // As the engine writes a busy machine's traffic: nearly every packet a group of its own (a new source
+    // port), 20 a second (many groups of one date), one in 25 packets repeating an old connection.
+    journal_shape_t& own = add("own_groups");
+    for (int i = 0; i < kRows; ++i) {
+        const int k = i % 25 == 0 ? i / 3 : i;
+        const int protocol = k % 7 == 0 ? 17 : 6;
+        own.rows.push_back({At(i / 20), "10.0." + std::to_string(k % 200) + ":" + std::to_string(k),
+                            "10.9.9.9:" + std::to_string(protocol == 17 ? 53 : 443), 10 + k % 4, protocol,
+                            k % 3 == 0 ? 4 : (k % 3 == 1 ? 1 : 2)});
+    }
+    // Connections of fifty packets each, one after the other: a first window holds fewer groups than the
+    // limit, and a larger one is taken.
+    journal_shape_t& large = add("large_groups");
+    for (int i = 0; i < kRows; ++i) {
+        const int g = i / 50;
+        large.rows.push_back(
+            {At(i / 7), "10.1.0." + std::to_string(g), "d", 10 + g % 3, g % 5 ? 6 : 17, g % 2 ? 1 : 4});
+    }
+    // Rules whose action changed: a group's older rows have another action than its newest one, some of
+    // them in the very second of the newest, where the last written row decides.
+    journal_shape_t& changed = add("changed_actions");
+    for (int i = 0; i < kRows; ++i) {
+        const int g = i % 700;
+        const int action = (i / 700) % 2 ? (g % 3 == 0 ? 4 : 2) : (g % 2 ? 1 : 4);
+        changed.rows.push_back({At(i / 30), "10.2." + std::to_string(g), "d", 10, 6, action});
+    }
+    // Protocols of a few groups each at both ends of the order, and one protocol of nearly every row.
+    journal_shape_t& rare = add("rare_protocols");
+    for (int i = 0; i < kRows; ++i) {
+        const int protocol = i % 400 == 7 ? 132 : (i % 300 == 5 ? 1 : 6);
+        rare.rows.push_back({At(i / 10), "10.3." + std::to_string(i % 900), "d", 11, protocol, 2});
+    }
+    // Old connections that go on to the end: the oldest rows are not the oldest groups.
+    journal_shape_t& lasting = add("long_connections");
+    for (int i = 0; i < kRows; ++i) {
+        const bool goesOn = i % 2 == 0 && i < kRows - 100;
+        lasting.rows.push_back(
+            {At(i / 10), "10.4." + std::to_string(goesOn ? i % 40 : i), "d", 13, 6, 1 + i % 2});
+    }
+    // More protocols than a window takes.
+    journal_shape_t& many = add("many_protocols");
+    for (int i = 0; i < kRows; ++i)
+        many.rows.push_back({At(i / 10), "10.5." + std::to_string(i), "d", 10, i % 250, 1});
+    // Columns without a value, as only a damaged or foreign file holds them.
+    journal_shape_t& missing = add("missing_values");
+    missing.rows = own.rows;
+    missing.afterwards =
+        "UPDATE journal SET protocol = NULL WHERE id % 97 = 0; UPDATE journal SET action = NULL WHERE id % "
+        "91 = 0;"
+        "UPDATE journal SET timestamp = NULL WHERE id % 83 = 0; UPDATE journal SET src = NULL WHERE id % 77 "
+        "= 0;";
+    return shapes;
+}
+
+// The groups as the listing describes them (without the rule names), plainly worked out from every row
+// that `where` keeps: each group's newest row by timestamp and then id, its rows counted, in `order`.
+std::vector<std::string> ReferenceGroups(const std::string& path, const std::string& where,
+                                         const std::string& order, int limit) {
+    return JournalColumn(
+        path,
+        "SELECT ifnull(timestamp, '') || ' ' || ifnull(src, '') || '>' || ifnull(dst, '') || ' r' || "
+        "ifnull(rule_id, 0) || ' x' || rows || ' ' || CASE action WHEN 1 THEN 'ACCEPT' WHEN 2 THEN 'LOG' "
+        "ELSE "
+        "'DROP' END || ' p' || ifnull(protocol, 0) FROM (SELECT j.*, count(*) OVER (PARTITION BY src, dst, "
+        "rule_id, protocol) AS rows, row_number() OVER (PARTITION BY src, dst, rule_id, protocol ORDER BY "
+        "timestamp DESC, id DESC) AS newest FROM journal AS j WHERE " +
+            where + ") WHERE newest = 1 ORDER BY " + order + " LIMIT " + std::to_string(limit));
+}
+
+std::vector<std::string> Groups(const QList<TrafficJournalValue>& groups) {
+    std::vector<std::string> lines;
+    for (const TrafficJournalValue& g : groups) {
+        lines.push_back(g.date.toStdString() + " " + g.src.toStdString() + ">" + g.dst.toStdString() + " r" +
+                        std::to_string(g.ruleId) + " x" + std::to_string(g.count) + " " +
+                        g.action.toStdString() + " p" + std::to_string(g.protocol));
+    }
+    return lines;
+}
+
+void PrintTo(const journal_shape_t& shape, std::ostream* out) {
+    *out << shape.name;
+}
+
+class TrafficJournalOrders : public ::testing::TestWithParam<journal_shape_t> {};
+
+// Every order the console offers gives exactly the groups of the plain grouping, in its order, ties
+// included, whatever the journal's shape, limit and filters. The windows are small here (64 rows at
+// least), so that a small journal takes them as a large one takes the real ones; the engine's shapes
+// are answered from windows, not from the plain grouping.
+TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
+    const std::vector<std::pair<int, std::string>> orders = {
+        {-1, "timestamp DESC, id DESC"},
+        {3, "timestamp ASC, id ASC"},
+        {0, "protocol DESC, timestamp DESC, id DESC"},
+        {1, "protocol ASC, timestamp DESC, id DESC"},
+        {4, "action DESC, timestamp DESC, id DESC"},
+        {5, "action ASC, timestamp DESC, id DESC"},
+    };
+    struct filter_t {
+        QString search, from, to, name, action;
+        std::string where;
+    };
+    const std::vector<filter_t> filters = {
+        {"", "", "", "", "", "1 = 1"},
+        {"10.0.1", "", "", "", "", "(src LIKE '%10.0.1%' OR dst LIKE '%10.0.1%')"},
+        {"10.0.7:", "", "", "", "", "(src LIKE '%10.0.7:%' OR dst LIKE '%10.0.7:%')"},
+        {"", QString::fromStdString(At(20)), QString::fromStdString(At(90)), "", "",
+         "timestamp > '" + At(20) + "' AND timestamp < '" + At(90) + "'"},
+        {"", "", "", "Веб", "Уведомляет", "rule_id = 10 AND action = 2"},
+    };
+    const journal_shape_t& shape = GetParam();
+    ConnectedDatabase files(kRulesSql);
+    InsertJournalRows(files.files.JournalPath(), shape.rows);
+    if (!shape.afterwards.empty()) ExecJournal(files.files.JournalPath(), shape.afterwards);
+    db_log_connection journal(2000, &files.db, sql_connection_t::kReadLimit, 64);
+    journal.ConnectLog(Q(files.files.JournalPath()));
+    const bool byEngine = shape.afterwards.empty() && std::string(shape.name) != "many_protocols";
+    for (size_t f = 0; f < filters.size(); ++f) {
+        const filter_t& filter = filters[f];
+        for (const auto& [sort, order] : orders) {
+            const std::vector<std::string> best =
+                ReferenceGroups(files.files.JournalPath(), filter.where, order, 40);
+            for (int limit : {10, 40}) {
+                SCOPED_TRACE("filter " + std::to_string(f) + ", sort " + std::to_string(sort) + ", limit " +
+                             std::to_string(limit));
+                LogCapture statements;
+                QList<TrafficJournalValue> groups;
+                ASSERT_TRUE(journal.GetTrafficJournalEvents(groups, limit, -1, -1, filter.search, filter.from,
+                                                            filter.to, filter.name, filter.action, sort));
+                const std::vector<std::string> reference(best.begin(),
+                                                         best.begin() + std::min(best.size(), size_t(limit)));
+                EXPECT_EQ(Groups(groups), reference);
+                // A search for one address keeps too few rows for a window: one pass finds them.
+                if (byEngine && (f == 0 || f == 2) && limit == 10) {
+                    EXPECT_EQ(statements.Text().contains("WITH region AS MATERIALIZED"), f == 0);
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TrafficJournalOrders, ::testing::ValuesIn(Shapes()),
+                         [](const ::testing::TestParamInfo<journal_shape_t>& info) {
+                             return info.param.name;
+                         });
+
 TEST_F(TrafficJournal, CountsEveryRowOfAGroupHoweverOld) {
     // Old groups of one row, a group of more rows than the listing's first look at the newest rows
     // takes, and new groups of one row.
@@ -386,26 +549,42 @@ TEST_F(TrafficJournal, FailuresAreReportedAndLogged) {
     EXPECT_TRUE(capture.Text().contains("no such table: journal"));
 }
 
-TEST_F(TrafficJournal, UnreadableRuleNamesStillList) {
+// Rows without their rules' names are no answer: every listing fails, in any order and with any filter.
+TEST_F(TrafficJournal, UnreadableRuleNamesFailTheListing) {
     Insert({{At(0), "s", "d", 10, 6, 1}});
     c.files.Exec("ALTER TABLE delobjs RENAME TO delobjs_gone");
     LogCapture capture;
-    const QList<TrafficJournalValue> groups = List(10);
-    ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(groups[0].ruleName, "UNDEFINED");
     EXPECT_EQ(c.db.GetRuleAction(10), std::make_pair(QString("UNDEFINED"), QString("LOG")));
-    // A name filter cannot be applied without the names: the listing fails.
-    QList<TrafficJournalValue> filtered;
-    EXPECT_FALSE(log.GetTrafficJournalEvents(filtered, 10, -1, -1, "", "", "", "Старое(удален)", "", -1));
+    for (const QString& name : {QString(), QString("Любой"), QString("Старое(удален)")}) {
+        for (int sort : {-1, 0, 1, 3, 4, 5}) {
+            SCOPED_TRACE(name.toStdString() + " " + std::to_string(sort));
+            QList<TrafficJournalValue> groups;
+            EXPECT_FALSE(log.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", name, "", sort));
+            EXPECT_TRUE(groups.isEmpty());
+        }
+    }
 }
 
-// Whether thread `tid` of this process sleeps in a timed wait (SQLite's busy handler sleeps so between
-// its tries for a lock), not in a wait for a mutex.
-bool SleepsInATimedWait(pid_t tid) {
-    std::ifstream syscall("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    std::string number;
-    syscall >> number;
-    return number == std::to_string(SYS_clock_nanosleep) || number == std::to_string(SYS_nanosleep);
+// A page of the journal that cannot be read, met after rows were read: the listing in every order and
+// the times of a group fail rather than answer what was read before it.
+TEST_F(TrafficJournal, AReadThatMeetsADamagedPageFailsRatherThanAnswerTheRowsBeforeIt) {
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back({At(i), "10.0.0." + std::to_string(i % 5), "d", 10, 6, 1});
+    Insert(rows);
+    DamageLeafPage(c.files.JournalPath(), "journal");
+    db_log_connection damaged(2000, &c.db);
+    damaged.ConnectLog(Q(c.files.JournalPath()));
+    LogCapture log;
+    for (int sort : {-1, 0, 1, 3, 4, 5}) {
+        SCOPED_TRACE(sort);
+        QList<TrafficJournalValue> groups;
+        EXPECT_FALSE(damaged.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", "", "", sort));
+        EXPECT_FALSE(damaged.GetTrafficJournalEvents(groups, 10, -1, -1, "10.0.0.1", "", "", "", "", sort));
+        EXPECT_TRUE(groups.isEmpty());
+    }
+    QList<QString> times;
+    EXPECT_FALSE(damaged.GetTimesEvent(10, "10.0.0.1", "d", times));
+    EXPECT_TRUE(log.Text().contains("database disk image is malformed")) << log.Text().toStdString();
 }
 
 // The engine holds the journal's write lock (a long batch); the cleaner's trim waits for it with its
@@ -425,8 +604,6 @@ TEST_F(TrafficJournal, ReadsGoOnWhileATrimWaitsForTheEnginesWriteLock) {
         trimmer = gettid();
         return patient.ClearTrafficJournal(1000);
     });
-    // One sighting of the sleep is the proof: the busy handler wakes between its tries (after 1 ms at
-    // first), so a second look may well find the trimmer awake.
     const auto waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool waiting = false;
     for (;;) {

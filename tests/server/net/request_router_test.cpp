@@ -163,6 +163,23 @@ TEST_F(Router, ThreeFailuresLockEveryConnectionOfTheAccountUntilThreeMinutesHave
                                                  "7 " + std::to_string(admin) + " admin "}));
 }
 
+// Passwords are verified off the loop, but the logins of one local account one after the other: guesses
+// sent at once on many connections are counted one by one, and the lock-out stops them at the third.
+TEST_F(Router, GuessesSentAtOnceOnManyConnectionsAreCountedOneByOne) {
+    AddUser("admin", 1);
+    std::vector<connection_context_t> connections(6);
+    std::vector<request_reply_t> replies;
+    for (connection_context_t& connection : connections) {
+        const net_protocol::CommandData request{"", "login", "", Credentials("admin", "guess"),
+                                                fs_identity_t{65534, 65534, {}}};
+        replies.push_back(router.Serve(connection, request));
+    }
+    std::vector<QString> errors;
+    for (const request_reply_t& reply : replies) errors.push_back(reply.Wait().value("error").toString());
+    EXPECT_EQ(errors,
+              (std::vector<QString>{kWrongInput, kWrongInput, kWrongInput, kLocked, kLocked, kLocked}));
+}
+
 TEST_F(Router, AStrangersBadLoginsLockOnlyTheStrangersAccount) {
     const qint64 admin = AddUser("admin", 1);
     connection_context_t stranger, console;

@@ -322,12 +322,15 @@ TEST(TcpServer, AClientThatDoesNotReadItsAnswersIsCutOff) {
     limits.maxUnreadOutput = 64 << 10;
     ServerOnThread server(limits);
     SocketClient client(server.SocketPath());
+    // More than the socket's buffers take at once, so that the client is still sending, and reads
+    // nothing, while the server answers it a turn at a time.
+    const int frames = 200000;
     std::string burst;
-    for (int i = 0; i < 20000; ++i) burst += EmptyPageFrame();
+    for (int i = 0; i < frames; ++i) burst += EmptyPageFrame();
     client.Send(burst);  // may fail part-way once the server has cut the connection
     int answers = 0;
     while (client.Read()) ++answers;
-    EXPECT_LT(answers, 20000);
+    EXPECT_LT(answers, frames);
     SocketClient other(server.SocketPath());
     EXPECT_EQ(Error(other.Request("")), "Wrong size of page name");
 }
@@ -345,6 +348,23 @@ TEST(TcpServer, TheEndOfALoggedInConnectionIsAuditedAsALogout) {
     }
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(server.AuditCount(kEventUserLoggedOut), 1);
+}
+
+// A client that sends a megabyte of frames at once is served a turn at a time, another connection's
+// request between; every one of the many frames still gets its answer, in order.
+TEST(TcpServer, AMegabyteOfFramesSentAtOnceIsAnsweredWholeBesideAnotherConnection) {
+    ServerOnThread server;
+    SocketClient flood(server.SocketPath());
+    SocketClient other(server.SocketPath());
+    const int frames = (1 << 20) / int(EmptyPageFrame().size());
+    std::string burst;
+    for (int i = 0; i < frames; ++i) burst += EmptyPageFrame();
+    ASSERT_TRUE(flood.Send(burst));
+    ASSERT_EQ(Error(flood.Read()), "Wrong size of page name");
+    EXPECT_EQ(Error(other.Request("")), "Wrong size of page name");
+    int answered = 1;
+    while (answered < frames && Error(flood.Read()) == "Wrong size of page name") ++answered;
+    EXPECT_EQ(answered, frames);
 }
 
 // While the answers to requests that take long are worked out, the other connections are served and

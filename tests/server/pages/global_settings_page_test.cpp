@@ -180,6 +180,25 @@ TEST_F(GlobalSettings, ASelfTestChecksTheJournalThenAsksTheEngine) {
     EXPECT_EQ(fs->markers.size(), 3);
 }
 
+// A journal that cannot be checked within the read limit (millions of rows on a busy machine) is a journal
+// not read: the answer comes in time, the engine is asked nothing, and no reader stays held.
+TEST_F(GlobalSettings, ASelfTestWhoseCheckCannotEndWithinTheReadLimitAsksTheEngineNothing) {
+    c.files.Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO audit "
+        "(user_id, object, argument, action) SELECT -1, 'row ' || i, '', 49 FROM n;"
+        "INSERT INTO hash_audit (id, hash) SELECT id, 'H' FROM audit;");
+    DbConnection hurried(DbConnection::kBusyTimeoutMs, std::chrono::milliseconds(0));
+    hurried.Connect(Q(c.files.ConfigPath()));
+    GlobalSettingsPage bounded(fs, hurried, std::chrono::milliseconds(0));
+    net_protocol::CommandData request{"session", "global_settings", "selftest", "{}"};
+    request.peer = OwnIdentity();
+    EXPECT_EQ(bounded.handle(admin, request), Failure("Internal error."));
+    EXPECT_TRUE(fs->markers.isEmpty());
+    // The check at the server's start reads as long as it takes.
+    AuditCheckResult result;
+    EXPECT_TRUE(hurried.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
+}
+
 TEST_F(GlobalSettings, UnknownActions) {
     EXPECT_EQ(Handle(admin, "", {}), Failure("Wrong request. Not exists 'action'."));
     EXPECT_EQ(Handle(admin, "Upload", {}), Failure("Query is wrong: Upload"));

@@ -181,6 +181,19 @@ TEST_F(JournalPageTest, AFailedReadIsAnsweredAndTheFailedListIsAudited) {
     EXPECT_EQ(AuditRows(), std::vector<std::string>({"35|41|Система|"}));
 }
 
+// Groups whose rules cannot be named are no answer, nor is a list of rule names that could not be read.
+TEST_F(JournalPageTest, UnreadableRuleNamesFailTheListAndTheFilters) {
+    Insert(kRows);
+    db.Exec("ALTER TABLE delobjs RENAME TO delobjs_away;");
+    for (int dir : {-1, 0, 1, 3, 4, 5})
+        EXPECT_EQ(Serve("journal", "list", {{"limit", 1000}, {"dir", dir}}), Failure("Internal error."))
+            << dir;
+    db.Exec("ALTER TABLE rules RENAME TO rules_away;");
+    EXPECT_EQ(Serve("journal", "filters", {}), Failure("Internal error."));
+    db.Exec("ALTER TABLE rules_away RENAME TO rules; ALTER TABLE delobjs_away RENAME TO delobjs;");
+    EXPECT_EQ(AuditRows(), std::vector<std::string>(6, "35|41|Система|"));
+}
+
 TEST_F(JournalPageTest, OnlyTheFourActionsAreServed) {
     EXPECT_EQ(Serve("journal", "LIST", {}), Failure("Query is wrong: LIST"));
     EXPECT_TRUE(AuditRows().empty());

@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "request_scope.h"
 
 namespace {
 
@@ -96,6 +99,42 @@ TEST(ProcessWrapper, ChildrenLeftBehindByAFinishedShellAreEnded) {
     const pid_t group = pid_t(output.trimmed().toInt());
     ASSERT_GT(group, 1);
     EXPECT_TRUE(GroupEnds(group));
+}
+
+// A command run for a request ends with the request: when it is due, and when it is given up (its
+// connection closed), long before the command's own time limit.
+TEST(ProcessWrapper, ACommandForARequestEndsWithTheRequest) {
+    process_wrapper_t process;
+    std::atomic<bool> givenUp{false};
+    struct Case {
+        const char* name;
+        Clock::duration due;
+        bool giveUp;
+    };
+    for (const Case& c :
+         {Case{"due", milliseconds(300), false}, Case{"given up", std::chrono::hours(1), true}}) {
+        SCOPED_TRACE(c.name);
+        givenUp = false;
+        const Clock::time_point start = Clock::now();
+        std::thread giver([&] {
+            std::this_thread::sleep_for(milliseconds(300));
+            givenUp = c.giveUp;
+        });
+        QString output;
+        bool ended = true;
+        {
+            const RequestScope scope(start + c.due, [&] { return givenUp.load(); });
+            ended = process.try_execute("echo $$; sleep 30 | sleep 30", output);
+        }
+        giver.join();
+        EXPECT_FALSE(ended);
+        EXPECT_LT(Clock::now() - start, milliseconds(5000));
+        const pid_t group = pid_t(output.trimmed().toInt());
+        ASSERT_GT(group, 1) << output.toStdString();
+        EXPECT_TRUE(GroupEnds(group));
+    }
+    // Outside the request nothing of it counts.
+    EXPECT_EQ(process.execute("sleep 0.5; echo late"), "late\n");
 }
 
 TEST(ProcessWrapper, ChildStartsWithDefaultSignalHandling) {

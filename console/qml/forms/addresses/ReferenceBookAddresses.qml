@@ -1,34 +1,26 @@
 import QtQuick 2.15
-import com.re.revivar 1.0
 import "../misc"
 
-// The address books: their page, wizard and edit form. Its model is the one the filter screens pick
-// sources and destinations from.
+// The address books: their page, wizard and edit form, on the console's address books (`bookModel`), which
+// the filter screens pick sources and destinations from.
 BookPage {
     id: page
 
-    property alias referencesBooksModel: referencesBooksModel
-
     function updateLayout() {
-        referencesBooksModel.pokeModel()
+        bookModel.pokeModel()
     }
 
     name: "addresses"
-    bookModel: referencesBooksModel
     heading: "Справочники сетевых адресов"
     searchPlaceholder: "Поиск среди справочников..."
     createText: "Создать"
     wizard: createAddressRef
     editForm: editAddressRef
 
-    BookRefAddressModel {
-        id: referencesBooksModel
-    }
-
     CreateAddressRef {
         id: createAddressRef
 
-        bookModel: referencesBooksModel
+        bookModel: page.bookModel
         onSaveAddress: page.addBook(nameRef, listSel, listExc)
     }
 
@@ -37,7 +29,7 @@ BookPage {
 
         parent: page.formArea
         anchors.fill: parent
-        bookModel: referencesBooksModel
+        bookModel: page.bookModel
         onClose: page.saveBook()
         onCancel: page.closeForm()
     }

@@ -14,6 +14,8 @@ DialogWindow {
 
     // Passed on to the filter creator: the filter is made for an application.
     property bool app: false
+    // The user filters of each mode, which list the new filter once it is made.
+    property var userFilters: []
     // Block the connections, else allow them.
     property bool blocktraffic: true
     property alias listBlockConnections: listBlockConnections
@@ -32,7 +34,6 @@ DialogWindow {
     function setNameFilter(nameApplication) {
         txtFilterName.text = (blocktraffic ? "Блокировка " : "Разрешить ") + nameApplication
     }
-
 
     function makeFilter() {
         var connections = []
@@ -57,7 +58,7 @@ DialogWindow {
         var mode = making[0]
         making = making.slice(1)
         // The page shows the new filter beside what is staged there.
-        stackLayout.userFilters(mode[0]).refresh()
+        userFilters[mode[0]].refresh()
         if (error !== "") {
             failures = failures.concat([mode[2] + ": " + error])
         } else {
@@ -126,8 +127,8 @@ DialogWindow {
             objectName: "filterCustom.name"
             width: parent.width
             text: filterCustom.blocktraffic ? "Блокировка " : "Разрешить "
-            // Read while shown: the pages it names are the expert console's.
-            refused: filterCustom.visible && !stackLayout.userFilters(1).checkName(filterCustom.filterName)
+            // Read while shown: the filters it is handed are the expert console's.
+            refused: filterCustom.visible && !filterCustom.userFilters[1].checkName(filterCustom.filterName)
         }
     }
 

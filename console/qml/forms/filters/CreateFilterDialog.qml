@@ -11,6 +11,10 @@ WizardWindow {
 
     // The mode of the page that opens the wizard.
     property int fwmode: 0
+    // Who is logged in, the console's reference books to pick from, and the user filters of each mode.
+    property var userInfo
+    property var books
+    property var userFilters: []
     property int step: 0
     readonly property var stepTitles: [
         "Шаг 1 из 5. Основные настройки.", "Шаг 2 из 5. Укажите адреса источников.",
@@ -21,7 +25,6 @@ WizardWindow {
     readonly property var pickLists: [null, sources, destinations, protocols, timetables]
 
     signal updateTable()
-
 
     function chosenModes() {
         var modes = []
@@ -61,7 +64,7 @@ WizardWindow {
     function nameIsFree() {
         var modes = chosenModes()
         for (var i = 0; i < modes.length; ++i)
-            if (!stackLayout.userFilters(modes[i]).checkProtocolIsUnique(filterName))
+            if (!userFilters[modes[i]].checkProtocolIsUnique(filterName))
                 return false
         return true
     }
@@ -82,7 +85,7 @@ WizardWindow {
         var modes = chosenModes()
         for (var i = 0; i < modes.length; ++i) {
             rule.fwmode = modes[i]
-            var filters = stackLayout.userFilters(modes[i])
+            var filters = userFilters[modes[i]]
             if (!filters.addRule(JSON.stringify(rule))) {
                 errors.push(filters.lastError)
                 continue
@@ -112,7 +115,7 @@ WizardWindow {
     subTitle: "Создание нового фильтра"
     backButton.enabled: step > 0
     nextButton.text: step === 4 ? "Сохранить" : "Далее"
-    nextButton.enabled: step > 0 || (stackLayout.userFilters(1).checkName(filterName)
+    nextButton.enabled: step > 0 || (userFilters[1].checkName(filterName)
                                      && (privateBox.checked || protectedBox.checked))
 
     onBack: {
@@ -219,6 +222,8 @@ WizardWindow {
             }
 
             name: "filterWizard.sources"
+            bookModel: wizard.books.addresses
+            userInfo: wizard.userInfo
             anchors.top: addressTitle.bottom
             anchors.topMargin: Theme.spacing
             anchors.bottom: parent.bottom
@@ -235,6 +240,8 @@ WizardWindow {
             }
 
             name: "filterWizard.destinations"
+            bookModel: wizard.books.addresses
+            userInfo: wizard.userInfo
             anchors.top: addressTitle.bottom
             anchors.topMargin: Theme.spacing
             anchors.bottom: parent.bottom
@@ -243,19 +250,23 @@ WizardWindow {
         }
     }
 
-    ListViewProtocols {
+    PickList {
         id: protocols
 
         name: "filterWizard.protocols"
         anchors.fill: parent
+        bookModel: wizard.books.protocols
+        showTitles: true
         visible: wizard.step === 3
     }
 
-    ListViewTimetables {
+    PickList {
         id: timetables
 
         name: "filterWizard.timetables"
         anchors.fill: parent
+        bookModel: wizard.books.timetables
+        showTitles: true
         visible: wizard.step === 4
     }
 

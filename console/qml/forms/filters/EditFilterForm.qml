@@ -11,6 +11,9 @@ Rectangle {
 
     // The user filters of the page.
     property var rulesModel
+    // Who is logged in, and the console's reference books to pick from.
+    property var userInfo
+    property var books
     property string nameFilter
     property var arraySources: []
     property var arrayDestinations: []
@@ -48,8 +51,6 @@ Rectangle {
     // Moves the filter's row by `step` rows in the preview.
     function move(step) {
         var to = orderFilter + step
-        if (step > 0)
-            console.log(orderFilter + " : " + rulesModel.countRows())
         if (orderFilter < 0 || to < 0 || to >= rulesModel.countRows())
             return
         if (rulesModel.startEditOrder() && rulesModel.moveElement(orderFilter, to))
@@ -155,11 +156,13 @@ Rectangle {
             onCancelClicked: editForm.close()
         }
 
-        ListViewProtocols {
+        PickList {
             id: protocols
 
             name: "editFilter.protocols"
             anchors.fill: parent
+            bookModel: editForm.books.protocols
+            showTitles: true
             visible: tabs.current === 1
         }
 
@@ -177,6 +180,8 @@ Rectangle {
                 id: sources
 
                 name: "editFilter.sources"
+                bookModel: editForm.books.addresses
+                userInfo: editForm.userInfo
                 anchors.top: addressTitle.bottom
                 anchors.topMargin: Theme.spacing
                 anchors.bottom: parent.bottom
@@ -188,6 +193,8 @@ Rectangle {
                 id: destinations
 
                 name: "editFilter.destinations"
+                bookModel: editForm.books.addresses
+                userInfo: editForm.userInfo
                 anchors.top: addressTitle.bottom
                 anchors.topMargin: Theme.spacing
                 anchors.bottom: parent.bottom
@@ -196,11 +203,13 @@ Rectangle {
             }
         }
 
-        ListViewTimetables {
+        PickList {
             id: timetables
 
             name: "editFilter.timetables"
             anchors.fill: parent
+            bookModel: editForm.books.timetables
+            showTitles: true
             visible: tabs.current === 4
         }
     }

@@ -10,6 +10,10 @@ import "../misc"
 WizardWindow {
     id: hidePort
 
+    // The console's reference books (the port becomes a protocol book; the timetables are picked from its
+    // books) and the user filters of each mode.
+    property var books
+    property var userFilters: []
     property int step: 0
     readonly property string filterName: nameInput.text.trim()
     readonly property string ports: portInput.text.trim()
@@ -36,9 +40,8 @@ WizardWindow {
     }
 
     function protocolBook() {
-        return stackLayout.referenceBookProtocolsAlias.referencesBooksModelAlias
+        return books.protocols
     }
-
 
     function hide() {
         hiding = true
@@ -72,7 +75,7 @@ WizardWindow {
         var mode = making[0]
         making = making.slice(1)
         // The page shows the new filter beside what is staged there.
-        stackLayout.userFilters(mode[0]).refresh()
+        userFilters[mode[0]].refresh()
         if (error !== "")
             failures = failures.concat([mode[2] + ": " + error])
         if (making.length > 0)
@@ -93,10 +96,10 @@ WizardWindow {
     subTitle: "Скрытие портов"
     backButton.enabled: step > 0
     nextButton.text: step === 1 ? "Сохранить" : "Далее"
-    // Read while shown: the books and filters it names are the expert console's.
+    // Read while shown: the books and filters it is handed are the expert console's.
     nextButton.enabled: !hiding && (step > 0 || (visible && (privateBox.checked || protectedBox.checked)
                                                  && protocolBook().checkPort(ports)
-                                                 && stackLayout.userFilters(1).checkName(filterName)))
+                                                 && userFilters[1].checkName(filterName)))
 
     onBack: step = 0
     onNext: {
@@ -180,11 +183,13 @@ WizardWindow {
         }
     }
 
-    ListViewTimetables {
+    PickList {
         id: timetables
 
         name: "hidePort.timetables"
         anchors.fill: parent
+        bookModel: hidePort.books.timetables
+        showTitles: true
         visible: hidePort.step === 1
     }
 }

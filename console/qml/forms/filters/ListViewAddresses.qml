@@ -2,15 +2,18 @@ import QtQuick 2.15
 import "../.."
 import "../misc"
 
-// The address books to pick for a filter, from the addresses page's model, with a search above them. When
-// a search finds nothing, the administrator may store what was searched for as an address book of its own
-// at once, if it is an address that the address forms would build. Its items are "<name>.<item>".
+// The address books to pick for a filter, from the console's address books (`bookModel`, which the window
+// that holds the list is handed), with a search above them. When a search finds nothing, a user who may
+// change the address books may store what was searched for as an address book of its own at once, if it
+// is an address that the address forms would build. Its items are "<name>.<item>".
 Item {
     id: addressList
 
     property string name
     property alias arrayChecked: pickList.arrayChecked
-    readonly property var bookModel: referenceBookAddresses.referencesBooksModel
+    property var bookModel
+    // Who is logged in.
+    property var userInfo
     // What this list's search narrows the model to; empty when it does not.
     property string searchedText: ""
     readonly property bool searching: searchedText !== ""
@@ -102,7 +105,8 @@ Item {
             objectName: addressList.name + ".addAddress"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Добавить новый адрес"
-            enabled: userInfoMainView.userRole() === 1 && !addressList.storing
+            enabled: Pages.mayChange(Pages.page("addresses"), addressList.userInfo.userRole())
+                     && !addressList.storing
                      && addressList.bookModel.checkAddressValue(addressList.searchedText)
             onClicked: addressList.addAddress()
         }

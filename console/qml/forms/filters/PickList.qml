@@ -4,7 +4,8 @@ import "../.."
 import "../misc"
 import "../../ColumnWidths.js" as ColumnWidths
 
-// The books of one kind to pick for a filter: a check box with the book's name, and its composition. Each
+// The books of one kind to pick for a filter, from the console's model of that kind (`bookModel`, which
+// the window that holds the list is handed): a check box with the book's name, and its composition. Each
 // column keeps a third of the width and takes the room that the other's texts do not need; what is still
 // longer ends in "…" and shows whole under the resting pointer. The picked books are `arrayChecked`,
 // each {"id", "name", "value", "type": 0}. A book staged on its page and not applied yet has no id to name
@@ -23,6 +24,11 @@ Item {
         list.width, [Math.round(list.width / 3), Math.round(list.width / 3)],
         [(measured.widest[0] || 0) + Theme.markSize + 2 * Theme.spacing, measured.widest[1] || 0], [1, 1],
         [0, 1], 2)
+
+    // The view reads the rows again; what is staged on the book page stays.
+    function updateData() {
+        bookModel.pokeModel()
+    }
 
     function isPicked(id) {
         return arrayChecked.some(function(item) { return item.id === id })

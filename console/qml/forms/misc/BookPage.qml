@@ -4,13 +4,17 @@ import "../.."
 
 // A page of reference books of one kind: the search, the tool bar, the books with their composition, the
 // creation wizard and the edit form beside the list (both given by the page). Changes stay staged in the
-// model until "Применить изменения". Only the administrator changes books; the reserved books are never
-// deleted. Its items are "<name>.<item>", the rows "<name>.row<n>".
+// model (the console's books of that kind, which it hands to the page) until "Применить изменения". Only a
+// user whom the page table lets change the page changes books; the reserved books are never deleted. Its
+// items are "<name>.<item>", the rows "<name>.row<n>".
 Item {
     id: bookPage
 
+    // The page's name in the page table.
     property string name
     property var bookModel
+    // Who is logged in.
+    property var userInfo
     property string heading
     property string searchPlaceholder
     property string createText
@@ -24,7 +28,7 @@ Item {
     property bool modified: false
     property bool formShown: false
     property int currentRow: -1
-    readonly property bool administrator: userInfoMainView.userRole() === 1
+    readonly property bool administrator: Pages.mayChange(Pages.page(name), userInfo.userRole())
 
     function refreshToolBar() {
         modified = bookModel.isModify()

@@ -1,34 +1,26 @@
 import QtQuick 2.15
-import com.re.revivar 1.0
 import "../misc"
 
-// The timetable books: their page, wizard and edit form. Its model is the one the filter screens and the
-// port hiding pick timetables from.
+// The timetable books: their page, wizard and edit form, on the console's timetable books (`bookModel`),
+// which the filter screens and the port hiding pick timetables from.
 BookPage {
     id: page
 
-    property alias referencesBooksModel: referencesBooksModel
-
     function updateLayout() {
-        referencesBooksModel.pokeModel()
+        bookModel.pokeModel()
     }
 
     name: "timetables"
-    bookModel: referencesBooksModel
     heading: "Справочники расписаний"
     searchPlaceholder: "Поиск среди расписаний..."
     createText: "Создать справочник"
     wizard: createTimetableRef
     editForm: editTimetableRef
 
-    BookRefTimetableModel {
-        id: referencesBooksModel
-    }
-
     CreateTimetableRef {
         id: createTimetableRef
 
-        bookModel: referencesBooksModel
+        bookModel: page.bookModel
         onSaveTimetable: page.addBook(nameRef, listSel, listExc)
     }
 
@@ -37,7 +29,7 @@ BookPage {
 
         parent: page.formArea
         anchors.fill: parent
-        bookModel: referencesBooksModel
+        bookModel: page.bookModel
         onClose: page.saveBook()
         onCancel: page.closeForm()
     }

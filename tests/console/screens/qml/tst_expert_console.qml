@@ -138,6 +138,27 @@ ScreenTestCase {
             compare(Doubles.count(data.reload), 1, data.reload)
     }
 
+    // A page that the page switch holds under another name than "page.<name>" is one that its entry would
+    // never reload: the console says so, in words that name it, rather than show the page as it stood.
+    function test_a_page_held_under_another_name_is_said_data() {
+        return [
+            { tag: "accounts", entry: "navigation.users", page: "users", reload: "UsersModel.updateData" },
+            { tag: "traffic", entry: "navigation.journals", page: "traffic",
+              reload: "JournalModel.updateData" }
+        ]
+    }
+
+    function test_a_page_held_under_another_name_is_said(data) {
+        var window = openExpertConsole(1)
+        item(screenOf(window), "page." + data.page).objectName = "page." + data.page + "Renamed"
+        Doubles.clearCalls()
+        click(screenOf(window), data.entry)
+        var said = ScreenWarnings.take()
+        compare(said.length, 1, "said once: " + said.join("\n"))
+        verify(said[0].indexOf("\"page." + data.page + "\"") >= 0, said[0])
+        compare(Doubles.count(data.reload), 0)
+    }
+
     function test_a_group_shows_and_hides_its_entries() {
         var window = openExpertConsole(1)
         var groups = [["navigation.filters", "navigation.filtersPublic"],
@@ -187,7 +208,7 @@ ScreenTestCase {
             click(page, data.task)
         }
         compare(litEntries(window), [data.entry])
-        var wizard = item(screenOf(window), "expert.pages").filtersPageUserAlias.createNewFilterDialog
+        var wizard = item(screenOf(window), "page.filtersPrivate").createNewFilterDialog
         wizard.close()
     }
 

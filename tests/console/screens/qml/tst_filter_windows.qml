@@ -3,30 +3,32 @@ import QtTest 1.2
 import ScreenTest 1.0
 
 // The windows that other screens open to make filters at once: the one that turns connections into a
-// filter and the one that hides ports. They reach the expert console's pages by the ids of its document
-// (`stackLayout`, `referenceBookTimetables`), which a screen that holds them finds there; here the test
-// case lends the console's own aliases in plain objects (the expert console goes before the window does
-// when a test ends, and the window must not see them go).
+// filter and the one that hides ports. The screen that holds them hands them the expert console's
+// reference books and user filters; here the test case hands them the console's own, in plain objects
+// (the expert console goes before the window does when a test ends, and the window must not see them go).
 ScreenTestCase {
     name: "FilterWindows"
 
-    property var stackLayout: null
-    property var referenceBookTimetables: null
+    // What the screen that holds each window hands it.
+    readonly property var handed: ({
+        "qrc:/forms/filters/CreateFilterCustom.qml": ["userFilters"],
+        "qrc:/forms/filters/HidePort.qml": ["books", "userFilters"]
+    })
 
     function openWindow(url, properties) {
         Doubles.answer("RulesModel.checkName", function(args) {
             return args[0].trim() !== "" && args[0].indexOf("[:app]") < 0
         })
         var window = openExpertConsole(1)
-        var pages = item(screenOf(window), "expert.pages")
-        stackLayout = {
-            "referenceBookProtocolsAlias": pages.referenceBookProtocolsAlias,
-            "filtersPageUserAlias": pages.filtersPageUserAlias,
-            "filtersPagePrivateAlias": pages.filtersPagePrivateAlias,
-            "userFilters": pages.userFilters
+        var expert = screenOf(window)
+        var shared = {
+            "books": { "protocols": item(expert, "page.protocols").bookModel,
+                       "timetables": item(expert, "page.timetables").bookModel },
+            "userFilters": expert.userFilters.slice()
         }
-        referenceBookTimetables = { "referencesBooksModel": item(screenOf(window), "page.timetables").referencesBooksModel }
-        var made = make(url, properties)
+        var lent = Object.assign({}, properties)
+        handed[url].forEach(function(name) { lent[name] = shared[name] })
+        var made = make(url, lent)
         made.show()
         tryVerify(function() { return made.visible })
         return made

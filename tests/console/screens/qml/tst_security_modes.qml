@@ -193,10 +193,9 @@ ScreenTestCase {
         var page = item(screenOf(window), "page.monitoring")
         Doubles.clearCalls()
         click(page, "securityModes." + data.task)
-        var stack = item(screenOf(window), "expert.pages")
         compare(shownPages(screenOf(window)), [data.page])
         if (data.wizard) {
-            var wizard = stack.filtersPageUserAlias.createNewFilterDialog
+            var wizard = item(screenOf(window), "page.filtersPrivate").createNewFilterDialog
             tryCompare(wizard, "visible", true)
             verify(item(wizard.contentItem, data.chosen).checked, "the task chooses the wizard's action")
             wizard.close()

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""The real RequestBroker inside tests/sandbox/run while local users try to hold its request path: what another
+user waits for beside each attack, set beside the same wait without it, measured in the same run:
+
+  - root's "userinfo" (p99, broker_socket_bench) while a role-2 account sends 100 logins in one write;
+  - another client's "userinfo" (p99) while two clients list 1,000 rules and one the traffic journal's 10,000
+    groups (2.9 MB), one sends a request of 4 MB and one 20,000 requests at once, each over and over;
+  - an administrator's "journal" "count" right after an auditor asked for the applications and closed the
+    connection 60 times, netstat answering only after 20 s;
+  - root's one-row "journal_audit" "list" while an auditor reads a million audit rows, sorted, on 16 connections;
+  - a desktop user's logins while 8 users without an account keep every connection that they may open.
+
+Use a build without the sanitizers for figures worth quoting (bench/run does all of this):
+
+    scripts/build --release
+    tests/sandbox/run --build build-release -- python3 bench/broker_request_path_bench.py [SECONDS]
+
+Prints one line per figure: "row TITLE|FIGURE|REFERENCE|figure seconds|reference seconds".
+"""
+
+import os
+import re
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, closed_by_server, connected,  # noqa: E402
+                         execute, fill_audit_journal, fill_rules, fill_traffic_journal, logged_in, processes_with,
+                         require_sandbox, run_as, slow_netstat, start_server, wait_for)
+from wire_client import WireClient, request_frame, socket_path  # noqa: E402
+
+DESKTOP_UID = 1000
+ATTACKER_UIDS = range(NOBODY - 8, NOBODY)
+SIGNALS = "/run/sandbox/signals/"
+CLIENT_LINE = re.compile(r"p50\s+(\d+) us\s+p90\s+\d+ us\s+p99\s+(\d+) us")
+
+
+def userinfo(seconds):
+    """Root's "userinfo" on one connection for `seconds`, by broker_socket_bench: p50 and p99 in seconds."""
+    client = os.path.join(os.environ["PW_BUILD_DIR"], "bench", "broker_socket_bench")
+    line = subprocess.run([client, socket_path(), "admin", "pw-admin", "1", str(seconds)], check=True,
+                          capture_output=True, text=True).stdout
+    found = CLIENT_LINE.search(line)
+    return int(found[1]) / 1e6, int(found[2]) / 1e6
+
+
+def timed(request):
+    sent = time.monotonic()
+    answer = request()
+    return time.monotonic() - sent, answer
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:.1f} ms" if seconds < 1 else f"{seconds:.2f} s"
+
+
+def row(title, figure, reference, figure_seconds, reference_seconds):
+    print(f"row {title}|{figure}|{reference}|{figure_seconds}|{reference_seconds}", flush=True)
+
+
+def login_burst(seconds, alone):
+    burst = 100
+
+    def logins():
+        with WireClient(timeout=300) as client:
+            client.send_raw(request_frame("login", "", {"user": "user", "pwd": "pw-user"}) * burst)
+            return sum(client.read_answer()["success"] for _ in range(burst))
+
+    accepted = []
+    sender = threading.Thread(target=lambda: accepted.append(run_as(DESKTOP_UID, DESKTOP_UID, logins)))
+    sender.start()
+    p50, p99 = userinfo(seconds)
+    sender.join()
+    row(f'root\'s "userinfo" during {burst} logins in one write of a role-2 account ({accepted[0]} accepted)',
+        f"p99 {ms(p99)}, p50 {ms(p50)}", f"alone: p99 {ms(alone[1])}", p99, alone[1])
+
+
+def heavy_pages(seconds, alone, everything):
+    """Another client's "userinfo" beside lists of rules and of the traffic journal, over and over; with
+    `everything`, also beside a request of 4 MB and 20,000 requests sent at once."""
+    stop = threading.Event()
+    answered = []
+    megabytes = ("{" + ", ".join(f'"k{i}": {i}' for i in range(400_000)) + "}").encode()
+
+    def ask_in_a_loop(page, action, data, together=1):
+        with WireClient(timeout=120) as client:
+            client.login("admin", "pw-admin")
+            frames = request_frame(page, action, data, client.session) * together
+            while not stop.is_set():
+                client.send_raw(frames)
+                for _ in range(together):
+                    assert client.read_answer()["success"]
+                answered.append(page)
+
+    asked = [("rules", "list", b"{}"), ("rules", "list", b"{}"), ("journal", "list", b"{}")]
+    if everything:
+        asked += [("settings", "get_net_mode", megabytes), ("userinfo", "", b"{}", 20_000)]
+    askers = [threading.Thread(target=ask_in_a_loop, args=args) for args in asked]
+    for asker in askers:
+        asker.start()
+    p50, p99 = userinfo(seconds)
+    stop.set()
+    for asker in askers:
+        asker.join()
+    more = (f', a request of 4 MB ({answered.count("settings")}) and 20,000 requests sent at once '
+            f'({answered.count("userinfo")})') if everything else ""
+    row(f'"userinfo" beside loops of "rules" "list" (1,000 rules, 1 MB; 2 loops, {answered.count("rules")} lists) '
+        f'and "journal" "list" (10,000 groups, 3 MB; {answered.count("journal")}){more}',
+        f"p99 {ms(p99)}, p50 {ms(p50)}", f"alone: p99 {ms(alone[1])}", p99, alone[1])
+
+
+def closed_requests(admin):
+    alone = statistics.median(timed(lambda: admin.request("journal", "count"))[0] for _ in range(5))
+    slow_netstat(20)
+
+    def ask_and_close(times):
+        for _ in range(times):
+            with WireClient(timeout=35) as client:
+                client.login("audit", "pw-audit")
+                client.send_raw(request_frame("applications", "list", {}, client.session))
+        return times
+
+    run_as(DESKTOP_UID, DESKTOP_UID, lambda: ask_and_close(60))
+    took, answer = timed(lambda: admin.request("journal", "count"))
+    assert answer["success"], answer
+    slow_netstat(None)
+    ended, _ = timed(lambda: wait_for(lambda: not processes_with("netstat"), 60, interval=0.01, what="no netstat"))
+    row('an administrator\'s "journal" "count" after 60 "applications" "list" of closed connections (netstat: 20 s)',
+        f"{ms(took)}, no netstat left {ms(ended)} later", f"alone: {ms(alone)}", took, alone)
+
+
+def fair_share(admin):
+    alone = statistics.median(timed(lambda: admin.request("journal_audit", "list", {"limit": 1}))[0]
+                              for _ in range(5))
+    stop, started = SIGNALS + "stop-readers", SIGNALS + "reading-"
+
+    def read_in_a_loop(reader):
+        with logged_in("audit", 120) as client:
+            open(f"{started}{reader}", "w").close()
+            while not os.path.exists(stop):
+                client.request("journal_audit", "list", {"dir": 2})
+
+    readers = [threading.Thread(target=run_as, args=(DESKTOP_UID, DESKTOP_UID, lambda i=i: read_in_a_loop(i)))
+               for i in range(16)]
+    for reader in readers:
+        reader.start()
+    wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(16)), 120, what="the readers")
+    times = [timed(lambda: admin.request("journal_audit", "list", {"limit": 1}))[0] for _ in range(5)]
+    open(stop, "w").close()
+    for reader in readers:
+        reader.join()
+    row("root's one-row \"journal_audit\" \"list\" beside an auditor reading 1M rows sorted on 16 connections",
+        f"median {ms(statistics.median(times))}, longest {ms(max(times))}", f"alone: {ms(alone)}",
+        statistics.median(times), alone)
+
+
+def places():
+    def log_in():
+        with connected(10) as client:
+            sent = time.monotonic()
+            return client.login("user", "pw-user")["success"] and time.monotonic() - sent
+
+    alone = statistics.median(run_as(DESKTOP_UID, DESKTOP_UID, log_in) for _ in range(5))
+    stop, holding = SIGNALS + "stop-holders", SIGNALS + "holding-"
+
+    def hold(uid):
+        held = []
+        while not os.path.exists(stop):
+            for client in [client for client in held if closed_by_server(client)]:
+                client.close()
+                held.remove(client)
+            while len(held) < 16:
+                try:
+                    held.append(WireClient(timeout=1))
+                except OSError:
+                    break
+            open(f"{holding}{uid}", "w").close()
+            time.sleep(0.1)
+        return len(held)
+
+    holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold(uid))) for uid in ATTACKER_UIDS]
+    for holder in holders:
+        holder.start()
+    wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in ATTACKER_UIDS), 30, what="the holders")
+    logins = []
+    for _ in range(10):
+        try:
+            logins.append(run_as(DESKTOP_UID, DESKTOP_UID, log_in))
+        except AssertionError:
+            logins.append(False)
+    open(stop, "w").close()
+    for holder in holders:
+        holder.join()
+    times = [t for t in logins if t]
+    median = statistics.median(times) if times else None
+    row("a desktop user's logins beside 8 users keeping 16 connections each open without a login",
+        f"{len(times)} of 10{median and f', median {ms(median)}' or ''}", f"alone: {ms(alone)}", median, alone)
+
+
+def main():
+    require_sandbox()
+    seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 10
+    os.makedirs(SIGNALS, exist_ok=True)
+    os.chmod(SIGNALS, 0o1777)
+    for login, role in (("admin", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR)):
+        add_user(login, "pw-" + login, role)
+    fill_rules(1000)
+    fill_traffic_journal(20_000)
+    fill_audit_journal(1_000_000)
+    execute("UPDATE settings SET value = '0' WHERE name = 'size_journal_aud'")
+    server = start_server()
+    try:
+        alone = userinfo(seconds)
+        login_burst(seconds, alone)
+        heavy_pages(seconds, alone, False)
+        heavy_pages(seconds, alone, True)
+        with WireClient(timeout=120) as admin:
+            admin.login("admin", "pw-admin")
+            closed_requests(admin)
+            fair_share(admin)
+        places()
+    finally:
+        server.stop()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,201 @@
+#include "request_pool.h"
+
+#include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+
+#include "reply_envelope.h"
+#include "request_scope.h"
+#include "server_log.h"
+
+namespace {
+
+// The work's answer; what it throws is answered as an exception inside a page is.
+QJsonObject Worked(const std::function<QJsonObject()>& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        qCWarning(lcServerPages).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        qCWarning(lcServerPages) << "Undefined exception";
+    }
+    return net_protocol::ReplyEnvelope(QJsonObject(), false, QStringLiteral("Internal error"));
+}
+
+}  // namespace
+
+RequestPool::RequestPool(const limits_t& limits, QObject* parent)
+    : QObject(parent), limits_(limits), spacing_(new QTimer(this)) {
+    threads_.setMaxThreadCount(limits_.threads);
+    spacing_->setSingleShot(true);
+    connect(spacing_, &QTimer::timeout, this, &RequestPool::Pump);
+}
+
+RequestPool::~RequestPool() {
+    for (entry_t& entry : entries_) entry.givenUp->store(true);
+    threads_.waitForDone();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->answered) it->promise.reportCanceled();
+        it = Drop(it);
+    }
+}
+
+request_reply_t RequestPool::Submit(job_t job) {
+    entries_.emplace_back();
+    entry_t& entry = entries_.back();
+    entry.id = nextId_++;
+    entry.job = std::move(job);
+    entry.promise.reportStarted();
+    const quint64 id = entry.id;
+    const QFuture<QByteArray> future = entry.promise.future();
+    const clock_t::time_point answerDue = entry.job.arrival + limits_.answerDue;
+    Pump();
+    const auto waiting = Find(id);
+    if (waiting != entries_.end() && !waiting->running && WaitsPastItsShare(*waiting)) {
+        qCDebug(lcServerPages).noquote()
+            << "A request of user " + QString::number(waiting->job.user) +
+                   " past its share of the waiting ones: " + QLatin1String(kBusy);
+        Drop(waiting);
+        return net_protocol::ReplyEnvelope(QJsonObject(), false, QLatin1String(kBusy));
+    }
+    if (waiting != entries_.end()) {
+        waiting->waited = !waiting->running;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(answerDue - clock_t::now());
+        QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), this, [this, id] { Overdue(id); });
+    }
+    return request_reply_t(future);
+}
+
+int RequestPool::Running() const {
+    return int(std::count_if(entries_.begin(), entries_.end(), [](const entry_t& e) { return e.running; }));
+}
+
+int RequestPool::Waiting() const {
+    return int(entries_.size()) - Running();
+}
+
+void RequestPool::Pump() {
+    // Requests dropped with their connections give their places back first.
+    for (auto it = entries_.begin(); it != entries_.end();)
+        it = !it->running && it->promise.isCanceled() ? Drop(it) : std::next(it);
+    const clock_t::time_point now = clock_t::now();
+    for (auto it = entries_.begin(); it != entries_.end() && Running() < limits_.threads;) {
+        entry_t& entry = *it;
+        if (entry.running || !MayStart(entry, now)) {
+            ++it;
+            continue;
+        }
+        std::optional<QJsonObject> instead;
+        if (now >= entry.job.arrival + limits_.workDue) {
+            instead = entry.job.overdue;
+        } else if (entry.waited && entry.job.admit) {
+            instead = entry.job.admit();
+        }
+        if (instead) {
+            Answer(entry, AnswerText(*instead));
+            it = Drop(it);
+            continue;
+        }
+        Start(entry);
+        if (entry.job.user != kRoot && limits_.startInterval.count() > 0) lastStarts_[entry.job.user] = now;
+        ++it;
+    }
+    PumpWhenSpaced(now);
+}
+
+void RequestPool::PumpWhenSpaced(clock_t::time_point now) {
+    for (auto it = lastStarts_.begin(); it != lastStarts_.end();)
+        it = it->second + limits_.startInterval <= now ? lastStarts_.erase(it) : std::next(it);
+    std::optional<clock_t::time_point> next;
+    for (const entry_t& entry : entries_) {
+        const auto last = lastStarts_.find(entry.job.user);
+        if (entry.running || last == lastStarts_.end()) continue;
+        const clock_t::time_point may = last->second + limits_.startInterval;
+        if (!next || may < *next) next = may;
+    }
+    if (!next) return;
+    spacing_->start(std::chrono::ceil<std::chrono::milliseconds>(*next - now));
+}
+
+int RequestPool::Count(const entry_t& entry, bool running, bool byAccount) const {
+    return int(std::count_if(entries_.begin(), entries_.end(), [&](const entry_t& e) {
+        if (e.running != running) return false;
+        if (!byAccount) return e.job.user == entry.job.user;
+        return e.job.user != kRoot && e.job.account == entry.job.account;
+    }));
+}
+
+bool RequestPool::MayStart(const entry_t& entry, clock_t::time_point now) const {
+    if (entry.job.user == kRoot) return true;
+    const auto last = lastStarts_.find(entry.job.user);
+    if (last != lastStarts_.end() && now < last->second + limits_.startInterval) return false;
+    const int byOthers = int(std::count_if(
+        entries_.begin(), entries_.end(), [](const entry_t& e) { return e.running && e.job.user != kRoot; }));
+    if (byOthers >= limits_.threads - limits_.threadsKeptForRoot) return false;
+    if (Count(entry, true, false) >= limits_.runningPerOwner) return false;
+    return entry.job.account.isEmpty() || Count(entry, true, true) < limits_.runningPerOwner;
+}
+
+bool RequestPool::WaitsPastItsShare(const entry_t& entry) const {
+    if (entry.job.user == kRoot) return false;
+    // The counts hold the entry itself.
+    if (Count(entry, false, false) > limits_.waitingPerOwner) return true;
+    return !entry.job.account.isEmpty() && Count(entry, false, true) > limits_.waitingPerOwner;
+}
+
+void RequestPool::Start(entry_t& entry) {
+    entry.running = true;
+    const quint64 id = entry.id;
+    const clock_t::time_point due = entry.job.arrival + limits_.workDue;
+    threads_.start([this, id, due, work = entry.job.work, promise = entry.promise, givenUp = entry.givenUp] {
+        QByteArray text;
+        {
+            const RequestScope scope(due, [&] { return givenUp->load() || promise.isCanceled(); });
+            text = AnswerText(Worked(work));
+        }
+        QMetaObject::invokeMethod(
+            this, [this, id, text] { WorkDone(id, text); }, Qt::QueuedConnection);
+    });
+}
+
+void RequestPool::WorkDone(quint64 id, const QByteArray& text) {
+    const auto it = Find(id);
+    if (it == entries_.end()) return;
+    if (!it->answered && !it->promise.isCanceled()) {
+        const std::optional<QJsonObject> instead = it->job.settle ? it->job.settle() : std::nullopt;
+        Answer(*it, instead ? AnswerText(*instead) : text);
+    }
+    Drop(it);
+    Pump();
+}
+
+void RequestPool::Overdue(quint64 id) {
+    const auto it = Find(id);
+    if (it == entries_.end() || it->answered) return;
+    if (!it->promise.isCanceled()) {
+        qCWarning(lcServerPages).noquote() << "A request of user " + QString::number(it->job.user) +
+                                                  " was not done within " +
+                                                  QString::number(limits_.answerDue.count() / 1000) +
+                                                  " s of its arrival: answered as failed";
+        Answer(*it, AnswerText(it->job.overdue));
+    }
+    // Its work, if it runs, ends with the request and then gives its thread back.
+    it->givenUp->store(true);
+    if (!it->running) Drop(it);
+}
+
+void RequestPool::Answer(entry_t& entry, const QByteArray& text) {
+    entry.answered = true;
+    entry.promise.reportResult(text);
+    entry.promise.reportFinished();
+}
+
+RequestPool::entries_t::iterator RequestPool::Drop(entries_t::iterator entry) {
+    if (!entry->answered) entry->promise.reportFinished();
+    return entries_.erase(entry);
+}
+
+RequestPool::entries_t::iterator RequestPool::Find(quint64 id) {
+    return std::find_if(entries_.begin(), entries_.end(), [id](const entry_t& e) { return e.id == id; });
+}

@@ -1,0 +1,279 @@
+"""The request path of the real RequestBroker against local users who try to hold it, with an account or
+without: a burst of logins, requests whose sender lost the right to them or closed its connection, one user
+asking for more than its share, pages whose answers are megabytes, silent connections of many users. Root's
+console and the others' are served meanwhile, and every request is answered within 30 s of its arrival."""
+
+import os
+import threading
+import time
+import unittest
+
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, DaemonTestCase, add_user, closed_by_server, connected,
+                         execute, fill_audit_journal, fill_rules, fill_traffic_journal, has_answer, logged_in,
+                         netstat_calls, percentile, processes_with, query, run_as, slow_netstat, start_server, wait_for)
+from wire_client import WireClient, request_frame
+
+DENIED = "Permission denied"
+LOCKED = "Attempt login is locked to 3 minutes"
+SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
+EVENT_SELF_TEST_STARTED = 48
+# What a client waits for an answer, and what the server keeps for itself of it.
+CLIENT_WAIT, ANSWER_DUE = 35, 30
+# The threads on which the server works out the requests that take long, all of which root may hold.
+LONG_REQUEST_THREADS = 8
+# The connections one local user may hold.
+PLACES_PER_USER = 16
+# The local accounts of the attackers and of the desktop user with a product account.
+ATTACKER_UIDS = range(NOBODY - 8, NOBODY)
+DESKTOP_UID = 1000
+# Where the processes of those users and the test tell each other when to start and stop.
+SIGNALS = "/run/sandbox/signals/"
+
+
+class RequestPath(DaemonTestCase):
+    def setUp(self):
+        super().setUp()
+        self.ids = {login: add_user(login, "pw-" + login, role) for login, role in (
+            ("admin", ADMINISTRATOR), ("boss", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR),
+            ("audit-out", AUDITOR), ("audit-down", AUDITOR), ("audit-gone", AUDITOR))}
+        self.addCleanup(slow_netstat, None)
+        os.makedirs(SIGNALS, exist_ok=True)
+        os.chmod(SIGNALS, 0o1777)
+
+    def start_server(self):
+        self.server = start_server()
+        self.daemons.append(self.server)
+
+    def console(self, login, timeout=CLIENT_WAIT):
+        client = WireClient(timeout=timeout)
+        self.addCleanup(client.close)
+        self.assertTrue(client.login(login, "pw-" + login)["success"])
+        return client
+
+    def test_a_burst_of_pipelined_logins_holds_no_other_client(self):
+        """A role-2 account sends a hundred logins in one write: root's console is served meanwhile and every
+        login is answered."""
+        self.start_server()
+        root = self.console("admin")
+        burst = 100
+
+        def logins():
+            with WireClient(timeout=300) as client:
+                client.send_raw(request_frame("login", "", {"user": "user", "pwd": "pw-user"}) * burst)
+                return [client.read_answer() for _ in range(burst)]
+
+        answers = []
+        sender = threading.Thread(target=lambda: answers.extend(run_as(DESKTOP_UID, DESKTOP_UID, logins)))
+        sender.start()
+        round_trips = []
+        while sender.is_alive():
+            sent = time.monotonic()
+            self.assertEqual(root.request("userinfo")["login"], "admin")
+            round_trips.append(time.monotonic() - sent)
+        sender.join()
+        print(f"{len(round_trips)} requests of root during {burst} logins: p50 "
+              f"{percentile(round_trips, 0.5) * 1000:.1f} ms, p99 {percentile(round_trips, 0.99) * 1000:.1f} ms, max "
+              f"{max(round_trips) * 1000:.1f} ms; logins: {sum(a['success'] for a in answers)} accepted")
+        self.assertEqual(len(answers), burst, "every login is answered")
+        for answer in answers:
+            self.assertTrue(answer["success"] or answer["error"] == LOCKED, answer)
+        self.assertLess(percentile(round_trips, 0.99), 0.100)
+
+    def test_a_queued_request_is_judged_again_when_it_starts(self):
+        """Requests that wait for a thread while their user is logged out, demoted or deleted get the answer that
+        they would get now, and nothing of them runs: no rows, no self-test."""
+        self.start_server()
+        admin = self.console("admin")
+        slow_netstat(8)
+        called = netstat_calls()
+        holders = [self.console("admin") for _ in range(LONG_REQUEST_THREADS)]
+        for holder in holders:
+            holder.send_raw(request_frame("applications", "list", {}, holder.session))
+        wait_for(lambda: netstat_calls() >= called + LONG_REQUEST_THREADS, 20, what="every thread busy")
+
+        queued = {}
+        for login, page, action in (("audit-out", "journal_audit", "list"), ("audit-down", "journal_audit", "list"),
+                                    ("audit-gone", "journal_audit", "list"), ("boss", "global_settings", "selftest")):
+            client = self.console(login)
+            client.send_raw(request_frame(page, action, {"limit": 5}, client.session))
+            queued[login] = client
+        with WireClient(timeout=CLIENT_WAIT) as other:
+            self.assertTrue(other.login("audit-out", "pw-audit-out")["success"])
+            self.assertEqual(other.request("logout"), {"success": True})
+        self.assertTrue(admin.request("users", "edit", {"id": self.ids["audit-down"], "role": USER})["success"])
+        self.assertTrue(admin.request("users", "del", {"id": self.ids["audit-gone"]})["success"])
+        self.assertTrue(admin.request("users", "edit", {"id": self.ids["boss"], "role": USER})["success"])
+        for login, client in queued.items():
+            self.assertFalse(has_answer(client), login)
+
+        for holder in holders:
+            self.assertTrue(holder.read_answer()["success"])
+        for login, client in queued.items():
+            with self.subTest(login):
+                self.assertEqual(client.read_answer(), {"success": False, "error": DENIED})
+        self.assertFalse(os.path.exists(SELF_TEST_MARKER), "the demoted administrator's self-test never ran")
+        self.assertEqual(query("SELECT count(*) FROM audit WHERE action = ?", (EVENT_SELF_TEST_STARTED,))[0][0], 0)
+
+    def test_the_requests_of_closed_connections_are_dropped_and_their_processes_ended(self):
+        """An auditor asks for the applications and closes the connection, sixty times one after the other: no
+        request of a closed connection goes on, and an administrator's request is answered at once."""
+        self.start_server()
+        admin = self.console("admin")
+        slow_netstat(20)
+
+        def ask_and_close(times):
+            for _ in range(times):
+                with WireClient(timeout=CLIENT_WAIT) as client:
+                    assert client.login("audit", "pw-audit")["success"]
+                    client.send_raw(request_frame("applications", "list", {}, client.session))
+            return times
+
+        run_as(DESKTOP_UID, DESKTOP_UID, lambda: ask_and_close(60))
+        sent = time.monotonic()
+        answer = admin.request("journal", "count")
+        took = time.monotonic() - sent
+        print(f"After 60 closed requests an administrator's count took {took * 1000:.0f} ms")
+        self.assertTrue(answer["success"], answer)
+        self.assertLess(took, 5)
+        wait_for(lambda: not processes_with("netstat"), 10, what="no netstat left")
+
+    def test_one_user_on_every_connection_it_may_hold_gets_its_share_and_root_is_answered_in_time(self):
+        """An auditor reads a journal of a million rows in a loop on sixteen connections: root's read of one row
+        waits for the auditor's share of the reads only, well within 30 s of its arrival."""
+        fill_audit_journal(1_000_000)
+        execute("UPDATE settings SET value = '0' WHERE name = 'size_journal_aud'")  # kept whole by the cleaner
+        self.start_server()
+        admin = self.console("admin")
+        stop, started = SIGNALS + "stop-readers", SIGNALS + "reading-"
+
+        def read_in_a_loop(reader):
+            with logged_in("audit", 120) as client:
+                open(f"{started}{reader}", "w").close()
+                reads = 0
+                while not os.path.exists(stop):
+                    client.request("journal_audit", "list", {"dir": 2})
+                    reads += 1
+                return reads
+
+        readers = [threading.Thread(target=run_as, args=(DESKTOP_UID, DESKTOP_UID, lambda i=i: read_in_a_loop(i)))
+                   for i in range(PLACES_PER_USER)]
+        for reader in readers:
+            reader.start()
+        try:
+            wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(len(readers))), 60,
+                     what="the readers logged in")
+            times = []
+            for _ in range(3):
+                sent = time.monotonic()
+                answer = admin.request("journal_audit", "list", {"limit": 1})
+                times.append(time.monotonic() - sent)
+                self.assertTrue(answer["success"], answer)
+            print("Root's one-row reads beside the auditor's: " + ", ".join(f"{t:.1f} s" for t in times))
+            # Behind the auditor's share (two reads at most), not behind all its reads: a third of the due time.
+            self.assertLess(max(times), ANSWER_DUE / 3)
+        finally:
+            open(stop, "w").close()
+            for reader in readers:
+                reader.join()
+
+    def test_a_request_is_answered_within_30_s_of_its_arrival(self):
+        """netstat answers only after 40 s: the list is answered before the client gives up, and netstat is ended."""
+        self.start_server()
+        auditor = self.console("audit", timeout=60)
+        slow_netstat(40)
+        sent = time.monotonic()
+        answer = auditor.request("applications", "list")
+        took = time.monotonic() - sent
+        print(f"A list of applications with a netstat of 40 s answered in {took:.1f} s")
+        self.assertIn("success", answer)
+        self.assertLess(took, ANSWER_DUE)
+        wait_for(lambda: not processes_with("netstat"), 10, what="no netstat left")
+
+    def test_long_lists_and_requests_of_megabytes_hold_no_other_client(self):
+        """Lists of 1,000 rules with their books (1 MB), of the traffic journal's 10,000 groups (3 MB), a request
+        of 4 MB and 20,000 requests sent at once, each over and over: another client's answers come as quickly as
+        ever."""
+        fill_rules(1000)
+        fill_traffic_journal(20_000)
+        self.start_server()
+        other = self.console("audit")
+        stop = threading.Event()
+        megabytes = ("{" + ", ".join(f'"k{i}": {i}' for i in range(400_000)) + "}").encode()
+
+        def ask_in_a_loop(page, action, data, together=1):
+            with WireClient(timeout=120) as client:
+                assert client.login("admin", "pw-admin")["success"]
+                frames = request_frame(page, action, data, client.session) * together
+                while not stop.is_set():
+                    client.send_raw(frames)
+                    for _ in range(together):
+                        assert client.read_answer()["success"]
+
+        askers = [threading.Thread(target=ask_in_a_loop, args=args) for args in (
+            ("rules", "list", b"{}"), ("rules", "list", b"{}"), ("journal", "list", b"{}"),
+            ("settings", "get_net_mode", megabytes), ("userinfo", "", b"{}", 20_000))]
+        for asker in askers:
+            asker.start()
+        round_trips = []
+        try:
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                sent = time.monotonic()
+                self.assertEqual(other.request("userinfo")["login"], "audit")
+                round_trips.append(time.monotonic() - sent)
+        finally:
+            stop.set()
+            for asker in askers:
+                asker.join()
+        print(f"{len(round_trips)} requests beside the lists: p50 {percentile(round_trips, 0.5) * 1000:.1f} ms, "
+              f"p99 {percentile(round_trips, 0.99) * 1000:.1f} ms, max {max(round_trips) * 1000:.1f} ms")
+        self.assertLess(percentile(round_trips, 0.99), 0.100)
+        # The requests sent together once held the loop for seconds at a time, too seldom to show in the p99.
+        self.assertLess(max(round_trips), 2)
+
+    def test_users_keeping_silent_connections_leave_a_place_for_a_user_with_an_account(self):
+        """Eight local users without an account keep every connection they may hold open before a login, and
+        open them again as soon as the server closes them: a desktop user with an account logs in every time."""
+        self.start_server()
+        started, stop = SIGNALS + "holding-", SIGNALS + "stop-holders"
+
+        def hold(uid):
+            held = []
+            while not os.path.exists(stop):
+                for client in [client for client in held if closed_by_server(client)]:
+                    client.close()
+                    held.remove(client)
+                while len(held) < PLACES_PER_USER:
+                    try:
+                        held.append(WireClient(timeout=1))
+                    except OSError:
+                        break
+                open(f"{started}{uid}", "w").close()
+                time.sleep(0.1)
+            return len(held)
+
+        holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold(uid))) for uid in ATTACKER_UIDS]
+        for holder in holders:
+            holder.start()
+        try:
+            wait_for(lambda: all(os.path.exists(f"{started}{uid}") for uid in ATTACKER_UIDS), 30,
+                     what="every attacker holding its connections")
+
+            def log_in():
+                try:
+                    with connected(10) as client:
+                        return client.login("user", "pw-user")["success"] and client.request("userinfo")["success"]
+                except (ConnectionError, OSError):
+                    return False
+
+            logged_in = [run_as(DESKTOP_UID, DESKTOP_UID, log_in) for _ in range(10)]
+            print(f"Logins of the desktop user beside the attackers: {sum(logged_in)} of 10")
+            self.assertEqual(logged_in, [True] * 10)
+        finally:
+            open(stop, "w").close()
+            for holder in holders:
+                holder.join()
+
+
+if __name__ == "__main__":
+    unittest.main()
