@@ -12,6 +12,7 @@
 
 #include "alert_reader.h"
 #include "child_process.h"
+#include "crg_check.h"
 #include "engine_db.h"
 #include "engine_log.h"
 #include "event_type.h"
@@ -20,8 +21,6 @@
 #include "integrity_check.h"
 #include "ipt_init.h"
 #include "journal_writer.h"
-#include "md5.h"
-#include "mr_gost89_param_sets.h"
 #include "nflog_listener.h"
 #include "packet_log_callback.h"
 #include "register_audit_event.h"
@@ -133,10 +132,10 @@ int main(int, char**) {
     static InstanceLock lock(st::GlobalSettings::lockFile_, InstanceLock::Place::kPrivateFolder);
     if (const std::optional<int> status = CheckForAnotherinstance(lock)) return *status;
 
-    MrInitSymmetricCryptography();
+    // The integrity library's cipher tables, before any thread checks a file.
+    zorv::crg::Initialize();
 
     SetLocale();
-    EngineLog::Info("MD5 value: %s\n", MD5::HexDigest("QWS;2017-5-17 16:35:35;Русские символы*****").c_str());
     if (TraceSwitch::Enabled()) {
         EngineLog::Info(
             "%s=1: a diagnostic line for every logged packet and sensor alert, and the statements of "

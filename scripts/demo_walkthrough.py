@@ -239,7 +239,7 @@ def walk_through():
     engine.wait_for_log("going into main loop", 60)
     print("   its log, without the per-rule diagnostics:")
     for line in engine.log().splitlines():
-        if any(word in line for word in ("Integrity", "MD5 value", "binding", "going into main loop", "Snort",
+        if any(word in line for word in ("Integrity", "binding", "going into main loop", "Snort",
                                          "Iptables", "Not exist local")):
             print(f"   | {line}")
 

@@ -5,13 +5,8 @@
 #include <QSqlQuery>
 
 #include "console_log.h"
+#include "meeting_points.h"
 #include "password_hash.h"
-
-namespace {
-
-const char* const kDbPath = "/opt/ve_zorid/db/fw_aud";
-
-}  // namespace
 
 std::shared_ptr<DataBase> DataBase::instance_;
 
@@ -25,7 +20,8 @@ DataBase::~DataBase() {
 }
 
 std::shared_ptr<DataBase> DataBase::GetInstance() {
-    if (!instance_) instance_.reset(new DataBase(QString::fromLatin1(kDbPath)));
+    if (!instance_)
+        instance_.reset(new DataBase(QString::fromLatin1(meeting_points::kConfigurationDatabase)));
     return instance_;
 }
 

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// One IPv4 socket of a program, as the server's applications page lists it.
+// One IPv4 socket of a program, as the server's applications page lists it (the console's own variant of
+// the server's record).
 struct AppInfo {
     QString name;
     QString pid;

@@ -11,11 +11,12 @@
 
 #include "console_log.h"
 #include "fd.h"
+#include "meeting_points.h"
 
 namespace {
 
-const char* const kFolder = "/tmp/wdl";
-const char* const kMarkerName = "upd_interface.lock";
+const char* const kFolder = meeting_points::kConsoleMarkerFolder;
+const char* const kMarkerName = meeting_points::kConsoleMarkerName;
 constexpr std::chrono::seconds kPeriod(5);
 // Every user's console shares the folder with the server, and nobody may remove or replace what another
 // put there, as in /tmp.

@@ -9,11 +9,12 @@
 #include "engine_log.h"
 #include "journal_batch.h"
 #include "journal_queue.h"
+#include "meeting_points.h"
 #include "sqlite_connection.h"
 #include "sqlite_statement.h"
 
 namespace {
-constexpr const char* kJournalFile = "/opt/ve_zorid/db/fw_net_log";
+constexpr const char* kJournalFile = meeting_points::kTrafficJournal;
 constexpr auto kWritePeriod = std::chrono::seconds(1);
 constexpr int kColumns = 6;
 

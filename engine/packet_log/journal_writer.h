@@ -53,7 +53,7 @@ class JournalWriter {
 
 namespace net_logger {
 
-// The writer of "/opt/ve_zorid/db/fw_net_log" fed by the engine's queue.
+// The writer of the traffic journal fed by the engine's queue.
 JournalWriter& Writer();
 
 // Thread body of the journal writer: one pass a second.

@@ -15,7 +15,8 @@ class sqlite_connection_t;
 // wait (the server importing a large configuration), or missing, or failing, stays queued: the next write
 // takes it first, and a retry of the writer's own takes it after a pause that grows while the failure lasts,
 // so the journal gets every record in the order registered. The queue is bounded; a record past the bound,
-// or still queued when the engine ends, is logged with its texts and counted, never dropped silently.
+// or still queued when the engine ends, is logged with its texts and counted, never dropped silently. (The
+// server's rows go through its ServerAuditWriter.)
 class AuditWriter {
   public:
     struct Record {

@@ -6,7 +6,8 @@
 
 // The engine's audit events: the audit row and its hash in one transaction, through the audit writer of the
 // database file, which keeps a record that meets a busy or missing file until it can be written.
-// The texts are stored as audit_text::Clean makes them, and hashed as stored.
+// The texts are stored as audit_text::Clean makes them, and hashed as stored. (The server registers its
+// events through a class of this name of its own, server/db/server_register_audit_event.h.)
 // The argument of the engine's own service events.
 inline constexpr const char* kEngineArgument = "netfilter";
 // The argument of a failed self-test whose daemons run while the rule set asked for was refused.

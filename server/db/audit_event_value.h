@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// One row of the audit journal listing, with its event type and category.
+// One row of the audit journal listing, with its event type and category. (The console has a record of
+// this name of its own, console/models/console_audit_event_value.h.)
 struct AuditEventValue {
     int id = 0;
     QString date;  // "yyyy-MM-dd HH:mm:ss", local time

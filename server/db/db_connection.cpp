@@ -18,7 +18,7 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
       auditBrief_(QStringLiteral("fw_aud audit rows"), std::min(busyTimeoutMs, kBriefAuditWaitMs)),
       auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
       readLimit_(readLimit),
-      audit_(std::make_unique<AuditWriter>(*this, AuditWriter::Settings())) {
+      audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }
 

@@ -22,7 +22,7 @@
 #include "sql_reader_pool.h"
 #include "user_value.h"
 
-class AuditWriter;
+class ServerAuditWriter;
 
 // The server's connection to the configuration and audit database. Every operation runs under the
 // connection's mutex inside one transaction that commits only when the operation succeeded, and
@@ -65,7 +65,7 @@ class DbConnection {
 
     // ---- Audit journal ----
     // The writer that every audit row of this connection goes through (RegisterAuditEvent::RegEvent).
-    AuditWriter& Audit() { return *audit_; }
+    ServerAuditWriter& Audit() { return *audit_; }
     // Stores the audit rows, each with its hash, in one transaction: all of them or none. It waits
     // kBriefAuditWaitMs or the busy timeout for a file that another connection writes, each on a
     // connection of its own that nothing else uses: audit rows never wait for an operation of this
@@ -260,5 +260,5 @@ class DbConnection {
     sql_connection_t auditPatient_;
     const std::chrono::milliseconds readLimit_;
     // Declared last: its retries end before the connection does.
-    std::unique_ptr<AuditWriter> audit_;
+    std::unique_ptr<ServerAuditWriter> audit_;
 };

@@ -3,7 +3,8 @@
 #include <QList>
 #include <QString>
 
-// One reference-book item, with its members when it is a named book.
+// One reference-book item, with its members when it is a named book. (The console has a record of this
+// name of its own, console/models/console_reference_book_value.h.)
 struct ReferenceBookValue {
     int id = -1;  // -1: not stored yet; the add operations let the database choose the id
     QString name;

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// One row of rules.
+// One row of rules. (The console holds a rule in a record of this name of its own,
+// console/models/console_rule_value.h.)
 struct RuleValue {
     int id = -1;  // -1: not stored yet; the add operations let the database choose the id
     QString type;

@@ -17,14 +17,14 @@ void LogRecord(const char* what, const audit_record_t& record) {
 
 }  // namespace
 
-AuditWriter::AuditWriter(DbConnection& db, Settings settings)
+ServerAuditWriter::ServerAuditWriter(DbConnection& db, Settings settings)
     : db_(db),
       settings_(settings),
       retries_(
           mutex_, {settings_.firstRetryPause, settings_.longestRetryPause},
           [this] { return !queue_.empty(); }, [this](std::unique_lock<std::mutex>& held) { Retry(held); }) {}
 
-AuditWriter::~AuditWriter() {
+ServerAuditWriter::~ServerAuditWriter() {
     retries_.Stop();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!queue_.empty())
@@ -32,7 +32,7 @@ AuditWriter::~AuditWriter() {
                                                " kept records not written before the end";
 }
 
-bool AuditWriter::Write(audit_record_t record) {
+bool ServerAuditWriter::Write(audit_record_t record) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (queue_.size() >= settings_.maxQueued) {
         ++lost_;
@@ -53,17 +53,17 @@ bool AuditWriter::Write(audit_record_t record) {
     return false;
 }
 
-size_t AuditWriter::Queued() const {
+size_t ServerAuditWriter::Queued() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return queue_.size();
 }
 
-quint64 AuditWriter::Lost() const {
+quint64 ServerAuditWriter::Lost() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lost_;
 }
 
-void AuditWriter::Retry(std::unique_lock<std::mutex>& held) {
+void ServerAuditWriter::Retry(std::unique_lock<std::mutex>& held) {
     while (!queue_.empty()) {
         // Only this thread takes rows off the queue, and Write only adds behind them: the copy is still
         // its front when the write is done.
@@ -78,7 +78,7 @@ void AuditWriter::Retry(std::unique_lock<std::mutex>& held) {
     }
 }
 
-bool AuditWriter::Insert(const std::deque<audit_record_t>& records, AuditWait wait) {
+bool ServerAuditWriter::Insert(const std::deque<audit_record_t>& records, AuditWait wait) {
     try {
         return db_.RegEvents(records, wait);
     } catch (const std::exception& e) {

@@ -19,7 +19,7 @@ class DbConnection;
 // can get in and free space, and a file locked for long never holds the event loop. Every row kept is
 // logged once with its texts, so that a server ended meanwhile loses no trace of it; the queue is bounded,
 // and a row past the bound is logged as given up and counted.
-class AuditWriter {
+class ServerAuditWriter {
   public:
     struct Settings {
         size_t maxQueued = 1000;
@@ -27,12 +27,12 @@ class AuditWriter {
         std::chrono::milliseconds longestRetryPause{60000};
     };
 
-    AuditWriter(DbConnection& db, Settings settings);
+    ServerAuditWriter(DbConnection& db, Settings settings);
     // Stops the retries (a write under way ends first); what is still queued is not written (its texts
     // were logged when it was kept).
-    ~AuditWriter();
-    AuditWriter(const AuditWriter&) = delete;
-    AuditWriter& operator=(const AuditWriter&) = delete;
+    ~ServerAuditWriter();
+    ServerAuditWriter(const ServerAuditWriter&) = delete;
+    ServerAuditWriter& operator=(const ServerAuditWriter&) = delete;
 
     // Writes the row at once when no row is queued before it; otherwise queues it behind them for the
     // retries. True when it is in the journal.

@@ -1,10 +1,12 @@
 #include "st_settings.h"
 
+#include "meeting_points.h"
+
 namespace st {
 namespace Settings {
-const QString dbPath_ = QStringLiteral("/opt/ve_zorid/db/fw_aud");
-const QString dbLogPath_ = QStringLiteral("/opt/ve_zorid/db/fw_net_log");
-const QString rulesMarkerPath_ = QStringLiteral("/opt/ve_zorid/db/upd_iptables.lock");
-const QString selfTestMarkerPath_ = QStringLiteral("/opt/ve_zorid/db/start_selftest.lock");
+const QString dbPath_ = QString::fromLatin1(meeting_points::kConfigurationDatabase);
+const QString dbLogPath_ = QString::fromLatin1(meeting_points::kTrafficJournal);
+const QString rulesMarkerPath_ = QString::fromLatin1(meeting_points::kRulesMarker);
+const QString selfTestMarkerPath_ = QString::fromLatin1(meeting_points::kSelfTestMarker);
 }  // namespace Settings
 }  // namespace st

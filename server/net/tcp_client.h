@@ -21,7 +21,8 @@ class QTimer;
 // until it has been written, and the other connections are served meanwhile; when the connection ends
 // first, the request is given up. Frames sent together are served a few milliseconds' worth at a time,
 // the other connections' turns between. A bad magic number, an oversized frame or a deadline passed (a frame
-// begun and not finished, no login) closes this connection only. Owns its socket. Main thread only.
+// begun and not finished, no login) closes this connection only. Owns its socket. Main thread only. (The
+// console's client of the server is a class of this name of its own, console/net/console_tcp_client.h.)
 class TcpClient : public QObject {
     Q_OBJECT
   public:

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "connection_slots.h"
+#include "meeting_points.h"
 #include "server_limits.h"
 
 class QLocalServer;
@@ -21,9 +22,9 @@ class fs_wrapper_t;
 class TcpServer : public QObject {
     Q_OBJECT
   public:
-    static constexpr const char* kSocketDirectory = "/tmp/ve_zorid";
-    static constexpr const char* kSocketName = "fw_socket-unix";
-    static constexpr const char* kPathFileName = "fw_path_socket";
+    static constexpr const char* kSocketDirectory = meeting_points::kSocketFolder;
+    static constexpr const char* kSocketName = meeting_points::kSocketName;
+    static constexpr const char* kPathFileName = meeting_points::kSocketPathFileName;
 
     // Listens on directory/kSocketName and writes that path into directory/kPathFileName. A failure
     // is logged and leaves the server without a socket (IsListening false).

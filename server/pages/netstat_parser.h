@@ -5,7 +5,8 @@
 #include <QString>
 #include <string>
 
-// One IPv4 TCP or UDP socket of one program, from one line of netstat's listing.
+// One IPv4 TCP or UDP socket of one program, from one line of netstat's listing. (The console has a record
+// of this name of its own, console/models/app_info.h.)
 struct AppInfo {
     QString name;  // the program's name
     QString pid;

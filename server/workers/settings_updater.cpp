@@ -7,10 +7,12 @@
 #include "db_connection.h"
 #include "fs_wrapper.h"
 #include "journal_time.h"
+#include "meeting_points.h"
 #include "server_log.h"
 #include "settings_server_load.h"
 
-const QString SettingsUpdater::consoleMarker = QStringLiteral("/tmp/wdl/upd_interface.lock");
+const QString SettingsUpdater::consoleMarker = QLatin1String(meeting_points::kConsoleMarkerFolder) + '/' +
+                                               QLatin1String(meeting_points::kConsoleMarkerName);
 
 SettingsUpdater::SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
                                  std::chrono::milliseconds period)

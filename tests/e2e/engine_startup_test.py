@@ -55,16 +55,17 @@ class EngineStartup(DaemonTestCase):
                          [(-1, SYSTEM_OBJECT, ""), (-1, SYSTEM_OBJECT, ""), (-1, SYSTEM_OBJECT, ""),
                           (-1, SYSTEM_OBJECT, "request_broker"), (-1, SYSTEM_OBJECT, "netfilter")])
         self.assertEqual(broken_audit_hashes(), [])
-        self.assertIn("MD5 value: 0AF7DA094603E7A8A2FC9BCBBF686EFF", engine.log())
+        self.assertNotIn("MD5 value", engine.log())
 
     def test_second_instance_exits_without_touching_the_database(self):
         first = self.start()
         first.wait_for_log(STARTED, 30)
         rows_before = audit_rows()
-        second = self.start()
+        # Traced, the engine says so right after it took its lock.
+        second = self.start(env=dict(os.environ, VE_ZORID_TRACE="1"))
         self.assertEqual(second.wait_exit(10), 0)
         self.assertIn("Another process exist", second.log())
-        self.assertNotIn("MD5 value", second.log())
+        self.assertNotIn("VE_ZORID_TRACE=1", second.log())
         self.assertEqual(audit_rows(), rows_before)
         self.assertIsNone(first.process.poll())
 

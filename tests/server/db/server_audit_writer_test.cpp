@@ -27,10 +27,10 @@ audit_record_t Record(int code, int user, const QString& argument) {
 
 // A writer that waits little, so that the tests see its retries in milliseconds, on a database that a
 // trigger can make refuse every row, as a full disk does.
-class AuditWriterTest : public ::testing::Test {
+class ServerAuditWriterTest : public ::testing::Test {
   protected:
-    static AuditWriter::Settings Quick(size_t maxQueued = 100) {
-        AuditWriter::Settings settings;
+    static ServerAuditWriter::Settings Quick(size_t maxQueued = 100) {
+        ServerAuditWriter::Settings settings;
         settings.maxQueued = maxQueued;
         settings.firstRetryPause = milliseconds(20);
         settings.longestRetryPause = milliseconds(100);
@@ -44,7 +44,7 @@ class AuditWriterTest : public ::testing::Test {
             "A.argument AS row FROM audit A JOIN hash_audit H ON H.id = A.id ORDER BY A.id)");
     }
 
-    static void WaitUntilWritten(const AuditWriter& writer) {
+    static void WaitUntilWritten(const ServerAuditWriter& writer) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (writer.Queued() > 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(milliseconds(5));
@@ -55,8 +55,8 @@ class AuditWriterTest : public ::testing::Test {
     ConnectedDatabase c{"", 50};
 };
 
-TEST_F(AuditWriterTest, RowsTheDatabaseRefusesAreKeptLoggedAndWrittenInOrderOnceItTakesThem) {
-    AuditWriter writer(c.db, Quick());
+TEST_F(ServerAuditWriterTest, RowsTheDatabaseRefusesAreKeptLoggedAndWrittenInOrderOnceItTakesThem) {
+    ServerAuditWriter writer(c.db, Quick());
     EXPECT_TRUE(writer.Write(Record(7, 2, "first")));
     c.files.Exec(kRefuseRows);
     LogCapture log;
@@ -80,13 +80,13 @@ TEST_F(AuditWriterTest, RowsTheDatabaseRefusesAreKeptLoggedAndWrittenInOrderOnce
     EXPECT_EQ(writer.Lost(), 0u);
 }
 
-TEST_F(AuditWriterTest, ARowBehindKeptOnesIsKeptTooAlsoWhenTheDatabaseWouldTakeIt) {
+TEST_F(ServerAuditWriterTest, ARowBehindKeptOnesIsKeptTooAlsoWhenTheDatabaseWouldTakeIt) {
     // Slow retries: only they write kept rows, and a later row never goes in ahead of them.
-    AuditWriter::Settings slow = Quick();
+    ServerAuditWriter::Settings slow = Quick();
     slow.firstRetryPause = slow.longestRetryPause = milliseconds(60000);
     LogCapture log;
     {
-        AuditWriter writer(c.db, slow);
+        ServerAuditWriter writer(c.db, slow);
         c.files.Exec(kRefuseRows);
         EXPECT_FALSE(writer.Write(Record(7, 2, "a")));
         c.files.Exec("DROP TRIGGER refuse");
@@ -101,14 +101,14 @@ TEST_F(AuditWriterTest, ARowBehindKeptOnesIsKeptTooAlsoWhenTheDatabaseWouldTakeI
 // Another process holds the file's write lock for long. The first row waits briefly and is kept; the
 // retries then wait for the file on a connection of their own, and neither the next rows nor the
 // connection's other operations (a user's look-up on the event loop) wait for them.
-TEST_F(AuditWriterTest, WhileTheFileIsLockedNoCallerWaitsForTheRetries) {
+TEST_F(ServerAuditWriterTest, WhileTheFileIsLockedNoCallerWaitsForTheRetries) {
     ConnectedDatabase patient("", 60000);
     const auto rows = [&] {
         return patient.files.Scalar(
             "SELECT ifnull(group_concat(A.argument, ' '), '') FROM audit A JOIN "
             "hash_audit H ON H.id = A.id");
     };
-    AuditWriter writer(patient.db, Quick());
+    ServerAuditWriter writer(patient.db, Quick());
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(patient.files.ConfigPath().c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -135,8 +135,8 @@ TEST_F(AuditWriterTest, WhileTheFileIsLockedNoCallerWaitsForTheRetries) {
     EXPECT_EQ(rows(), "a b");
 }
 
-TEST_F(AuditWriterTest, AFileLockedPastTheBusyWaitKeepsTheRowUntilItIsFree) {
-    AuditWriter writer(c.db, Quick());
+TEST_F(ServerAuditWriterTest, AFileLockedPastTheBusyWaitKeepsTheRowUntilItIsFree) {
+    ServerAuditWriter writer(c.db, Quick());
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(c.files.ConfigPath().c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -148,8 +148,8 @@ TEST_F(AuditWriterTest, AFileLockedPastTheBusyWaitKeepsTheRowUntilItIsFree) {
     EXPECT_EQ(Rows(), "7:2:a");
 }
 
-TEST_F(AuditWriterTest, PastItsBoundTheQueueGivesRowsUpAndLogsEachWithItsTexts) {
-    AuditWriter writer(c.db, Quick(2));
+TEST_F(ServerAuditWriterTest, PastItsBoundTheQueueGivesRowsUpAndLogsEachWithItsTexts) {
+    ServerAuditWriter writer(c.db, Quick(2));
     c.files.Exec(kRefuseRows);
     LogCapture log;
     for (const char* argument : {"a", "b", "c", "d"}) writer.Write(Record(8, -1, argument));

@@ -109,6 +109,20 @@ TEST(PageRegistry, NamesAreComparedExactly) {
     EXPECT_EQ(RequestBroker::GetHandler("protocols", nullptr, nullptr), nullptr);
 }
 
+// A page needs both its handler and its rows in the role table: either alone is "Page not found" to everyone.
+// The connection's own pages (rows for any action) are served by the router and have no handler.
+TEST(PageRegistry, EveryPageHasItsRowsInTheRoleTableAndEveryRowItsPage) {
+    for (const page_entry_t& entry : RegisteredPages()) {
+        SCOPED_TRACE(entry.page);
+        EXPECT_TRUE(role_table::HasPage(entry.page));
+    }
+    for (const role_table::entry_t& entry : role_table::Entries()) {
+        if (!entry.action) continue;
+        SCOPED_TRACE(entry.page);
+        EXPECT_NE(RequestBroker::GetHandler(entry.page, nullptr, nullptr), nullptr);
+    }
+}
+
 // The actions that can take seconds, which the dispatcher works out off the event loop: the child
 // processes, the journals' reads and the self-test; nothing else.
 TEST(PageRegistry, TheActionsThatTakeLongAreTheChildProcessesTheJournalReadsAndTheSelfTest) {
