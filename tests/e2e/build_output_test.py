@@ -9,6 +9,7 @@ the build and CTest would."""
 
 import glob
 import os
+import re
 import subprocess
 import unittest
 
@@ -16,6 +17,19 @@ from checkout_path_test import OuterTestCase
 
 # Files of the build made by a step that runs a program.
 MADE_BY_PROGRAMS = ("db/fw_aud", "console/images/console_images.qrc")
+
+
+def listings_ctest_reads(folder):
+    """The listing files that CTest reads from this folder of the build down: a build folder left behind by a
+    removed test folder keeps its listings, but nothing reads them."""
+    if not os.path.exists(os.path.join(folder, "CTestTestfile.cmake")):
+        return []  # a folder without tests, which CTest passes over too
+    with open(os.path.join(folder, "CTestTestfile.cmake"), encoding="utf-8") as testfile:
+        text = testfile.read()
+    listings = re.findall(r'^include\("(.*_include\.cmake)"\)$', text, re.MULTILINE)
+    for below in re.findall(r'^subdirs\("(.*)"\)$', text, re.MULTILINE):
+        listings += listings_ctest_reads(os.path.join(folder, below))
+    return listings
 
 
 def without_a_session():
@@ -52,7 +66,7 @@ class BuildOutput(OuterTestCase):
     def test_ctest_gives_each_listing_two_minutes(self):
         # One listing past its bound stops the whole run; a sanitized program, or one listed inside a sandbox, takes
         # more than GoogleTest's usual 5 s to start on a busy machine.
-        listings = glob.glob(glob.escape(self.build) + "/tests/**/*_include.cmake", recursive=True)
+        listings = listings_ctest_reads(self.build)
         self.assertGreater(len(listings), 20)
         for listing in listings:
             with self.subTest(listing=os.path.basename(listing)), open(listing, encoding="utf-8") as text:
