@@ -28,9 +28,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, closed_by_server, connected,  # noqa: E402
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, connected,  # noqa: E402
                          execute, fill_audit_journal, fill_rules, fill_traffic_journal, logged_in, processes_with,
-                         require_sandbox, run_as, slow_netstat, start_server, wait_for)
+                         hold_silent_connections, require_sandbox, run_as, slow_netstat, start_server, wait_for)
 from wire_client import WireClient, request_frame, socket_path  # noqa: E402
 
 DESKTOP_UID = 1000
@@ -167,22 +167,8 @@ def places():
     alone = statistics.median(run_as(DESKTOP_UID, DESKTOP_UID, log_in) for _ in range(5))
     stop, holding = SIGNALS + "stop-holders", SIGNALS + "holding-"
 
-    def hold(uid):
-        held = []
-        while not os.path.exists(stop):
-            for client in [client for client in held if closed_by_server(client)]:
-                client.close()
-                held.remove(client)
-            while len(held) < 16:
-                try:
-                    held.append(WireClient(timeout=1))
-                except OSError:
-                    break
-            open(f"{holding}{uid}", "w").close()
-            time.sleep(0.1)
-        return len(held)
-
-    holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold(uid))) for uid in ATTACKER_UIDS]
+    holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold_silent_connections(
+        uid, 16, stop, holding))) for uid in ATTACKER_UIDS]
     for holder in holders:
         holder.start()
     wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in ATTACKER_UIDS), 30, what="the holders")

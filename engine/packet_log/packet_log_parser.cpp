@@ -4,7 +4,6 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "base64.h"
@@ -32,19 +31,31 @@ std::optional<uint64_t> ParseDecimal(std::string_view text, uint64_t limit) {
     return value;
 }
 
+// The decimal digits of `value` at `out`; returns the end. No bound to check: a caller's buffer holds the
+// longest a uint16_t can be.
+char* PutDecimal(char* out, uint16_t value) {
+    char digits[5];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value = static_cast<uint16_t>(value / 10);
+    } while (value != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
 // "a.b.c.d", or "a.b.c.d:port" with a port: two per logged packet, so without the printf machinery,
 // which cost the packet-log thread a third of its time at 400,000 packets/s.
 std::string Ipv4Text(const uint8_t* address, std::optional<uint16_t> port = std::nullopt) {
-    char text[sizeof "255.255.255.255:65535"];
-    char* const last = text + sizeof text;
+    char text[4 * 5 + 3 + 1 + 5];  // room for five digits a number, whatever the numbers
     char* end = text;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) *end++ = '.';
-        end = std::to_chars(end, last, address[i]).ptr;
+        end = PutDecimal(end, address[i]);
     }
     if (port) {
         *end++ = ':';
-        end = std::to_chars(end, last, *port).ptr;
+        end = PutDecimal(end, *port);
     }
     return std::string(text, end);
 }

@@ -97,7 +97,7 @@ const char* ParseTimeAndAddresses(std::string_view line, const std::tm& now, Net
     const std::optional<std::string> src = Endpoint(*source);
     const std::optional<std::string> dst = Endpoint(line);
     if (!src || !dst) return "source or destination of the alert line is not an address";
-    char timestamp[32];
+    char timestamp[6 * 11 + 6];  // room for any int in every field, though each was checked
     snprintf(timestamp, sizeof timestamp, "%04d-%02d-%02d %02d:%02d:%02d", year, *m, *d, *h, *mi, *s);
     record.timestamp = timestamp;
     record.src = *src;

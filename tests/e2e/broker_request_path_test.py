@@ -8,9 +8,10 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, DaemonTestCase, add_user, closed_by_server, connected,
-                         execute, fill_audit_journal, fill_rules, fill_traffic_journal, has_answer, logged_in,
-                         netstat_calls, percentile, processes_with, query, run_as, slow_netstat, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, DaemonTestCase, add_user, connected, execute,
+                         fill_audit_journal, fill_rules, fill_traffic_journal, has_answer, hold_silent_connections,
+                         logged_in, netstat_calls, percentile, processes_with, query, run_as, slow_netstat,
+                         start_server, wait_for)
 from wire_client import WireClient, request_frame
 
 DENIED = "Permission denied"
@@ -237,22 +238,8 @@ class RequestPath(DaemonTestCase):
         self.start_server()
         started, stop = SIGNALS + "holding-", SIGNALS + "stop-holders"
 
-        def hold(uid):
-            held = []
-            while not os.path.exists(stop):
-                for client in [client for client in held if closed_by_server(client)]:
-                    client.close()
-                    held.remove(client)
-                while len(held) < PLACES_PER_USER:
-                    try:
-                        held.append(WireClient(timeout=1))
-                    except OSError:
-                        break
-                open(f"{started}{uid}", "w").close()
-                time.sleep(0.1)
-            return len(held)
-
-        holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold(uid))) for uid in ATTACKER_UIDS]
+        holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold_silent_connections(
+            uid, PLACES_PER_USER, stop, started))) for uid in ATTACKER_UIDS]
         for holder in holders:
             holder.start()
         try:

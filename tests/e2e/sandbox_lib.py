@@ -465,6 +465,27 @@ def closed_by_server(client):
         return True
 
 
+def hold_silent_connections(uid, places, stop, holding):
+    """As `uid` (the caller runs it as that user): keeps `places` connections open without a word, opening a
+    new one for each that the server closes, until the file `stop` exists; the file `holding` + uid says that
+    it holds them. Returns how many it held at the end."""
+    from wire_client import WireClient
+
+    held = []
+    while not os.path.exists(stop):
+        for client in [client for client in held if closed_by_server(client)]:
+            client.close()
+            held.remove(client)
+        while len(held) < places:
+            try:
+                held.append(WireClient(timeout=1))
+            except OSError:
+                break
+        open(f"{holding}{uid}", "w").close()
+        time.sleep(0.1)
+    return len(held)
+
+
 def connected(timeout):
     """A new connection, once the server's queue of new connections has room for it."""
     from wire_client import WireClient

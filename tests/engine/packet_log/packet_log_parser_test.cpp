@@ -14,14 +14,15 @@ using Bytes = std::vector<uint8_t>;
 // An IPv4 header (with `optionWords` 4-byte option words) followed by `transport` bytes.
 Bytes Ipv4(uint8_t protocol, std::vector<uint8_t> src, std::vector<uint8_t> dst, Bytes transport, int optionWords = 0,
            uint16_t fragmentOffset = 0) {
-    Bytes packet(20 + 4 * optionWords, 0);
+    const size_t header = 20 + 4 * static_cast<size_t>(optionWords);
+    Bytes packet(header + transport.size(), 0);
     packet[0] = static_cast<uint8_t>(0x40 | (5 + optionWords));
     packet[6] = static_cast<uint8_t>(fragmentOffset >> 8);
     packet[7] = static_cast<uint8_t>(fragmentOffset & 0xff);
     packet[9] = protocol;
     std::copy(src.begin(), src.end(), packet.begin() + 12);
     std::copy(dst.begin(), dst.end(), packet.begin() + 16);
-    packet.insert(packet.end(), transport.begin(), transport.end());
+    std::copy(transport.begin(), transport.end(), packet.begin() + static_cast<std::ptrdiff_t>(header));
     return packet;
 }
 
