@@ -128,8 +128,11 @@ bool process_wrapper_t::try_execute(const QByteArray& command, QString& text) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             endOfOutput = true;
-        } else if (output.size() + got <= kMaxOutputBytes) {
-            output.append(chunk, int(got));
+        } else {
+            // Read on past the cap so that the command is not held on a full pipe, keeping what fits: a
+            // chunk that crosses the cap gives its head, whatever sizes the pipe hands out.
+            const qint64 room = kMaxOutputBytes - output.size();
+            output.append(chunk, int(std::min<qint64>(got, std::max<qint64>(room, 0))));
         }
     }
     close(pipeFds[0]);

@@ -74,9 +74,14 @@ TEST(ProcessWrapper, TellsAnEndedCommandFromATimedOutOne) {
 }
 
 TEST(ProcessWrapper, OutputBeyondTheCapIsDropped) {
-    process_wrapper_t process;
-    const QString output = process.execute("head -c 6000000 /dev/zero | tr '\\0' a");
-    EXPECT_EQ(output.size(), process_wrapper_t::kMaxOutputBytes);
+    // The second command's first byte comes alone, so that the pipe's chunks cross the cap mid-way.
+    for (const char* command : {"head -c 6000000 /dev/zero | tr '\\0' a",
+                                "printf a; sleep 0.2; head -c 6000000 /dev/zero | tr '\\0' a"}) {
+        SCOPED_TRACE(command);
+        process_wrapper_t process;
+        const QString output = process.execute(command);
+        EXPECT_EQ(output.size(), process_wrapper_t::kMaxOutputBytes);
+    }
 }
 
 TEST(ProcessWrapper, ATimedOutPipelineIsEndedWithItsWholeGroup) {
