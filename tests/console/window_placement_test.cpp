@@ -58,15 +58,22 @@ TEST(WindowPlacementTest, RestoredIsTheSizeBeforeGrownToTheLeastWithinTheAreaAnd
 }
 
 // The offscreen platform has no window manager: the placement alone moves the window, frameless as the
-// console's.
-TEST(WindowPlacementTest, MaximiseFillsTheAvailableAreaAndRestoreGoesBackToTheLeastSize) {
-    QWindow window;
-    window.setFlags(Qt::Window | Qt::FramelessWindowHint);
-    window.resize(600, 600);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect available = window.screen()->availableGeometry();
+// console's, shown at 600 x 600.
+class WindowPlacementOnAWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.setFlags(Qt::Window | Qt::FramelessWindowHint);
+        window.resize(600, 600);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        available = window.screen()->availableGeometry();
+    }
 
+    QWindow window;
+    QRect available;
+};
+
+TEST_F(WindowPlacementOnAWindowTest, MaximiseFillsTheAvailableAreaAndRestoreGoesBackToTheLeastSize) {
     WindowPlacement placement;
     placement.maximise(&window);
     EXPECT_EQ(window.geometry(), available);
@@ -80,14 +87,7 @@ TEST(WindowPlacementTest, MaximiseFillsTheAvailableAreaAndRestoreGoesBackToTheLe
 
 // The login screen after a restored expert console: out of the maximised state, at its own size in the
 // middle, and a window manager may shrink the expert console no further than its pages need, or the screen.
-TEST(WindowPlacementTest, PlaceStandsCentredAtTheSizeAndTheLeastSizeIsBoundToTheScreen) {
-    QWindow window;
-    window.setFlags(Qt::Window | Qt::FramelessWindowHint);
-    window.resize(600, 600);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect available = window.screen()->availableGeometry();
-
+TEST_F(WindowPlacementOnAWindowTest, PlaceStandsCentredAtTheSizeAndTheLeastSizeIsBoundToTheScreen) {
     WindowPlacement placement;
     placement.maximise(&window);
     placement.place(&window, 500, 400);
