@@ -421,13 +421,15 @@ class ConsoleWindow(DaemonTestCase):
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, f"{self.walk}{self.size_tag()}_{len(self.shots) + 1:02d}_{name}.png")
         last = self.picture(self.shots[-1]) if self.shots else None
-        previous = [None]
+        # The last two grabs: an input's blinking cursor makes a still screen alternate between two pictures,
+        # and grabs half a blink apart would never see one twice in a row.
+        previous = [None, None]
 
         def ready():
             self.grab(path, pointer)
             picture = self.picture(path)
-            settled = picture == previous[0]
-            previous[0] = picture
+            settled = picture in previous
+            previous[:] = [previous[1], picture]
             if changed and (picture == last or not settled):
                 return False
             if like is not None and picture != self.picture(like):
