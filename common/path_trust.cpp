@@ -37,7 +37,8 @@ bool WalkFolders(const QString& path, const uid_t* owner, walk_t& walk, QString&
     QString reached = QStringLiteral("/");
     walk.folder = fd_t(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!walk.folder.IsOpen()) {
-        reason = reached + ": " + SystemError(errno);
+        const QString error = SystemError(errno);
+        reason = reached + ": " + error;
         return false;
     }
     if (owner && !OnlyOwnerWrites(walk.folder.get(), *owner, reached, reason)) return false;
@@ -46,12 +47,13 @@ bool WalkFolders(const QString& path, const uid_t* owner, walk_t& walk, QString&
         fd_t folder(openat(walk.folder.get(), QFile::encodeName(part).constData(),
                            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder.IsOpen()) {
-            if (errno == ENOENT) {
+            const int error = errno;
+            if (error == ENOENT) {
                 walk.missing = next;
                 return true;
             }
-            reason = errno == ENOTDIR || errno == ELOOP ? next + " is a link or not a folder"
-                                                        : next + ": " + SystemError(errno);
+            reason = error == ENOTDIR || error == ELOOP ? next + " is a link or not a folder"
+                                                        : next + ": " + SystemError(error);
             return false;
         }
         if (owner && !OnlyOwnerWrites(folder.get(), *owner, next, reason)) return false;
@@ -69,7 +71,8 @@ int OpenLast(const walk_t& walk, const QString& path, int flags, mode_t mode, QS
     }
     const int fd = openat(walk.folder.get(), QFile::encodeName(walk.name).constData(),
                           flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0) reason = errno == ELOOP ? path + " is a link" : path + ": " + SystemError(errno);
+    const int error = errno;
+    if (fd < 0) reason = error == ELOOP ? path + " is a link" : path + ": " + SystemError(error);
     return fd;
 }
 
@@ -90,7 +93,8 @@ bool OnlyOwnerWrites(const struct stat& st, uid_t owner, const QString& what, QS
 bool OnlyOwnerWrites(int fd, uid_t owner, const QString& what, QString& why) {
     struct stat st {};
     if (fstat(fd, &st) != 0) {
-        why = what + ": " + SystemError(errno);
+        const QString error = SystemError(errno);
+        why = what + ": " + error;
         return false;
     }
     return OnlyOwnerWrites(st, owner, what, why);
@@ -116,8 +120,9 @@ bool OnlyOwnerCanPlace(const QString& path, uid_t owner, QString& reason) {
     if (!walk.missing.isEmpty()) return true;
     struct stat st {};
     if (fstatat(walk.folder.get(), QFile::encodeName(walk.name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return true;
-        reason = path + ": " + SystemError(errno);
+        const int error = errno;
+        if (error == ENOENT) return true;
+        reason = path + ": " + SystemError(error);
         return false;
     }
     if (S_ISLNK(st.st_mode)) {
