@@ -19,4 +19,8 @@ bool IsSingleLineText(const QString& text) {
     return true;
 }
 
+bool IsName(const QString& text) {
+    return IsSingleLineText(text) && !text.trimmed().isEmpty();
+}
+
 }  // namespace input_checks

@@ -11,4 +11,8 @@ namespace input_checks {
 // engine's own files, which are read line by line.
 bool IsSingleLineText(const QString& text);
 
+// Whether a text can name a filter or a reference book: one line with something besides blanks. The
+// screens show and pick them by it.
+bool IsName(const QString& text);
+
 }  // namespace input_checks

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "fd.h"
+#include "path_trust.h"
 
 namespace server_trust {
 
@@ -22,24 +23,6 @@ constexpr ssize_t kMaxPathFileSize = 4096;
 
 QString SystemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Whether only `ownerUid` can have written what the descriptor names.
-bool OwnedAndClosed(int fd, uid_t ownerUid, const QString& what, QString& error) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        error = what + ": " + SystemError();
-        return false;
-    }
-    if (st.st_uid != ownerUid) {
-        error = what + " belongs to user " + QString::number(st.st_uid);
-        return false;
-    }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        error = what + " is writable by others";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -54,14 +37,14 @@ bool ReadSocketName(const QString& pathFile, uid_t ownerUid, QString& name, QStr
         error = "File not created: " + info.path() + ": " + SystemError();
         return false;
     }
-    if (!OwnedAndClosed(folder.get(), ownerUid, info.path(), error)) return false;
+    if (!path_trust::OnlyOwnerWrites(folder.get(), ownerUid, info.path(), error)) return false;
     const fd_t file(openat(folder.get(), QFile::encodeName(info.fileName()).constData(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         error = "File not created: " + pathFile + ": " + SystemError();
         return false;
     }
-    if (!OwnedAndClosed(file.get(), ownerUid, pathFile, error)) return false;
+    if (!path_trust::OnlyOwnerWrites(file.get(), ownerUid, pathFile, error)) return false;
     struct stat st {};
     if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = pathFile + " is not a regular file";

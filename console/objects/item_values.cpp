@@ -136,7 +136,7 @@ bool IsSingleLine(const QString& text) {
 }
 
 bool IsName(const QString& text) {
-    return IsSingleLine(text) && !text.trimmed().isEmpty();
+    return input_checks::IsName(text);
 }
 
 bool IsAddressValue(const QString& text) {

@@ -211,6 +211,11 @@ class configuration_reader_t {
             (stored && !input_checks::IsSingleLineText(*stored))) {
             return Fail(where, QStringLiteral("a name or value of more than one line"));
         }
+        // A named book is listed and picked by its name: one that the console would not give a book is
+        // refused, rather than stored blank or renamed after its value by this import or the next one.
+        if (book.visible && !input_checks::IsName(name.isString() ? book.name : stored.value_or(value))) {
+            return Fail(where, QStringLiteral("a named book without a name"));
+        }
         if (stored) {
             book.value = *stored;
             if (!name.isString()) book.name = *stored;

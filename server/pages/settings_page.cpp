@@ -3,6 +3,8 @@
 #include <limits>
 #include <optional>
 
+#include "exchange_path.h"
+#include "fs_wrapper.h"
 #include "json_values.h"
 #include "role_table.h"
 #include "server_log.h"
@@ -63,7 +65,8 @@ bool ReadServerSettings(const QJsonObject& data, QString& address, QString& peri
 
 }  // namespace
 
-SettingsPage::SettingsPage(DbConnection& db, NetModePace& pace) : db_(db), pace_(pace) {}
+SettingsPage::SettingsPage(std::shared_ptr<fs_wrapper_t> fs, DbConnection& db, NetModePace& pace)
+    : fs_(std::move(fs)), db_(db), pace_(pace) {}
 
 QJsonObject SettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                const QJsonObject& data) {
@@ -109,6 +112,15 @@ QJsonObject SettingsPage::ChangeServerSettings(const net_protocol::UserValue& us
     if (!ReadServerSettings(data, address, period, priority)) {
         qCDebug(lcServerPages) << "Server settings refused:" << data;
         return RefuseChange(user, kWrongParams);
+    }
+    // The updater imports the file as root, and the file replaces every rule: a file that another user
+    // can write, or put at that path, would hand them the firewall.
+    if (!address.isEmpty()) {
+        QString refusal = exchange_path::Refusal(address);
+        if (!refusal.isEmpty() || !fs_->is_root_place(address, refusal)) {
+            qCWarning(lcServerPages).noquote() << "Central settings file " + address + " refused: " + refusal;
+            return RefuseChange(user, kWrongParams);
+        }
     }
     if (!db_.UpdateServerSettings(address, period, priority)) return RefuseChange(user, kInternalError);
     RegisterAuditEvent::RegEvent(db_, kEventSettingsChanged, int(user.id), kSystemName, "");

@@ -2,16 +2,20 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <memory>
 
 #include "db_connection.h"
 #include "net_mode_pace.h"
 #include "request_broker.h"
 
+class fs_wrapper_t;
+
 // Page "settings": the central settings file's source, the main settings and the network mode.
-// Everything is read from the database on each request; mode changes are paced for each account.
+// Everything is read from the database on each request; mode changes are paced for each account. The
+// central file's address is looked at through `fs`: only one where no user but root can put a file is kept.
 class SettingsPage : public RequestBroker {
   public:
-    explicit SettingsPage(DbConnection& db = *DbConnection::GetInstance(),
+    explicit SettingsPage(std::shared_ptr<fs_wrapper_t> fs, DbConnection& db = *DbConnection::GetInstance(),
                           NetModePace& pace = *NetModePace::GetInstance());
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
@@ -29,6 +33,7 @@ class SettingsPage : public RequestBroker {
     // An audited refusal of a change of the settings.
     QJsonObject RefuseChange(const net_protocol::UserValue& user, const QString& error);
 
+    std::shared_ptr<fs_wrapper_t> fs_;
     DbConnection& db_;
     NetModePace& pace_;
 };

@@ -45,15 +45,26 @@ void SettingsUpdater::Pass() {
 
 bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     const QString& path = settings.server_address;
-    if (!fs_->is_exists(path)) {
+    const QString stamp = fs_->stamp(path);
+    if (stamp.isEmpty()) {
         // The same file, when it comes back, is imported again.
         db_.UpdateFileSettingsHash(QString());
+        refused_.clear();
         return false;
     }
-    // One read for the hash and the import, so that both see the same content; a link, a device, a
-    // FIFO or an oversized file is not read (logged there) and counts as an unreadable file.
+    // One read for the hash and the import, so that both see the same content. The file is read as root
+    // and replaces every rule: only one that no other user can have written is read at all. Anything else
+    // counts as an unreadable file.
     QByteArray content;
-    const bool read = fs_->read_file(path, ConfigurationTransfer::kMaxFileBytes, content);
+    QString refusal;
+    const bool read = fs_->read_root_file(path, ConfigurationTransfer::kMaxFileBytes, content, refusal);
+    if (read) {
+        refused_.clear();
+    } else if (stamp + '\n' + refusal != refused_) {
+        // Said once for each version of the file, not at every check.
+        refused_ = stamp + '\n' + refusal;
+        qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + refusal;
+    }
     const QString hash = read ? fileChecksum(content) : QString();
     if (hash == settings.settings_file_hash) return false;
     bool imported = false;

@@ -15,7 +15,7 @@ struct SettingsServerLoad;
 // Imports the centrally provided configuration file: the settings page stores its path and a period;
 // when a check is due and the file's content differs from the last one seen, the whole configuration
 // is replaced with it by the same import as the console's, and a running console is told to reload.
-// It looks at start and then every ten seconds.
+// Only a file that no user but root can have written is read. It looks at start and then every ten seconds.
 class SettingsUpdater : public PeriodicWorker {
     Q_OBJECT
   public:
@@ -43,4 +43,6 @@ class SettingsUpdater : public PeriodicWorker {
 
     DbConnection& db_;
     std::shared_ptr<fs_wrapper_t> fs_;
+    // The file last refused and why, as logged; empty when the last one was read.
+    QString refused_;
 };

@@ -11,11 +11,14 @@
 
 #include "fd.h"
 #include "open_as_user.h"
+#include "path_trust.h"
 #include "server_log.h"
 
 namespace {
 
 constexpr int kReplaceAttempts = 3;
+// The only user whose files the server takes as the system's own.
+constexpr uid_t kRoot = 0;
 
 QString Reason() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -41,16 +44,16 @@ bool IsPrivateDirectory(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The whole content of the open `fd`, when it is a regular file of at most `maxBytes`.
-bool ReadRegularFile(int fd, const QString& path, qint64 maxBytes, QByteArray& content) {
+// The whole content of the open `fd`, when it is a regular file of at most `maxBytes`; otherwise false with
+// `reason` saying why, for the caller to log.
+bool ReadRegularFile(int fd, const QString& path, qint64 maxBytes, QByteArray& content, QString& reason) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        qCWarning(lcServerWrappers).noquote() << "Not a regular file: " + path;
+        reason = "Not a regular file: " + path;
         return false;
     }
     if (st.st_size > maxBytes) {
-        qCWarning(lcServerWrappers).noquote()
-            << "File too large: " + path + " (" + QString::number(st.st_size) + " bytes)";
+        reason = "File too large: " + path + " (" + QString::number(st.st_size) + " bytes)";
         return false;
     }
     QByteArray data;
@@ -61,18 +64,26 @@ bool ReadRegularFile(int fd, const QString& path, qint64 maxBytes, QByteArray& c
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            qCWarning(lcServerWrappers).noquote() << "Cannot read " + path + ": " + Reason();
+            reason = "Cannot read " + path + ": " + Reason();
             return false;
         }
         if (got == 0) break;
         if (data.size() + got > maxBytes) {
-            qCWarning(lcServerWrappers).noquote() << "File too large: " + path;
+            reason = "File too large: " + path;
             return false;
         }
         data.append(chunk, int(got));
     }
     content = data;
     return true;
+}
+
+// ReadRegularFile with its reason logged.
+bool ReadAndLog(int fd, const QString& path, qint64 maxBytes, QByteArray& content) {
+    QString reason;
+    if (ReadRegularFile(fd, path, maxBytes, content, reason)) return true;
+    qCWarning(lcServerWrappers).noquote() << reason;
+    return false;
 }
 
 // Replaces the content of the open `fd`, when it is a regular file; `durable` waits until it is on disk,
@@ -164,7 +175,31 @@ bool fs_wrapper_t::read_file(const QString& path, qint64 maxBytes, QByteArray& c
         qCWarning(lcServerWrappers).noquote() << "Cannot open " + path + ": " + Reason();
         return false;
     }
-    return ReadRegularFile(file.get(), path, maxBytes, content);
+    return ReadAndLog(file.get(), path, maxBytes, content);
+}
+
+bool fs_wrapper_t::read_root_file(const QString& path, qint64 maxBytes, QByteArray& content,
+                                  QString& refusal) {
+    const fd_t file = path_trust::OpenWrittenOnlyBy(path, kRoot, refusal);
+    return file.IsOpen() && ReadRegularFile(file.get(), path, maxBytes, content, refusal);
+}
+
+bool fs_wrapper_t::is_root_place(const QString& path, QString& refusal) {
+    return path_trust::OnlyOwnerCanPlace(path, kRoot, refusal);
+}
+
+QString fs_wrapper_t::stamp(const QString& path) {
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+    // The change time alone may miss a change made within the same clock tick.
+    return QStringLiteral("%1:%2 %3:%4 %5 %6.%7")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_uid)
+        .arg(st.st_mode, 0, 8)
+        .arg(st.st_size)
+        .arg(st.st_ctim.tv_sec)
+        .arg(st.st_ctim.tv_nsec);
 }
 
 bool fs_wrapper_t::read_file_as(const fs_identity_t& who, const QString& path, qint64 maxBytes,
@@ -176,7 +211,7 @@ bool fs_wrapper_t::read_file_as(const fs_identity_t& who, const QString& path, q
             << "Cannot open " + path + " as user " + QString::number(who.uid) + ": " + reason;
         return false;
     }
-    return ReadRegularFile(file.get(), path, maxBytes, content);
+    return ReadAndLog(file.get(), path, maxBytes, content);
 }
 
 bool fs_wrapper_t::write_to_file(const QString& path, const QByteArray& content, mode_t mode) {

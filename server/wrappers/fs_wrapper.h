@@ -33,6 +33,17 @@ class fs_wrapper_t {
     // a directory or a larger file, which are never read.
     virtual bool read_file(const QString& path, qint64 maxBytes, QByteArray& content);
 
+    // read_file for a file that no user but root can have written: the file and every folder from "/" down
+    // belong to root, neither group nor others may write them, and none is a link. Nothing is logged: false
+    // with `refusal` saying why (also for what read_file refuses), for the caller to say as often as it must.
+    virtual bool read_root_file(const QString& path, qint64 maxBytes, QByteArray& content, QString& refusal);
+    // Whether a file at `path` could only be put or written there by root, as read_root_file will need it;
+    // a part of the path that does not exist yet is one only root can make. Nothing logged.
+    virtual bool is_root_place(const QString& path, QString& refusal);
+    // What stands at `path` (a link itself, not what it names), as a text that changes with every write,
+    // replacement, change of owner or of mode; empty when nothing is there.
+    virtual QString stamp(const QString& path);
+
     // Replaces the content of a regular file (created with `mode` when missing); false for a link
     // or anything but a regular file.
     virtual bool write_to_file(const QString& path, const QByteArray& content, mode_t mode);

@@ -1,17 +1,15 @@
 #include "open_as_user.h"
 
-#include <fcntl.h>
 #include <grp.h>
 #include <sys/fsuid.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QStringList>
 #include <cerrno>
 #include <cstring>
 #include <thread>
+
+#include "path_trust.h"
 
 namespace {
 
@@ -45,46 +43,13 @@ bool AdoptIdentity(const fs_identity_t& who, QString& reason) {
     return true;
 }
 
-// Walks the path from the root one component at a time, refusing links on the way.
-int OpenWithoutLinks(const QString& path, int flags, mode_t mode, QString& reason) {
-    QStringList parts = path.split('/', Qt::SkipEmptyParts);
-    if (!path.startsWith('/') || parts.isEmpty()) {
-        reason = QStringLiteral("not an absolute path to a file");
-        return -1;
-    }
-    const QByteArray last = QFile::encodeName(parts.takeLast());
-    int dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (const QString& part : parts) {
-        if (dir < 0) break;
-        const int next =
-            openat(dir, QFile::encodeName(part).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
-        close(dir);
-        errno = error;
-        dir = next;
-    }
-    if (dir < 0) {
-        reason = errno == ENOTDIR || errno == ELOOP
-                     ? QStringLiteral("a folder on the path is a link or no folder")
-                     : Reason();
-        return -1;
-    }
-    const int fd = openat(dir, last.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    const int error = errno;
-    close(dir);
-    if (fd < 0)
-        reason = error == ELOOP ? QStringLiteral("the file is a link")
-                                : QString::fromLocal8Bit(std::strerror(error));
-    return fd;
-}
-
 }  // namespace
 
 int OpenAsUser(const fs_identity_t& who, const QString& path, int flags, mode_t mode, QString& reason) {
-    if (IsProcessIdentity(who)) return OpenWithoutLinks(path, flags, mode, reason);
+    if (IsProcessIdentity(who)) return path_trust::OpenWithoutLinks(path, flags, mode, reason);
     int fd = -1;
     std::thread opener([&] {
-        if (AdoptIdentity(who, reason)) fd = OpenWithoutLinks(path, flags, mode, reason);
+        if (AdoptIdentity(who, reason)) fd = path_trust::OpenWithoutLinks(path, flags, mode, reason);
     });
     opener.join();
     return fd;

@@ -10,16 +10,21 @@ import stat
 import unittest
 
 from rule_application_test import LOCAL4, ping_from_peer
-from sandbox_lib import (CONFIG_DB, JOURNAL_DB, Antivirus, Daemon, antivirus_control_calls, audit_rows,
-                         broken_audit_hashes, execute, hang_antivirus_control, processes_with, query, record_hash,
-                         require_sandbox, set_antivirus_events, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, NOBODY, Antivirus, Daemon, add_user,
+                         antivirus_control_calls, audit_rows, broken_audit_hashes, execute, hang_antivirus_control,
+                         kernel_rules, processes_with, query, record_hash, require_sandbox, run_as,
+                         set_antivirus_events, start_server, wait_for)
+from wire_client import WireClient
 
 ENGINE_STARTED = "going into main loop"
 BLOCK_ON, BLOCK_OFF, MODE_CHANGED = 21, 22, 9
+SETTINGS_CHANGED, SETTINGS_REFUSED = 42, 43
 AUDIT_OVERFLOW, AUDIT_CLEARED = 14, 15
 TRAFFIC_OVERFLOW, TRAFFIC_CLEARED = 23, 24
 CONFIG_IMPORTED = 19
 CENTRAL_FILE = "/run/central/settings.json"
+# The export that switches the firewall off, as another user would put it at the address.
+FIREWALL_OFF = json.dumps({"Rules": [{"Name": "Чужое", "FilterType": 2, "Action": 2}], "Mode": 3})
 CONSOLE_MARKER = "/tmp/wdl/upd_interface.lock"
 FULL_BLOCKING, PUBLIC_NETWORK, PRIVATE_NETWORK = "Полная блокировка", "Публичная сеть", "Частная сеть"
 # One watcher period and the engine's five-second poll, with room for a loaded test run.
@@ -179,7 +184,9 @@ class BrokerWorkers(unittest.TestCase):
         self.assertEqual(broken_audit_hashes(), [])
 
     def write_central_file(self, rule_name, mode):
-        os.makedirs(os.path.dirname(CENTRAL_FILE), exist_ok=True)
+        # A folder that only root may even look into.
+        os.makedirs(os.path.dirname(CENTRAL_FILE), mode=0o700, exist_ok=True)
+        os.chmod(os.path.dirname(CENTRAL_FILE), 0o700)
         text = json.dumps({"Rules": [{"Name": rule_name, "FilterType": 2, "Action": 2}], "Mode": mode}).encode()
         with open(CENTRAL_FILE + ".new", "wb") as central:
             central.write(text)
@@ -237,6 +244,82 @@ class BrokerWorkers(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(os.lstat(CONSOLE_MARKER).st_mode), 0o777)
         self.assertEqual(broken_audit_hashes(), [])
 
+
+    def test_a_central_file_another_user_may_have_written_is_refused(self):
+        def stranger_writes(path):
+            def write():
+                with open(path, "w", encoding="utf-8") as central:
+                    central.write(FIREWALL_OFF)
+            run_as(NOBODY, NOBODY, write)
+
+        def root_writes(path, owner=0):
+            with open(path, "w", encoding="utf-8") as central:
+                central.write(FIREWALL_OFF)
+            os.chown(path, owner, owner)
+
+        def folder(path, mode, group=0):
+            os.makedirs(path, mode=mode)
+            os.chown(path, 0, group)
+            os.chmod(path, mode)
+
+        # (address, how the file got there, why it is refused); the first is the plain reproduction.
+        plants = [
+            ("/tmp/central.json", lambda: stranger_writes("/tmp/central.json"), "/tmp is writable by others"),
+            ("/run/given/settings.json",
+             lambda: (folder("/run/given", 0o755), root_writes("/run/given/settings.json", NOBODY)),
+             "/run/given/settings.json belongs to user 65534"),
+            ("/run/shared/settings.json",
+             lambda: (folder("/run/shared", 0o775, NOBODY), stranger_writes("/run/shared/settings.json")),
+             "/run/shared is writable by others"),
+            ("/run/linked/settings.json",
+             lambda: (folder("/run/real", 0o755), os.symlink("real", "/run/linked"),
+                      root_writes("/run/real/settings.json")),
+             "/run/linked is a link or not a folder"),
+        ]
+        for _, plant, _ in plants:
+            plant()
+        self.start_engine()
+        server = self.start_server()
+        add_user("central-admin", "pw-central-admin", ADMINISTRATOR)
+        with WireClient() as client:
+            self.assertTrue(client.login("central-admin", "pw-central-admin")["success"])
+            for address, _, reason in plants:
+                with self.subTest(address=address):
+                    start = last_audit_id()
+                    answer = client.request("settings", "server_set",
+                                            {"address": address, "period": "1", "local_priority": "0"})
+                    self.assertEqual(answer, {"success": False, "error": "Wrong json params."})
+                    self.assertEqual(events_after(start, (SETTINGS_CHANGED, SETTINGS_REFUSED)),
+                                     [(SETTINGS_REFUSED, "")])
+                    server.wait_for_log(f"Central settings file {address} refused: {reason}", 10)
+            self.assertEqual(setting("server_address"), "")
+
+            # An address stored before the server looked at them is read no more: the updater refuses the
+            # file there and says so once, however often it looks.
+            set_setting("server_period", 1)
+            for number, (address, _, reason) in enumerate(plants):
+                with self.subTest(address=address):
+                    set_setting("server_address", address)
+                    line = f"Configuration not imported from {address}: {reason}"
+                    server.wait_for_log(line, 30)
+                    if number == 0:
+                        for _ in range(2):
+                            checked = setting("server_last_request")
+                            wait_for(lambda: setting("server_last_request") != checked, 30, what="the next check")
+                    self.assertEqual(server.log().count(line), 1)
+            self.assertEqual(events_after(0, (CONFIG_IMPORTED,)), [])
+            self.assertEqual((setting("net_mode"), setting("settings_file_hash")), ("0", ""))
+            self.assertEqual(query("SELECT count(*) FROM rules WHERE name = 'Чужое'"), [(0,)])
+            self.assertIn("-A INPUT -j DROP", kernel_rules())
+
+            # A place where only root can put a file is taken, and the file there imported.
+            answer = client.request("settings", "server_set",
+                                    {"address": CENTRAL_FILE, "period": "1", "local_priority": "0"})
+            self.assertTrue(answer["success"], answer)
+        self.write_central_file("Центральное", 1)
+        wait_for(lambda: events_after(0, (CONFIG_IMPORTED,)), 30, what="the central file imported")
+        self.assertEqual(query("SELECT name FROM rules WHERE fwtype = 2"), [("Центральное",)])
+        self.assertEqual(setting("net_mode"), "1")
 
 if __name__ == "__main__":
     unittest.main()

@@ -170,6 +170,12 @@ TEST_F(SettingsInfoTest, ARefusalKeepsTheFieldsAndShowsTheServersText) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(settings.getSelftestPeriod(), 1);
 
+    // A central file where another user could write it: the server's text, and the address read before.
+    server.Answer("settings", "server_set", Refusal("Wrong json params."));
+    EXPECT_EQ(ServerSet(settings, "/tmp/central.json", 1), "Wrong json params.");
+    EXPECT_EQ(settings.lastError(), "Wrong json params.");
+    EXPECT_EQ(settings.getAddress(), "/var/lib/central/settings.json");
+
     server.Answer("global_settings", "download", Refusal("Rules: not a list"));
     EXPECT_EQ(Outcome(settings, &SettingsInfo::downloadGlobalSettingsDone,
                       [&] { settings.downloadGlobalSettings("/tmp/broken.json"); }),

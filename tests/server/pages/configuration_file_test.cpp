@@ -284,6 +284,86 @@ TEST(ConfigurationFile, AWholeFileIsReadWithEveryReferenceResolved) {
     EXPECT_TRUE(configuration.books[0].isEmpty());
 }
 
+// A named book keeps the name the file gives it, through any number of exports and imports, when the
+// console would give a book that name; a file with any other is refused. Without a "Name" (older files) a
+// book is named after its value.
+TEST(ConfigurationFile, ANamedBookIsReadOnlyWithANameTheConsoleWouldGiveIt) {
+    struct Case {
+        const char* what;
+        int itemtype;
+        QJsonObject book;
+        QString name;  // null: refused
+        QString value;
+    };
+    const QString refused;
+    const std::vector<Case> cases = {
+        {"an empty name beside a stored value",
+         1,
+         {{"Id", 1}, {"Name", ""}, {"Value", "any"}, {"StoredValue", "any"}, {"Visible", true}},
+         refused,
+         ""},
+        {"an empty name", 1, {{"Id", 1}, {"Name", ""}, {"Value", "any"}, {"Visible", true}}, refused, ""},
+        {"blanks", 1, {{"Id", 1}, {"Name", " \t "}, {"Value", "Web"}, {"Visible", true}}, refused, ""},
+        {"an empty address book name",
+         0,
+         {{"Id", 1}, {"Name", ""}, {"Value", "10.0.0.1"}, {"Visible", true}},
+         refused,
+         ""},
+        {"an empty timetable name",
+         2,
+         {{"Id", 1}, {"Name", ""}, {"Value", "днём"}, {"Visible", true}},
+         refused,
+         ""},
+        {"no name and no value", 1, {{"Id", 1}, {"Value", ""}, {"Visible", true}}, refused, ""},
+        {"a name beside a stored value",
+         1,
+         {{"Id", 1}, {"Name", "Любой"}, {"Value", "any"}, {"StoredValue", "any"}, {"Visible", true}},
+         "Любой",
+         "any"},
+        {"a name with blanks around it",
+         0,
+         {{"Id", 1}, {"Name", " Офис "}, {"Value", ""}, {"Visible", true}},
+         " Офис ",
+         ""},
+        {"no name", 1, {{"Id", 1}, {"Value", "Web"}, {"Visible", true}}, "Web", "Web"},
+        {"no name beside a stored value",
+         1,
+         {{"Id", 1}, {"Value", "Web"}, {"StoredValue", "Web"}, {"Visible", true}},
+         "Web",
+         "Web"},
+        {"a name that is no text",
+         2,
+         {{"Id", 1}, {"Name", 5}, {"Value", "днём"}, {"Visible", true}},
+         "днём",
+         "днём"},
+    };
+    const char* const keys[] = {"Addresses", "Protocols", "TimeTables"};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QByteArray text = Json({{keys[k.itemtype], QJsonArray{k.book}}});
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "as written" : "exported and read again");
+            configuration_t configuration;
+            QString error;
+            const bool read = US::ReadConfiguration(text, configuration, error);
+            if (k.name.isNull()) {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(error.toStdString(),
+                          std::string(keys[k.itemtype]) + "[0]: a named book without a name");
+                break;
+            }
+            ASSERT_TRUE(read) << error.toStdString();
+            ASSERT_EQ(configuration.books[k.itemtype].size(), 1);
+            ReferenceBookValue book = configuration.books[k.itemtype][0];
+            EXPECT_EQ(book.name.toStdString(), k.name.toStdString());
+            EXPECT_EQ(book.value.toStdString(), k.value.toStdString());
+            book.id -= 1;  // the export writes the database's id plus one
+            text = Json({{keys[k.itemtype], QJsonArray{k.itemtype == 1 ? US::SerializeProtocolRef(book)
+                                                                       : US::SerializeRef(book)}}});
+        }
+    }
+}
+
 TEST(ConfigurationFile, AnyBrokenPartRefusesTheWholeFile) {
     QJsonArray deep{Item("innermost")};
     for (int i = 0; i < 40; ++i) deep = QJsonArray{QJsonObject{{"Visible", false}, {"Content", deep}}};

@@ -5,8 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "fs_wrapper.h"
 #include "page_test.h"
 
 namespace {
@@ -19,10 +21,26 @@ const QJsonObject kMainSettings = {
     {"journal_traffic_del_size", 500},    {"sec_live_traf", 7200},    {"kesl_watch", 1},
     {"register_successful_selftests", 0}, {"ravlo_watch", 0}};
 
+// Where only root can put a file, as the stand-in sees it: anywhere but in /tmp.
+class PlacesFs : public fs_wrapper_t {
+  public:
+    bool is_root_place(const QString& path, QString& refusal) override {
+        asked << path;
+        if (!path.startsWith("/tmp/")) return true;
+        refusal = "/tmp is writable by others";
+        return false;
+    }
+    QStringList asked;
+};
+
 class Settings : public PageTest {
   protected:
     Settings()
-        : page(c.db), admin(Account("admin", 1)), user(Account("user", 2)), auditor(Account("audit", 4)) {}
+        : fs(std::make_shared<PlacesFs>()),
+          page(fs, c.db),
+          admin(Account("admin", 1)),
+          user(Account("user", 2)),
+          auditor(Account("audit", 4)) {}
 
     QJsonObject Exec(const net_protocol::UserValue& who, const QString& action,
                      const QJsonObject& data = {}) {
@@ -30,6 +48,7 @@ class Settings : public PageTest {
     }
     std::string Id(const net_protocol::UserValue& who) { return std::to_string(who.id); }
 
+    std::shared_ptr<PlacesFs> fs;
     SettingsPage page;
     net_protocol::UserValue admin, user, auditor;
 };
@@ -205,6 +224,31 @@ TEST_F(Settings, ServerSettingsAreStoredAsWholeNumbersByAnAdministratorOnly) {
          p,
          lp,
          "43"},
+        // The file is imported as root: a place where another user can write or put it is no source.
+        {"an address where others may put a file",
+         admin,
+         {{"address", "/tmp/central.json"}, {"period", "1"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"an address that leads out of where it seems to",
+         admin,
+         {{"address", "/srv/central/../../tmp/central.json"}, {"period", "1"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
+        {"a relative address",
+         admin,
+         {{"address", "central.json"}, {"period", "1"}, {"local_priority", "0"}},
+         Failure(kWrongParams),
+         a,
+         p,
+         lp,
+         "43"},
         {"a period of 0 turns the central file off",
          admin,
          {{"address", ""}, {"period", "0"}, {"local_priority", "-3"}},
@@ -229,6 +273,8 @@ TEST_F(Settings, ServerSettingsAreStoredAsWholeNumbersByAnAdministratorOnly) {
         EXPECT_EQ(Setting("server_local_priority"), k.priority);
         EXPECT_EQ(AuditSince(mark), std::vector<std::string>{k.event + " " + Id(k.who) + " Система "});
     }
+    // Only the plain absolute addresses reached the file system's look; the empty one turns the file off.
+    EXPECT_EQ(fs->asked, (QStringList{"/srv/a.json", a.c_str(), "/tmp/central.json"}));
 }
 
 TEST_F(Settings, MainSettingsNeedEveryKeyAndAnAdministrator) {
@@ -381,7 +427,7 @@ TEST_F(Settings, OnlyTheFiveNetworkModesAreStored) {
 TEST_F(Settings, ModeChangesPastThePaceAreRefusedAndChangeNothing) {
     auto now = std::chrono::steady_clock::time_point() + std::chrono::seconds(5000);
     NetModePace pace([&now] { return now; });
-    SettingsPage paced(c.db, pace);
+    SettingsPage paced(fs, c.db, pace);
     const QString tooOften = "Network mode changed too often, try again in a few seconds.";
     const std::string u = Id(user);
     const std::string toPrivate = "9 " + u + " Система Частная сеть";

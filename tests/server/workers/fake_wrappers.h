@@ -13,7 +13,8 @@
 class fake_fs_t : public fs_wrapper_t {
   public:
     QMap<QString, QByteArray> files;
-    QStringList unreadable;  // exist, but cannot be read
+    QStringList unreadable;           // exist, but cannot be read
+    QMap<QString, QString> refusals;  // exist, but might have been written by another user: why
     QStringList markers;
     QStringList replacedMarkers;
     bool markersFail = false;
@@ -25,6 +26,20 @@ class fake_fs_t : public fs_wrapper_t {
         if (!files.contains(path) || files[path].size() > maxBytes) return false;
         content = files[path];
         return true;
+    }
+    bool read_root_file(const QString& path, qint64 maxBytes, QByteArray& content,
+                        QString& refusal) override {
+        if (refusals.contains(path)) {
+            refusal = refusals[path];
+            return false;
+        }
+        if (read_file(path, maxBytes, content)) return true;
+        refusal = "Cannot open " + path;
+        return false;
+    }
+    QString stamp(const QString& path) override {
+        if (!is_exists(path)) return QString();
+        return QString::fromLatin1(files.value(path).toHex()) + '|' + refusals.value(path);
     }
     bool create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory) override {
         markers << path;

@@ -168,6 +168,47 @@ TEST(SettingsUpdater, OnePassTable) {
     }
 }
 
+// The file replaces every rule and is read as root: one that another user may have written is not read,
+// and the log says so once for each version of it rather than at every check.
+TEST(SettingsUpdater, AFileThatAnotherUserMayHaveWrittenIsNotImported) {
+    ConnectedDatabase db(kCentral +
+                         Set("settings_file_hash", SettingsUpdater::fileChecksum(kFirst).toStdString()));
+    Updater u(db);
+    const QString refused =
+        "Configuration not imported from " + kFile + ": /srv/central is writable by others";
+    u.fs->files[kFile] = kFirst;
+    u.fs->refusals[kFile] = "/srv/central is writable by others";
+    LogCapture log;
+    auto pass = [&] {
+        db.files.Exec(Set("server_last_request", SecondsAgo(61)));
+        u.updater.RunPass();
+    };
+    pass();
+    pass();
+    EXPECT_EQ(Imports(db), 0);
+    EXPECT_EQ(Setting(db, "settings_file_hash"), "");
+    EXPECT_EQ(log.Text().count(refused), 1) << log.Text().toStdString();
+    EXPECT_TRUE(u.fs->replacedMarkers.isEmpty());
+
+    u.fs->files[kFile] = kSecond;
+    pass();
+    pass();
+    EXPECT_EQ(Imports(db), 0);
+    EXPECT_EQ(log.Text().count(refused), 2) << log.Text().toStdString();
+
+    // Once only root can have written it, the file is imported, also a content imported before.
+    u.fs->files[kFile] = kFirst;
+    u.fs->refusals.clear();
+    pass();
+    EXPECT_EQ(Imports(db), 1);
+    EXPECT_EQ(UserRules(db), "Первое");
+    EXPECT_EQ(u.fs->replacedMarkers, QStringList{kMarker});
+    // A refusal after a read is said again, though the file is the one refused before.
+    u.fs->refusals[kFile] = "/srv/central is writable by others";
+    pass();
+    EXPECT_EQ(log.Text().count(refused), 3) << log.Text().toStdString();
+}
+
 TEST(SettingsUpdater, AFileThatRepeatsAKeyIsNotImportedAndTheLogSaysWhy) {
     ConnectedDatabase db(kCentral);
     Updater u(db);

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,6 +126,45 @@ TEST_F(FsWrapper, ReadTakesOnlyRegularFilesUpToTheCap) {
     QByteArray content;
     EXPECT_TRUE(fs.read_file(Path("large"), 1001, content));
     EXPECT_EQ(content.size(), 1001);
+}
+
+// What the settings updater tells a changed file by, without reading it.
+TEST_F(FsWrapper, AStampChangesWithEveryChangeOfWhatStandsAtThePath) {
+    const QString path = Path("central.json");
+    EXPECT_EQ(fs.stamp(path), "");
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"a file", [&] { Write("central.json", "{}"); }},
+        {"another content", [&] { Write("central.json", R"({"Mode": 3})"); }},
+        {"another mode", [&] { ASSERT_EQ(chmod(Std(path).c_str(), 0600), 0); }},
+        // Only root can give a file away: the step is left out for anyone else.
+        {"another owner", [&] { ASSERT_EQ(chown(Std(path).c_str(), 65534, 65534), 0); }},
+        {"another file renamed over it",
+         [&] {
+             Write("new.json", R"({"Mode": 3})");
+             ASSERT_EQ(chmod(Std(Path("new.json")).c_str(), 0600), 0);
+             ASSERT_EQ(rename(Std(Path("new.json")).c_str(), Std(path).c_str()), 0);
+         }},
+        {"a link that leads nowhere",
+         [&] {
+             ASSERT_EQ(unlink(Std(path).c_str()), 0);
+             Link(Path("none"), "central.json");
+         }},
+    };
+    QString before;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        if (geteuid() != 0 && QString(change.name) == "another owner") continue;
+        change.make();
+        const QString stamp = fs.stamp(path);
+        EXPECT_NE(stamp, "");
+        EXPECT_NE(stamp, before);
+        EXPECT_EQ(fs.stamp(path), stamp);
+        before = stamp;
+    }
 }
 
 TEST_F(FsWrapper, WriteReplacesRegularFilesAndRefusesLinks) {

@@ -148,17 +148,25 @@ ScreenTestCase {
         verify(!saved.visible, "a refused save")
     }
 
-    function test_a_refused_save_shows_the_servers_reason() {
-        Doubles.answer("SettingsInfo.setMainSettings", "Input data error")
+    // Either group's refusal, a central file in a folder that others may write among them.
+    function test_a_refused_save_shows_the_servers_reason_data() {
+        return [{ tag: "main settings", call: "setMainSettings", input: "auditSize", text: "10",
+                  error: "Input data error" },
+                { tag: "central file", call: "setServerSettings", input: "address", text: "/tmp/central.json",
+                  error: "Wrong json params." }]
+    }
+
+    function test_a_refused_save_shows_the_servers_reason(data) {
+        Doubles.answer("SettingsInfo." + data.call, data.error)
         var page = openSettingsPage(1)
-        type(item(page, "settings.auditSize"), "10")
+        type(item(page, "settings." + data.input), data.text)
         click(page, "settings.save")
         verify(!item(page, "settings.save").enabled, "one save at a time")
         var failure = item(page, "settings.failure")
         tryVerify(function() { return failure.visible }, 5000)
         verify(item(page, "settings.save").enabled)
         compare(failure.text, "Не удалось сохранить настройки")
-        compare(failure.informativeText, "Input data error")
-        compare(item(page, "settings.auditSize").text, "10", "what was typed stays to be mended")
+        compare(failure.informativeText, data.error)
+        compare(item(page, "settings." + data.input).text, data.text, "what was typed stays to be mended")
     }
 }
