@@ -1,7 +1,7 @@
 """scripts/fwctl as root runs it, in the sandbox: with the real RequestBroker it logs in and asks; against what
-a local user can put where the server should be (uid 65534 plants the folder, the path file or a server of
-its own), it says "Not connected to server" and sends nothing, a password above all; without a password it
-ends before it logs in."""
+stands where the server should be and is not only root's (a folder, a path file or a server of uid 65534: only
+root can put them in /run, but the client trusts no folder for being there), it says "Not connected to server"
+and sends nothing, a password above all; without a password it ends before it logs in."""
 
 import os
 import shutil
@@ -9,23 +9,13 @@ import socket
 import subprocess
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, NOBODY, SOCKET_PATH_FILE, DaemonTestCase, add_user, audit_rows,
+from sandbox_lib import (ADMINISTRATOR, NOBODY, SOCKET_PATH_FILE, DaemonTestCase, add_user, audit_rows, fwctl,
                          require_sandbox, start_server)
 from wire_client import SOCKET_NAME
 
-FWCTL = os.path.join(os.environ.get("PW_SOURCE_DIR", ""), "scripts", "fwctl")
 SOCKET_DIR = os.path.dirname(SOCKET_PATH_FILE)
 ELSEWHERE = "/run/planted"
 NOT_CONNECTED = "Not connected to server"
-
-
-def fwctl(*arguments, password=None):
-    """Runs fwctl with standard input that is no terminal and empty; the password, if any, in FWCTL_PASSWORD."""
-    env = {key: value for key, value in os.environ.items() if key != "FWCTL_PASSWORD"}
-    if password is not None:
-        env["FWCTL_PASSWORD"] = password
-    return subprocess.run([FWCTL, *arguments], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=60)
 
 
 class as_user:
@@ -76,9 +66,10 @@ class FakeServer:
         self.sock.close()
 
 
-def stranger_plants_everything():
+def strangers_folder():
+    os.mkdir(SOCKET_DIR, 0o755)
+    os.chown(SOCKET_DIR, NOBODY, NOBODY)
     with as_user(NOBODY):
-        os.mkdir(SOCKET_DIR, 0o755)
         write_path_file(SOCKET_PATH_FILE)
     return FakeServer(SOCKET_NAME, NOBODY)
 
@@ -114,13 +105,13 @@ def path_file_names_another_socket():
 
 # What is put in place of the server, and what fwctl names as the reason.
 PLANTS = [
-    ("a stranger's folder, path file and server", stranger_plants_everything, "/tmp/ve_zorid belongs to user 65534"),
+    ("a stranger's folder, path file and server", strangers_folder, f"{SOCKET_DIR} belongs to user 65534"),
     ("a stranger's path file in root's folder", lambda: roots_folder(path_file_owner=NOBODY),
-     "/tmp/ve_zorid/fw_path_socket belongs to user 65534"),
+     f"{SOCKET_PATH_FILE} belongs to user 65534"),
     ("a path file that others may write", lambda: roots_folder(path_file_mode=0o666),
-     "/tmp/ve_zorid/fw_path_socket is writable by others"),
-    ("a path file that is a link", path_file_is_a_link, "/tmp/ve_zorid/fw_path_socket is a link"),
-    ("a folder that is a link", folder_is_a_link, "/tmp/ve_zorid is a link or not a folder"),
+     f"{SOCKET_PATH_FILE} is writable by others"),
+    ("a path file that is a link", path_file_is_a_link, f"{SOCKET_PATH_FILE} is a link"),
+    ("a folder that is a link", folder_is_a_link, f"{SOCKET_DIR} is a link or not a folder"),
     ("a path file naming another socket", path_file_names_another_socket, "not the server's socket"),
     ("a server that runs as another user", roots_folder, "runs as user 65534, not the server's 0"),
 ]

@@ -21,9 +21,11 @@ REQUEST_MAGIC = 0xF9B2E6C3
 ANSWER_MAGIC = 0xC4A7D1F0
 REQUEST_HEADER = struct.Struct("<IHHHI")
 ANSWER_HEADER = struct.Struct("<II")
-SOCKET_PATH_FILE = "/tmp/ve_zorid/fw_path_socket"
-# The only name the path file may give, and the user the server runs as.
-SOCKET_NAME = "/tmp/ve_zorid/fw_socket-unix"
+# The server's folder, where only root can make it (common/meeting_points.h), the file in it that names the
+# socket, the only name that file may give, and the user the server runs as.
+SOCKET_FOLDER = "/run/ve_zorid_socket"
+SOCKET_PATH_FILE = SOCKET_FOLDER + "/fw_path_socket"
+SOCKET_NAME = SOCKET_FOLDER + "/fw_socket-unix"
 SERVER_UID = 0
 # The server writes one path; anything longer is not its file.
 MAX_PATH_FILE_SIZE = 4096
