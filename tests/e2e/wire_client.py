@@ -16,6 +16,7 @@ import os
 import socket
 import stat
 import struct
+import time
 
 REQUEST_MAGIC = 0xF9B2E6C3
 ANSWER_MAGIC = 0xC4A7D1F0
@@ -30,6 +31,8 @@ SERVER_UID = 0
 # The server writes one path; anything longer is not its file.
 MAX_PATH_FILE_SIZE = 4096
 PEER_CREDENTIALS = struct.Struct("3i")  # pid, uid, gid
+# The pause before a connection that the server's full queue refused is tried again.
+CONNECT_RETRY_PAUSE = 0.01
 
 
 class ProtocolError(Exception):
@@ -97,14 +100,16 @@ def socket_path():
 
 class WireClient:
     """A connection to the server, made only when socket_path() trusts the path file and the process at the
-    other end runs as the server's user; otherwise UntrustedServer (or OSError), before a byte is sent."""
+    other end runs as the server's user; otherwise UntrustedServer (or OSError), before a byte is sent. A
+    connection that the server's queue refuses while it is full is tried again, as the console's does, until
+    `timeout` has passed."""
 
     def __init__(self, timeout=30.0):
         path = socket_path()
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
             self.sock.settimeout(timeout)
-            self.sock.connect(path)
+            self._connect(path, time.monotonic() + timeout)
             _, uid, _ = PEER_CREDENTIALS.unpack(
                 self.sock.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, PEER_CREDENTIALS.size))
             if uid != SERVER_UID:
@@ -113,6 +118,16 @@ class WireClient:
             self.sock.close()
             raise
         self.session = ""
+
+    def _connect(self, path, deadline):
+        while True:
+            try:
+                self.sock.connect(path)
+                return
+            except BlockingIOError:
+                if time.monotonic() >= deadline:
+                    raise
+            time.sleep(CONNECT_RETRY_PAUSE)
 
     def close(self):
         self.sock.close()
