@@ -17,9 +17,9 @@ inline constexpr const char* kSelfTestMarker = "/opt/ve_zorid/db/start_selftest.
 inline constexpr const char* kConsoleMarkerFolder = "/tmp/wdl";
 inline constexpr const char* kConsoleMarkerName = "upd_interface.lock";
 
-// The server's local socket, in a folder of the server's own, and the file beside it that names it for the
-// console.
-inline constexpr const char* kSocketFolder = "/tmp/ve_zorid";
+// The server's local socket, and the file beside it that names it for the console, in a folder of root's
+// where no other user can put anything (/run) and that every user can reach.
+inline constexpr const char* kSocketFolder = "/run/ve_zorid_socket";
 inline constexpr const char* kSocketName = "fw_socket-unix";
 inline constexpr const char* kSocketPathFileName = "fw_path_socket";
 

@@ -15,7 +15,7 @@ from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, NOBODY, PRODUCT_D
                          add_user, audit_codes, audit_rows, broken_audit_hashes, kernel_rules, peer_python,
                          private_tmpfs, query, require_sandbox, run_as, sensor_calls, stand_in_calls,
                          start_server, wait_for)
-from wire_client import WireClient, socket_path  # noqa: E402
+from wire_client import SOCKET_PATH_FILE, WireClient, socket_path  # noqa: E402
 
 PEER = os.environ.get("PW_PEER_IPV4")
 LOCAL = os.environ.get("PW_LOCAL_IPV4")
@@ -231,7 +231,7 @@ def walk_through():
     for line in server.log().splitlines():
         if any(word in line for word in ("LOCALE", "Integrity journal", "Сервер запущен", "started")):
             print(f"   | {line}")
-    print(f"   it listens on {socket_path()} (named in /tmp/ve_zorid/fw_path_socket)")
+    print(f"   it listens on {socket_path()} (named in {SOCKET_PATH_FILE})")
 
     say("Starting the engine pktwarden beside it (/opt/ve_zorid/pktwarden)")
     engine = Daemon("pktwarden")
@@ -310,7 +310,7 @@ def keep_running(engine, server, console=None):
          the engine's log; the server's is {server.log_path}
      {demo} --stop
          stops the demo as Ctrl-C here does
-   The server listens on {socket_path()} (named in /tmp/ve_zorid/fw_path_socket); its framed JSON requests,
+   The server listens on {socket_path()} (named in {SOCKET_PATH_FILE}); its framed JSON requests,
    pages and actions are described in docs/protocol.md, and tests/e2e/wire_client.py speaks them too.
    The engine sums up the logged packets once a minute in its log; VE_ZORID_TRACE=1 in a daemon's environment
    adds a line for every packet (engine) or every answer (server).

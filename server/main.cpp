@@ -105,10 +105,13 @@ int main(int argc, char** argv) {
     });
     auditPeriod.start(RefusalAudit::kPeriod);
     const auto server = std::make_shared<TcpServer>(router);
-    if (server->IsListening()) {
-        startup::RemoveAtSigterm({QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName,
-                                  server->SocketPath()});
+    // A server that nobody can reach must not look alive: its unit starts it again.
+    if (!server->IsListening()) {
+        qCWarning(lcServerStartup) << "Not serving without a socket: ending";
+        return 1;
     }
+    startup::RemoveAtSigterm(
+        {QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName, server->SocketPath()});
     qCDebug(lcServerStartup) << "tcp started";
 
     cleaner.thread->start();

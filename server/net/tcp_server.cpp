@@ -1,16 +1,64 @@
 #include "tcp_server.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "fs_wrapper.h"
 #include "peer_identity.h"
+#include "private_folder.h"
 #include "refusal_audit.h"
 #include "request_router.h"
 #include "server_log.h"
 #include "tcp_client.h"
+
+namespace {
+
+// Anyone may connect; the folder around the socket keeps everyone else from doing more there.
+constexpr mode_t kSocketMode = 0777;
+
+// A socket listening at directory/name, with room in the kernel for `backlog` connections that wait to be
+// taken; -1 with the reason in `error`. The directory is made ours and emptied first: nobody but this
+// process's user can have put anything inside, so what is there is what an earlier run left. (Qt 5 listens
+// with a backlog of 50 whatever the places are, and makes the socket world-writable through a temporary
+// folder, which a folder of our own does not need.)
+int ListeningSocket(const QString& directory, const QString& name, int backlog, QString& error) {
+    const std::string folderName = QFile::encodeName(directory).toStdString();
+    std::string folderError;
+    const fd_t folder = private_folder::Open(folderName, folderError, TcpServer::kDirectoryMode);
+    if (!folder.IsOpen() || !private_folder::Empty(folder.get(), folderName, folderError)) {
+        error = QString::fromStdString(folderError);
+        return -1;
+    }
+    const QByteArray path = QFile::encodeName(directory + '/' + name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path) {
+        error = QFile::decodeName(path) + ": the name is too long for a socket";
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()) + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket >= 0 && bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        chmod(path.constData(), kSocketMode) == 0 && listen(socket, backlog) == 0) {
+        return socket;
+    }
+    error = QFile::decodeName(path) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    if (socket >= 0) close(socket);
+    unlink(path.constData());
+    return -1;
+}
+
+}  // namespace
 
 TcpServer::TcpServer(RequestRouter& router, const QString& directory, const server_limits_t& limits,
                      QObject* parent)
@@ -21,33 +69,32 @@ TcpServer::TcpServer(RequestRouter& router, const QString& directory, const serv
       server_(new QLocalServer(this)),
       slots_(limits) {
     connect(server_, &QLocalServer::newConnection, this, &TcpServer::handleConnection);
-    if (!Listen(directory)) return;
-    const QString pathFile = directory + '/' + kPathFileName;
-    // The console reads the first line: the path, without a line end.
-    if (!fs_->replace_file(pathFile, QFile::encodeName(server_->fullServerName()), 0644)) {
-        qCWarning(lcServerNet).noquote() << "File not created: " + pathFile;
-    }
+    // A socket that no console can find is no use either.
+    if (Listen(directory) && !WritePathFile(directory)) server_->close();
 }
 
 TcpServer::~TcpServer() = default;
 
 bool TcpServer::Listen(const QString& directory) {
-    // Under /tmp anyone could have put something in our place: only a directory of our own will do.
-    if (!fs_->ensure_private_directory(directory)) {
-        qCWarning(lcServerNet) << "Directory not created";
-        return false;
+    // A burst of connections as large as every place waits to be taken rather than being refused.
+    QString error;
+    const int socket = ListeningSocket(directory, kSocketName, limits_.maxConnections, error);
+    if (socket >= 0 && !server_->listen(socket)) {
+        error = server_->errorString();
+        close(socket);
     }
-    const QString path = directory + '/' + kSocketName;
-    // The lock file guarantees that no other server uses it: a socket left by a killed one goes.
-    QLocalServer::removeServer(path);
-    server_->setSocketOptions(QLocalServer::WorldAccessOption);
-    if (!server_->listen(path)) {
-        qCWarning(lcServerNet).noquote()
-            << QString("Unable to start the server: %1.").arg(server_->errorString());
+    if (!server_->isListening()) {
+        qCWarning(lcServerNet).noquote() << QString("Unable to start the server: %1.").arg(error);
         return false;
     }
     qCInfo(lcServerNet).noquote() << "Сервер запущен! " + server_->fullServerName();
     return true;
+}
+
+bool TcpServer::WritePathFile(const QString& directory) {
+    // The console reads the first line: the path, without a line end.
+    return fs_->replace_file(directory + '/' + kPathFileName, QFile::encodeName(server_->fullServerName()),
+                             0644);
 }
 
 bool TcpServer::IsListening() const {

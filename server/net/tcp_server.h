@@ -25,9 +25,12 @@ class TcpServer : public QObject {
     static constexpr const char* kSocketDirectory = meeting_points::kSocketFolder;
     static constexpr const char* kSocketName = meeting_points::kSocketName;
     static constexpr const char* kPathFileName = meeting_points::kSocketPathFileName;
+    // Others may reach the socket and read the path file, and write nothing there.
+    static constexpr mode_t kDirectoryMode = 0755;
 
-    // Listens on directory/kSocketName and writes that path into directory/kPathFileName. A failure
-    // is logged and leaves the server without a socket (IsListening false).
+    // Makes `directory` ours and empty (whatever an earlier run left there goes), listens on
+    // directory/kSocketName and writes that path into directory/kPathFileName. A failure is logged and
+    // leaves the server without a socket (IsListening false).
     TcpServer(RequestRouter& router, const QString& directory = kSocketDirectory,
               const server_limits_t& limits = server_limits_t(), QObject* parent = nullptr);
     ~TcpServer() override;
@@ -42,6 +45,7 @@ class TcpServer : public QObject {
 
   private:
     bool Listen(const QString& directory);
+    bool WritePathFile(const QString& directory);
     // A place for a new connection of `uid`: a free one, or one that a user holding more connections
     // that have not logged in gives up (its oldest such connection is closed).
     bool TakePlace(uid_t uid);

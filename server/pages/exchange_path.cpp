@@ -2,11 +2,13 @@
 
 #include <QDir>
 
+#include "meeting_points.h"
+
 namespace exchange_path {
 
 namespace {
 
-const char* const kProductFolders[] = {"/opt/ve_zorid", "/tmp/ve_zorid"};
+const char* const kProductFolders[] = {"/opt/ve_zorid", meeting_points::kSocketFolder};
 
 bool IsUnder(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + '/');

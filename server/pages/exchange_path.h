@@ -8,8 +8,8 @@
 namespace exchange_path {
 
 // Why `path` may not be used; empty when it may: it must be absolute and normalised (no "." or ".."
-// component, no doubled or trailing "/"), without a zero character, and outside /opt/ve_zorid and
-// /tmp/ve_zorid.
+// component, no doubled or trailing "/"), without a zero character, and outside /opt/ve_zorid and the
+// socket's folder.
 QString Refusal(const QString& path);
 
 }  // namespace exchange_path

@@ -39,11 +39,6 @@ bool WriteAll(int fd, const QByteArray& content) {
     return true;
 }
 
-// A directory that nobody but this process's user can change.
-bool IsPrivateDirectory(const struct stat& st) {
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // The whole content of the open `fd`, when it is a regular file of at most `maxBytes`; otherwise false with
 // `reason` saying why, for the caller to log.
 bool ReadRegularFile(int fd, const QString& path, qint64 maxBytes, QByteArray& content, QString& reason) {
@@ -234,45 +229,6 @@ bool fs_wrapper_t::write_file_as(const fs_identity_t& who, const QString& path, 
         return false;
     }
     return ReplaceRegularFile(file.get(), path, content, true);
-}
-
-bool fs_wrapper_t::ensure_private_directory(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    for (int attempt = 0;; ++attempt) {
-        const fd_t dir(open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {};
-        if (dir.get() >= 0 && fstat(dir.get(), &st) == 0 && IsPrivateDirectory(st)) {
-            // Others must be able to reach what we put inside, whatever the umask was.
-            if (fchmod(dir.get(), 0755) == 0) return true;
-            qCWarning(lcServerWrappers).noquote() << "Cannot set the mode of " + path + ": " + Reason();
-            return false;
-        }
-        if (attempt == kReplaceAttempts) break;
-        if (lstat(name.constData(), &st) == 0) {
-            qCWarning(lcServerWrappers).noquote() << "Replacing " + path + ": not a directory of our own";
-            if (S_ISDIR(st.st_mode)) {
-                const QByteArray aside =
-                    name + ".stale-" + QByteArray::number(getpid()) + '-' + QByteArray::number(attempt);
-                if (rename(name.constData(), aside.constData()) != 0) {
-                    qCWarning(lcServerWrappers).noquote() << "Cannot move " + path + " aside: " + Reason();
-                    return false;
-                }
-            } else if (unlink(name.constData()) != 0 && errno != ENOENT) {
-                qCWarning(lcServerWrappers).noquote() << "Cannot remove " + path + ": " + Reason();
-                return false;
-            }
-        } else if (errno != ENOENT) {
-            qCWarning(lcServerWrappers).noquote() << "Cannot inspect " + path + ": " + Reason();
-            return false;
-        }
-        // Someone may put something there before us: the next round looks again.
-        if (mkdir(name.constData(), 0755) != 0 && errno != EEXIST) {
-            qCWarning(lcServerWrappers).noquote() << "Directory not created: " + path + ": " + Reason();
-            return false;
-        }
-    }
-    qCWarning(lcServerWrappers).noquote() << "Directory not created: " + path + ": it keeps being replaced";
-    return false;
 }
 
 bool fs_wrapper_t::replace_file(const QString& path, const QByteArray& content, mode_t mode) {

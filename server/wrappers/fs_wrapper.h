@@ -56,13 +56,8 @@ class fs_wrapper_t {
     virtual bool write_file_as(const fs_identity_t& who, const QString& path, const QByteArray& content,
                                mode_t mode);
 
-    // Makes `path` a directory owned by this process's user that nobody else can write: a missing
-    // one is created with mode 0755; a link or another file there is removed; a directory that
-    // belongs to someone else or that others can write is moved aside to a ".stale" name.
-    virtual bool ensure_private_directory(const QString& path);
-
     // Writes `content` to a new file beside `path` and renames it over `path`, so readers see the
-    // old or the new content and never a part. Only for a directory that ensure_private_directory
-    // has made ours.
+    // old or the new content and never a part. Only in a directory that nobody else can write
+    // (private_folder).
     virtual bool replace_file(const QString& path, const QByteArray& content, mode_t mode);
 };

@@ -76,4 +76,54 @@ TEST(PrivateFolder, IsMadeOursOrRefusedWhateverStandsThere) {
     }
 }
 
+// A folder that other users must reach into keeps the mode it is asked for, also where it was made
+// otherwise.
+TEST(PrivateFolder, KeepsTheModeItIsAskedFor) {
+    TempFolder scratch;
+    const std::string path = scratch / "socket";
+    for (const mode_t planted : {mode_t(0), mode_t(0700), mode_t(0777)}) {
+        SCOPED_TRACE(planted);
+        std::filesystem::remove_all(path);
+        if (planted != 0) {
+            std::filesystem::create_directory(path);
+            ASSERT_EQ(chmod(path.c_str(), planted), 0);
+        }
+        std::string error;
+        ASSERT_TRUE(private_folder::Open(path, error, 0755).IsOpen()) << error;
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+    }
+}
+
+// What was left in a folder goes, whatever it is, and nothing that a link names goes with it; folders nested
+// deeper than any program of ours makes them are refused rather than walked without end.
+TEST(PrivateFolder, EmptyRemovesWhatIsInsideAndNothingALinkNames) {
+    TempFolder scratch;
+    const std::string path = scratch / "run";
+    const std::string outside = scratch / "outside";
+    std::filesystem::create_directories(outside + "/inner");
+    std::ofstream(outside + "/kept") << "precious";
+    std::filesystem::create_directories(path + "/a/b/c");
+    std::ofstream(path + "/a/b/c/file") << "x";
+    std::ofstream(path + "/file") << "x";
+    ASSERT_EQ(mkfifo((path + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory_symlink(outside, path + "/folder-link");
+    std::filesystem::create_symlink(outside + "/kept", path + "/a/file-link");
+
+    std::string error;
+    const fd_t folder = private_folder::Open(path, error, 0755);
+    ASSERT_TRUE(folder.IsOpen()) << error;
+    EXPECT_TRUE(private_folder::Empty(folder.get(), path, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_empty(path));
+    EXPECT_EQ(TempFolder::Read(outside + "/kept"), "precious");
+    EXPECT_TRUE(std::filesystem::is_directory(outside + "/inner"));
+
+    std::string deep = path;
+    for (int level = 0; level < 12; ++level) deep += "/d";
+    std::filesystem::create_directories(deep);
+    EXPECT_FALSE(private_folder::Empty(folder.get(), path, error));
+    EXPECT_NE(error.find("folders too deep to remove"), std::string::npos) << error;
+}
+
 }  // namespace

@@ -1,31 +1,67 @@
-"""scripts/fwctl as root runs it, in the sandbox: with the real RequestBroker it logs in and asks; against what
-a local user can put where the server should be (uid 65534 plants the folder, the path file or a server of
-its own), it says "Not connected to server" and sends nothing, a password above all; without a password it
-ends before it logs in."""
+"""scripts/fwctl as root runs it, in the sandbox: with the real RequestBroker it logs in and asks, also while other
+local users fill the server's queue of connections; against what stands where the server should be and is not
+only root's (a folder, a path file or a server of uid 65534: only root can put them in /run, but the client
+trusts no folder for being there), it says "Not connected to server" and sends nothing, a password above all;
+without a password it ends before it logs in."""
 
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, NOBODY, SOCKET_PATH_FILE, DaemonTestCase, add_user, audit_rows,
-                         require_sandbox, start_server)
+from sandbox_lib import (ADMINISTRATOR, FWCTL, NOBODY, SOCKET_PATH_FILE, DaemonTestCase, add_user, audit_rows, fwctl,
+                         require_sandbox, start_server, wait_for)
 from wire_client import SOCKET_NAME
 
-FWCTL = os.path.join(os.environ.get("PW_SOURCE_DIR", ""), "scripts", "fwctl")
 SOCKET_DIR = os.path.dirname(SOCKET_PATH_FILE)
 ELSEWHERE = "/run/planted"
 NOT_CONNECTED = "Not connected to server"
-
-
-def fwctl(*arguments, password=None):
-    """Runs fwctl with standard input that is no terminal and empty; the password, if any, in FWCTL_PASSWORD."""
-    env = {key: value for key, value in os.environ.items() if key != "FWCTL_PASSWORD"}
-    if password is not None:
-        env["FWCTL_PASSWORD"] = password
-    return subprocess.run([FWCTL, *arguments], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=60)
+# Local users without a login, each of whom keeps connections open to the server, each opened again as soon as
+# the server closes it (beyond the few that each user may hold without a login, at once): a connection refused
+# because the server's queue is full is tried again almost at once. Run as "python3 -c STORM SOCKET COUNT".
+STORM_USERS = range(2001, 2009)
+STORM_CONNECTIONS = 20
+STORM = r"""
+import select, socket, sys
+path, count = sys.argv[1], int(sys.argv[2])
+held = []
+while True:
+    while len(held) < count:
+        connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        connection.setblocking(False)
+        try:
+            connection.connect(path)
+        except OSError:
+            connection.close()
+            break
+        held.append(connection)
+    closed, _, _ = select.select(held, [], [], 0.001 if len(held) < count else 1)
+    for connection in closed:
+        try:
+            data = connection.recv(4096)
+        except OSError:
+            data = b""
+        if not data:
+            held.remove(connection)
+            connection.close()
+"""
+# Connections that fill the server's queue, kept open: "python3 -c FILL SOCKET" says how many it made.
+FILL = r"""
+import socket, sys, time
+held = []
+while True:
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.setblocking(False)
+    try:
+        connection.connect(sys.argv[1])
+    except BlockingIOError:
+        break
+    held.append(connection)
+print(len(held), flush=True)
+time.sleep(3600)
+"""
 
 
 class as_user:
@@ -39,6 +75,12 @@ class as_user:
 
     def __exit__(self, *exc):
         os.seteuid(0)
+
+
+def pausing(pid):
+    """Whether the process sleeps for a while (time.sleep), as the kernel says where it waits."""
+    with open(f"/proc/{pid}/wchan", encoding="ascii") as waits_in:
+        return "nanosleep" in waits_in.read()
 
 
 def write_path_file(path, name=SOCKET_NAME, mode=0o644):
@@ -76,9 +118,10 @@ class FakeServer:
         self.sock.close()
 
 
-def stranger_plants_everything():
+def strangers_folder():
+    os.mkdir(SOCKET_DIR, 0o755)
+    os.chown(SOCKET_DIR, NOBODY, NOBODY)
     with as_user(NOBODY):
-        os.mkdir(SOCKET_DIR, 0o755)
         write_path_file(SOCKET_PATH_FILE)
     return FakeServer(SOCKET_NAME, NOBODY)
 
@@ -114,13 +157,13 @@ def path_file_names_another_socket():
 
 # What is put in place of the server, and what fwctl names as the reason.
 PLANTS = [
-    ("a stranger's folder, path file and server", stranger_plants_everything, "/tmp/ve_zorid belongs to user 65534"),
+    ("a stranger's folder, path file and server", strangers_folder, f"{SOCKET_DIR} belongs to user 65534"),
     ("a stranger's path file in root's folder", lambda: roots_folder(path_file_owner=NOBODY),
-     "/tmp/ve_zorid/fw_path_socket belongs to user 65534"),
+     f"{SOCKET_PATH_FILE} belongs to user 65534"),
     ("a path file that others may write", lambda: roots_folder(path_file_mode=0o666),
-     "/tmp/ve_zorid/fw_path_socket is writable by others"),
-    ("a path file that is a link", path_file_is_a_link, "/tmp/ve_zorid/fw_path_socket is a link"),
-    ("a folder that is a link", folder_is_a_link, "/tmp/ve_zorid is a link or not a folder"),
+     f"{SOCKET_PATH_FILE} is writable by others"),
+    ("a path file that is a link", path_file_is_a_link, f"{SOCKET_PATH_FILE} is a link"),
+    ("a folder that is a link", folder_is_a_link, f"{SOCKET_DIR} is a link or not a folder"),
     ("a path file naming another socket", path_file_names_another_socket, "not the server's socket"),
     ("a server that runs as another user", roots_folder, "runs as user 65534, not the server's 0"),
 ]
@@ -168,6 +211,44 @@ class RealServer(DaemonTestCase):
         result = fwctl("userinfo", password="pw-admin")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f'"uid": {self.admin}', result.stdout)
+
+    def test_roots_fwctl_gets_in_while_other_users_fill_the_servers_queue(self):
+        for uid in STORM_USERS:
+            # Python of the system's own, which other users may run wherever the checkout is.
+            storm = subprocess.Popen(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
+                                      "/usr/bin/python3", "-c", STORM, SOCKET_NAME, str(STORM_CONNECTIONS)])
+            self.addCleanup(storm.wait)
+            self.addCleanup(storm.kill)
+        server = self.daemons[0]
+        wait_for(lambda: all(f"uid {uid}: too many connections" in server.log() for uid in STORM_USERS), 60,
+                 what="every user's connections refused")
+        failures = []
+        for attempt in range(10):
+            result = fwctl("userinfo", password="pw-admin")
+            if result.returncode != 0:
+                failures.append(f"{attempt}: {result.stderr}")
+        self.assertEqual(failures, [])
+
+    def test_a_connection_refused_while_the_servers_queue_is_full_is_tried_again(self):
+        server = self.daemons[0]
+        # A server that takes no connection for a while, and another user's connections that fill its queue.
+        os.kill(server.process.pid, signal.SIGSTOP)
+        uid = STORM_USERS[0]
+        filler = subprocess.Popen(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "/usr/bin/python3",
+                                   "-c", FILL, SOCKET_NAME], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(filler.stdout.close)
+        self.addCleanup(filler.wait)
+        self.addCleanup(filler.kill)
+        self.assertGreaterEqual(int(filler.stdout.readline()), 128)
+        client = subprocess.Popen([FWCTL, "userinfo"], env=dict(os.environ, FWCTL_PASSWORD="pw-admin"),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        # Refused, it waits before it tries again.
+        wait_for(lambda: client.poll() is not None or pausing(client.pid), 30,
+                 what="fwctl's pause after a refused connection")
+        os.kill(server.process.pid, signal.SIGCONT)
+        output, errors = client.communicate(timeout=60)
+        self.assertEqual(client.returncode, 0, errors)
+        self.assertIn(f'"uid": {self.admin}', output)
 
     def test_without_a_password_it_says_so_and_tries_no_login(self):
         before = len(audit_rows())

@@ -11,12 +11,14 @@ import subprocess
 import time
 import unittest
 
+from wire_client import SOCKET_PATH_FILE
+
 PRODUCT_DIR = "/opt/ve_zorid"
 CONFIG_DB = PRODUCT_DIR + "/db/fw_aud"
 JOURNAL_DB = PRODUCT_DIR + "/db/fw_net_log"
 SYSTEM_OBJECT = "Система"
-SOCKET_PATH_FILE = "/tmp/ve_zorid/fw_path_socket"
 NETSTAT_STATE = "/run/netstat-stand-in"
+FWCTL = os.path.join(os.environ.get("PW_SOURCE_DIR", ""), "scripts", "fwctl")
 # The stored password format of the server: pbkdf2-sha256$<iterations>$<salt>$<hash>, base64 with padding.
 PBKDF2_ITERATIONS = 250000
 ADMINISTRATOR, USER, AUDITOR = 1, 2, 4
@@ -197,19 +199,26 @@ class DaemonTestCase(unittest.TestCase):
 
 
 def start_server(timeout=60, env=None):
-    """Starts RequestBroker and waits until it has written its socket-path file (it then listens)."""
-    try:
-        os.remove(SOCKET_PATH_FILE)
-    except FileNotFoundError:
-        pass
+    """Starts RequestBroker and waits until it has written its socket-path file (it then listens): it says so in
+    its log, whatever stood at that path before."""
     server = Daemon("RequestBroker", env)
-    wait_for(lambda: os.path.exists(SOCKET_PATH_FILE) or server.process.poll() is not None, timeout,
+    wait_for(lambda: "tcp started" in server.log() or server.process.poll() is not None, timeout,
              what="the server's socket-path file")
     if server.process.poll() is not None:
         log = server.log()
         server.stop()
         raise AssertionError(f"RequestBroker exited with status {server.process.returncode}:\n{log}")
     return server
+
+
+def fwctl(*arguments, password=None):
+    """Runs scripts/fwctl with standard input that is no terminal and empty; the password, if any, in
+    FWCTL_PASSWORD."""
+    env = {key: value for key, value in os.environ.items() if key != "FWCTL_PASSWORD"}
+    if password is not None:
+        env["FWCTL_PASSWORD"] = password
+    return subprocess.run([FWCTL, *arguments], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=60)
 
 
 def start_request_broker_stand_in():

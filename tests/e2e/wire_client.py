@@ -16,18 +16,23 @@ import os
 import socket
 import stat
 import struct
+import time
 
 REQUEST_MAGIC = 0xF9B2E6C3
 ANSWER_MAGIC = 0xC4A7D1F0
 REQUEST_HEADER = struct.Struct("<IHHHI")
 ANSWER_HEADER = struct.Struct("<II")
-SOCKET_PATH_FILE = "/tmp/ve_zorid/fw_path_socket"
-# The only name the path file may give, and the user the server runs as.
-SOCKET_NAME = "/tmp/ve_zorid/fw_socket-unix"
+# The server's folder, where only root can make it (common/meeting_points.h), the file in it that names the
+# socket, the only name that file may give, and the user the server runs as.
+SOCKET_FOLDER = "/run/ve_zorid_socket"
+SOCKET_PATH_FILE = SOCKET_FOLDER + "/fw_path_socket"
+SOCKET_NAME = SOCKET_FOLDER + "/fw_socket-unix"
 SERVER_UID = 0
 # The server writes one path; anything longer is not its file.
 MAX_PATH_FILE_SIZE = 4096
 PEER_CREDENTIALS = struct.Struct("3i")  # pid, uid, gid
+# The pause before a connection that the server's full queue refused is tried again.
+CONNECT_RETRY_PAUSE = 0.01
 
 
 class ProtocolError(Exception):
@@ -95,14 +100,16 @@ def socket_path():
 
 class WireClient:
     """A connection to the server, made only when socket_path() trusts the path file and the process at the
-    other end runs as the server's user; otherwise UntrustedServer (or OSError), before a byte is sent."""
+    other end runs as the server's user; otherwise UntrustedServer (or OSError), before a byte is sent. A
+    connection that the server's queue refuses while it is full is tried again, as the console's does, until
+    `timeout` has passed."""
 
     def __init__(self, timeout=30.0):
         path = socket_path()
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
             self.sock.settimeout(timeout)
-            self.sock.connect(path)
+            self._connect(path, time.monotonic() + timeout)
             _, uid, _ = PEER_CREDENTIALS.unpack(
                 self.sock.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, PEER_CREDENTIALS.size))
             if uid != SERVER_UID:
@@ -111,6 +118,16 @@ class WireClient:
             self.sock.close()
             raise
         self.session = ""
+
+    def _connect(self, path, deadline):
+        while True:
+            try:
+                self.sock.connect(path)
+                return
+            except BlockingIOError:
+                if time.monotonic() >= deadline:
+                    raise
+            time.sleep(CONNECT_RETRY_PAUSE)
 
     def close(self):
         self.sock.close()

@@ -1,19 +1,27 @@
 #include "tcp_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "connected_database.h"
 #include "event_type.h"
+#include "fd.h"
 #include "log_capture.h"
 #include "login_lockout.h"
 #include "password_hash.h"
@@ -54,6 +62,17 @@ class ServerOnThread {
         thread_.wait();
     }
 
+    // Keeps the server's thread busy, taking no connection, until Release.
+    void Hold() {
+        QSemaphore holding;
+        QMetaObject::invokeMethod(&context_, [this, &holding] {
+            holding.release();
+            held_.acquire();
+        });
+        holding.acquire();
+    }
+    void Release() { held_.release(); }
+
     std::string SocketPath() const {
         return QFile::encodeName(directory.path() + "/sock/fw_socket-unix").toStdString();
     }
@@ -67,6 +86,7 @@ class ServerOnThread {
   private:
     QThread thread_;
     QObject context_;
+    QSemaphore held_;
     LoginLockout lockout_;
     SessionTable sessions_;
     std::unique_ptr<RequestDispatcher> dispatcher_;
@@ -93,6 +113,55 @@ TEST(TcpServer, WritesTheSocketPathForOthersToRead) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     ASSERT_EQ(stat(QFile::encodeName(server.directory.path() + "/sock").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+TEST(TcpServer, WithoutAPlaceToListenThereIsNoSocketAndTheLogSaysWhy) {
+    QTemporaryDir scratch;
+    const QString missing = scratch.path() + "/missing/sock";
+    const QString tooLong = scratch.path() + '/' + QString(120, 'x');
+    ConnectedDatabase c;
+    RequestDispatcher dispatcher(c.db, StubPages());
+    LoginLockout lockout;
+    SessionTable sessions;
+    RequestRouter router(c.db, dispatcher, lockout, sessions);
+    for (const auto& [directory, reason] :
+         {std::pair{missing, missing + ": No such file or directory"},
+          std::pair{tooLong, tooLong + "/fw_socket-unix: the name is too long for a socket"}}) {
+        SCOPED_TRACE(reason.toStdString());
+        LogCapture log;
+        const TcpServer server(router, directory);
+        EXPECT_FALSE(server.IsListening());
+        EXPECT_TRUE(log.Text().contains("Unable to start the server: " + reason + '.'))
+            << log.Text().toStdString();
+        EXPECT_FALSE(QFile::exists(directory + "/fw_path_socket"));
+    }
+}
+
+// Connections that come while the server is busy wait in the kernel's queue, which holds as many as the
+// server keeps places for; only past that is a connection refused (EAGAIN), and the client tries again.
+TEST(TcpServer, TheKernelQueueHoldsAsManyWaitingConnectionsAsThePlaces) {
+    ServerOnThread server;
+    const std::string path = server.SocketPath();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    server.Hold();
+    std::vector<fd_t> waiting;
+    for (;;) {
+        fd_t connection(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ASSERT_TRUE(connection.IsOpen());
+        if (connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            EXPECT_EQ(errno, EAGAIN);
+            break;
+        }
+        waiting.push_back(std::move(connection));
+    }
+    server.Release();
+    EXPECT_GE(int(waiting.size()), server_limits_t().maxConnections);
+    waiting.clear();
+    SocketClient client(server.SocketPath());
+    EXPECT_TRUE(client.Login("admin", "pw"));
 }
 
 TEST(TcpServer, FramesAreAnsweredInOrderHoweverTheBytesArrive) {

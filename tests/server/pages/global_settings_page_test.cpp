@@ -64,9 +64,10 @@ TEST_F(GlobalSettings, PathsMustNameAPlainFileOutsideTheProduct) {
         {QString("/home/u/x") + QChar(0) + "y", "the path holds a zero character"},
         {"/opt/ve_zorid", "the path is in a folder of the product"},
         {"/opt/ve_zorid/db/fw_aud", "the path is in a folder of the product"},
-        {"/tmp/ve_zorid/fw_path_socket", "the path is in a folder of the product"},
+        {"/run/ve_zorid_socket/fw_path_socket", "the path is in a folder of the product"},
         {"/opt/ve_zorid2/x", ""},
-        {"/tmp/ve_zoridx", ""},
+        {"/run/ve_zorid_socketx", ""},
+        {"/tmp/ve_zorid/x", ""},
         {"/home/u/export.json", ""},
     };
     for (const auto& [path, reason] : cases) {

@@ -183,30 +183,10 @@ TEST_F(FsWrapper, WriteReplacesRegularFilesAndRefusesLinks) {
     EXPECT_EQ(Read("target"), "precious");
 }
 
-TEST_F(FsWrapper, PrivateDirectoryReplacesWhatOthersCouldHavePlanted) {
-    EXPECT_TRUE(fs.ensure_private_directory(Path("missing")));
-    EXPECT_EQ(Mode("missing") & 07777, 0755u);
-
-    ASSERT_TRUE(QDir(folder.path()).mkdir("open"));
-    chmod(Std(Path("open")).c_str(), 0777);
-    Write("open/planted", "x");
-    ASSERT_TRUE(QDir(folder.path()).mkdir("elsewhere"));
-    Link(Path("elsewhere"), "link");
-    Write("file", "x");
-    for (const char* name : {"open", "link", "file"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(fs.ensure_private_directory(Path(name)));
-        EXPECT_TRUE(S_ISDIR(Mode(name)));
-        EXPECT_EQ(Mode(name) & 07777, 0755u);
-        EXPECT_TRUE(QDir(Path(name)).isEmpty());
-    }
-    EXPECT_TRUE(QFile::exists(Path("elsewhere")));
-}
-
 TEST_F(FsWrapper, ReplaceFileSwapsTheWholeContentWithItsMode) {
     Write("path", "an older and longer content");
-    EXPECT_TRUE(fs.replace_file(Path("path"), "/tmp/ve_zorid/fw_socket-unix", 0644));
-    EXPECT_EQ(Read("path"), "/tmp/ve_zorid/fw_socket-unix");
+    EXPECT_TRUE(fs.replace_file(Path("path"), "/run/ve_zorid_socket/fw_socket-unix", 0644));
+    EXPECT_EQ(Read("path"), "/run/ve_zorid_socket/fw_socket-unix");
     EXPECT_EQ(Mode("path") & 07777, 0644u);
 
     Write("target", "precious");
