@@ -12,6 +12,9 @@ from sandbox_lib import (NOBODY, PLANTS, Daemon, DaemonTestCase, owner_and_mode,
                          wait_for)
 
 WATCHED_FOLDER = "/tmp/wdl"
+MARKER = WATCHED_FOLDER + "/upd_interface.lock"
+LEFT_ALONE = f"{MARKER} is not the server's marker, left alone"
+RELOAD = "The server replaced the configuration: the models reload"
 # Where the consoles of each kind of user keep their lock: root's in /run; a desktop user's in the runtime folder
 # that logind makes for their session, else in their home folder, else in /tmp.
 ROOT_LOCK = "/run/deskpanel.lock"
@@ -227,6 +230,25 @@ class ConsoleStartup(DaemonTestCase):
                 self.assertEqual(os.lstat(victim).st_nlink, 1)
                 with open(victim, encoding="utf-8") as target:
                     self.assertEqual(target.read(), "precious")
+
+    def test_only_roots_marker_makes_the_console_reload(self):
+        """Anyone may put something where the server raises its marker: root's console leaves another user's
+        things there alone, and says so once each; the server's marker, root's, it takes."""
+        console = self.start_first_screen()
+        wait_for(lambda: os.path.isdir(WATCHED_FOLDER), 30, what="the watched folder")
+        for count, what in enumerate(PLANTS, start=1):
+            with self.subTest(what):
+                self.assertIsNone(plant_as(NOBODY, what, MARKER))
+                wait_for(lambda: console.log().count(LEFT_ALONE) == count, 30, what=f"{what} seen")
+                self.assertEqual(os.lstat(MARKER).st_uid, NOBODY)
+                self.assertNotIn(RELOAD, console.log())
+                subprocess.run(["rm", "-rf", MARKER], check=True)
+
+        with open(MARKER, "w", encoding="utf-8"):
+            pass
+        wait_for(lambda: not os.path.lexists(MARKER), 30, what="root's marker taken")
+        self.assertEqual(console.log().count(RELOAD), 1, console.log())
+        self.assertEqual(console.log().count(LEFT_ALONE), len(PLANTS))
 
     def test_without_opengl_the_screens_are_drawn_by_the_software_renderer(self):
         """Where the platform offers OpenGL but no context can be made, Qt Quick's default renderer would abort
