@@ -8,8 +8,7 @@ import shutil
 import stat
 import subprocess
 
-from sandbox_lib import (NOBODY, PLANTS, Daemon, DaemonTestCase, owner_and_mode, plant_as, private_tmpfs,
-                         wait_for)
+from sandbox_lib import NOBODY, PLANTS, Daemon, DaemonTestCase, owner_and_mode, plant_as, wait_for
 
 WATCHED_FOLDER = "/tmp/wdl"
 MARKER = WATCHED_FOLDER + "/upd_interface.lock"
@@ -75,8 +74,7 @@ HELD_ALL = ["made", "flock", "read lock", "write lock"]
 def desktop_users():
     """The sandbox's desktop users: one in a desktop session (with the runtime folder that logind makes for it),
     one with a home folder of its own, one with neither. The password database holds only root, nobody and the
-    user with a home; the host's homes are out of reach."""
-    private_tmpfs("/home")
+    user with a home."""
     os.makedirs(HOME, mode=0o755)
     os.chown(HOME, HOME_USER, HOME_USER)
     os.makedirs(f"/run/user/{SESSION_USER}", mode=0o700)
