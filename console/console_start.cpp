@@ -1,16 +1,40 @@
 #include "console_start.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTranslator>
+#include <cerrno>
+#include <utility>
 
 #include "console_log.h"
-#include "instance_lock.h"
 
 namespace console_start {
+
+namespace {
+
+// Far more than any entry of the password database needs.
+constexpr size_t kMaxEntryBytes = 1 << 20;
+
+// The home folder of `uid` in the password database; empty when it has none, or none that is absolute.
+std::string HomeFolder(uid_t uid) {
+    std::vector<char> buffer(16 * 1024);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int error = 0;
+    while ((error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < kMaxEntryBytes)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+    return found->pw_dir;
+}
+
+}  // namespace
 
 void SetLibraryPaths() {
     QCoreApplication::setLibraryPaths(
@@ -19,26 +43,41 @@ void SetLibraryPaths() {
     for (const QString& path : QCoreApplication::libraryPaths()) qCDebug(lcConsoleStart).noquote() << path;
 }
 
-std::optional<QString> CheckForAnotherinstance(InstanceLock& kept, InstanceLock& own) {
-    using Result = InstanceLock::Result;
-    const Result keptResult = kept.Acquire();
-    const Result ownResult = keptResult == Result::kHeldByAnother ? keptResult : own.Acquire();
-    if (keptResult == Result::kHeldByAnother || ownResult == Result::kHeldByAnother) {
-        qCDebug(lcConsoleStart) << "Another process exist";
-        return QStringLiteral("Another process is running!");
+std::vector<std::string> LockPaths(uid_t uid, const std::string& home) {
+    const std::string id = std::to_string(uid);
+    std::vector<std::string> paths = {uid == 0 ? "/run/deskpanel.lock"
+                                               : "/run/user/" + id + "/deskpanel.lock"};
+    if (!home.empty()) paths.push_back(home + (home.back() == '/' ? "" : "/") + ".deskpanel.lock");
+    paths.push_back("/tmp/deskpanel-" + id + ".lock");
+    return paths;
+}
+
+std::vector<InstanceLock> UserLocks() {
+    std::vector<InstanceLock> locks;
+    for (std::string& path : LockPaths(geteuid(), HomeFolder(geteuid())))
+        locks.emplace_back(std::move(path), InstanceLock::Place::kGuardedFolder);
+    return locks;
+}
+
+std::optional<QString> CheckForAnotherinstance(std::vector<InstanceLock>& locks) {
+    QString lastError = QStringLiteral("no lock file");
+    for (InstanceLock& lock : locks) {
+        switch (lock.Acquire()) {
+            case InstanceLock::Result::kAcquired:
+                qCDebug(lcConsoleStart).noquote()
+                    << "Single-instance lock: " + QString::fromStdString(lock.Path());
+                return std::nullopt;
+            case InstanceLock::Result::kHeldByAnother:
+                qCDebug(lcConsoleStart) << "Another process exist";
+                return QStringLiteral("Another process is running!");
+            case InstanceLock::Result::kUnavailable:
+                lastError = QString::fromStdString(lock.Error());
+                qCDebug(lcConsoleStart).noquote() << "Lock file passed over: " + lastError;
+                break;
+        }
     }
-    if (keptResult == Result::kAcquired) {
-        if (ownResult == Result::kUnavailable)
-            qCDebug(lcConsoleStart).noquote() << "The server's lock file is ours; not taken as well: " +
-                                                     QString::fromStdString(own.Error());
-        return std::nullopt;
-    }
-    qCDebug(lcConsoleStart).noquote()
-        << "No lock file of the server's: " + QString::fromStdString(kept.Error());
-    if (ownResult == Result::kUnavailable) {
-        qCWarning(lcConsoleStart).noquote() << "Error open file: " + QString::fromStdString(own.Error()) +
-                                                   "; running without the single-instance lock";
-    }
+    qCWarning(lcConsoleStart).noquote()
+        << "Error open file: " + lastError + "; running without the single-instance lock";
     return std::nullopt;
 }
 

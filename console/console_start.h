@@ -1,10 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QLibraryInfo>
 #include <QString>
 #include <optional>
+#include <string>
+#include <vector>
 
-class InstanceLock;
+#include "instance_lock.h"
+
 class QCoreApplication;
 
 // The small steps of the console's start-up, each logging what it found.
@@ -15,13 +20,23 @@ namespace console_start {
 // application object is made, which loads the platform plug-in.
 void SetLibraryPaths();
 
+// The lock files of the consoles of user `uid`, the best place first, each where no other user can open it
+// or put anything in its place: the user's runtime folder (root's is /run; another user's is /run/user/UID,
+// which logind makes while they have a session, XDG_RUNTIME_DIR's folder there), the home folder `home`
+// (none when empty), and /tmp for a user who has neither, where another user may take the name first.
+// Found from the uid and the password database, never from the environment, so that the consoles of one
+// user, however they were started (sudo, su, a desktop session), look in the same places.
+std::vector<std::string> LockPaths(uid_t uid, const std::string& home);
+
+// The locks at LockPaths of the user who runs the console, with the home folder of the password database.
+std::vector<InstanceLock> UserLocks();
+
 // The text of the message box that ends the start, or nullopt when the console may run. One console runs
-// per computer, whoever runs it: a console takes the lock file that the server keeps ready in root's /run
-// (`kept`), and its own in /tmp (`own`), which the consoles of every user read, so that a console that
-// started before any server had made the first is seen too. Either held by another console ends the start.
-// Nothing else does: a thing that a user planted in /tmp, or a server that has not run since the boot,
-// leaves the console running, with the reason logged.
-std::optional<QString> CheckForAnotherinstance(InstanceLock& kept, InstanceLock& own);
+// per user: the first of `locks` that can be opened decides, and refuses while another process of the
+// user holds it. One that cannot be (its folder missing, its name in /tmp taken by another user) is passed
+// over, logged; when none can, the console runs without the single-instance lock, which the log says. No
+// process of another user can refuse a console.
+std::optional<QString> CheckForAnotherinstance(std::vector<InstanceLock>& locks);
 
 // Qt Quick draws with OpenGL, and aborts the console where no OpenGL context can be made (the offscreen
 // platform, an X server without GLX, some remote sessions): there the screens are drawn by Qt Quick's

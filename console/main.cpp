@@ -1,4 +1,4 @@
-// deskpanel: the console. One instance per desktop; it shows the screens, talks to the management server
+// deskpanel: the console. One instance per user; it shows the screens, talks to the management server
 // through the local socket, and reloads its models when the server announces a replaced configuration.
 
 #include <QApplication>
@@ -10,15 +10,12 @@
 #include "check_update_settings.h"
 #include "console_log.h"
 #include "console_start.h"
-#include "instance_lock.h"
 #include "qml_types.h"
 #include "qt_log.h"
 #include "quit_on_signals.h"
 
 namespace {
 
-// The console's own lock file, beside the one that the server keeps ready (kConsoleLockFile).
-constexpr const char* kOwnLockFile = "/tmp/deskpanel.lock";
 constexpr const char* kFirstScreen = "qrc:/main.qml";
 constexpr const char* kWindowIcon = "/opt/ve_zorid/WDL_Logo_blue.png";
 
@@ -32,9 +29,8 @@ int main(int argc, char** argv) {
     QuitOnSignals quitOnSignals;
     console_start::LoadQtTranslations(application);
 
-    InstanceLock kept(kConsoleLockFile, InstanceLock::Place::kKeptByRoot);
-    InstanceLock own(kOwnLockFile, InstanceLock::Place::kSharedFolder);
-    if (const std::optional<QString> refusal = console_start::CheckForAnotherinstance(kept, own)) {
+    std::vector<InstanceLock> locks = console_start::UserLocks();
+    if (const std::optional<QString> refusal = console_start::CheckForAnotherinstance(locks)) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Norvel Wardline"), *refusal, QMessageBox::Ok);
         return box.exec();
     }

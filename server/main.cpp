@@ -53,7 +53,6 @@ int main(int argc, char** argv) {
 
     static InstanceLock lock(kLockFile, InstanceLock::Place::kPrivateFolder);
     if (const std::optional<int> status = startup::CheckForAnotherinstance(lock)) return *status;
-    startup::KeepConsoleLockReady();
 
     QCoreApplication application(argc, argv);
     startup::SetLocale();

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <clocale>
 #include <cstring>
-#include <string>
 
 #include "instance_lock.h"
 #include "server_log.h"
@@ -92,15 +91,6 @@ std::optional<int> CheckForAnotherinstance(InstanceLock& lock) {
             return 1;
     }
     return 1;
-}
-
-bool KeepConsoleLockReady() {
-    std::string error;
-    if (InstanceLock::KeepReady(kConsoleLockFile, error)) return true;
-    qCWarning(lcServerStartup).noquote()
-        << "Can't keep the consoles' lock file ready: " + QString::fromStdString(error) +
-               "; the consoles fall back to their own in /tmp";
-    return false;
 }
 
 void SetLocale() {

@@ -23,12 +23,6 @@ void RemoveAtSigterm(const QStringList& paths);
 // telling whether another server runs).
 std::optional<int> CheckForAnotherinstance(InstanceLock& lock);
 
-// Makes the consoles' lock file (kConsoleLockFile) ready in root's /run, where no user can put anything
-// in its place, so that one console runs per computer whoever runs it; a file that is there already is
-// kept, as a console may hold its lock. False, logged, when it cannot be: the consoles then fall back to
-// a lock file of their own in /tmp.
-bool KeepConsoleLockReady();
-
 // The first UTF-8 locale of ru_RU, en_US and C. Call it after the application object is made: its
 // constructor sets the locale from the environment.
 void SetLocale();

@@ -58,6 +58,12 @@ fd_t OpenSharedFolder(const QString& path, QString& refusal) {
     return folder;
 }
 
+// What the server raises, as root: a plain file with no other name (a second name of one of root's files
+// is another user's doing).
+bool IsServerMarker(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_nlink == 1;
+}
+
 }  // namespace
 
 std::unique_ptr<CheckUpdateSettings> CheckUpdateSettings::instance_;
@@ -119,11 +125,11 @@ void CheckUpdateSettings::CheckOnce() {
     if (fstatat(folder.get(), kMarkerName, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     const MarkerIdentity found{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
     const bool toldBefore = found == untaken_;
-    if (!S_ISREG(st.st_mode)) {
-        // The server raises only plain files: anything else is another user's, and no news.
+    if (!IsServerMarker(st)) {
+        // Anyone may put something at the path in the shared folder: only what the server raised is news.
         if (!toldBefore) {
             qCWarning(lcConsoleObjects).noquote()
-                << folder_ + '/' + QLatin1String(kMarkerName) + " is not a marker file, left alone";
+                << folder_ + '/' + QLatin1String(kMarkerName) + " is not the server's marker, left alone";
         }
         untaken_ = found;
         return;
@@ -131,7 +137,7 @@ void CheckUpdateSettings::CheckOnce() {
     // Taken before the models hear of it: a marker that the server raises while they reload stays for the
     // next round.
     if (unlinkat(folder.get(), kMarkerName, 0) == 0) {
-        if (!toldBefore) emit needUpdate();
+        if (!toldBefore) TellModels();
         return;
     }
     if (errno == ENOENT || toldBefore) return;
@@ -140,5 +146,10 @@ void CheckUpdateSettings::CheckOnce() {
     // new one (another file) for the next change. The delete is retried in each round.
     qCWarning(lcConsoleObjects).noquote() << "Error remove file lock: " + SystemError();
     untaken_ = found;
+    TellModels();
+}
+
+void CheckUpdateSettings::TellModels() {
+    qCDebug(lcConsoleObjects) << "The server replaced the configuration: the models reload";
     emit needUpdate();
 }

@@ -13,7 +13,9 @@ class QThread;
 
 // Watches, on a thread of its own, for the marker with which the server announces that it has replaced
 // the configuration, and tells the models to reload. The console makes the marker's folder, sticky and
-// open to every user's console, since the server raises the marker only where that folder exists.
+// open to every user's console, since the server raises the marker only where that folder exists; so
+// anyone may put something at the marker's path, and only a marker of root's, as the server raises it, is
+// news.
 class CheckUpdateSettings : public QObject {
     Q_OBJECT
   public:
@@ -46,9 +48,11 @@ class CheckUpdateSettings : public QObject {
     CheckUpdateSettings(const QString& folder, std::chrono::milliseconds period);
 
     void Run();
-    // One round on the polling thread: the folder, made when missing, and the marker in it. Each marker is
-    // told once: one taken, or one that stays because this console may not remove it.
+    // One round on the polling thread: the folder, made when missing, and the marker in it. Only a marker
+    // of root's is taken; each is told once: one taken, or one that stays because this console may not
+    // remove it. Anything else at its path is left alone, logged once.
     void CheckOnce();
+    void TellModels();
 
     static std::unique_ptr<CheckUpdateSettings> instance_;
 

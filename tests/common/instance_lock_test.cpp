@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -28,6 +29,11 @@ struct stat Lstat(const std::string& path) {
     return st;
 }
 
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
 std::string Content(const std::string& path) {
     std::string content;
     std::ifstream(path) >> content;
@@ -46,7 +52,7 @@ class InstanceLockTest : public ::testing::Test {
 
     // The other instance must be another process. With `uid` the child runs as that user, as another
     // user's program would.
-    R AcquireInChild(uid_t uid = geteuid(), Place place = Place::kSharedFolder) {
+    R AcquireInChild(uid_t uid = geteuid(), Place place = Place::kGuardedFolder) {
         const pid_t child = fork();
         if (child == 0) {
             if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
@@ -64,6 +70,18 @@ class InstanceLockTest : public ::testing::Test {
         return static_cast<R>(WEXITSTATUS(status));
     }
 
+    // What another user's process gets of the file at the path: the errno of a read-only open, or 0.
+    int OpenAsStranger() {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+            _exit(open(path_.c_str(), O_RDONLY | O_NONBLOCK) >= 0 ? 0 : errno);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WEXITSTATUS(status);
+    }
+
     void SkipUnlessRoot() {
         if (geteuid() != kRoot) GTEST_SKIP() << "needs root to act as, and to plant things of, other users";
     }
@@ -72,40 +90,35 @@ class InstanceLockTest : public ::testing::Test {
     std::string path_;
 };
 
-// Wherever the lock lies, one process holds it, and another (of any user who may reach it) sees it held.
-TEST_F(InstanceLockTest, SecondProcessSeesTheLockHeld) {
+// Wherever the lock lies, one process holds it, another of the same user sees it held, and no process of
+// another user can so much as open the file.
+TEST_F(InstanceLockTest, OnlyTheSameUserSeesTheLockHeld) {
     SkipUnlessRoot();
     struct place_case_t {
         const char* name;
         Place place;
         std::string path;
-        mode_t mode;
-        // What a program of another user gets while the lock is held.
-        R stranger;
     };
     const std::vector<place_case_t> cases = {
-        {"a daemon's own folder", Place::kPrivateFolder, folder_ + "/run/daemon.lock", 0600, R::kUnavailable},
-        {"a folder that everyone may write", Place::kSharedFolder, folder_ + "/tmp/console.lock", 0644,
-         R::kHeldByAnother},
-        {"a file that root keeps ready", Place::kKeptByRoot, folder_ + "/console.lock", 0644,
-         R::kHeldByAnother},
+        {"a daemon's own folder, made", Place::kPrivateFolder, folder_ + "/run/daemon.lock"},
+        {"a folder that only its owner may write", Place::kGuardedFolder, folder_ + "/console.lock"},
+        {"a folder that everyone may write, sticky", Place::kGuardedFolder, folder_ + "/tmp/console.lock"},
     };
     ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((folder_ + "/tmp").c_str(), 01777), 0);
     ASSERT_EQ(chmod((folder_ + "/tmp").c_str(), 01777), 0);
-    std::string error;
-    ASSERT_TRUE(InstanceLock::KeepReady(folder_ + "/console.lock", error)) << error;
     for (const place_case_t& c : cases) {
         SCOPED_TRACE(c.name);
         path_ = c.path;
         InstanceLock lock(path_, c.place);
         ASSERT_EQ(lock.Acquire(), R::kAcquired) << lock.Error();
         EXPECT_EQ(AcquireInChild(kRoot, c.place), R::kHeldByAnother);
-        EXPECT_EQ(AcquireInChild(kNobody, c.place), c.stranger);
+        EXPECT_EQ(AcquireInChild(kNobody, c.place), R::kUnavailable);
+        EXPECT_EQ(OpenAsStranger(), EACCES);
         const struct stat st = Lstat(path_);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, kRoot);
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
     const struct stat privateFolder = Lstat(folder_ + "/run");
     EXPECT_TRUE(S_ISDIR(privateFolder.st_mode));
@@ -114,48 +127,51 @@ TEST_F(InstanceLockTest, SecondProcessSeesTheLockHeld) {
 
 TEST_F(InstanceLockTest, FreeLockIsTakenAfterTheHolderEnds) {
     EXPECT_EQ(AcquireInChild(), R::kAcquired);
-    InstanceLock lock(path_, Place::kSharedFolder);
+    InstanceLock lock(path_, Place::kGuardedFolder);
     EXPECT_EQ(lock.Acquire(), R::kAcquired);
+    EXPECT_EQ(lock.Path(), path_);
 }
 
-TEST_F(InstanceLockTest, SymlinkIsReplacedAndItsTargetLeftAlone) {
-    const std::string target = folder_ + "/victim";
-    std::ofstream(target) << "precious";
-    ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0);
-    InstanceLock lock(path_, Place::kSharedFolder);
-    ASSERT_EQ(lock.Acquire(), R::kAcquired);
-    EXPECT_TRUE(S_ISREG(Lstat(path_).st_mode));
-    EXPECT_EQ(Content(target), "precious");
-}
-
-// The lock file of another user's program in a shared folder is that program's lock: taken as it stands,
-// so that the programs of two users see each other.
-TEST_F(InstanceLockTest, FileOfAnotherUserIsLockedAsItStands) {
+// A folder that is there and in which no other user may remove or replace our file; no other is used, and
+// none is made.
+TEST_F(InstanceLockTest, GuardedFolderIsOnlyOneThatNoOtherUserMayChange) {
+    struct folder_case_t {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        R expected;
+    };
+    const std::vector<folder_case_t> cases = {
+        {"ours, only we may write", 0700, kRoot, R::kAcquired},
+        {"ours, others may read", 0755, kRoot, R::kAcquired},
+        {"sticky, everyone may write", 01777, kRoot, R::kAcquired},
+        {"everyone may write, not sticky", 0777, kRoot, R::kUnavailable},
+        {"the group may write, not sticky", 0775, kRoot, R::kUnavailable},
+        {"another user's, only they may write", 0755, kNobody, R::kUnavailable},
+        {"another user's, sticky", 01777, kNobody, R::kUnavailable},
+    };
     SkipUnlessRoot();
-    ASSERT_EQ(chmod(folder_.c_str(), 01777), 0);
-    std::ofstream(path_) << "";
-    ASSERT_EQ(chown(path_.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
-    const ino_t planted = Lstat(path_).st_ino;
-    InstanceLock lock(path_, Place::kSharedFolder);
-    ASSERT_EQ(lock.Acquire(), R::kAcquired);
-    EXPECT_EQ(AcquireInChild(kNobody), R::kHeldByAnother);
-    const struct stat st = Lstat(path_);
-    EXPECT_EQ(st.st_ino, planted);
-    EXPECT_EQ(st.st_uid, kNobody);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    const std::string folder = folder_ + "/place";
+    path_ = folder + "/console.lock";
+    for (const folder_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        EXPECT_EQ(AcquireInChild(kRoot), c.expected);
+        EXPECT_EQ(Exists(path_), c.expected == R::kAcquired);
+    }
+    std::filesystem::remove_all(folder);
+    InstanceLock missing(path_, Place::kGuardedFolder);
+    EXPECT_EQ(missing.Acquire(), R::kUnavailable);
+    EXPECT_EQ(missing.Error().find(folder), 0u) << missing.Error();
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-TEST_F(InstanceLockTest, DirectoryInTheWayIsUnavailable) {
-    ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
-    InstanceLock lock(path_, Place::kSharedFolder);
-    EXPECT_EQ(lock.Acquire(), R::kUnavailable);
-    EXPECT_NE(lock.Error().find(path_), std::string::npos) << lock.Error();
-}
-
-// Whatever is planted at the lock path in a shared folder, the lock is either taken on a plain file (what
-// cannot be one is replaced where the taker may remove it, never followed) or it is unavailable.
-TEST_F(InstanceLockTest, PlantedThingsAreTakenReplacedOrMakeTheLockUnavailable) {
+// Whatever stands at the lock path is either our own lock file, taken as it stands, or is replaced by one
+// where the taker may remove it (never followed, never written), or the lock is unavailable.
+TEST_F(InstanceLockTest, AnythingButOurOwnLockFileIsReplacedOrMakesTheLockUnavailable) {
     using Plant = std::function<void(const std::string& path, const std::string& folder)>;
     const auto file = [](mode_t mode, uid_t owner) {
         return [mode, owner](const std::string& path, const std::string&) {
@@ -196,25 +212,28 @@ TEST_F(InstanceLockTest, PlantedThingsAreTakenReplacedOrMakeTheLockUnavailable) 
         Plant plant;
         uid_t taker;
         R expected;
-        // Who owns the lock file that was taken: the taker's own, or what was planted, taken as it stands.
-        uid_t owner;
+        // The file that was there is the one taken (a file that we make is empty).
+        bool keptAsItStands;
     };
     const std::vector<planted_case_t> cases = {
-        {"an empty directory", directory, kRoot, R::kUnavailable, kRoot},
-        {"a directory with a file in it", fullDirectory, kRoot, R::kUnavailable, kRoot},
-        {"a socket", socketFile, kRoot, R::kAcquired, kRoot},
-        {"a fifo", fifo, kRoot, R::kAcquired, kRoot},
-        {"a link to a file", linkTo("victim"), kRoot, R::kAcquired, kRoot},
-        {"a link to a directory", linkTo("victim-folder"), kRoot, R::kAcquired, kRoot},
-        {"a dangling link", linkTo("missing"), kRoot, R::kAcquired, kRoot},
-        {"a second name of another file", hardLink, kRoot, R::kAcquired, kRoot},
-        {"a file of another user", file(0600, kNobody), kRoot, R::kAcquired, kNobody},
-        {"a file of root's that others may not read", file(0600, kRoot), kNobody, R::kUnavailable, kRoot},
-        {"a file of root's that others may read", file(0644, kRoot), kNobody, R::kAcquired, kRoot},
-        {"a link of root's that others may not remove", linkTo("victim"), kNobody, R::kUnavailable, kRoot},
-        {"a fifo of root's that others may not remove", fifo, kNobody, R::kUnavailable, kRoot},
-        {"root's directory", directory, kNobody, R::kUnavailable, kRoot},
-        {"nothing", [](const std::string&, const std::string&) {}, kNobody, R::kAcquired, kNobody},
+        {"nothing", [](const std::string&, const std::string&) {}, kNobody, R::kAcquired, false},
+        {"our own lock file", file(0600, kNobody), kNobody, R::kAcquired, true},
+        {"our own file that others may read", file(0644, kNobody), kNobody, R::kAcquired, false},
+        {"a file of another user that we may read", file(0644, kRoot), kNobody, R::kUnavailable, false},
+        {"a file of another user", file(0600, kNobody), kRoot, R::kAcquired, false},
+        {"a file of another user that we may read, ours to remove", file(0644, kNobody), kRoot, R::kAcquired,
+         false},
+        {"an empty directory", directory, kRoot, R::kUnavailable, false},
+        {"a directory with a file in it", fullDirectory, kRoot, R::kUnavailable, false},
+        {"a socket", socketFile, kRoot, R::kAcquired, false},
+        {"a fifo", fifo, kRoot, R::kAcquired, false},
+        {"a link to a file", linkTo("victim"), kRoot, R::kAcquired, false},
+        {"a link to a directory", linkTo("victim-folder"), kRoot, R::kAcquired, false},
+        {"a dangling link", linkTo("missing"), kRoot, R::kAcquired, false},
+        {"a second name of another file", hardLink, kRoot, R::kAcquired, false},
+        {"a link of root's that others may not remove", linkTo("victim"), kNobody, R::kUnavailable, false},
+        {"a fifo of root's that others may not remove", fifo, kNobody, R::kUnavailable, false},
+        {"root's directory", directory, kNobody, R::kUnavailable, false},
     };
     SkipUnlessRoot();
     // A folder like /tmp: everyone may create, nobody may remove what others made.
@@ -226,132 +245,23 @@ TEST_F(InstanceLockTest, PlantedThingsAreTakenReplacedOrMakeTheLockUnavailable) 
         std::ofstream(folder_ + "/victim") << "precious";
         ASSERT_EQ(mkdir((folder_ + "/victim-folder").c_str(), 0700), 0);
         c.plant(path_, folder_);
+        struct stat before {};
+        lstat(path_.c_str(), &before);
 
         ASSERT_EQ(AcquireInChild(c.taker), c.expected);
         EXPECT_EQ(Content(folder_ + "/victim"), "precious");
         EXPECT_EQ(Lstat(folder_ + "/victim-folder").st_mode & 07777, 0700u);
-        if (c.expected != R::kAcquired) continue;
         const struct stat st = Lstat(path_);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_uid, c.owner);
-        EXPECT_EQ(st.st_nlink, 1u);
-        if (c.owner == c.taker) {
-            EXPECT_EQ(st.st_mode & 07777, 0644u);
-        }
-    }
-}
-
-// A file that root keeps ready is never made, replaced or followed by the program that takes its lock:
-// whatever else stands there, or in a folder that others may write, leaves the lock unavailable.
-TEST_F(InstanceLockTest, KeptLockIsOnlyEverTakenAsRootLeftIt) {
-    SkipUnlessRoot();
-    struct kept_case_t {
-        const char* name;
-        std::function<void()> plant;
-        mode_t folderMode;
-        R expected;
-    };
-    const std::string victim = folder_ + "/victim";
-    const std::vector<kept_case_t> cases = {
-        {"root's file", [&] { std::ofstream(path_) << ""; }, 0755, R::kAcquired},
-        {"nothing", [] {}, 0755, R::kUnavailable},
-        {"a file of another user",
-         [&] {
-             std::ofstream(path_) << "";
-             ASSERT_EQ(chown(path_.c_str(), kNobody, kNobody), 0);
-         },
-         0755, R::kUnavailable},
-        {"a link to root's file", [&] { ASSERT_EQ(symlink(victim.c_str(), path_.c_str()), 0); }, 0755,
-         R::kUnavailable},
-        {"a second name of root's file", [&] { ASSERT_EQ(link(victim.c_str(), path_.c_str()), 0); }, 0755,
-         R::kUnavailable},
-        {"a folder", [&] { ASSERT_EQ(mkdir(path_.c_str(), 0755), 0); }, 0755, R::kUnavailable},
-        {"root's file in a folder that others may write", [&] { std::ofstream(path_) << ""; }, 01777,
-         R::kUnavailable},
-    };
-    for (const kept_case_t& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(chmod(folder_.c_str(), c.folderMode), 0);
-        std::filesystem::remove_all(path_);
-        std::ofstream(victim) << "precious";
-        c.plant();
-        struct stat before {};
-        const bool planted = lstat(path_.c_str(), &before) == 0;
-
-        EXPECT_EQ(AcquireInChild(kNobody, Place::kKeptByRoot), c.expected);
-        struct stat after {};
-        EXPECT_EQ(lstat(path_.c_str(), &after) == 0, planted);
-        if (planted) {
-            EXPECT_EQ(after.st_ino, before.st_ino);
-        }
-        EXPECT_EQ(Content(victim), "precious");
-    }
-}
-
-// What the server does at each start: whatever stands at the path is made a plain file of root's, mode
-// 0644; a file already right is left as it stands, with the lock that a console holds on it.
-TEST_F(InstanceLockTest, KeepReadyMakesRootsFileAndKeepsTheOneThatIsThere) {
-    SkipUnlessRoot();
-    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
-    const std::string victim = folder_ + "/victim";
-    struct ready_case_t {
-        const char* name;
-        std::function<void()> plant;
-        bool ready;
-    };
-    const std::vector<ready_case_t> cases = {
-        {"nothing", [] {}, true},
-        {"a link", [&] { ASSERT_EQ(symlink(victim.c_str(), path_.c_str()), 0); }, true},
-        {"a fifo", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0666), 0); }, true},
-        {"a second name of another file", [&] { ASSERT_EQ(link(victim.c_str(), path_.c_str()), 0); }, true},
-        {"a file of another user",
-         [&] {
-             std::ofstream(path_) << "";
-             ASSERT_EQ(chown(path_.c_str(), kNobody, kNobody), 0);
-         },
-         true},
-        {"a folder with a file in it",
-         [&] {
-             ASSERT_EQ(mkdir(path_.c_str(), 0755), 0);
-             std::ofstream(path_ + "/inside") << "";
-         },
-         false},
-    };
-    for (const ready_case_t& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(path_);
-        std::ofstream(victim) << "precious";
-        ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
-        c.plant();
-        std::string error;
-        EXPECT_EQ(InstanceLock::KeepReady(path_, error), c.ready) << error;
-        EXPECT_EQ(Content(victim), "precious");
-        EXPECT_EQ(Lstat(victim).st_mode & 07777, 0600u);
-        if (!c.ready) {
-            EXPECT_NE(error.find(path_), std::string::npos) << error;
+        if (c.expected != R::kAcquired) {
+            EXPECT_EQ(st.st_ino, before.st_ino);
             continue;
         }
-        const struct stat st = Lstat(path_);
         EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_uid, kRoot);
+        EXPECT_EQ(Content(path_), c.keptAsItStands ? "planted" : "");
+        EXPECT_EQ(st.st_uid, c.taker);
         EXPECT_EQ(st.st_nlink, 1u);
-        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
-
-    std::filesystem::remove_all(path_);
-    std::string error;
-    ASSERT_TRUE(InstanceLock::KeepReady(path_, error)) << error;
-    InstanceLock console(path_, Place::kKeptByRoot);
-    ASSERT_EQ(console.Acquire(), R::kAcquired);
-    const ino_t held = Lstat(path_).st_ino;
-    ASSERT_TRUE(InstanceLock::KeepReady(path_, error)) << error;
-    EXPECT_EQ(Lstat(path_).st_ino, held);
-    EXPECT_EQ(AcquireInChild(kNobody, Place::kKeptByRoot), R::kHeldByAnother);
-
-    // Never in a folder that others may write.
-    ASSERT_EQ(chmod(folder_.c_str(), 01777), 0);
-    EXPECT_FALSE(InstanceLock::KeepReady(folder_ + "/other.lock", error));
-    EXPECT_NE(error.find(folder_), std::string::npos) << error;
 }
 
 }  // namespace

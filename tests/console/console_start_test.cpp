@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,62 +53,79 @@ TEST(ConsoleStartTest, QtsOwnTextsAreRussianOnceItsTranslationsAreLoaded) {
     }
 }
 
-// One console per computer: the lock file that the server keeps ready and the console's own in /tmp, each
-// free, held by another console, or out of reach (never made, or something planted in its place).
-TEST(ConsoleStartTest, OnlyAnotherConsolesLockEndsTheStart) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to keep a lock file ready in a folder of root's";
-    enum class State { kFree, kHeld, kOutOfReach };
+// Each user's places, from the uid and the home folder only: root's own /run, a desktop user's session
+// folder, the home folder, and /tmp under a name of the user's own.
+TEST(ConsoleStartTest, EachUserHasPlacesOfTheirOwn) {
+    struct paths_case_t {
+        uid_t uid;
+        std::string home;
+        std::vector<std::string> paths;
+    };
+    const std::vector<paths_case_t> cases = {
+        {0, "/root", {"/run/deskpanel.lock", "/root/.deskpanel.lock", "/tmp/deskpanel-0.lock"}},
+        {1000,
+         "/home/anna",
+         {"/run/user/1000/deskpanel.lock", "/home/anna/.deskpanel.lock", "/tmp/deskpanel-1000.lock"}},
+        {1001,
+         "/home/boris/",
+         {"/run/user/1001/deskpanel.lock", "/home/boris/.deskpanel.lock", "/tmp/deskpanel-1001.lock"}},
+        {65534, "", {"/run/user/65534/deskpanel.lock", "/tmp/deskpanel-65534.lock"}},
+    };
+    for (const paths_case_t& c : cases) {
+        SCOPED_TRACE(c.uid);
+        EXPECT_EQ(console_start::LockPaths(c.uid, c.home), c.paths);
+    }
+}
+
+// The first place that can be used decides: free, the console runs; held by another console, it is refused;
+// one that cannot be used (no such folder) is passed over, and with none the console runs unguarded.
+TEST(ConsoleStartTest, TheFirstPlaceThatCanBeUsedDecides) {
+    enum class State { kFree, kHeld, kMissing };
     struct lock_case_t {
         const char* name;
-        State kept;
-        State own;
+        std::vector<State> places;
         bool refused;
-        const char* logged;
+        // The place whose lock is taken, when the console runs.
+        int taken;
     };
     const std::vector<lock_case_t> cases = {
-        {"both free", State::kFree, State::kFree, false, ""},
-        {"the server's held", State::kHeld, State::kFree, true, "Another process exist"},
-        {"the console's own held", State::kFree, State::kHeld, true, "Another process exist"},
-        {"no server's, the own free", State::kOutOfReach, State::kFree, false, ""},
-        {"no server's, the own held", State::kOutOfReach, State::kHeld, true, "Another process exist"},
-        {"the own out of reach", State::kFree, State::kOutOfReach, false, ""},
-        {"neither within reach", State::kOutOfReach, State::kOutOfReach, false,
-         "; running without the single-instance lock"},
+        {"the first free", {State::kFree, State::kHeld}, false, 0},
+        {"the first held", {State::kHeld, State::kFree}, true, -1},
+        {"the first missing, the second free", {State::kMissing, State::kFree, State::kHeld}, false, 1},
+        {"the first missing, the second held", {State::kMissing, State::kHeld, State::kFree}, true, -1},
+        {"all missing", {State::kMissing, State::kMissing}, false, -1},
     };
     for (const lock_case_t& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder run;
-        TempFolder tmp;
-        ASSERT_EQ(chmod(run.Path().c_str(), 0755), 0);
-        ASSERT_EQ(chmod(tmp.Path().c_str(), 01777), 0);
-        const std::string keptPath = run / "deskpanel.lock";
-        const std::string ownPath = tmp / "deskpanel.lock";
-        std::string error;
-        if (c.kept != State::kOutOfReach) {
-            ASSERT_TRUE(InstanceLock::KeepReady(keptPath, error)) << error;
-        }
-        if (c.own == State::kOutOfReach) std::filesystem::create_directories(ownPath + "/inside");
+        TempFolder folder;
+        std::vector<InstanceLock> locks;
         // Another console: another open file, whose lock this one's does not share.
-        InstanceLock otherKept(keptPath, InstanceLock::Place::kKeptByRoot);
-        InstanceLock otherOwn(ownPath, InstanceLock::Place::kSharedFolder);
-        if (c.kept == State::kHeld) {
-            ASSERT_EQ(otherKept.Acquire(), InstanceLock::Result::kAcquired);
-        }
-        if (c.own == State::kHeld) {
-            ASSERT_EQ(otherOwn.Acquire(), InstanceLock::Result::kAcquired);
+        std::vector<InstanceLock> others;
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            const std::string place = folder / std::to_string(i);
+            if (c.places[i] != State::kMissing) {
+                ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+            }
+            locks.emplace_back(place + "/deskpanel.lock", InstanceLock::Place::kGuardedFolder);
+            if (c.places[i] != State::kHeld) continue;
+            others.emplace_back(place + "/deskpanel.lock", InstanceLock::Place::kGuardedFolder);
+            ASSERT_EQ(others.back().Acquire(), InstanceLock::Result::kAcquired);
         }
 
-        InstanceLock kept(keptPath, InstanceLock::Place::kKeptByRoot);
-        InstanceLock own(ownPath, InstanceLock::Place::kSharedFolder);
         LogCapture log;
-        const std::optional<QString> refusal = console_start::CheckForAnotherinstance(kept, own);
+        const std::optional<QString> refusal = console_start::CheckForAnotherinstance(locks);
         EXPECT_EQ(refusal.has_value(), c.refused);
         if (refusal) {
             EXPECT_EQ(*refusal, "Another process is running!");
+            EXPECT_TRUE(log.Text().contains("Another process exist")) << log.Text().toStdString();
         }
-        EXPECT_TRUE(log.Text().contains(QString::fromLatin1(c.logged))) << log.Text().toStdString();
-        EXPECT_EQ(log.Text().contains("running without"),
-                  c.kept == State::kOutOfReach && c.own == State::kOutOfReach)
+        if (c.taken >= 0) {
+            EXPECT_TRUE(log.Text().contains(
+                QString::fromStdString("Single-instance lock: " + locks[size_t(c.taken)].Path())))
+                << log.Text().toStdString();
+        }
+        EXPECT_EQ(log.Text().contains("; running without the single-instance lock"),
+                  !c.refused && c.taken < 0)
             << log.Text().toStdString();
     }
 }

@@ -1,6 +1,5 @@
 """RequestBroker's start-up gates and shutdown, with the real server in the sandbox."""
 
-import fcntl
 import os
 import stat
 import subprocess
@@ -18,7 +17,6 @@ SOCKET_DIR = os.path.dirname(SOCKET_PATH_FILE)
 LOCK_FOLDER = "/run/ve_zorid"
 LOCK_FILE = LOCK_FOLDER + "/fw_commander.lock"
 OLD_LOCK_FILE = "/tmp/fw_commander.lock"
-CONSOLE_LOCK_FILE = "/run/deskpanel.lock"
 
 # Writes audit rows the way the engine does, each with its hash in the same transaction, a few hundred
 # a second, until killed.
@@ -70,53 +68,15 @@ class BrokerStartup(DaemonTestCase):
                 # Where the lock file was, in /tmp, and where the server's files are now, where only root may
                 # put anything (refused with EACCES, or EEXIST once they are there).
                 self.assertIsNone(plant_as(NOBODY, what, OLD_LOCK_FILE))
-                for path in (LOCK_FOLDER, CONSOLE_LOCK_FILE):
-                    self.assertIsNotNone(plant_as(NOBODY, what, path), path)
+                self.assertIsNotNone(plant_as(NOBODY, what, LOCK_FOLDER))
                 self.start()
                 self.assertTrue(self.login_works())
                 self.assertEqual(plant_as(NOBODY, what, LOCK_FILE), "EACCES")
                 self.assertEqual(owner_and_mode(LOCK_FOLDER), (0, stat.S_IFDIR | 0o700))
                 self.assertEqual(owner_and_mode(LOCK_FILE), (0, stat.S_IFREG | 0o600))
-                # The consoles' lock, ready for the console of every user.
-                self.assertEqual(owner_and_mode(CONSOLE_LOCK_FILE), (0, stat.S_IFREG | 0o644))
                 second = Daemon("RequestBroker")
                 self.daemons.append(second)
                 self.assertEqual(second.wait_exit(30), 0, second.log())
-
-    def test_the_consoles_lock_is_kept_ready_and_never_taken_from_a_console(self):
-        server = self.start()
-        # A console holds the lock of the file that the server made (read-only: it is root's); a server that
-        # starts again keeps that very file, and the lock stays the console's.
-        holder = os.open(CONSOLE_LOCK_FILE, os.O_RDONLY)
-        self.addCleanup(os.close, holder)
-        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        server.terminate()
-        self.assertEqual(server.wait_exit(10), 15)
-        self.start()
-        self.assertEqual(os.lstat(CONSOLE_LOCK_FILE).st_ino, os.fstat(holder).st_ino)
-        other = os.open(CONSOLE_LOCK_FILE, os.O_RDONLY)
-        self.addCleanup(os.close, other)
-        self.assertRaises(BlockingIOError, fcntl.flock, other, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        self.stop_daemons()
-
-        # Only root can put anything in /run. Whatever it left at the path, a plain file of root's takes its
-        # place; where nothing can (a folder that is not empty), the server says so and serves all the same:
-        # the consoles then take their lock file in /tmp.
-        add_user("admin", "pw-admin", ADMINISTRATOR)
-        for what in PLANTS:
-            with self.subTest(what):
-                self.stop_daemons()
-                subprocess.run(["rm", "-rf", CONSOLE_LOCK_FILE], check=True)
-                PLANTS[what](CONSOLE_LOCK_FILE)
-                if what == "a file":
-                    os.chown(CONSOLE_LOCK_FILE, NOBODY, NOBODY)
-                server = self.start()
-                self.assertTrue(self.login_works())
-                if what == "a folder":
-                    self.assertIn(f"Can't keep the consoles' lock file ready: {CONSOLE_LOCK_FILE} is not a plain file",
-                                  server.log())
-                else:
-                    self.assertEqual(owner_and_mode(CONSOLE_LOCK_FILE), (0, stat.S_IFREG | 0o644))
 
     def test_requests_and_answers_are_logged_only_when_traced_and_never_with_secrets(self):
         add_user("admin", "pw-admin", ADMINISTRATOR)

@@ -1,6 +1,6 @@
 """The sandbox works from a checkout and a build that lie under a folder it covers with a file system of its
-own (/tmp, /run, /opt, /var/ravlo): both stay visible inside at their own paths. A checkout anywhere: also one
-whose path holds a space.
+own (/tmp, /run, /opt, /var/ravlo, /home): both stay visible inside at their own paths. A checkout anywhere:
+also one whose path holds a space.
 
 CheckoutPath runs outside any sandbox, in a mount namespace of its own (unshare --mount): there it lays a
 fresh tmpfs over each such folder, so that the host's folder stays untouched, and binds this run's checkout
@@ -18,7 +18,7 @@ import sqlite3
 import subprocess
 import unittest
 
-COVERED = ("/tmp", "/run", "/opt", "/var/ravlo")
+COVERED = ("/tmp", "/run", "/opt", "/var/ravlo", "/home")
 MARKER = "left-by-the-host"
 
 

@@ -1,37 +1,109 @@
 """The console program deskpanel, installed as the product installs it, started in the sandbox without a
-display (Qt's offscreen platform): one instance at a time, no plug-ins from the current directory, and a
-clean end with its watcher thread stopped."""
+display (Qt's offscreen platform): one instance per user, which no other user's process keeps from starting,
+no plug-ins from the current directory, and a clean end with its watcher thread stopped."""
 
+import json
 import os
+import shutil
 import stat
 import subprocess
 
-from sandbox_lib import (NOBODY, PLANTS, Daemon, DaemonTestCase, leak_options, owner_and_mode, plant_as, start_server,
-                         wait_for)
+from sandbox_lib import NOBODY, PLANTS, Daemon, DaemonTestCase, owner_and_mode, plant_as, wait_for
 
-LOCK_FILE = "/tmp/deskpanel.lock"
-KEPT_LOCK_FILE = "/run/deskpanel.lock"
-# Desktop users that have no account of the product's.
-DESKTOP_USERS = (1000, 1001, 1002)
 WATCHED_FOLDER = "/tmp/wdl"
+MARKER = WATCHED_FOLDER + "/upd_interface.lock"
+LEFT_ALONE = f"{MARKER} is not the server's marker, left alone"
+RELOAD = "The server replaced the configuration: the models reload"
+# Where the consoles of each kind of user keep their lock: root's in /run; a desktop user's in the runtime folder
+# that logind makes for their session, else in their home folder, else in /tmp.
+ROOT_LOCK = "/run/deskpanel.lock"
+SESSION_USER, HOME_USER, BARE_USER = 1000, 1001, 1002
+HOME = f"/home/user{HOME_USER}"
+USER_LOCKS = {SESSION_USER: f"/run/user/{SESSION_USER}/deskpanel.lock", HOME_USER: f"{HOME}/.deskpanel.lock",
+              BARE_USER: f"/tmp/deskpanel-{BARE_USER}.lock"}
+# The lock file that consoles of every user once took in /tmp.
+SHARED_LOCK = "/tmp/deskpanel.lock"
+# The leak checker's suppressions, copied where a console of any user may read them: the checkout may lie in a
+# folder that only root may enter.
+SUPPRESSIONS = "/run/sandbox/offscreen-leaks.supp"
 # The leak checker must see each leaked block's whole stack to find the offscreen plug-in in it: Qt's
 # libraries have no frame pointers, so the fast unwinder stops inside them.
 OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software",
                  ASAN_OPTIONS="fast_unwind_on_malloc=0",
-                 LSAN_OPTIONS=leak_options())
+                 LSAN_OPTIONS=f"print_suppressions=0:suppressions={SUPPRESSIONS}")
 
 SOFTWARE_RENDERER = "No OpenGL context can be made: the screens are drawn by Qt Quick's software renderer"
+UNGUARDED = "; running without the single-instance lock"
+
+# Run as another user: takes of each file named what that user may. The file opened read-only, with an
+# exclusive flock and a read lock (F_RDLCK); a write lock (F_WRLCK) tried through a descriptor open for
+# writing. Where nothing stands, the user's own file is made there first. Prints, per path, the steps that
+# held and the name of the error that ended them, then holds everything until killed.
+HOLDER = r"""
+import errno, fcntl, json, os, sys, time
+held, report = [], {}
+for path in sys.argv[1:]:
+    steps = report.setdefault(path, [])
+    try:
+        try:
+            fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+        except FileNotFoundError:
+            fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
+            steps.append("made")
+        held.append(fd)
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        steps.append("flock")
+        fcntl.lockf(fd, fcntl.LOCK_SH | fcntl.LOCK_NB)
+        steps.append("read lock")
+        writer = os.open(path, os.O_WRONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+        held.append(writer)
+        fcntl.lockf(writer, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        steps.append("write lock")
+    except OSError as error:
+        steps.append(errno.errorcode[error.errno])
+print(json.dumps(report), flush=True)
+while True:
+    time.sleep(3600)
+"""
+# What the holder gets of a lock file of a console of another user: not even a descriptor.
+REFUSED = ["EACCES"]
+# Of a file that it made itself.
+HELD_ALL = ["made", "flock", "read lock", "write lock"]
+
+
+def desktop_users():
+    """The sandbox's desktop users: one in a desktop session (with the runtime folder that logind makes for it),
+    one with a home folder of its own, one with neither. The password database holds only root, nobody and the
+    user with a home."""
+    os.makedirs(HOME, mode=0o755)
+    os.chown(HOME, HOME_USER, HOME_USER)
+    os.makedirs(f"/run/user/{SESSION_USER}", mode=0o700)
+    os.chown(f"/run/user/{SESSION_USER}", SESSION_USER, SESSION_USER)
+    with open("/etc/passwd", encoding="utf-8") as host:
+        entries = [line for line in host if line.split(":")[2] in ("0", str(NOBODY))]
+    entries.append(f"user{HOME_USER}:x:{HOME_USER}:{HOME_USER}::{HOME}:/bin/sh\n")
+    with open("/run/sandbox/passwd", "w", encoding="utf-8") as passwd:
+        passwd.writelines(entries)
+    os.chmod("/run/sandbox/passwd", 0o644)
+    subprocess.run(["mount", "--bind", "/run/sandbox/passwd", "/etc/passwd"], check=True)
 
 
 class ConsoleStartup(DaemonTestCase):
+    def setUp(self):
+        super().setUp()
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "offscreen-leaks.supp"), SUPPRESSIONS)
+        os.chmod(SUPPRESSIONS, 0o644)
+
     def start_console(self, env=OFFSCREEN, uid=None):
         console = Daemon("deskpanel", env=env, uid=uid)
         self.daemons.append(console)
         return console
 
-    def start_first_screen(self):
-        console = self.start_console()
-        console.wait_for_log("Screens loaded", 60)
+    def start_first_screen(self, uid=None):
+        console = self.start_console(uid=uid)
+        wait_for(lambda: any(text in console.log() for text in ("Screens loaded", "Another process exist"))
+                 or console.process.poll() is not None, 60, what="the first screen, a refusal or the console's end")
+        self.assertIn("Screens loaded", console.log())
         return console
 
     def test_ends_with_status_0_and_its_watcher_stopped(self):
@@ -78,56 +150,103 @@ class ConsoleStartup(DaemonTestCase):
         console.wait_exit(30)
         self.assertNotIn("Screens loaded", console.log())
 
-    def start_server(self):
-        self.daemons.append(start_server())
+    def stop(self, console):
+        console.terminate()
+        self.assertEqual(console.wait_exit(30), 0, console.log())
+        self.daemons.remove(console)
+        console.stop()
 
-    def stop_consoles(self):
-        for console in [daemon for daemon in self.daemons if daemon.name == "deskpanel"]:
-            console.stop()
-            self.daemons.remove(console)
+    def hold_as(self, uid, *paths):
+        """Starts HOLDER as user uid on paths (its working folder one that every user may enter); returns what
+        it holds of each."""
+        holder = subprocess.Popen(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "python3", "-c",
+                                   HOLDER, *paths], stdout=subprocess.PIPE, text=True, cwd="/")
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        return json.loads(holder.stdout.readline())
 
-    def test_nothing_another_user_plants_stops_a_console(self):
-        # Before any server ran (no lock file kept ready in /run) and after; the console of root and of a
-        # desktop user, who may not remove what another user put in /tmp.
-        for kept in (False, True):
-            if kept:
-                self.start_server()
-            for what in PLANTS:
-                for uid in (None, DESKTOP_USERS[0]):
-                    with self.subTest(what=what, kept=kept, uid=uid):
-                        self.stop_consoles()
-                        subprocess.run(["rm", "-rf", LOCK_FILE], check=True)
-                        self.assertIsNone(plant_as(NOBODY, what, LOCK_FILE))
-                        console = self.start_console(uid=uid)
-                        wait_for(lambda: "Screens loaded" in console.log() or console.process.poll() is not None,
-                                 60, what="the first screen or the console's end")
-                        self.assertNotIn("Another process exist", console.log())
-                        console.terminate()
-                        self.assertEqual(console.wait_exit(30), 0, console.log())
+    def test_no_other_users_process_keeps_a_console_from_starting(self):
+        """Root's console and a desktop user's, beside another user who holds what it can of every console lock
+        file, and whose own console runs; two consoles of the same user refuse each other all the same."""
+        desktop_users()
+        # The file in /run that earlier servers kept ready for the consoles of every user: root's, but open to all.
+        with open(ROOT_LOCK, "w", encoding="utf-8"):
+            pass
+        os.chmod(ROOT_LOCK, 0o644)
+        self.start_first_screen(uid=NOBODY)
+        held = self.hold_as(NOBODY, ROOT_LOCK, SHARED_LOCK)
 
-    def test_one_console_runs_per_computer_whoever_runs_it(self):
-        first = self.start_console(uid=DESKTOP_USERS[0])
-        first.wait_for_log("Screens loaded", 60)
-        # Another user's console is refused by the lock file in /tmp that the first one made for all to read.
-        self.assert_refused(self.start_console(uid=DESKTOP_USERS[1]))
-        # A server starts and keeps the consoles' lock file ready in /run: a third user's console takes it,
-        # and is refused all the same by the lock of the console that started before the server.
-        self.start_server()
-        self.assertEqual(owner_and_mode(KEPT_LOCK_FILE), (0, stat.S_IFREG | 0o644))
-        self.assert_refused(self.start_console(uid=DESKTOP_USERS[2]))
-        first.terminate()
-        self.assertEqual(first.wait_exit(30), 0)
-        second = self.start_console(uid=DESKTOP_USERS[1])
-        second.wait_for_log("Screens loaded", 60)
-        for uid in (DESKTOP_USERS[2], None):
-            self.assert_refused(self.start_console(uid=uid))
+        for uid, lock in ((None, ROOT_LOCK), (SESSION_USER, USER_LOCKS[SESSION_USER]),
+                          (HOME_USER, USER_LOCKS[HOME_USER])):
+            with self.subTest(uid=uid):
+                # The first start makes the lock file, which no other user can open, in a folder where no other
+                # user can put anything.
+                for what in PLANTS:
+                    self.assertEqual(plant_as(NOBODY, what, lock + ".planted"), "EACCES", what)
+                self.stop(self.start_first_screen(uid))
+                self.assertEqual(owner_and_mode(lock), (uid or 0, stat.S_IFREG | 0o600))
+                self.assertEqual(self.hold_as(NOBODY, lock), {lock: REFUSED})
 
-    def test_a_link_planted_at_the_lock_file_is_not_followed(self):
-        os.symlink("/run/sandbox/victim", LOCK_FILE)
-        self.start_first_screen()
-        self.assertFalse(os.path.exists("/run/sandbox/victim"))
-        self.assertFalse(os.path.islink(LOCK_FILE))
-        self.assertEqual(stat.S_IMODE(os.lstat(LOCK_FILE).st_mode), 0o644)
+                console = self.start_first_screen(uid)
+                self.assertIn(f"Single-instance lock: {lock}", console.log())
+                self.assert_refused(self.start_console(uid=uid))
+                self.assertIsNone(console.process.poll(), "the first console runs on")
+                self.stop(console)
+        # What the other user held all along: root's file of old, and one of its own.
+        self.assertEqual(held, {ROOT_LOCK: ["flock", "read lock", "EACCES"], SHARED_LOCK: HELD_ALL})
+
+    def test_a_user_without_session_or_home_locks_in_tmp_where_a_plant_stops_no_console(self):
+        desktop_users()
+        lock = USER_LOCKS[BARE_USER]
+        first = self.start_first_screen(BARE_USER)
+        self.assertIn(f"Single-instance lock: {lock}", first.log())
+        self.assertEqual(owner_and_mode(lock), (BARE_USER, stat.S_IFREG | 0o600))
+        self.assertEqual(self.hold_as(NOBODY, lock), {lock: REFUSED})
+        self.assert_refused(self.start_console(uid=BARE_USER))
+        self.stop(first)
+
+        # Another user may take the name in /tmp first: the console then runs without the lock, and says so.
+        for what in PLANTS:
+            with self.subTest(what):
+                subprocess.run(["rm", "-rf", lock], check=True)
+                self.assertIsNone(plant_as(NOBODY, what, lock))
+                console = self.start_first_screen(BARE_USER)
+                self.assertIn(UNGUARDED, console.log())
+                self.stop(console)
+
+    def test_whatever_root_left_at_its_lock_file_is_replaced_not_followed(self):
+        victim = "/run/sandbox/victim"
+        with open(victim, "w", encoding="utf-8") as target:
+            target.write("precious")
+        for what, plant in (("a link", lambda: os.symlink(victim, ROOT_LOCK)), ("a FIFO", lambda: os.mkfifo(ROOT_LOCK)),
+                            ("a second name", lambda: os.link(victim, ROOT_LOCK))):
+            with self.subTest(what):
+                subprocess.run(["rm", "-rf", ROOT_LOCK], check=True)
+                plant()
+                self.stop(self.start_first_screen())
+                self.assertEqual(owner_and_mode(ROOT_LOCK), (0, stat.S_IFREG | 0o600))
+                self.assertEqual(os.lstat(victim).st_nlink, 1)
+                with open(victim, encoding="utf-8") as target:
+                    self.assertEqual(target.read(), "precious")
+
+    def test_only_roots_marker_makes_the_console_reload(self):
+        """Anyone may put something where the server raises its marker: root's console leaves another user's
+        things there alone, and says so once each; the server's marker, root's, it takes."""
+        console = self.start_first_screen()
+        wait_for(lambda: os.path.isdir(WATCHED_FOLDER), 30, what="the watched folder")
+        for count, what in enumerate(PLANTS, start=1):
+            with self.subTest(what):
+                self.assertIsNone(plant_as(NOBODY, what, MARKER))
+                wait_for(lambda: console.log().count(LEFT_ALONE) == count, 30, what=f"{what} seen")
+                self.assertEqual(os.lstat(MARKER).st_uid, NOBODY)
+                self.assertNotIn(RELOAD, console.log())
+                subprocess.run(["rm", "-rf", MARKER], check=True)
+
+        with open(MARKER, "w", encoding="utf-8"):
+            pass
+        wait_for(lambda: not os.path.lexists(MARKER), 30, what="root's marker taken")
+        self.assertEqual(console.log().count(RELOAD), 1, console.log())
+        self.assertEqual(console.log().count(LEFT_ALONE), len(PLANTS))
 
     def test_without_opengl_the_screens_are_drawn_by_the_software_renderer(self):
         """Where the platform offers OpenGL but no context can be made, Qt Quick's default renderer would abort

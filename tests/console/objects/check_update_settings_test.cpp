@@ -1,5 +1,6 @@
 #include "check_update_settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 constexpr int kWaitMs = 5000;
 constexpr uid_t kStranger = 65534;
 const QString kSkipped = QStringLiteral("skipping the configuration-change notifications");
+const QString kLeftAlone = QStringLiteral(" is not the server's marker, left alone");
 
 // The permission bits of what the path names itself (a link is not followed); 0 when there is nothing.
 mode_t ModeOf(const std::string& path) {
@@ -58,6 +60,7 @@ class CheckUpdateSettingsTest : public ::testing::Test {
 };
 
 TEST_F(CheckUpdateSettingsTest, MakesTheSharedFolderAndTellsOfEachMarkerOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to raise the server's markers";
     CheckUpdateSettings* watcher = Watcher(20ms);
     watcher->Start();
     // The folder is the server's sign that a console listens: everyone's console uses it, and nobody may
@@ -100,7 +103,7 @@ TEST_F(CheckUpdateSettingsTest, WhatCannotBeTakenIsToldOnce) {
     for (int round = 0; round < 3; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
     EXPECT_EQ(notified, 0);
     EXPECT_TRUE(Exists(marker + "/inside"));
-    EXPECT_EQ(log.Text().count(" is not a marker file, left alone"), 1) << log.Text().toStdString();
+    EXPECT_EQ(log.Text().count(kLeftAlone), 1) << log.Text().toStdString();
     std::filesystem::remove_all(marker);
 
     for (int raised = 1; raised <= 2; ++raised) {
@@ -118,6 +121,58 @@ TEST_F(CheckUpdateSettingsTest, WhatCannotBeTakenIsToldOnce) {
     ConsoleTestAccess::RunWatcherRound(watcher);
     EXPECT_FALSE(Exists(marker));
     EXPECT_EQ(notified, 2);
+}
+
+// Anyone may put something at the marker's path in the shared folder; the console takes only what the server
+// raised as root. Anything else stays as it is, told once, and the server's next marker is taken all the
+// same.
+TEST_F(CheckUpdateSettingsTest, OnlyRootsMarkerIsTaken) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to be root's console and to plant things of another user";
+    const std::string rootsFile = scratch.Write("roots-file", "");
+    const auto ofStranger = [&](const std::function<int()>& make) {
+        return [&, make] {
+            ASSERT_EQ(make(), 0);
+            ASSERT_EQ(lchown(marker.c_str(), kStranger, kStranger), 0);
+        };
+    };
+    struct plant_case_t {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const std::vector<plant_case_t> cases = {
+        {"a file of another user", ofStranger([&] { return close(creat(marker.c_str(), 0644)); })},
+        {"a link of another user to a file of root's",
+         ofStranger([&] { return symlink(rootsFile.c_str(), marker.c_str()); })},
+        {"a folder of another user", ofStranger([&] { return mkdir(marker.c_str(), 0755); })},
+        {"a FIFO of another user", ofStranger([&] { return mkfifo(marker.c_str(), 0644); })},
+        {"a second name of a file of root's", [&] { ASSERT_EQ(link(rootsFile.c_str(), marker.c_str()), 0); }},
+    };
+    CheckUpdateSettings* watcher = Watcher(1h);
+    ConsoleTestAccess::RunWatcherRound(watcher);
+    ASSERT_EQ(ModeOf(folder), 01777u);
+    for (const plant_case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(marker);
+        c.plant();
+        struct stat planted {};
+        ASSERT_EQ(lstat(marker.c_str(), &planted), 0);
+
+        LogCapture log;
+        for (int round = 0; round < 3; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
+        EXPECT_EQ(notified, 0);
+        struct stat after {};
+        ASSERT_EQ(lstat(marker.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(log.Text().count(kLeftAlone), 1) << log.Text().toStdString();
+    }
+    EXPECT_EQ(TempFolder::Read(rootsFile), "");
+
+    // As the server raises it.
+    std::filesystem::remove_all(marker);
+    std::filesystem::rename(scratch.Write("wdl/raised", ""), marker);
+    ConsoleTestAccess::RunWatcherRound(watcher);
+    EXPECT_EQ(notified, 1);
+    EXPECT_FALSE(Exists(marker));
 }
 
 TEST_F(CheckUpdateSettingsTest, StopEndsTheThreadInTheMiddleOfItsPause) {
