@@ -319,6 +319,63 @@ class RequestPath(DaemonTestCase):
                 # One of each other local user waiting, and those checked beside it and when it came.
                 self.assertLessEqual(checked, len(GUESSING_UIDS) + 2 * LOGIN_THREADS)
 
+    def test_accounts_on_many_local_users_leave_a_long_request_thread_to_another_account(self):
+        """Two auditors and an administrator, each logged in as two local users, ask for the applications over and
+        over while netstat answers only after 60 s: another auditor's one-row reads of the audit journal, as a local
+        user of its own, are all answered while every netstat that they started still runs."""
+        floods = {"flood-1": AUDITOR, "flood-2": AUDITOR, "flood-3": ADMINISTRATOR}
+        for login, role in floods.items():
+            add_user(login, "pw-" + login, role)
+        self.start_server()
+        slow_netstat(60)
+        stop, started = SIGNALS + "stop-floods", SIGNALS + "flooding-"
+        uids = {uid: login for i, login in enumerate(floods) for uid in (3000 + 2 * i, 3001 + 2 * i)}
+
+        def flood(login, uid):
+            def ask_in_a_loop(i):
+                with logged_in(login, 60) as client:
+                    open(f"{started}{uid}-{i}", "w").close()
+                    while not os.path.exists(stop):
+                        client.request("applications", "list")
+            askers = [threading.Thread(target=ask_in_a_loop, args=(i,)) for i in range(3)]
+            for asker in askers:
+                asker.start()
+            for asker in askers:
+                asker.join()
+
+        flooders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: flood(uids[uid], uid)))
+                    for uid in uids]
+        for flooder in flooders:
+            flooder.start()
+        try:
+            wait_for(lambda: all(os.path.exists(f"{started}{uid}-{i}") for uid in uids for i in range(3)), 60,
+                     what="every flood logged in")
+            # Five or six threads, as the shares allow: what the others leave besides root's.
+            wait_for(lambda: netstat_calls() >= LONG_REQUEST_THREADS - 3, 30, what="the floods' netstats")
+            holding = set(processes_with("netstat"))
+
+            def read_rows():
+                with logged_in("audit", CLIENT_WAIT) as client:
+                    times, answers = [], []
+                    for _ in range(10):
+                        sent = time.monotonic()
+                        answers.append(client.request("journal_audit", "list", {"limit": 1}))
+                        times.append(time.monotonic() - sent)
+                    return times, answers
+
+            times, answers = run_as(DESKTOP_UID, DESKTOP_UID, read_rows)
+            still = set(processes_with("netstat"))
+            print("Another auditor's one-row reads beside three accounts' floods: " +
+                  ", ".join(f"{t * 1000:.0f} ms" for t in times))
+            for answer in answers:
+                self.assertTrue(answer["success"], answer)
+            self.assertLessEqual(holding, still, "no netstat of the floods had to end first")
+        finally:
+            open(stop, "w").close()
+            slow_netstat(None)
+            for flooder in flooders:
+                flooder.join()
+
     def test_another_account_of_a_local_user_keeps_its_places_beside_one_that_floods(self):
         """An auditor asks for the applications over and over on eight connections of a local user, netstat taking
         2 s: an administrator logged in as the same local user counts the traffic journal ten times, and is never
