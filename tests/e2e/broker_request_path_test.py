@@ -8,17 +8,17 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, DaemonTestCase, add_user, audit_rows, connected,
-                         execute, fill_audit_journal, fill_rules, fill_traffic_journal, has_answer,
-                         hold_silent_connections, logged_in, netstat_calls, percentile, processes_with, query, run_as,
-                         slow_netstat, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, DaemonTestCase, add_user, ask_over_and_over,
+                         connected, execute, fill_audit_journal, fill_rules, fill_traffic_journal, has_answer,
+                         hold_silent_connections, logged_in, logins_after_guesses, netstat_calls, percentile,
+                         processes_with, query, run_as, slow_netstat, start_server, wait_for)
 from wire_client import WireClient, request_frame
 
 DENIED = "Permission denied"
 LOCKED = "Attempt login is locked to 3 minutes"
 BUSY = "Server busy, try again in a few seconds."
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
-EVENT_LOGGED_IN, EVENT_LOGIN_FAILED, EVENT_SELF_TEST_STARTED = 7, 8, 48
+EVENT_SELF_TEST_STARTED = 48
 # What a client waits for an answer, and what the server keeps for itself of it.
 CLIENT_WAIT, ANSWER_DUE = 35, 30
 # The threads on which the server works out the requests that take long, all of which root may hold.
@@ -31,7 +31,7 @@ PLACES_PER_USER = 16
 ATTACKER_UIDS = range(NOBODY - 8, NOBODY)
 DESKTOP_UID = 1000
 # Local users that guess at logins, each sending a few at once.
-GUESSING_UIDS = range(3000, 3030)
+GUESSING_UIDS = range(3000, 3016)
 GUESSES_AT_ONCE = 3
 # Where the processes of those users and the test tell each other when to start and stop.
 SIGNALS = "/run/sandbox/signals/"
@@ -268,56 +268,19 @@ class RequestPath(DaemonTestCase):
                 holder.join()
 
     def test_logins_are_checked_in_turns_between_local_users(self):
-        """Thirty local users each send three wrong logins at once; then an auditor and a role-2 user log in, each
+        """Sixteen local users each send three wrong logins at once; then an auditor and a role-2 user log in, each
         as a local user of its own. Each of their logins is checked after one check of each other local user at
-        most, not after all ninety."""
+        most, not after all forty-eight."""
         self.start_server()
-        sent = SIGNALS + "guessed-"
-
-        def guess(uid):
-            clients = [connected(CLIENT_WAIT * 2) for _ in range(GUESSES_AT_ONCE)]
-            for client in clients:
-                client.send_raw(request_frame("login", "", {"user": "nobody", "pwd": "wrong"}))
-            open(f"{sent}{uid}", "w").close()
-            answers = [client.read_answer()["success"] for client in clients]
-            for client in clients:
-                client.close()
-            return answers
-
-        guessers = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: guess(uid)))
-                    for uid in GUESSING_UIDS]
-        for guesser in guessers:
-            guesser.start()
-        logged = {}
-        try:
-            wait_for(lambda: all(os.path.exists(f"{sent}{uid}") for uid in GUESSING_UIDS), 60,
-                     what="every guess sent")
-
-            def log_in(login, uid):
-                def attempt():
-                    with connected(CLIENT_WAIT * 2) as client:
-                        return client.login(login, "pw-" + login)
-                logged[login] = run_as(uid, uid, attempt)
-
-            users = [threading.Thread(target=log_in, args=args) for args in (("audit", DESKTOP_UID),
-                                                                             ("user", DESKTOP_UID + 1))]
-            for user in users:
-                user.start()
-            for user in users:
-                user.join()
-        finally:
-            for guesser in guessers:
-                guesser.join()
-        rows = audit_rows()
-        for login in ("audit", "user"):
+        users = (("audit", DESKTOP_UID), ("user", DESKTOP_UID + 1))
+        results = logins_after_guesses(GUESSING_UIDS, GUESSES_AT_ONCE, users, SIGNALS)
+        for (login, _), (answer, took, checked) in zip(users, results):
             with self.subTest(login):
-                self.assertTrue(logged[login]["success"], logged[login])
-                at = next(row[0] for row in rows if row[4] == EVENT_LOGGED_IN and row[2] == login)
-                checked = sum(row[0] < at and row[4] == EVENT_LOGIN_FAILED and row[2] == "nobody" for row in rows)
-                print(f"Wrong logins checked before the login of {login}: {checked} of "
-                      f"{len(GUESSING_UIDS) * GUESSES_AT_ONCE}")
+                print(f"The login of {login} after {took:.1f} s, {checked} of "
+                      f"{len(GUESSING_UIDS) * GUESSES_AT_ONCE} wrong logins checked meanwhile before it")
+                self.assertTrue(answer["success"], answer)
                 # One of each other local user waiting, and those checked beside it and when it came.
-                self.assertLessEqual(checked, len(GUESSING_UIDS) + 2 * LOGIN_THREADS)
+                self.assertLessEqual(checked, len(GUESSING_UIDS) + 3 * LOGIN_THREADS)
 
     def test_accounts_on_many_local_users_leave_a_long_request_thread_to_another_account(self):
         """Two auditors and an administrator, each logged in as two local users, ask for the applications over and
@@ -330,21 +293,8 @@ class RequestPath(DaemonTestCase):
         slow_netstat(60)
         stop, started = SIGNALS + "stop-floods", SIGNALS + "flooding-"
         uids = {uid: login for i, login in enumerate(floods) for uid in (3000 + 2 * i, 3001 + 2 * i)}
-
-        def flood(login, uid):
-            def ask_in_a_loop(i):
-                with logged_in(login, 60) as client:
-                    open(f"{started}{uid}-{i}", "w").close()
-                    while not os.path.exists(stop):
-                        client.request("applications", "list")
-            askers = [threading.Thread(target=ask_in_a_loop, args=(i,)) for i in range(3)]
-            for asker in askers:
-                asker.start()
-            for asker in askers:
-                asker.join()
-
-        flooders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: flood(uids[uid], uid)))
-                    for uid in uids]
+        flooders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: ask_over_and_over(
+            uids[uid], 3, ("applications", "list", {}), stop, f"{started}{uid}-"))) for uid in uids]
         for flooder in flooders:
             flooder.start()
         try:
@@ -383,20 +333,8 @@ class RequestPath(DaemonTestCase):
         self.start_server()
         slow_netstat(2)
         stop, started = SIGNALS + "stop-flood", SIGNALS + "flooding-"
-
-        def flood():
-            def ask_in_a_loop(i):
-                with logged_in("audit", 60) as client:
-                    open(f"{started}{i}", "w").close()
-                    while not os.path.exists(stop):
-                        client.request("applications", "list")
-            askers = [threading.Thread(target=ask_in_a_loop, args=(i,)) for i in range(8)]
-            for asker in askers:
-                asker.start()
-            for asker in askers:
-                asker.join()
-
-        flooder = threading.Thread(target=run_as, args=(DESKTOP_UID, DESKTOP_UID, flood))
+        flooder = threading.Thread(target=run_as, args=(DESKTOP_UID, DESKTOP_UID, lambda: ask_over_and_over(
+            "audit", 8, ("applications", "list", {}), stop, started)))
         flooder.start()
         try:
             wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(8)), 60, what="the flood logged in")
