@@ -8,7 +8,15 @@ user waits for beside each attack, set beside the same wait without it, measured
   - an administrator's "journal" "count" right after an auditor asked for the applications and closed the
     connection 60 times, netstat answering only after 20 s;
   - root's one-row "journal_audit" "list" while an auditor reads a million audit rows, sorted, on 16 connections;
-  - a desktop user's logins while 8 users without an account keep every connection that they may open.
+  - a desktop user's logins while 8 users without an account keep every connection that they may open;
+  - an auditor's and a role-2 user's logins, each as a local user of its own, right after 39 local users each
+    sent 3 wrong logins at once;
+  - another auditor's one-row read, and its searched read of the million audit rows, while two auditors and an
+    administrator, each logged in as two local users, read the audit journal searched, or ask for the
+    applications (netstat answering after 25 s), over and over on 3 connections each;
+  - an administrator's counts of the traffic journal, and its lists of the accounts, while an auditor logged in
+    as the same local user asks for the applications (netstat: 2 s), or lists 1,000 rules, over and over on 8
+    connections.
 
 Use a build without the sanitizers for figures worth quoting (bench/run does all of this):
 
@@ -28,14 +36,26 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, connected,  # noqa: E402
-                         execute, fill_audit_journal, fill_rules, fill_traffic_journal, logged_in, processes_with,
-                         hold_silent_connections, require_sandbox, run_as, slow_netstat, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, ask_over_and_over,  # noqa: E402
+                         connect_as, connected, execute, fill_audit_journal, fill_rules, fill_traffic_journal,
+                         logged_in, logins_after_guesses, processes_with, hold_silent_connections, require_sandbox,
+                         run_as, slow_netstat, start_server, wait_for)
 from wire_client import WireClient, request_frame, socket_path  # noqa: E402
 
 DESKTOP_UID = 1000
 ATTACKER_UIDS = range(NOBODY - 8, NOBODY)
+# Local users that guess at logins, each sending a few at once; with the two that log in meanwhile, they take
+# every place of the users but root.
+GUESSING_UIDS = range(3000, 3039)
+GUESSES_AT_ONCE = 3
+# The local users whose logins follow the guesses: their audit rows of the minute are not yet bounded.
+GUESSED_UID = 1010
+# Accounts that flood the threads of the requests that take long, each logged in as two local users.
+FLOODS = {"flood-1": AUDITOR, "flood-2": AUDITOR, "flood-3": ADMINISTRATOR}
+FLOODING_UIDS = {3100 + i: login for i, login in enumerate(login for login in FLOODS for _ in range(2))}
+SEARCHED = {"search": "no such text"}
 SIGNALS = "/run/sandbox/signals/"
+BUSY = "Server busy, try again in a few seconds."
 CLIENT_LINE = re.compile(r"p50\s+(\d+) us\s+p90\s+\d+ us\s+p99\s+(\d+) us")
 
 
@@ -187,12 +207,101 @@ def places():
         f"{len(times)} of 10{median and f', median {ms(median)}' or ''}", f"alone: {ms(alone)}", median, alone)
 
 
+def guessed_logins():
+    users = (("audit", GUESSED_UID), ("user", GUESSED_UID + 1))
+
+    def login_alone(login, uid):
+        with connect_as(uid, 120) as client:
+            return timed(lambda: client.login(login, "pw-" + login))[0]
+
+    alone = [statistics.median(login_alone(login, uid) for _ in range(5)) for login, uid in users]
+    results = logins_after_guesses(GUESSING_UIDS, GUESSES_AT_ONCE, users, SIGNALS)
+    took = [t if answer["success"] else None for answer, t, _ in results]
+    row(f"an auditor's and a role-2 user's logins, each as a local user of its own, right after "
+        f"{len(GUESSING_UIDS)} local users each sent {GUESSES_AT_ONCE} wrong logins at once",
+        " and ".join(ms(t) if t else "refused" for t in took) + " (" + " and ".join(
+            str(checked) for _, _, checked in results) + f" of the {len(GUESSING_UIDS) * GUESSES_AT_ONCE} checked "
+        "meanwhile before them)", "alone: " + " and ".join(ms(t) for t in alone),
+        max(took) if all(took) else None, max(alone))
+
+
+def flooded(uids, connections, request, measure):
+    """measure() while each local user of `uids` (uid: login) sends `request` over and over on `connections`
+    connections; what measure() returned."""
+    stop, started = SIGNALS + "stop-floods", SIGNALS + "flooding-"
+    flooders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: ask_over_and_over(
+        uids[uid], connections, request, stop, f"{started}{uid}-"))) for uid in uids]
+    for flooder in flooders:
+        flooder.start()
+    try:
+        wait_for(lambda: all(os.path.exists(f"{started}{uid}-{i}") for uid in uids for i in range(connections)), 120,
+                 what="the floods")
+        return measure()
+    finally:
+        open(stop, "w").close()
+        slow_netstat(None)
+        for flooder in flooders:
+            flooder.join()
+        for name in os.listdir(SIGNALS):
+            if (SIGNALS + name).startswith((stop, started)):
+                os.remove(SIGNALS + name)
+
+
+def reads_as(uid, login, data, times=10):
+    """`times` "journal_audit" "list" of `login` as the local user uid: how many succeeded, and how long each took."""
+    def read():
+        with logged_in(login, 120) as client:
+            took = [timed(lambda: client.request("journal_audit", "list", data)) for _ in range(times)]
+        return sum(answer["success"] for _, answer in took), [t for t, _ in took]
+    return run_as(uid, uid, read)
+
+
+def long_request_floods():
+    """Another auditor's reads beside three accounts on six local users flooding the long requests' threads."""
+    floods = f"two auditors and an administrator on {len(FLOODING_UIDS)} local users, 3 connections each"
+    for what, data in (("one-row", {"limit": 1}), ("searched (1M rows)", SEARCHED)):
+        alone = statistics.median(reads_as(DESKTOP_UID, "audit", data, 5)[1])
+        for flood, request, netstat in (
+                ("searched reads of 1M audit rows", ("journal_audit", "list", SEARCHED), None),
+                ('"applications" "list" (netstat: 25 s)', ("applications", "list", {}), 25)):
+            slow_netstat(netstat)
+            succeeded, times = flooded(FLOODING_UIDS, 3, request, lambda: reads_as(DESKTOP_UID, "audit", data))
+            median = statistics.median(times)
+            row(f'another auditor\'s {what} "journal_audit" "list" beside {floods} looping {flood}',
+                f"{succeeded} of {len(times)}, median {ms(median)}, longest {ms(max(times))}", f"alone: {ms(alone)}",
+                median, alone)
+
+
+def shared_local_user(seconds):
+    """An administrator's requests beside an auditor that floods the same local user's places."""
+    for mine, flood, request, netstat in (
+            (("journal", "count"), '"applications" "list" (netstat: 2 s)', ("applications", "list", {}), 2),
+            (("users", "list"), '"rules" "list" (1,000 rules)', ("rules", "list", {}), None)):
+        def ask(count=None):
+            with logged_in("admin", 120) as client:
+                answers, deadline = [], time.monotonic() + seconds
+                while (count is None and time.monotonic() < deadline) or (count and len(answers) < count):
+                    answers.append(timed(lambda: client.request(*mine)))
+            return [(t, answer.get("error")) for t, answer in answers]
+
+        alone = statistics.median(t for t, _ in run_as(DESKTOP_UID, DESKTOP_UID, lambda: ask(5)))
+        slow_netstat(netstat)
+        answers = flooded({DESKTOP_UID: "audit"}, 8, request, lambda: run_as(DESKTOP_UID, DESKTOP_UID, ask))
+        served = [t for t, error in answers if error is None]
+        busy = sum(error == BUSY for _, error in answers)
+        median = statistics.median(served) if served else None
+        row(f'an administrator\'s "{mine[0]}" "{mine[1]}" over and over for {seconds} s beside an auditor on 8 '
+            f"connections of the same local user looping {flood}",
+            f"{len(served)} of {len(answers)} served, {busy} busy{median and f', median {ms(median)}' or ''}",
+            f"alone: {ms(alone)}", median, alone)
+
+
 def main():
     require_sandbox()
     seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 10
     os.makedirs(SIGNALS, exist_ok=True)
     os.chmod(SIGNALS, 0o1777)
-    for login, role in (("admin", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR)):
+    for login, role in (("admin", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR), *FLOODS.items()):
         add_user(login, "pw-" + login, role)
     fill_rules(1000)
     fill_traffic_journal(20_000)
@@ -209,6 +318,9 @@ def main():
             closed_requests(admin)
             fair_share(admin)
         places()
+        guessed_logins()
+        long_request_floods()
+        shared_local_user(seconds)
     finally:
         server.stop()
 

@@ -19,10 +19,21 @@ void sql_reader_pool_t::Open(const QString& path) {
 
 sql_connection_t* sql_reader_pool_t::Take(clock_t::time_point deadline, std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!freed_.wait_until(lock, deadline, [this] { return !free_.empty(); })) {
-        qCWarning(lcServerDb).noquote() << name_ + ": every reader stayed busy, the read is given up after " +
-                                               QString::number(limit.count()) + " ms";
-        return nullptr;
+    while (free_.empty()) {
+        // Nothing wakes the wait when the request is given up: it looks now and then.
+        if (RequestScope::GivenUp()) {
+            qCDebug(lcServerDb).noquote()
+                << name_ + ": the request was given up while it waited for a reader";
+            return nullptr;
+        }
+        const clock_t::time_point now = clock_t::now();
+        if (now >= deadline) {
+            qCWarning(lcServerDb).noquote() << name_ +
+                                                   ": every reader stayed busy, the read is given up after " +
+                                                   QString::number(limit.count()) + " ms";
+            return nullptr;
+        }
+        freed_.wait_until(lock, std::min(deadline, now + RequestScope::kGivenUpPoll));
     }
     sql_connection_t* connection = free_.back();
     free_.pop_back();

@@ -30,7 +30,7 @@ class sql_reader_pool_t {
     void Open(const QString& path);
 
     // sql_connection_t::RunWithin on a free connection: the wait for one counts against `limit` too, and
-    // ends with the request that the calling thread works for.
+    // ends with the request that the calling thread works for, by its due time or once it is given up.
     template <typename Result, typename Body>
     Result RunWithin(std::chrono::milliseconds limit, transaction_wrapper_t::Access access, Result failure,
                      Body&& body);
@@ -59,7 +59,8 @@ class sql_reader_pool_t {
         sql_connection_t* connection_;
     };
 
-    // A free connection, or none when all stayed busy until `deadline` (logged).
+    // A free connection, or none when all stayed busy until `deadline`, or the request that the calling
+    // thread works for was given up meanwhile (logged).
     sql_connection_t* Take(clock_t::time_point deadline, std::chrono::milliseconds limit);
     sql_connection_t* Take();
     void Give(sql_connection_t* connection);

@@ -10,13 +10,16 @@
 
 namespace {
 
-// A child process or a read of a whole journal: two of one user or account at once, four more waiting.
+// A child process or a read of a whole journal: two of one user or account at once, four more waiting,
+// and a thread that only a user and account with nothing running take, so that whoever comes next starts
+// at once also while several others hold the rest with actions of tens of seconds.
 RequestPool::limits_t LongActions() {
     RequestPool::limits_t limits;
     limits.threads = RequestDispatcher::kLongActionThreads;
     limits.runningPerOwner = 2;
     limits.waitingPerOwner = 4;
     limits.threadsKeptForRoot = 2;
+    limits.threadsKeptForIdleOwners = 1;
     limits.workDue = sql_connection_t::kReadLimit;
     return limits;
 }

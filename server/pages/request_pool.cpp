@@ -23,10 +23,14 @@ QJsonObject Worked(const std::function<QJsonObject()>& work) {
     return net_protocol::ReplyEnvelope(QJsonObject(), false, QStringLiteral("Internal error"));
 }
 
+QJsonObject Busy() {
+    return net_protocol::ReplyEnvelope(QJsonObject(), false, QLatin1String(RequestPool::kBusy));
+}
+
 }  // namespace
 
 RequestPool::RequestPool(const limits_t& limits, QObject* parent)
-    : QObject(parent), limits_(limits), spacing_(new QTimer(this)) {
+    : QObject(parent), limits_(limits), turns_(limits), spacing_(new QTimer(this)) {
     threads_.setMaxThreadCount(limits_.threads);
     spacing_->setSingleShot(true);
     connect(spacing_, &QTimer::timeout, this, &RequestPool::Pump);
@@ -50,14 +54,15 @@ request_reply_t RequestPool::Submit(job_t job) {
     const quint64 id = entry.id;
     const QFuture<QByteArray> future = entry.promise.future();
     const clock_t::time_point answerDue = entry.job.arrival + limits_.answerDue;
+    turns_.Arrive(id, {entry.job.user, entry.job.account});
     Pump();
     const auto waiting = Find(id);
-    if (waiting != entries_.end() && !waiting->running && WaitsPastItsShare(*waiting)) {
+    if (waiting != entries_.end() && !waiting->running && !Seat(id)) {
         qCDebug(lcServerPages).noquote()
             << "A request of user " + QString::number(waiting->job.user) +
                    " past its share of the waiting ones: " + QLatin1String(kBusy);
         Drop(waiting);
-        return net_protocol::ReplyEnvelope(QJsonObject(), false, QLatin1String(kBusy));
+        return Busy();
     }
     if (waiting != entries_.end()) {
         waiting->waited = !waiting->running;
@@ -68,11 +73,11 @@ request_reply_t RequestPool::Submit(job_t job) {
 }
 
 int RequestPool::Running() const {
-    return int(std::count_if(entries_.begin(), entries_.end(), [](const entry_t& e) { return e.running; }));
+    return turns_.Running();
 }
 
 int RequestPool::Waiting() const {
-    return int(entries_.size()) - Running();
+    return turns_.Waiting();
 }
 
 void RequestPool::Pump() {
@@ -80,72 +85,46 @@ void RequestPool::Pump() {
     for (auto it = entries_.begin(); it != entries_.end();)
         it = !it->running && it->promise.isCanceled() ? Drop(it) : std::next(it);
     const clock_t::time_point now = clock_t::now();
-    for (auto it = entries_.begin(); it != entries_.end() && Running() < limits_.threads;) {
-        entry_t& entry = *it;
-        if (entry.running || !MayStart(entry, now)) {
-            ++it;
-            continue;
-        }
+    while (const std::optional<quint64> next = turns_.Next(now)) {
+        const auto it = Find(*next);
         std::optional<QJsonObject> instead;
-        if (now >= entry.job.arrival + limits_.workDue) {
-            instead = entry.job.overdue;
-        } else if (entry.waited && entry.job.admit) {
-            instead = entry.job.admit();
+        if (now >= it->job.arrival + limits_.workDue) {
+            instead = it->job.overdue;
+        } else if (it->waited && it->job.admit) {
+            instead = it->job.admit();
         }
         if (instead) {
-            Answer(entry, AnswerText(*instead));
-            it = Drop(it);
+            Answer(*it, AnswerText(*instead));
+            Drop(it);
             continue;
         }
-        Start(entry);
-        if (entry.job.user != kRoot && limits_.startInterval.count() > 0) lastStarts_[entry.job.user] = now;
-        ++it;
+        Start(*it, now);
     }
     PumpWhenSpaced(now);
 }
 
 void RequestPool::PumpWhenSpaced(clock_t::time_point now) {
-    for (auto it = lastStarts_.begin(); it != lastStarts_.end();)
-        it = it->second + limits_.startInterval <= now ? lastStarts_.erase(it) : std::next(it);
-    std::optional<clock_t::time_point> next;
-    for (const entry_t& entry : entries_) {
-        const auto last = lastStarts_.find(entry.job.user);
-        if (entry.running || last == lastStarts_.end()) continue;
-        const clock_t::time_point may = last->second + limits_.startInterval;
-        if (!next || may < *next) next = may;
+    const std::optional<clock_t::time_point> next = turns_.NextSpacedStart(now);
+    if (next) spacing_->start(std::chrono::ceil<std::chrono::milliseconds>(*next - now));
+}
+
+bool RequestPool::Seat(quint64 id) {
+    const std::optional<std::vector<quint64>> yielding = turns_.Seat(id);
+    if (!yielding) return false;
+    for (const quint64 other : *yielding) {
+        const auto it = Find(other);
+        qCDebug(lcServerPages).noquote()
+            << "A waiting request of user " + QString::number(it->job.user) +
+                   " gave its place to another user's or account's: " + QLatin1String(kBusy);
+        Answer(*it, AnswerText(Busy()));
+        Drop(it);
     }
-    if (!next) return;
-    spacing_->start(std::chrono::ceil<std::chrono::milliseconds>(*next - now));
+    return true;
 }
 
-int RequestPool::Count(const entry_t& entry, bool running, bool byAccount) const {
-    return int(std::count_if(entries_.begin(), entries_.end(), [&](const entry_t& e) {
-        if (e.running != running) return false;
-        if (!byAccount) return e.job.user == entry.job.user;
-        return e.job.user != kRoot && e.job.account == entry.job.account;
-    }));
-}
-
-bool RequestPool::MayStart(const entry_t& entry, clock_t::time_point now) const {
-    if (entry.job.user == kRoot) return true;
-    const auto last = lastStarts_.find(entry.job.user);
-    if (last != lastStarts_.end() && now < last->second + limits_.startInterval) return false;
-    const int byOthers = int(std::count_if(
-        entries_.begin(), entries_.end(), [](const entry_t& e) { return e.running && e.job.user != kRoot; }));
-    if (byOthers >= limits_.threads - limits_.threadsKeptForRoot) return false;
-    if (Count(entry, true, false) >= limits_.runningPerOwner) return false;
-    return entry.job.account.isEmpty() || Count(entry, true, true) < limits_.runningPerOwner;
-}
-
-bool RequestPool::WaitsPastItsShare(const entry_t& entry) const {
-    if (entry.job.user == kRoot) return false;
-    // The counts hold the entry itself.
-    if (Count(entry, false, false) > limits_.waitingPerOwner) return true;
-    return !entry.job.account.isEmpty() && Count(entry, false, true) > limits_.waitingPerOwner;
-}
-
-void RequestPool::Start(entry_t& entry) {
+void RequestPool::Start(entry_t& entry, clock_t::time_point now) {
     entry.running = true;
+    turns_.Start(entry.id, now);
     const quint64 id = entry.id;
     const clock_t::time_point due = entry.job.arrival + limits_.workDue;
     threads_.start([this, id, due, work = entry.job.work, promise = entry.promise, givenUp = entry.givenUp] {
@@ -193,6 +172,7 @@ void RequestPool::Answer(entry_t& entry, const QByteArray& text) {
 
 RequestPool::entries_t::iterator RequestPool::Drop(entries_t::iterator entry) {
     if (!entry->answered) entry->promise.reportFinished();
+    turns_.Leave(entry->id);
     return entries_.erase(entry);
 }
 

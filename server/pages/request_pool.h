@@ -13,20 +13,22 @@
 #include <chrono>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 
 #include "request_reply.h"
+#include "request_turns.h"
 
 class QTimer;
 
 // Threads on which requests are worked out off the event loop, shared between the local users that ask
-// (the uid at the other end of a connection) and the product accounts they ask for: each user and each
-// account but root's has a few requests running and a few waiting at most, and all users but root
-// together all threads but a few, so that nobody's requests wait behind one user's. A request past its
-// user's or account's share of the waiting ones is answered at once that the server is busy. A pool
-// may space the starts of each user's requests, which bounds how many it works out in a second.
+// (the uid at the other end of a connection) and the product accounts they ask for as RequestTurns
+// says: a few requests of each user and account running and a few waiting at most, all users but root
+// together all threads but a few, and the waiting requests started in turns between their users and
+// accounts, so that nobody's requests wait behind one user's or one account's. A request that finds no
+// waiting place, and one that gives its place up to another owner's, is answered that the server is
+// busy. A pool may space the starts of each user's requests, which bounds how many it works out in a
+// second.
 //
 // A request that waited is judged again on the loop just before its work starts, and every request just
 // before its answer is handed over, so that a session ended, an account deleted or a role taken away
@@ -40,15 +42,7 @@ class RequestPool : public QObject {
   public:
     using clock_t = std::chrono::steady_clock;
 
-    struct limits_t {
-        int threads = 8;
-        // Requests of one user, and of one account, running at once, and waiting beside those.
-        int runningPerOwner = 2;
-        int waitingPerOwner = 4;
-        // Threads that only root's requests may take.
-        int threadsKeptForRoot = 2;
-        // Two requests of one user (but root) start at least this far apart; the later one waits.
-        std::chrono::milliseconds startInterval{0};
+    struct limits_t : RequestTurns::shares_t {
         // From a request's arrival: when its work has to end (its reads, its child processes), and
         // when it is answered whatever its work does.
         std::chrono::milliseconds workDue{25000};
@@ -71,7 +65,6 @@ class RequestPool : public QObject {
         QJsonObject overdue;
     };
 
-    static constexpr uid_t kRoot = 0;
     static constexpr const char* kBusy = "Server busy, try again in a few seconds.";
 
     explicit RequestPool(const limits_t& limits, QObject* parent = nullptr);
@@ -98,29 +91,24 @@ class RequestPool : public QObject {
     };
     using entries_t = std::list<entry_t>;
 
-    // Starts what may start, in the order of arrival, and drops what nobody waits for any more.
+    // Starts what may start, in turns, and drops what nobody waits for any more.
     void Pump();
-    // Whether the request's user and account are below their share of running requests, the threads
-    // that it may take are not all taken and its user's last start is far enough behind.
-    bool MayStart(const entry_t& entry, clock_t::time_point now) const;
     // Pumps again when the first request held back only by its user's last start may start.
     void PumpWhenSpaced(clock_t::time_point now);
-    bool WaitsPastItsShare(const entry_t& entry) const;
-    void Start(entry_t& entry);
+    // Whether a request that has to wait finds a place, answering those that give theirs up to it.
+    bool Seat(quint64 id);
+    void Start(entry_t& entry, clock_t::time_point now);
     void WorkDone(quint64 id, const QByteArray& text);
     void Overdue(quint64 id);
     static void Answer(entry_t& entry, const QByteArray& text);
     // Forgets a request that no work runs for, telling its future that nothing more comes.
     entries_t::iterator Drop(entries_t::iterator entry);
     entries_t::iterator Find(quint64 id);
-    // Requests of the entry's user (or account, when `byAccount`) that are running or waiting.
-    int Count(const entry_t& entry, bool running, bool byAccount) const;
 
     const limits_t limits_;
-    entries_t entries_;  // in the order of arrival
+    entries_t entries_;
+    RequestTurns turns_;
     quint64 nextId_ = 1;
-    // The last start of each user's requests, while it may hold the next one back.
-    std::map<uid_t, clock_t::time_point> lastStarts_;
     QTimer* spacing_;
     // Declared last: its destruction waits for the works still running, which report to this object.
     QThreadPool threads_;

@@ -12,6 +12,9 @@ class RequestScope {
   public:
     using clock_t = std::chrono::steady_clock;
 
+    // How often a wait that nothing wakes when its request is given up looks whether it was.
+    static constexpr std::chrono::milliseconds kGivenUpPoll{100};
+
     // `givenUp` is asked on this thread, at any time while the scope lives; it must be cheap.
     RequestScope(clock_t::time_point due, std::function<bool()> givenUp);
     ~RequestScope();

@@ -21,8 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kReapPollInterval = std::chrono::milliseconds(10);
-// How often a command's wait looks whether its request has been given up.
-constexpr int kGivenUpPollMs = 100;
+constexpr int kGivenUpPollMs = int(RequestScope::kGivenUpPoll.count());
 
 int MillisecondsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

@@ -8,25 +8,31 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, DaemonTestCase, add_user, connected, execute,
-                         fill_audit_journal, fill_rules, fill_traffic_journal, has_answer, hold_silent_connections,
-                         logged_in, netstat_calls, percentile, processes_with, query, run_as, slow_netstat,
-                         start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, DaemonTestCase, add_user, ask_over_and_over,
+                         connected, execute, fill_audit_journal, fill_rules, fill_traffic_journal, has_answer,
+                         hold_silent_connections, logged_in, logins_after_guesses, netstat_calls, percentile,
+                         processes_with, query, run_as, slow_netstat, start_server, wait_for)
 from wire_client import WireClient, request_frame
 
 DENIED = "Permission denied"
 LOCKED = "Attempt login is locked to 3 minutes"
+BUSY = "Server busy, try again in a few seconds."
 SELF_TEST_MARKER = "/opt/ve_zorid/db/start_selftest.lock"
 EVENT_SELF_TEST_STARTED = 48
 # What a client waits for an answer, and what the server keeps for itself of it.
 CLIENT_WAIT, ANSWER_DUE = 35, 30
 # The threads on which the server works out the requests that take long, all of which root may hold.
 LONG_REQUEST_THREADS = 8
+# The threads on which the server checks the logins of users other than root.
+LOGIN_THREADS = 3
 # The connections one local user may hold.
 PLACES_PER_USER = 16
 # The local accounts of the attackers and of the desktop user with a product account.
 ATTACKER_UIDS = range(NOBODY - 8, NOBODY)
 DESKTOP_UID = 1000
+# Local users that guess at logins, each sending a few at once.
+GUESSING_UIDS = range(3000, 3016)
+GUESSES_AT_ONCE = 3
 # Where the processes of those users and the test tell each other when to start and stop.
 SIGNALS = "/run/sandbox/signals/"
 
@@ -260,6 +266,92 @@ class RequestPath(DaemonTestCase):
             open(stop, "w").close()
             for holder in holders:
                 holder.join()
+
+    def test_logins_are_checked_in_turns_between_local_users(self):
+        """Sixteen local users each send three wrong logins at once; then an auditor and a role-2 user log in, each
+        as a local user of its own. Each of their logins is checked after one check of each other local user at
+        most, not after all forty-eight."""
+        self.start_server()
+        users = (("audit", DESKTOP_UID), ("user", DESKTOP_UID + 1))
+        results = logins_after_guesses(GUESSING_UIDS, GUESSES_AT_ONCE, users, SIGNALS)
+        for (login, _), (answer, took, checked) in zip(users, results):
+            with self.subTest(login):
+                print(f"The login of {login} after {took:.1f} s, {checked} of "
+                      f"{len(GUESSING_UIDS) * GUESSES_AT_ONCE} wrong logins checked meanwhile before it")
+                self.assertTrue(answer["success"], answer)
+                # One of each other local user waiting, and those checked beside it and when it came.
+                self.assertLessEqual(checked, len(GUESSING_UIDS) + 3 * LOGIN_THREADS)
+
+    def test_accounts_on_many_local_users_leave_a_long_request_thread_to_another_account(self):
+        """Two auditors and an administrator, each logged in as two local users, ask for the applications over and
+        over while netstat answers only after 60 s: another auditor's one-row reads of the audit journal, as a local
+        user of its own, are all answered while every netstat that they started still runs."""
+        floods = {"flood-1": AUDITOR, "flood-2": AUDITOR, "flood-3": ADMINISTRATOR}
+        for login, role in floods.items():
+            add_user(login, "pw-" + login, role)
+        self.start_server()
+        slow_netstat(60)
+        stop, started = SIGNALS + "stop-floods", SIGNALS + "flooding-"
+        uids = {uid: login for i, login in enumerate(floods) for uid in (3000 + 2 * i, 3001 + 2 * i)}
+        flooders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: ask_over_and_over(
+            uids[uid], 3, ("applications", "list", {}), stop, f"{started}{uid}-"))) for uid in uids]
+        for flooder in flooders:
+            flooder.start()
+        try:
+            wait_for(lambda: all(os.path.exists(f"{started}{uid}-{i}") for uid in uids for i in range(3)), 60,
+                     what="every flood logged in")
+            # Five or six threads, as the shares allow: what the others leave besides root's.
+            wait_for(lambda: netstat_calls() >= LONG_REQUEST_THREADS - 3, 30, what="the floods' netstats")
+            holding = set(processes_with("netstat"))
+
+            def read_rows():
+                with logged_in("audit", CLIENT_WAIT) as client:
+                    times, answers = [], []
+                    for _ in range(10):
+                        sent = time.monotonic()
+                        answers.append(client.request("journal_audit", "list", {"limit": 1}))
+                        times.append(time.monotonic() - sent)
+                    return times, answers
+
+            times, answers = run_as(DESKTOP_UID, DESKTOP_UID, read_rows)
+            still = set(processes_with("netstat"))
+            print("Another auditor's one-row reads beside three accounts' floods: " +
+                  ", ".join(f"{t * 1000:.0f} ms" for t in times))
+            for answer in answers:
+                self.assertTrue(answer["success"], answer)
+            self.assertLessEqual(holding, still, "no netstat of the floods had to end first")
+        finally:
+            open(stop, "w").close()
+            slow_netstat(None)
+            for flooder in flooders:
+                flooder.join()
+
+    def test_another_account_of_a_local_user_keeps_its_places_beside_one_that_floods(self):
+        """An auditor asks for the applications over and over on eight connections of a local user, netstat taking
+        2 s: an administrator logged in as the same local user counts the traffic journal ten times, and is never
+        told that the server is busy."""
+        self.start_server()
+        slow_netstat(2)
+        stop, started = SIGNALS + "stop-flood", SIGNALS + "flooding-"
+        flooder = threading.Thread(target=run_as, args=(DESKTOP_UID, DESKTOP_UID, lambda: ask_over_and_over(
+            "audit", 8, ("applications", "list", {}), stop, started)))
+        flooder.start()
+        try:
+            wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(8)), 60, what="the flood logged in")
+
+            def count():
+                with logged_in("admin", CLIENT_WAIT) as client:
+                    return [client.request("journal", "count") for _ in range(10)]
+
+            answers = run_as(DESKTOP_UID, DESKTOP_UID, count)
+            print(f"The administrator's counts beside the auditor's flood: {sum(a['success'] for a in answers)} of 10; "
+                  f"busy: {sum(a.get('error') == BUSY for a in answers)}")
+            for answer in answers:
+                self.assertTrue(answer["success"], answer)
+        finally:
+            open(stop, "w").close()
+            slow_netstat(None)
+            flooder.join()
 
 
 if __name__ == "__main__":

@@ -495,6 +495,89 @@ def hold_silent_connections(uid, places, stop, holding):
     return len(held)
 
 
+def ask_over_and_over(login, connections, request, stop, started):
+    """As the calling local user: logs `login` in on `connections` connections, each of its own thread, and sends
+    `request` (page, action, data) on each over and over, each time after the answer to the last, until the file
+    `stop` exists; the file `started` + the connection's number (from 0) says that that one has logged in."""
+    import threading
+
+    def ask(i):
+        with logged_in(login, 120) as client:
+            open(f"{started}{i}", "w").close()
+            while not os.path.exists(stop):
+                client.request(*request)
+
+    askers = [threading.Thread(target=ask, args=(i,)) for i in range(connections)]
+    for asker in askers:
+        asker.start()
+    for asker in askers:
+        asker.join()
+
+
+def wrong_logins_at_once(count, sent):
+    """As the calling local user: `count` logins of an unknown name, each on a connection of its own, sent at once;
+    the file `sent` says that they are. Returns whether each succeeded, once all are answered."""
+    from wire_client import request_frame
+
+    clients = [connected(120) for _ in range(count)]
+    for client in clients:
+        client.send_raw(request_frame("login", "", {"user": "nobody", "pwd": "wrong"}))
+    open(sent, "w").close()
+    answers = [client.read_answer()["success"] for client in clients]
+    for client in clients:
+        client.close()
+    return answers
+
+
+def logins_after_guesses(guessing_uids, guesses, users, signals):
+    """The logins of `users` ((login, local uid), ... with the password "pw-" + login), sent together on
+    connections made beforehand as those local users, right after each of `guessing_uids` sent `guesses` wrong
+    logins at once (wrong_logins_at_once, signalling in the folder `signals`). For each: its answer, the seconds
+    until it came, and how many wrong logins were checked between the sending and its own check (by the order of
+    their audit rows)."""
+    import threading
+    from wire_client import request_frame
+
+    clients = [connect_as(uid, 120) for _, uid in users]
+    answers = [None] * len(users)
+    try:
+        sent = signals + "guessed-"
+        guessers = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: wrong_logins_at_once(
+            guesses, f"{sent}{uid}"))) for uid in guessing_uids]
+        for guesser in guessers:
+            guesser.start()
+        try:
+            wait_for(lambda: all(os.path.exists(f"{sent}{uid}") for uid in guessing_uids), 120,
+                     what="every guess sent")
+            # The journal may be large: only the rows after this one are read.
+            last = query("SELECT coalesce(max(id), 0) FROM audit")[0][0]
+            start = time.monotonic()
+            for client, (login, _) in zip(clients, users):
+                client.send_raw(request_frame("login", "", {"user": login, "pwd": "pw-" + login}))
+
+            def read(i):
+                answers[i] = (clients[i].read_answer(), time.monotonic() - start)
+
+            readers = [threading.Thread(target=read, args=(i,)) for i in range(len(users))]
+            for reader in readers:
+                reader.start()
+            for reader in readers:
+                reader.join()
+        finally:
+            for guesser in guessers:
+                guesser.join()
+    finally:
+        for client in clients:
+            client.close()
+    rows = query("SELECT id, object, action FROM audit WHERE id > ? ORDER BY id", (last,))
+    results = []
+    for (answer, took), (login, _) in zip(answers, users):
+        logged = next((row for row, obj, action in rows if action == 7 and obj == login), None)
+        checked = logged and sum(row < logged and action == 8 and obj == "nobody" for row, obj, action in rows)
+        results.append((answer, took, checked))
+    return results
+
+
 def connected(timeout):
     """A new connection, once the server's queue of new connections has room for it."""
     from wire_client import WireClient

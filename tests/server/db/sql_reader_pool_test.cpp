@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -84,6 +85,27 @@ TEST(ReaderPool, AWaitingReadTakesTheReaderOnceItIsFree) {
     EXPECT_EQ(waiting.wait_for(milliseconds(50)), std::future_status::timeout);
     one.Release();
     EXPECT_EQ(waiting.get(), 7);
+}
+
+// A read whose request is given up (its connection closed) stops waiting for a reader then, long before
+// its due time, and the reader stays with whoever holds it.
+TEST(ReaderPool, AWaitForAReaderEndsWithItsRequest) {
+    HeldPool one(1);
+    std::atomic<bool> givenUp{false};
+    std::future<qint64> waiting = std::async(std::launch::async, [&] {
+        const RequestScope scope(std::chrono::steady_clock::now() + std::chrono::hours(1),
+                                 [&] { return givenUp.load(); });
+        return one.Pool().RunWithin(std::chrono::hours(1), Access::kRead, qint64(-1), Seven);
+    });
+    EXPECT_EQ(waiting.wait_for(milliseconds(50)), std::future_status::timeout);
+    LogCapture log;
+    givenUp = true;
+    const bool ended = waiting.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    one.Release();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(waiting.get(), -1);
+    EXPECT_TRUE(log.Text().contains("test reader: the request was given up while it waited for a reader"))
+        << log.Text().toStdString();
 }
 
 }  // namespace

@@ -132,6 +132,27 @@ TEST_F(Pool, TheUsersOfOneAccountShareItsShare) {
     EXPECT_EQ(Text(second), "second");
 }
 
+// A user's waiting places are shared between its accounts: one that finds them taken by another account
+// gets the newest of them, whose request is told that the server is busy, and never runs.
+TEST_F(Pool, AnotherAccountOfAUserTakesAPlaceOfTheOneThatHoldsThemAll) {
+    RequestPool pool(Limits());
+    const request_reply_t running = pool.Submit(Job(1000, "running", "7"));
+    const request_reply_t waiting = pool.Submit(Job(1000, "waiting", "7"));
+    const request_reply_t newest = pool.Submit(Job(1000, "newest", "7"));
+    const request_reply_t other = pool.Submit(Job(1000, "other", "8"));
+    EXPECT_FALSE(other.Ready());
+    ASSERT_TRUE(Until([&] { return Answered(newest); }));
+    EXPECT_EQ(Text(newest), RequestPool::kBusy);
+    const request_reply_t refused = pool.Submit(Job(1000, "refused", "7"));
+    ASSERT_TRUE(refused.Ready());
+    EXPECT_EQ(refused.answer.value("error").toString(), RequestPool::kBusy);
+    gate.Open();
+    EXPECT_EQ(Text(running), "running");
+    EXPECT_EQ(Text(waiting), "waiting");
+    EXPECT_EQ(Text(other), "other");
+    EXPECT_EQ(started, 3);
+}
+
 // A request is judged again just before its work starts: refused then, its work never runs and it gets
 // the answer it would get now; once its work is done, the judgement before the answer may still replace it.
 TEST_F(Pool, ARequestIsJudgedAgainWhenItStartsAndBeforeItsAnswer) {
