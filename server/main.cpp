@@ -14,6 +14,7 @@
 #include "db_log_connection.h"
 #include "event_type.h"
 #include "fs_wrapper.h"
+#include "heap_return.h"
 #include "instance_lock.h"
 #include "integrity_journal_check.h"
 #include "journal_cleaner.h"
@@ -47,6 +48,7 @@ constexpr auto kHaltedPause = std::chrono::seconds(30);
 }  // namespace
 
 int main(int argc, char** argv) {
+    heap_return::MapLargeBlocksOnTheirOwn();
     QtLog::Start();
     qCDebug(lcServerStartup) << "started";
     startup::InstallSigtermHandler();
