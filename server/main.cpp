@@ -106,6 +106,10 @@ int main(int argc, char** argv) {
         dispatcher.Requests().Flush();
     });
     auditPeriod.start(RefusalAudit::kPeriod);
+    // What the last minute's requests freed goes back to the system, large requests or not.
+    QTimer heapPeriod;
+    QObject::connect(&heapPeriod, &QTimer::timeout, &heap_return::GiveBackFreePages);
+    heapPeriod.start(std::chrono::minutes(1));
     const auto server = std::make_shared<TcpServer>(router);
     if (server->IsListening()) {
         startup::RemoveAtSigterm({QLatin1String(TcpServer::kSocketDirectory) + '/' + TcpServer::kPathFileName,

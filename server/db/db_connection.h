@@ -45,7 +45,7 @@ class DbConnection {
     static constexpr int kBriefAuditWaitMs = 200;
     // Audit rows (with their hashes) one trimming transaction deletes at most, so that nobody who writes the
     // file waits long for it.
-    static constexpr int kTrimChunkRows = 2000;
+    static constexpr int kTrimChunkRows = 1000;
 
     // The process's connection, made on the first call; the program connects it to st::Settings::dbPath_.
     static std::shared_ptr<DbConnection> GetInstance();
@@ -100,9 +100,9 @@ class DbConnection {
     // the cleaner holds none of the other requests' operations.
     int GetAuditSize();
     // The trims run on a connection of their own, chunk by chunk, each chunk the rows of an id range and
-    // their hashes in a transaction of its own: no other operation waits for a trim, a writer of the file
-    // waits for one chunk at most, and a trim ended part-way (a failure, a kill) leaves every row with its
-    // hash. A failure part-way keeps the chunks already deleted and gives false.
+    // their hashes in a transaction of its own, and a pause as long as the chunk took after it: no other
+    // operation waits for a trim, a writer of the file waits for one chunk at most, and a trim ended
+    // part-way (a failure, a kill) leaves every row with its hash. A failure part-way keeps the chunks already deleted and gives false.
 
     // Deletes every row (and hash) up to the newest row older than `seconds`.
     bool ClearAuditJournalByTime(int seconds);

@@ -1,6 +1,9 @@
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "audit_hash.h"
 #include "db_connection.h"
@@ -11,6 +14,9 @@
 namespace {
 
 using Access = transaction_wrapper_t::Access;
+
+// The shortest pause of a trim between two chunks.
+constexpr std::chrono::steady_clock::duration kTrimPause = std::chrono::milliseconds(2);
 
 // An audit row is listed when its event code is above 0 and has an event type and a category.
 const char* const kListedFrom =
@@ -352,6 +358,7 @@ bool DbConnection::DeleteAuditInChunks(const char* op, qint64 bound) {
             .arg(QLatin1String(op));
     qint64 deleted = 0;
     for (;;) {
+        const auto start = std::chrono::steady_clock::now();
         const int chunk =
             trims_.Run(Access::kWrite, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
                 QSqlQuery end = sql::NewQuery(db);
@@ -374,6 +381,10 @@ bool DbConnection::DeleteAuditInChunks(const char* op, qint64 bound) {
         }
         deleted += chunk;
         if (chunk == 0) break;
+        // As long again without the file's lock: a writer that waits for it (the event loop's audit rows
+        // above all) gets it between two chunks, rather than sleep through the short gaps until its wait runs
+        // out.
+        std::this_thread::sleep_for(std::max(kTrimPause, std::chrono::steady_clock::now() - start));
     }
     qCDebug(lcServerDb) << "Audit journal rows deleted:" << deleted;
     return true;

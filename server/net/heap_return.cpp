@@ -2,6 +2,9 @@
 
 #include <malloc.h>
 
+#include <QThreadPool>
+#include <atomic>
+
 namespace heap_return {
 
 void MapLargeBlocksOnTheirOwn() {
@@ -10,7 +13,12 @@ void MapLargeBlocksOnTheirOwn() {
 }
 
 void GiveBackFreePages() {
-    malloc_trim(0);
+    static std::atomic<bool> underWay{false};
+    if (underWay.exchange(true)) return;
+    QThreadPool::globalInstance()->start([] {
+        malloc_trim(0);
+        underWay = false;
+    });
 }
 
 }  // namespace heap_return

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the server's large requests took of the heap goes back to the system once they are answered, so that
-// a storm of them leaves the server as small as it was.
+// What the server's requests took of the heap goes back to the system once they are answered, so that a storm
+// of large requests, or hours of ordinary ones, leave the server as small as it was.
 namespace heap_return {
 
 // Blocks of this size and more get a mapping of their own, which goes back to the system when they are freed.
@@ -12,7 +12,8 @@ inline constexpr int kOwnMappingBytes = 256 << 10;
 // held by the process.
 void MapLargeBlocksOnTheirOwn();
 
-// Gives the free pages of every arena back to the system.
+// Gives the free pages of every arena back to the system, on a thread of Qt's global pool: the walk through
+// the arenas holds no event loop. A call while one is under way adds nothing.
 void GiveBackFreePages();
 
 }  // namespace heap_return

@@ -14,9 +14,10 @@ from wire_client import WireClient
 EVENT_AUDIT_TRIMMED, EVENT_JOURNAL_CORRUPTED = 15, 20
 # The journal of the reproduction, and the size limit lowered below it.
 ROWS, SIZE_LIMIT = 2_900_000, 1000
-# A login (a password hash), and a users list, beside the trim; root's "userinfo" (p99: the sanitized build on a
-# shared machine, where it is a few milliseconds alone; bench/run measures the release build).
-LOGIN_LIMIT, LIST_LIMIT, USERINFO_P99_LIMIT = 2.0, 1.0, 0.050
+# A login (a password hash: up to 2 s in the sanitized build on a busy machine), and a users list, beside the trim
+# (which held them for the whole delete); root's "userinfo" (p99: a few milliseconds alone in the sanitized
+# build; bench/run measures the release build).
+LOGIN_LIMIT, LIST_LIMIT, USERINFO_P99_LIMIT = 5.0, 1.0, 0.050
 
 
 def fill_old_audit_rows(count, date):
@@ -80,9 +81,10 @@ class JournalTrim(DaemonTestCase):
         return logins, lists, userinfos
 
     def check_served(self, what, logins, lists, userinfos):
-        print(f"{what}: {len(logins)} logins of root, longest {max(logins):.2f} s; users lists longest "
-              f"{max(lists):.2f} s; userinfo p99 {percentile(userinfos, 0.99) * 1000:.1f} ms, max "
-              f"{max(userinfos) * 1000:.1f} ms ({len(userinfos)})", flush=True)
+        print(f"{what}: {len(logins)} logins of root, longest {max(logins, default=0):.2f} s; users lists longest "
+              f"{max(lists, default=0):.2f} s; userinfo p99 {percentile(userinfos or [0], 0.99) * 1000:.1f} ms, "
+              f"max {max(userinfos, default=0) * 1000:.1f} ms ({len(userinfos)})", flush=True)
+        self.assertTrue(logins and lists and userinfos, "root was answered nothing while the trim ran")
         self.assertLess(max(logins), LOGIN_LIMIT)
         self.assertLess(max(lists), LIST_LIMIT)
         self.assertLess(percentile(userinfos, 0.99), USERINFO_P99_LIMIT)

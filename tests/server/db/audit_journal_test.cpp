@@ -347,14 +347,8 @@ TEST_F(AuditJournal, TheConfigurationsConnectionServesWhileATrimWaitsForTheEngin
         trimmer = gettid();
         return patient.ClearAuditJournal(40);
     });
-    const auto waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool waiting = false;
-    for (;;) {
-        waiting = trimmer != 0 && SleepsInATimedWait(trimmer);
-        if (waiting || std::chrono::steady_clock::now() >= waitLimit) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(waiting) << "the trim never waited for the lock";
+    ASSERT_TRUE(ThreadSleepsInATimedWait(trimmer, std::chrono::seconds(30)))
+        << "the trim never waited for the lock";
 
     EXPECT_EQ(patient.GetUserInfo("ivan").id, 2);
     QList<net_protocol::UserValue> users;
