@@ -102,7 +102,8 @@ class DbConnection {
     // The trims run on a connection of their own, chunk by chunk, each chunk the rows of an id range and
     // their hashes in a transaction of its own, and a pause as long as the chunk took after it: no other
     // operation waits for a trim, a writer of the file waits for one chunk at most, and a trim ended
-    // part-way (a failure, a kill) leaves every row with its hash. A failure part-way keeps the chunks already deleted and gives false.
+    // part-way (a failure, a kill) leaves every row with its hash. A failure part-way keeps the chunks
+    // already deleted and gives false.
 
     // Deletes every row (and hash) up to the newest row older than `seconds`.
     bool ClearAuditJournalByTime(int seconds);
