@@ -16,7 +16,11 @@ user waits for beside each attack, set beside the same wait without it, measured
     applications (netstat answering after 25 s), over and over on 3 connections each;
   - an administrator's counts of the traffic journal, and its lists of the accounts, while an auditor logged in
     as the same local user asks for the applications (netstat: 2 s), or lists 1,000 rules, over and over on 8
-    connections.
+    connections;
+  - the server's peak and its resident size 30 s later while 8 users keep a frame of 16 MiB unfinished on 14
+    connections each, and while 12 users send 5 requests of 16 MiB each at once, beside its idle size, with root's
+    "userinfo" (p99) meanwhile beside it alone;
+  - root's "userinfo" (p99) and logins while the journal cleaner trims a million audit rows at the start.
 
 Use a build without the sanitizers for figures worth quoting (bench/run does all of this):
 
@@ -38,8 +42,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, ask_over_and_over,  # noqa: E402
                          connect_as, connected, execute, fill_audit_journal, fill_rules, fill_traffic_journal,
-                         logged_in, logins_after_guesses, processes_with, hold_silent_connections, require_sandbox,
-                         run_as, slow_netstat, start_server, wait_for)
+                         logged_in, logins_after_guesses, processes_with, hold_silent_connections, query,
+                         require_sandbox, run_as, slow_netstat, start_server, wait_for)
+from memory_storms import (STORM_UIDS, as_users, hold_unfinished_frames, large_data, memory_kib,  # noqa: E402
+                           reset_peak, send_whole_requests, settled_rss)
 from wire_client import WireClient, request_frame, socket_path  # noqa: E402
 
 DESKTOP_UID = 1000
@@ -296,6 +302,71 @@ def shared_local_user(seconds):
             f"alone: {ms(alone)}", median, alone)
 
 
+def mib(kib):
+    return f"{kib / 1024:.0f} MiB"
+
+
+def memory_storm(pid, seconds, alone, what, storm, uids, signals):
+    """The server's peak and settled size while storm(uid, ready, go, stop) runs as each of `uids`, beside its idle
+    size; root's "userinfo" meanwhile beside it alone. The storm says through the files `ready` + uid that it has
+    logged in; it starts once `go` exists, and ends by itself or once `stop` exists."""
+    ready, go, stop = (signals + name for name in ("ready-", "go", "stop"))
+    idle = memory_kib(pid, "VmRSS")
+    reset_peak(pid)
+    threads, _ = as_users(uids, lambda uid: storm(uid, ready, go, stop))
+    wait_for(lambda: all(os.path.exists(f"{ready}{uid}") for uid in uids), 180, what="the storm's logins")
+    open(go, "w").close()
+    p50, p99 = userinfo(seconds)
+    open(stop, "w").close()
+    for thread in threads:
+        thread.join()
+    peak = memory_kib(pid, "VmHWM")
+    settled = settled_rss(pid, idle, seconds=30, margin_kib=0)
+    row(f"the server's resident size while {what}", f"peak {mib(peak)}, {mib(settled)} 30 s after",
+        f"idle: {mib(idle)}", peak, idle)
+    row(f"root's \"userinfo\" while {what}", f"p99 {ms(p99)}, p50 {ms(p50)}", f"alone: p99 {ms(alone[1])}", p99,
+        alone[1])
+
+
+def memory_storms(pid, seconds, alone):
+    unfinished, whole = large_data(shape="text"), large_data()
+    memory_storm(pid, seconds, alone, "8 users keep a frame of 16 MiB unfinished on 14 connections each",
+                 lambda uid, ready, go, stop: hold_unfinished_frames(uid, 14, unfinished, stop, ready),
+                 STORM_UIDS[:8], SIGNALS + "unfinished-")
+    memory_storm(pid, seconds, alone, "12 users send 5 requests of 16 MiB each at once",
+                 lambda uid, ready, go, stop: send_whole_requests(uid, 5, whole, ready, go),
+                 STORM_UIDS[:12], SIGNALS + "whole-")
+
+
+def audit_trim(seconds, alone):
+    """Root's "userinfo" and logins while the cleaner trims the audit journal (a million rows) at the start."""
+    rows = query("SELECT count(*) FROM audit")[0][0]
+    execute("UPDATE settings SET value = '1000' WHERE name = 'size_journal_aud'")
+    server = start_server()
+    try:
+        logins = []
+        stop = threading.Event()
+
+        def log_in():
+            while not stop.is_set():
+                with WireClient(timeout=60) as client:
+                    took, answer = timed(lambda: client.login("admin", "pw-admin"))
+                    assert answer["success"], answer
+                    logins.append(took)
+
+        login_loop = threading.Thread(target=log_in)
+        login_loop.start()
+        p50, p99 = userinfo(seconds)
+        stop.set()
+        login_loop.join()
+        left = query("SELECT count(*) FROM audit")[0][0]
+    finally:
+        server.stop()
+    row(f"root's \"userinfo\" while the cleaner trims {rows:,} audit rows to 750 ({left:,} left after {seconds} s), "
+        f"root logging in meanwhile", f"p99 {ms(p99)}, p50 {ms(p50)}; logins longest {ms(max(logins))}",
+        f"alone: p99 {ms(alone[1])}", p99, alone[1])
+
+
 def main():
     require_sandbox()
     seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 10
@@ -321,8 +392,10 @@ def main():
         guessed_logins()
         long_request_floods()
         shared_local_user(seconds)
+        memory_storms(server.process.pid, seconds, alone)
     finally:
         server.stop()
+    audit_trim(seconds, alone)
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ struct request_frame_t {
 };
 
 enum class FrameStatus {
-    kIncomplete,  // wait for more bytes
+    kIncomplete,  // wait for more bytes; `frame.frameSize` is set once the header is there, 0 before
     kComplete,    // `frame` describes the first frame of the buffer
     kBadMagic,    // the buffer does not start with a request; `frame.magic` holds what it has
     kTooLarge,    // the header announces more data than kMaxRequestData, or a longer frame than allowed

@@ -14,6 +14,7 @@
 #include "db_log_connection.h"
 #include "event_type.h"
 #include "fs_wrapper.h"
+#include "heap_return.h"
 #include "instance_lock.h"
 #include "integrity_journal_check.h"
 #include "journal_cleaner.h"
@@ -47,6 +48,7 @@ constexpr auto kHaltedPause = std::chrono::seconds(30);
 }  // namespace
 
 int main(int argc, char** argv) {
+    heap_return::MapLargeBlocksOnTheirOwn();
     QtLog::Start();
     qCDebug(lcServerStartup) << "started";
     startup::InstallSigtermHandler();
@@ -103,6 +105,10 @@ int main(int argc, char** argv) {
         dispatcher.Requests().Flush();
     });
     auditPeriod.start(RefusalAudit::kPeriod);
+    // What the last minute's requests freed goes back to the system, large requests or not.
+    QTimer heapPeriod;
+    QObject::connect(&heapPeriod, &QTimer::timeout, &heap_return::GiveBackFreePages);
+    heapPeriod.start(std::chrono::minutes(1));
     const auto server = std::make_shared<TcpServer>(router);
     // A server that nobody can reach must not look alive: its unit starts it again.
     if (!server->IsListening()) {

@@ -17,6 +17,7 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
       sessionUsers_(QStringLiteral("fw_aud session users"), busyTimeoutMs),
       auditBrief_(QStringLiteral("fw_aud audit rows"), std::min(busyTimeoutMs, kBriefAuditWaitMs)),
       auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
+      trims_(QStringLiteral("fw_aud trims"), busyTimeoutMs),
       readLimit_(readLimit),
       audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
@@ -31,6 +32,7 @@ bool DbConnection::Connect(const QString& path) {
     sessionUsers_.Open(path);
     auditBrief_.Open(path);
     auditPatient_.Open(path);
+    trims_.Open(path);
     return true;
 }
 

@@ -43,6 +43,9 @@ class DbConnection {
     // registers a row goes on soon after (the event loop registers logins), and the writer's retry
     // thread, which waits kBusyTimeoutMs, takes the rows that could not go at once.
     static constexpr int kBriefAuditWaitMs = 200;
+    // Audit rows (with their hashes) one trimming transaction deletes at most, so that nobody who writes the
+    // file waits long for it.
+    static constexpr int kTrimChunkRows = 1000;
 
     // The process's connection, made on the first call; the program connects it to st::Settings::dbPath_.
     static std::shared_ptr<DbConnection> GetInstance();
@@ -96,6 +99,12 @@ class DbConnection {
     // The number of rows; -1 on failure. On a reader, within the read limit: counting a large journal for
     // the cleaner holds none of the other requests' operations.
     int GetAuditSize();
+    // The trims run on a connection of their own, chunk by chunk, each chunk the rows of an id range and
+    // their hashes in a transaction of its own, and a pause as long as the chunk took after it: no other
+    // operation waits for a trim, a writer of the file waits for one chunk at most, and a trim ended
+    // part-way (a failure, a kill) leaves every row with its hash. A failure part-way keeps the chunks
+    // already deleted and gives false.
+
     // Deletes every row (and hash) up to the newest row older than `seconds`.
     bool ClearAuditJournalByTime(int seconds);
     // Deletes the `count` oldest rows and their hashes; when the journal holds no more than `count`
@@ -252,12 +261,18 @@ class DbConnection {
     // Replaces a plain-text or outdated stored password after a successful login; a failure only
     // postpones it to the next login.
     void UpgradeStoredPassword(qint64 id, const QString& oldStored, const QString& pwd);
+    // The id that a trim's first statement (`statement`, bound to `value`) finds, into `bound`: -1 when it
+    // finds none. False when it fails.
+    bool TrimBound(const char* statement, qint64 value, qint64& bound);
+    // Deletes the rows whose id is `op` ("<" or "<=") `bound`, and their hashes, chunk by chunk.
+    bool DeleteAuditInChunks(const char* op, qint64 bound);
 
     sql_connection_t connection_;
     sql_reader_pool_t readers_;
     sql_connection_t sessionUsers_;
     sql_connection_t auditBrief_;
     sql_connection_t auditPatient_;
+    sql_connection_t trims_;
     const std::chrono::milliseconds readLimit_;
     // Declared last: its retries end before the connection does.
     std::unique_ptr<ServerAuditWriter> audit_;

@@ -1,6 +1,9 @@
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "audit_hash.h"
 #include "db_connection.h"
@@ -11,6 +14,9 @@
 namespace {
 
 using Access = transaction_wrapper_t::Access;
+
+// The shortest pause of a trim between two chunks.
+constexpr std::chrono::steady_clock::duration kTrimPause = std::chrono::milliseconds(2);
 
 // An audit row is listed when its event code is above 0 and has an event type and a category.
 const char* const kListedFrom =
@@ -70,17 +76,19 @@ bool NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, Q
     return true;
 }
 
-// Deletes the audit rows and their hashes whose id satisfies "id <op> bound", both or neither.
-bool DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
+// Deletes the audit rows and their hashes whose id satisfies "id <op> bound": the audit rows deleted, or -1.
+int DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
+    int rows = 0;
     for (const char* table : {"audit", "hash_audit"}) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Prepare(query, QStringLiteral("delete from %1 where id %2 :DELETE_ID;")
                                      .arg(QLatin1String(table), QLatin1String(op))))
-            return false;
+            return -1;
         query.bindValue(QStringLiteral(":DELETE_ID"), bound);
-        if (!sql::Exec(query)) return false;
+        if (!sql::Exec(query)) return -1;
+        if (rows == 0) rows = query.numRowsAffected();
     }
-    return true;
+    return rows;
 }
 
 }  // namespace
@@ -310,39 +318,74 @@ int DbConnection::GetAuditSize() {
 bool DbConnection::ClearAuditJournalByTime(int seconds) {
     // A negative age would select every row, the newest included.
     if (seconds < 0) return true;
-    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery newestOld = sql::NewQuery(db);
-        if (!sql::Prepare(
-                newestOld,
-                "select id from audit where (CAST(strftime('%s', datetime('now','localtime')) as integer)"
-                " - CAST(strftime('%s', date) as integer)) > :COUNT_DEL order by id desc limit 1;"))
-            return false;
-        newestOld.bindValue(QStringLiteral(":COUNT_DEL"), seconds);
-        if (!sql::Exec(newestOld)) return false;
-        if (newestOld.next() ? !DeleteAuditRows(db, "<=", newestOld.value(0).toLongLong())
-                             : !sql::Ended(newestOld))
-            return false;
-        transaction.commit_changes(true);
-        return true;
-    });
+    qint64 newestOld = -1;
+    if (!TrimBound("select id from audit where (CAST(strftime('%s', datetime('now','localtime')) as integer)"
+                   " - CAST(strftime('%s', date) as integer)) > ? order by id desc limit 1;",
+                   seconds, newestOld))
+        return false;
+    return newestOld < 0 || DeleteAuditInChunks("<=", newestOld);
 }
 
 bool DbConnection::ClearAuditJournal(int count) {
     // SQLite reads a negative LIMIT as no limit, which would leave only the newest row.
     if (count <= 0) return true;
-    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        // The (count + 1)-th row in id order, or the newest when there are fewer. The inner ORDER BY
-        // matters: without it SQLite may walk the date index, which local-time changes put out of id order.
-        QSqlQuery bound = sql::NewQuery(db);
-        if (!sql::Prepare(bound,
-                          "select id from (select id from audit order by id limit :COUNT_DEL)"
-                          " order by id desc limit 1;"))
-            return false;
-        bound.bindValue(QStringLiteral(":COUNT_DEL"), qint64(count) + 1);
-        if (!sql::Exec(bound)) return false;
-        if (bound.next() ? !DeleteAuditRows(db, "<", bound.value(0).toLongLong()) : !sql::Ended(bound))
-            return false;
+    // The (count + 1)-th row in id order, or the newest when there are fewer: every row before it goes. In id
+    // order: the date index, which local-time changes put out of id order, must not give it.
+    qint64 bound = -1;
+    if (!TrimBound("select coalesce((select id from audit order by id limit 1 offset ?),"
+                   " (select max(id) from audit));",
+                   count, bound))
+        return false;
+    return bound < 0 || DeleteAuditInChunks("<", bound);
+}
+
+bool DbConnection::TrimBound(const char* statement, qint64 value, qint64& bound) {
+    return trims_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Prepare(query, statement)) return false;
+        query.addBindValue(value);
+        if (!sql::Exec(query)) return false;
+        bound = query.next() && !query.value(0).isNull() ? query.value(0).toLongLong() : -1;
+        if (bound < 0 && !sql::Ended(query)) return false;
         transaction.commit_changes(true);
         return true;
     });
+}
+
+bool DbConnection::DeleteAuditInChunks(const char* op, qint64 bound) {
+    const QString chunkEnd =
+        QStringLiteral("select max(id) from (select id from audit where id %1 ? order by id limit ?);")
+            .arg(QLatin1String(op));
+    qint64 deleted = 0;
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        const int chunk =
+            trims_.Run(Access::kWrite, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+                QSqlQuery end = sql::NewQuery(db);
+                if (!sql::Prepare(end, chunkEnd)) return -1;
+                sql::Bind(end, {bound, kTrimChunkRows});
+                if (!sql::Exec(end) || !end.next()) return -1;
+                const QVariant last = end.value(0);
+                end.finish();
+                // The chunk's rows and every hash up to its last row go together; with no row left, the
+                // hashes below the bound that have no row.
+                const int rows = last.isNull() ? DeleteAuditRows(db, op, bound)
+                                               : DeleteAuditRows(db, "<=", last.toLongLong());
+                if (rows < 0) return -1;
+                transaction.commit_changes(true);
+                return rows;
+            });
+        if (chunk < 0) {
+            qCWarning(lcServerDb) << "Audit journal trimming stopped after" << deleted << "rows";
+            return false;
+        }
+        deleted += chunk;
+        if (chunk == 0) break;
+        // As long again without the file's lock: a writer that waits for it (the event loop's audit rows
+        // above all) gets it between two chunks, rather than sleep through the short gaps until its wait runs
+        // out.
+        std::this_thread::sleep_for(std::max(kTrimPause, std::chrono::steady_clock::now() - start));
+    }
+    qCDebug(lcServerDb) << "Audit journal rows deleted:" << deleted;
+    return true;
 }

@@ -23,8 +23,20 @@ struct server_limits_t {
     std::chrono::milliseconds loginDeadline{30000};
     // Answers written but not yet read by the client; a client past it is cut off.
     qint64 maxUnreadOutput = 32 << 20;
-    // Bytes the socket layer buffers before our frame loop takes them.
-    qint64 socketReadBuffer = 1 << 20;
+    // Bytes the socket layer buffers before our frame loop takes them: also what a connection whose frame
+    // waits for the frame budget holds besides that frame's first bytes.
+    qint64 socketReadBuffer = 64 << 10;
+    // A request frame of at most this many bytes, header included, is read as it comes: every connection may
+    // hold one, so together they are bounded by the places. A larger one is read on only once it holds its
+    // share of the frame budget (FrameBudget), until its answer is written; meanwhile the rest of it waits
+    // unread in its socket, which holds its sender back.
+    qint64 smallFrame = 64 << 10;
+    // The frame budget: the bytes of large frames that one local user, one account, and everyone together
+    // may hold (root: only the last). A request of 16 MiB costs its reader a few times its size (the text,
+    // the JSON read from it, the page's values), and nothing the console sends comes near a large frame.
+    qint64 frameBytesPerUser = 32 << 20;
+    qint64 frameBytesPerAccount = 32 << 20;
+    qint64 frameBytesInAll = 64 << 20;
     // A request frame, header included, on a connection where nobody has logged in yet: a login
     // needs a few hundred bytes, and anyone may connect.
     quint64 maxFrameBeforeLogin = 64 << 10;

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include "command_data.h"
+#include "frame_budget.h"
+#include "heap_return.h"
 #include "reply_envelope.h"
 #include "secret_redaction.h"
 #include "server_log.h"
@@ -23,12 +26,14 @@ constexpr auto kTurn = std::chrono::milliseconds(1);
 }  // namespace
 
 TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer,
-                     RequestRouter& router, const server_limits_t& limits, QObject* parent)
+                     RequestRouter& router, FrameBudget& budget, const server_limits_t& limits,
+                     QObject* parent)
     : QObject(parent),
       socket_(socket),
       id_(id),
       peer_(std::move(peer)),
       router_(router),
+      budget_(budget),
       limits_(limits),
       deadline_(limits, std::chrono::steady_clock::now()),
       deadlineTimer_(new QTimer(this)),
@@ -97,15 +102,17 @@ void TcpClient::answerWorkedOut() {
 }
 
 void TcpClient::ServeFrames() {
-    // Until the awaited answer is written, or the connection's next turn comes, what the client sends
-    // stays in the socket (whose buffer is bounded; then the client's writes wait).
-    if (closing_ || awaiting_ || turnAwaited_) return;
+    // Until the awaited answer is written, the connection's next turn comes or its frame holds its share of
+    // the frame budget, what the client sends stays in the socket (whose buffer is bounded; then the client's
+    // writes wait).
+    if (closing_ || awaiting_ || turnAwaited_ || share_ == Share::kAwaited) return;
     const bool frameCompleted = ServeBufferedFrames();
     if (closing_) return;
-    // Frames that wait behind an awaited answer, or for their turn, wait for the server, not for the
-    // client: they are due again once they are read on.
+    // Frames that wait behind an awaited answer, for their turn or for the frame budget wait for the server,
+    // not for the client: they are due again once they are read on.
     deadline_.Served(std::chrono::steady_clock::now(), frameCompleted,
-                     !buffer_.isEmpty() && !awaiting_ && !turnAwaited_, context_.loginUserId != -1);
+                     !buffer_.isEmpty() && !awaiting_ && !turnAwaited_ && share_ != Share::kAwaited,
+                     context_.loginUserId != -1);
     ArmDeadline();
 }
 
@@ -126,9 +133,8 @@ bool TcpClient::ServeBufferedFrames() {
                 buffer_.remove(0, consumed);
                 consumed = 0;
                 // More is read from the socket only once the frames before are served: the buffer holds
-                // one frame and the socket's read buffer at most.
-                if (socket_->bytesAvailable() == 0) return served;
-                buffer_.append(socket_->readAll());
+                // one large frame, or small ones up to the size of one.
+                if (!ReadOn(qint64(frame.frameSize))) return served;
                 continue;
             case net_protocol::FrameStatus::kBadMagic:
                 CutOff("Client sign is not correct: " + QString::number(frame.magic) +
@@ -141,9 +147,15 @@ bool TcpClient::ServeBufferedFrames() {
             case net_protocol::FrameStatus::kComplete:
                 break;
         }
-        net_protocol::CommandData request = net_protocol::CommandData::FromFrame(bytes, frame);
+        net_protocol::CommandData request;
+        if (consumed == 0 && qint64(frame.frameSize) == buffer_.size()) {
+            // A frame that is all the buffer holds (a large one always is) gives its bytes to its data.
+            request = net_protocol::CommandData::FromFrame(std::exchange(buffer_, QByteArray()), frame);
+        } else {
+            request = net_protocol::CommandData::FromFrame(bytes, frame);
+            consumed += int(frame.frameSize);
+        }
         request.peer = peer_;
-        consumed += int(frame.frameSize);
         served = true;
         const request_reply_t reply = router_.Serve(context_, request);
         if (!reply.Ready()) {
@@ -166,6 +178,44 @@ bool TcpClient::ServeBufferedFrames() {
     }
     if (!closing_) buffer_.remove(0, consumed);
     return served;
+}
+
+bool TcpClient::ReadOn(qint64 frameSize) {
+    qint64 room = limits_.smallFrame;
+    if (frameSize > limits_.smallFrame) {
+        if (share_ == Share::kNone) {
+            const bool held =
+                budget_.Ask(id_, peer_ ? peer_->uid : uid_t(-1), context_.loginUserId, frameSize);
+            share_ = held ? Share::kHeld : Share::kAwaited;
+        }
+        if (share_ != Share::kHeld) return false;
+        room = frameSize;
+        // Read into a buffer of its size: grown step by step, it would hold up to twice as much.
+        if (buffer_.capacity() < room) buffer_.reserve(int(room));
+    }
+    const qint64 wanted = std::min(room - qint64(buffer_.size()), socket_->bytesAvailable());
+    if (wanted <= 0) return false;
+    const int before = buffer_.size();
+    buffer_.resize(before + int(wanted));
+    const qint64 got = socket_->read(buffer_.data() + before, wanted);
+    buffer_.resize(before + int(std::max<qint64>(got, 0)));
+    return got > 0;
+}
+
+void TcpClient::FrameGranted() {
+    if (share_ != Share::kAwaited) return;
+    share_ = Share::kHeld;
+    QMetaObject::invokeMethod(
+        this, [this] { readClient(); }, Qt::QueuedConnection);
+}
+
+void TcpClient::ReleaseShare() {
+    if (share_ == Share::kNone) return;
+    const bool held = share_ == Share::kHeld;
+    share_ = Share::kNone;
+    budget_.Release(id_);
+    // The last large frame is answered: what the requests took goes back now, not after the next storm.
+    if (held && budget_.Held() == 0) heap_return::GiveBackFreePages();
 }
 
 bool TcpClient::Answered() {
@@ -220,6 +270,8 @@ bool TcpClient::SendText(QByteArray json) {
     }
     // What the socket takes now goes out now, not a turn of the loop later.
     socket_->flush();
+    // The frame is answered: its bytes are the others' now.
+    ReleaseShare();
     if (socket_->bytesToWrite() > limits_.maxUnreadOutput) {
         CutOff(QStringLiteral("The client does not read its answers"));
         return false;
@@ -241,6 +293,7 @@ void TcpClient::GiveUpAwaited() {
 
 void TcpClient::Close() {
     GiveUpAwaited();
+    ReleaseShare();
     closing_ = true;
     buffer_.clear();
     deadlineTimer_->stop();
@@ -252,5 +305,6 @@ void TcpClient::Close() {
 
 void TcpClient::socketDisconnected() {
     GiveUpAwaited();
+    ReleaseShare();
     emit disconnected(id_);
 }

@@ -12,6 +12,7 @@
 #include "request_router.h"
 #include "server_limits.h"
 
+class FrameBudget;
 class QLocalSocket;
 class QTimer;
 
@@ -20,15 +21,19 @@ class QTimer;
 // loop (a login's, a page's) is awaited without holding the loop: the connection reads no further frame
 // until it has been written, and the other connections are served meanwhile; when the connection ends
 // first, the request is given up. Frames sent together are served a few milliseconds' worth at a time,
-// the other connections' turns between. A bad magic number, an oversized frame or a deadline passed (a frame
-// begun and not finished, no login) closes this connection only. Owns its socket. Main thread only. (The
-// console's client of the server is a class of this name of its own, console/net/console_tcp_client.h.)
+// the other connections' turns between. A large frame is read on only once it holds its share of the
+// server's frame budget, until its answer is written; meanwhile the rest of it waits in the socket, held
+// against no deadline (the server, not the client, keeps it waiting). A bad magic number, an oversized frame
+// or a deadline passed (a frame begun and not finished, no login) closes this connection only. Owns its
+// socket. Main thread only. (The console's client of the server is a class of this name of its own,
+// console/net/console_tcp_client.h.)
 class TcpClient : public QObject {
     Q_OBJECT
   public:
-    // `peer`: who is at the other end, handed on with every request.
+    // `peer`: who is at the other end, handed on with every request. `budget` outlives the connection's
+    // socket: the connection releases what it holds there when it ends, not when it is destroyed.
     TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer, RequestRouter& router,
-              const server_limits_t& limits, QObject* parent = nullptr);
+              FrameBudget& budget, const server_limits_t& limits, QObject* parent = nullptr);
     ~TcpClient() override;
 
     quint64 Id() const { return id_; }
@@ -40,6 +45,9 @@ class TcpClient : public QObject {
     bool SendResponse(const QJsonObject& answer);
     // Closes the connection without a word; what it awaits is given up.
     void Close();
+    // The frame that waited for its share of the frame budget holds it now: it is read on at the next turn
+    // of the loop.
+    void FrameGranted();
 
   signals:
     void disconnected(quint64 id);
@@ -60,6 +68,12 @@ class TcpClient : public QObject {
     // Serves the whole frames of the buffer, reading the socket on when they are served, until a frame is
     // incomplete, an answer is awaited or the connection's turn is over; whether a frame was served.
     bool ServeBufferedFrames();
+    // Reads on what the frame at the start of the buffer may take now (`frameSize`: 0 while its header is
+    // incomplete): a small frame up to limits_.smallFrame bytes, a large one once it holds its share of the
+    // frame budget. False when nothing more can be read now.
+    bool ReadOn(qint64 frameSize);
+    // Gives the frame budget back what this connection's frame holds or waits for.
+    void ReleaseShare();
     // Sets the timer to the connection's next deadline.
     void ArmDeadline();
     // Writes one answer frame of the answer's text (AnswerText).
@@ -75,6 +89,7 @@ class TcpClient : public QObject {
     const quint64 id_;
     const std::optional<fs_identity_t> peer_;
     RequestRouter& router_;
+    FrameBudget& budget_;
     const server_limits_t limits_;
     QByteArray buffer_;
     connection_context_t context_;
@@ -85,6 +100,9 @@ class TcpClient : public QObject {
     bool awaiting_ = false;
     // Frames wait for the connection's next turn.
     bool turnAwaited_ = false;
+    // The share of the frame budget of the large frame at the start of the buffer.
+    enum class Share { kNone, kAwaited, kHeld };
+    Share share_ = Share::kNone;
     bool loginTold_ = false;
     ConnectionDeadline::Lapse lapsed_ = ConnectionDeadline::Lapse::kNone;
     bool closing_ = false;

@@ -67,7 +67,11 @@ TcpServer::TcpServer(RequestRouter& router, const QString& directory, const serv
       limits_(limits),
       fs_(std::make_shared<fs_wrapper_t>()),
       server_(new QLocalServer(this)),
-      slots_(limits) {
+      slots_(limits),
+      frames_(limits, [this](quint64 id) {
+          const auto found = clients_.find(id);
+          if (found != clients_.end()) found->second.client->FrameGranted();
+      }) {
     connect(server_, &QLocalServer::newConnection, this, &TcpServer::handleConnection);
     // A socket that no console can find is no use either.
     if (Listen(directory) && !WritePathFile(directory)) server_->close();
@@ -118,7 +122,7 @@ void TcpServer::handleConnection() {
         }
         const quint64 id = nextId_++;
         qCDebug(lcServerNet).noquote() << "Client " + QString::number(id) + " connected!";
-        auto* client = new TcpClient(socket, id, peer, router_, limits_, this);
+        auto* client = new TcpClient(socket, id, peer, router_, frames_, limits_, this);
         clients_[id] = {client, uid};
         connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
         connect(client, &TcpClient::loggedIn, this, &TcpServer::onClientLoggedIn);

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "connection_slots.h"
+#include "frame_budget.h"
 #include "meeting_points.h"
 #include "server_limits.h"
 
@@ -67,6 +68,8 @@ class TcpServer : public QObject {
     // Connections by a serial number (a descriptor may be reused before a closed connection is gone).
     std::map<quint64, connection_t> clients_;
     ConnectionSlots slots_;
+    // The bytes of large frames that the connections hold; it wakes those whose turn comes.
+    FrameBudget frames_;
     // Users whose connection was closed for a deadline, refused or closed for another's: the lines of
     // the next ones add nothing.
     std::set<uid_t> lapsesLogged_;

@@ -31,6 +31,9 @@ struct CommandData {
 
     // The request of a complete frame read from `bytes` (the buffer the frame was read from).
     static CommandData FromFrame(const unsigned char* bytes, const request_frame_t& frame);
+    // The same for a buffer that holds this one frame and nothing else: the data keeps its bytes, moved to
+    // the front, rather than a copy of them (a frame may be megabytes).
+    static CommandData FromFrame(QByteArray frameBytes, const request_frame_t& frame);
 };
 
 }  // namespace net_protocol

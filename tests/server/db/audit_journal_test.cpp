@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "audit_hash.h"
+#include "busy_sleep.h"
 #include "connected_database.h"
 #include "damaged_page.h"
 #include "log_capture.h"
@@ -253,6 +257,9 @@ TEST_F(AuditJournal, ClearOldestRows) {
         {"exactly as many", 5, 5, "", "1|5"},
         {"nothing", 5, 0, "", "5|1"},
         {"negative", 5, -3, "", "5|1"},
+        {"over several chunks", 2 * DbConnection::kTrimChunkRows + 500,
+         2 * DbConnection::kTrimChunkRows + 100, "",
+         "400|" + std::to_string(2 * DbConnection::kTrimChunkRows + 101)},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -293,6 +300,66 @@ TEST_F(AuditJournal, ClearRowsByAge) {
         EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM audit"), a.left);
         EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM hash_audit"), a.left);
     }
+}
+
+// A row that cannot be deleted stops a trim in its second chunk: the first chunk stays deleted, every row
+// left keeps its hash, and the journal stays intact.
+TEST_F(AuditJournal, EachTrimmingChunkIsATransactionOfItsOwnWithItsHashes) {
+    const int chunk = DbConnection::kTrimChunkRows;
+    const std::string firstLeft = std::to_string(chunk + 1);
+    const std::vector<std::pair<std::string, std::function<bool()>>> trims = {
+        {"by count", [&] { return c.db.ClearAuditJournal(2 * chunk); }},
+        {"by age", [&] { return c.db.ClearAuditJournalByTime(3600); }},
+    };
+    for (const auto& [name, trim] : trims) {
+        SCOPED_TRACE(name);
+        c.files.Exec("DROP TRIGGER IF EXISTS keep; DELETE FROM audit; DELETE FROM hash_audit;");
+        for (int i = 0; i < 2 * chunk + 100; ++i)
+            RegisterAuditEvent::RegEvent(c.db, kEventRuleAdded, 2, "rule " + QString::number(i), "");
+        c.files.Exec("UPDATE audit SET date = datetime('now', 'localtime', '-2 days')");
+        const std::string stuck =
+            c.files.Scalar("SELECT min(id) + " + std::to_string(chunk + 7) + " FROM audit");
+        const std::string first = c.files.Scalar("SELECT min(id) FROM audit");
+        c.files.Exec("CREATE TRIGGER keep BEFORE DELETE ON audit WHEN OLD.id = " + stuck +
+                     " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+        LogCapture capture;
+        EXPECT_FALSE(trim());
+        EXPECT_TRUE(capture.Text().contains("kept"));
+        const std::string left = std::to_string(std::stoll(first) + chunk);
+        EXPECT_EQ(c.files.Scalar("SELECT min(id) FROM audit"), left);
+        EXPECT_EQ(c.files.Scalar("SELECT min(id) FROM hash_audit"), left);
+        EXPECT_EQ(Check().verdict, Verdict::kIntact);
+    }
+}
+
+// The engine holds the file's write lock (a long batch); the cleaner's trim waits for it with its connection
+// held. The configuration's connection serves meanwhile: a login's user is looked up, the users are listed.
+TEST_F(AuditJournal, TheConfigurationsConnectionServesWhileATrimWaitsForTheEnginesWriteLock) {
+    FillRows(100);
+    DbConnection patient(60000);
+    patient.Connect(Q(c.files.ConfigPath()));
+    sqlite3* engine = nullptr;
+    ASSERT_EQ(sqlite3_open(c.files.ConfigPath().c_str(), &engine), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::atomic<pid_t> trimmer{0};
+    std::future<bool> trimmed = std::async(std::launch::async, [&] {
+        trimmer = gettid();
+        return patient.ClearAuditJournal(40);
+    });
+    ASSERT_TRUE(ThreadSleepsInATimedWait(trimmer, std::chrono::seconds(30)))
+        << "the trim never waited for the lock";
+
+    EXPECT_EQ(patient.GetUserInfo("ivan").id, 2);
+    QList<net_protocol::UserValue> users;
+    EXPECT_TRUE(patient.GetUsers(users));
+    EXPECT_GE(users.size(), 2);
+    EXPECT_EQ(trimmed.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    sqlite3_exec(engine, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(engine);
+    EXPECT_TRUE(trimmed.get());
+    EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM audit"), "60|41");
 }
 
 TEST_F(AuditJournal, RuleNamesForTheTrafficJournal) {
@@ -355,8 +422,8 @@ TEST_F(AuditJournal, CheckFindsTheNewestBrokenRow) {
     }
 }
 
-// An operation that holds the configuration's connection (a long import, a trim of the audit journal) lets
-// the reads that a console waits for, and the cleaner's count, go on: they have connections of their own.
+// An operation that holds the configuration's connection (a long import) lets the reads that a console waits
+// for, and the cleaner's count, go on: they have connections of their own.
 TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
     AddSampleRows();
     std::promise<void> held;

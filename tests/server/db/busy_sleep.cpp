@@ -15,6 +15,15 @@ bool SleepsInATimedWait(pid_t tid) {
     return number == std::to_string(SYS_clock_nanosleep) || number == std::to_string(SYS_nanosleep);
 }
 
+bool ThreadSleepsInATimedWait(const std::atomic<pid_t>& tid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (tid != 0 && SleepsInATimedWait(tid)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool SomeThreadSleepsInATimedWait(std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const pid_t self = gettid();

@@ -604,14 +604,8 @@ TEST_F(TrafficJournal, ReadsGoOnWhileATrimWaitsForTheEnginesWriteLock) {
         trimmer = gettid();
         return patient.ClearTrafficJournal(1000);
     });
-    const auto waitLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool waiting = false;
-    for (;;) {
-        waiting = trimmer != 0 && SleepsInATimedWait(trimmer);
-        if (waiting || std::chrono::steady_clock::now() >= waitLimit) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(waiting) << "the trim never waited for the lock";
+    ASSERT_TRUE(ThreadSleepsInATimedWait(trimmer, std::chrono::seconds(30)))
+        << "the trim never waited for the lock";
 
     QList<TrafficJournalValue> groups;
     EXPECT_TRUE(patient.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", "", "", -1));

@@ -490,6 +490,43 @@ TEST(TcpServer, FramesBehindARequestThatTakesLongAreNotDue) {
     EXPECT_EQ(client.Read().value_or(QJsonObject()).value("login").toString(), "admin");
 }
 
+// A large frame past the frame budget waits unread in its socket, held against no deadline, until the frame
+// that holds the budget is answered; small frames go on meanwhile.
+TEST(TcpServer, ALargeFrameWaitsUnreadForItsShareOfTheFrameBudget) {
+    server_limits_t limits;
+    limits.uncappedUser = uid_t(-2);  // the test's own user is held by the shares
+    limits.smallFrame = 1 << 10;
+    limits.frameBytesPerUser = limits.frameBytesPerAccount = limits.frameBytesInAll = 16 << 10;
+    limits.frameDeadline = milliseconds(300);
+    const auto gate = std::make_shared<Gate>();
+    ServerOnThread server(limits, HeldPages(gate));
+    SocketClient holder(server.SocketPath());
+    SocketClient waiter(server.SocketPath());
+    SocketClient other(server.SocketPath());
+    ASSERT_TRUE(holder.Login("admin", "pw"));
+    ASSERT_TRUE(waiter.Login("admin", "pw"));
+    ASSERT_TRUE(other.Login("admin", "pw"));
+    // Each frame is over half the budget: one at a time.
+    const std::string data = R"({"pad": ")" + std::string(10 << 10, 'p') + "\"}";
+    ASSERT_TRUE(holder.Send(net_protocol::EncodeRequestFrame(holder.session, "journal", "list", data)));
+    ASSERT_TRUE(gate->AwaitWaiting(1));
+    ASSERT_TRUE(waiter.Send(net_protocol::EncodeRequestFrame(waiter.session, "journal", "times", data)));
+    ASSERT_TRUE(other.Send(net_protocol::EncodeRequestFrame(other.session, "journal", "count", "{}")));
+    ASSERT_TRUE(gate->AwaitWaiting(2));
+    // Once this one is closed for its unfinished frame, the deadline has passed for the waiting one too.
+    SocketClient late(server.SocketPath());
+    ASSERT_TRUE(late.Send(EmptyPageFrame().substr(0, 5)));
+    EXPECT_TRUE(late.ClosedByServer());
+    EXPECT_TRUE(gate->AwaitWaiting(2)) << "the waiting frame was read";
+
+    gate->Open();
+    EXPECT_EQ(holder.Read().value_or(QJsonObject()).value("action").toString(), "list");
+    EXPECT_EQ(other.Read().value_or(QJsonObject()).value("action").toString(), "count");
+    const QJsonObject waited = waiter.Read().value_or(QJsonObject());
+    EXPECT_EQ(waited.value("action").toString(), "times");
+    EXPECT_EQ(waited.value("data").toObject().value("pad").toString().size(), 10 << 10);
+}
+
 // A connection that ends while its answer is worked out leaves nothing behind that could hold or harm the
 // server.
 TEST(TcpServer, AConnectionThatEndsBeforeItsAnswerLeavesTheServerServing) {

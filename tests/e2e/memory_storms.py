@@ -1,0 +1,159 @@
+"""Local users who send the real RequestBroker requests of the largest size it takes, for the memory test
+(broker_memory_test.py) and the request path benchmark: frames left unfinished on every connection that they
+may hold, and whole requests answered over and over. Each storm runs as other uids (setpriv's effect, through
+run_as), logged in as accounts of roles 1, 2 and 4; the server's memory is read from the kernel."""
+
+import os
+import socket
+import threading
+import time
+
+from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, run_as, wait_for
+from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient
+
+# The longest data a request may carry.
+LARGEST_DATA = 16 << 20
+# The accounts the storms log in as, one of each role; add_accounts makes them.
+ACCOUNTS = (("admin", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR))
+# A request every role may make, whose page reads its data as JSON and answers a few bytes.
+PAGE, ACTION = "settings", "get_net_mode"
+# Uids of the storms' local users: none of them has an account of the system's own.
+STORM_UIDS = range(3000, 3012)
+
+
+def add_accounts():
+    for login, role in ACCOUNTS:
+        add_user(login, "pw-" + login, role)
+
+
+def account_of(uid):
+    """The login that the storms use as `uid`: the three roles in turn."""
+    return ACCOUNTS[uid % len(ACCOUNTS)][0]
+
+
+def memory_kib(pid, field):
+    """A figure of /proc/PID/status ("VmRSS", "VmHWM"), in KiB."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
+
+
+def reset_peak(pid):
+    """Starts a new peak: the kernel sets VmHWM to the present resident size."""
+    with open(f"/proc/{pid}/clear_refs", "w", encoding="ascii") as clear:
+        clear.write("5")
+
+
+def large_data(size=LARGEST_DATA, shape="members"):
+    """A JSON object of exactly `size` bytes: small members (a key and a number each: what costs the server's
+    readers most), or one long text."""
+    if shape == "text":
+        return b'{"pad":"' + b"x" * (size - 10) + b'"}'
+    member = b'"k%07d":0,'
+    body = b"".join(member % i for i in range((size - 16) // len(member % 0)))
+    return b"{" + body + b'"z":"' + b"y" * (size - 8 - len(body)) + b'"}'
+
+
+def frame_head(session, data_size, page=PAGE, action=ACTION):
+    """A request frame up to its data: the header and the session, page and action."""
+    session_b, page_b, action_b = session.encode(), page.encode(), action.encode()
+    return (REQUEST_HEADER.pack(REQUEST_MAGIC, len(session_b), len(page_b), len(action_b), data_size) + session_b
+            + page_b + action_b)
+
+
+def send_until(client, parts, stop):
+    """Sends the byte strings in `parts` while the server takes them; False when `stop` came first."""
+    client.sock.settimeout(0.2)
+    for part in parts:
+        view = memoryview(part)
+        while view:
+            if os.path.exists(stop):
+                return False
+            try:
+                view = view[client.sock.send(view[:1 << 20]):]
+            except socket.timeout:
+                continue
+    return True
+
+
+def closed_or_stopped(client, stop):
+    """Waits until the server closes the connection or `stop` exists."""
+    client.sock.settimeout(0.2)
+    while not os.path.exists(stop):
+        try:
+            if client.sock.recv(1 << 16) == b"":
+                return
+        except socket.timeout:
+            continue
+        except OSError:
+            return
+
+
+def hold_unfinished_frames(uid, connections, data, stop, ready):
+    """As `uid` (the caller runs it as that user): `connections` connections logged in as the uid's account, each
+    sending all but the last byte of a request of `data`, and again on a new connection as soon as the server
+    closes one, until the file `stop` exists; the file `ready` + uid says that all of them were logged in once.
+    Returns how many frames were sent up to their last byte."""
+    login = account_of(uid)
+    sent = []
+    logged_in = []
+
+    def one_place():
+        while not os.path.exists(stop):
+            try:
+                with WireClient(timeout=60) as client:
+                    if not client.login(login, "pw-" + login)["success"]:
+                        time.sleep(0.2)
+                        continue
+                    logged_in.append(True)
+                    if send_until(client, (frame_head(client.session, len(data)), data[:-1]), stop):
+                        sent.append(True)
+                    closed_or_stopped(client, stop)
+            except (OSError, ConnectionError):
+                time.sleep(0.2)  # a place not given yet: the others of this user are still logging in
+
+    places = [threading.Thread(target=one_place) for _ in range(connections)]
+    for place in places:
+        place.start()
+    wait_for(lambda: len(logged_in) >= connections or os.path.exists(stop), 120, what="the logins")
+    open(f"{ready}{uid}", "w").close()
+    for place in places:
+        place.join()
+    return len(sent)
+
+
+def send_whole_requests(uid, rounds, data, ready, go):
+    """As `uid`: once the file `go` exists, `rounds` requests of `data` one after the other on one connection
+    logged in as the uid's account, each answer read before the next; the file `ready` + uid says that it has
+    logged in. Returns the answers' "success"."""
+    login = account_of(uid)
+    with WireClient(timeout=120) as client:
+        assert client.login(login, "pw-" + login)["success"]
+        open(f"{ready}{uid}", "w").close()
+        wait_for(lambda: os.path.exists(go), 120, interval=0.01, what="the start")
+        answers = []
+        for _ in range(rounds):
+            client.send_raw(frame_head(client.session, len(data)))
+            client.send_raw(data)
+            answers.append(client.read_answer()["success"])
+        return answers
+
+
+def as_users(uids, function):
+    """Runs function(uid) as each of `uids` at once, each in a process of its own; the threads that wait for
+    them, started, and the list that receives (uid, result) as each ends."""
+    results = []
+    threads = [threading.Thread(target=lambda uid=uid: results.append((uid, run_as(uid, uid, lambda: function(uid)))))
+               for uid in uids]
+    for thread in threads:
+        thread.start()
+    return threads, results
+
+
+def settled_rss(pid, idle_kib, seconds=30, margin_kib=100 << 10):
+    """The resident size once it is back within `margin_kib` of `idle_kib`, or after `seconds` if it never is."""
+    deadline = time.monotonic() + seconds
+    while True:
+        rss = memory_kib(pid, "VmRSS")
+        if rss <= idle_kib + margin_kib or time.monotonic() > deadline:
+            return rss
+        time.sleep(0.5)
