@@ -1,5 +1,7 @@
 #include "journal_writer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -113,6 +115,8 @@ void JournalWriter::LogDrops() {
 }
 
 void JournalWriter::Run(std::chrono::milliseconds period) {
+    // Named, so that top -H and the packet-log benchmark tell its share of the processor apart.
+    pthread_setname_np(pthread_self(), "journal writer");
     // One pass per period, counted from start to start: a pass that took long (a flood, a busy
     // file) is followed at once by the next, so the queue never grows for lack of passes.
     auto next = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "nflog_listener.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ void NflogListener::RaiseSocketBuffer() {
 
 void NflogListener::StartReceiving() {
     receiver_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "packet log");
         try {
             Receive();
         } catch (const std::exception& e) {
