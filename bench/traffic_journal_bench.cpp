@@ -153,7 +153,8 @@ struct listing_t {
 };
 
 // The console's views: its default, its filter (rule, action and the last hour), its search (which
-// sends no limit; the page caps it) and the five other orders it offers.
+// sends no limit; the page caps it), the five other orders it offers, and a request without a limit or
+// a filter, which the page caps at 10,000 groups.
 std::vector<listing_t> Listings(const journal_t& j) {
     const QString hourAgo = j.Timestamp(j.rows - 3600 * kRowsPerSecond);
     const QString end = j.Timestamp(j.rows) + "~";
@@ -166,6 +167,7 @@ std::vector<listing_t> Listings(const journal_t& j) {
         {"date asc", 1000, "", "", "", "", "", 3},
         {"action desc", 1000, "", "", "", "", "", 4},
         {"action asc", 1000, "", "", "", "", "", 5},
+        {"capped", 10000, "", "", "", "", "", -1},
     };
 }
 
@@ -184,7 +186,7 @@ void BM_Listing(benchmark::State& state) {
     state.counters["groups"] = double(groups);
 }
 BENCHMARK(BM_Listing)
-    ->ArgsProduct({kSizes, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->ArgsProduct({kSizes, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

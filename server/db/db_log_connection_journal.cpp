@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include "candidate_filter.h"
 #include "db_connection.h"
 #include "db_log_connection.h"
 #include "server_log.h"
@@ -16,7 +17,7 @@ using Access = transaction_wrapper_t::Access;
 
 const QString kAnyRule = QStringLiteral("Любой");
 
-using Region = TrafficJournalQuery::region_t;
+using Window = TrafficJournalQuery::window_t;
 
 // A larger window holds this many times the rows at least.
 constexpr qint64 kGrowth = 4;
@@ -56,32 +57,59 @@ bool ReadGroups(QSqlDatabase& db, const QString& statement, const QVariantList& 
     return sql::Ended(query);
 }
 
-// The regions of a window of `rows` rows: for each value of the sort's column in the order, all of its
-// rows, and of the last value taken the newest ones from a bound on. `plain` when the plain statement is
-// to answer instead: the window would hold every row, or more values than a window takes.
-bool WindowRegions(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, QList<Region>& regions,
-                   bool& plain) {
+// The value of the sort's column whose rows, after those of the values before it, reach `rows`, and how
+// many of its own that leaves; the last value when none does (`left` then stays above its rows).
+bool ReachingValue(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, Window& window,
+                   qint64& left) {
+    QSqlQuery values = sql::NewQuery(db);
+    if (!sql::Prepare(values, query.ValueRowsStatement())) return false;
+    sql::Bind(values, query.ValueRowsValues());
+    if (!sql::Exec(values)) return false;
+    left = rows;
+    for (bool first = true; values.next(); first = false) {
+        window.value = values.value(0);
+        window.before = !first;
+        const qint64 valueRows = values.value(1).toLongLong();
+        if (valueRows >= left) return true;
+        left -= valueRows;
+    }
+    return sql::Ended(values);
+}
+
+// The window of `rows` rows in the order, or `plain` when the plain statement is to answer instead: the
+// window would hold every row, or a null value of the sort's column comes first.
+bool FindWindow(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, Window& window,
+                bool& plain) {
     plain = true;
-    QVariantList value{QVariant()};  // the orders by date: one window of all rows
-    if (query.ByColumn()) {
-        if (!ReadRow(db, query.FirstValueStatement(), query.FirstValueValues(), value)) return false;
-        if (value.isEmpty() || value[0].isNull()) return true;
-    }
-    for (qint64 left = rows; !value.isEmpty();) {
-        QVariantList window;
-        if (!ReadRow(db, query.WindowStatement(value[0]), query.WindowValues(value[0], left), window))
+    QVariantList found;
+    if (!query.ByColumn()) {
+        if (!ReadRow(db, query.WindowStatement(QVariant()), query.WindowValues(QVariant(), rows, -1), found))
             return false;
-        const qint64 taken = window.value(0).toLongLong();
-        const QVariant bound = taken < left ? QVariant() : window.value(1);
-        regions.append({value[0], bound});
-        left -= taken;
-        if (!bound.isNull() || left <= 0) {
-            plain = false;
-            return true;
-        }
-        if (!query.ByColumn() || regions.size() == TrafficJournalQuery::kMaxRegions) return true;
-        if (!ReadRow(db, query.NextValueStatement(), query.NextValueValues(value[0]), value)) return false;
+        window.bound = found.value(1);
+        plain = found.value(0).toLongLong() < rows || window.bound.isNull();
+        return true;
     }
+    if (!ReadRow(db, query.FirstValueStatement(), query.FirstValueValues(), found)) return false;
+    if (found.isEmpty() || found[0].isNull()) return true;
+    // A first value of many of the newest rows has its window among them, after a short walk.
+    window.value = found[0];
+    qint64 left = rows;
+    if (!ReadRow(db, query.WindowStatement(window.value),
+                 query.WindowValues(window.value, left, rows * TrafficJournalQuery::kWalkRowsPerWindowRow),
+                 found))
+        return false;
+    if (found.value(0).toLongLong() < left) {
+        // Few of them: the rows of every value count, and the value that reaches the window's rows has
+        // its newest rows taken from the whole journal.
+        if (!ReachingValue(db, query, rows, window, left)) return false;
+        if (!ReadRow(db, query.WindowStatement(window.value), query.WindowValues(window.value, left, -1),
+                     found))
+            return false;
+        if (found.value(0).toLongLong() < left) return true;
+    }
+    // Rows without a timestamp in the window: they are the value's last, all of whose rows it then holds.
+    window.bound = found.value(1);
+    plain = false;
     return true;
 }
 
@@ -96,6 +124,24 @@ bool DenseEnough(QSqlDatabase& db, const TrafficJournalQuery& query, bool& dense
     return true;
 }
 
+// The best `candidates` groups of the window: the ids of their newest rows there, their sources, and the
+// number of groups in the window.
+bool ReadCandidates(QSqlDatabase& db, const TrafficJournalQuery& query, const Window& window,
+                    qint64 candidates, QList<qint64>& rows, QList<QByteArray>& sources, qint64& inWindow) {
+    qCDebug(lcServerDb).noquote() << query.CandidatesStatement(window);
+    QSqlQuery found = sql::NewQuery(db);
+    if (!sql::Prepare(found, query.CandidatesStatement(window))) return false;
+    sql::Bind(found, query.CandidatesValues(window, candidates));
+    if (!sql::Exec(found)) return false;
+    inWindow = 0;
+    while (found.next()) {
+        rows.append(found.value(0).toLongLong());
+        sources.append(found.value(1).toByteArray());
+        inWindow = found.value(2).toLongLong();
+    }
+    return sql::Ended(found);
+}
+
 // The listing's groups: the plain statement, or windows, each larger, until one finds the limit's groups
 // certain (see TrafficJournalQuery).
 bool ListGroups(QSqlDatabase& db, const TrafficJournalQuery& query, QList<TrafficJournalValue>& groups) {
@@ -103,20 +149,23 @@ bool ListGroups(QSqlDatabase& db, const TrafficJournalQuery& query, QList<Traffi
     if (query.Windowed() && !DenseEnough(db, query, dense)) return false;
     qint64 candidates = query.Limit();
     for (qint64 rows = query.FirstWindowRows(); query.Windowed() && dense;) {
-        QList<Region> regions;
+        Window window;
         bool plain = true;
-        if (!WindowRegions(db, query, rows, regions, plain)) return false;
+        if (!FindWindow(db, query, rows, window, plain)) return false;
         if (plain) break;
-        QVariantList found;
-        if (!ReadRow(db, query.RegionGroupsStatement(regions), query.RegionGroupsValues(regions), found))
-            return false;
-        const qint64 inWindow = found.value(0).toLongLong();
+        QList<qint64> rowIds;
+        QList<QByteArray> sources;
+        qint64 inWindow = 0;
+        if (!ReadCandidates(db, query, window, candidates, rowIds, sources, inWindow)) return false;
         if (inWindow >= query.Limit()) {
             QList<TrafficJournalValue> listed;
             QList<bool> certain;
-            if (!ReadGroups(db, query.WindowedStatement(regions), query.WindowedValues(regions, candidates),
-                            listed, &certain))
-                return false;
+            {
+                const candidate_filter_t filter(db, sources, rowIds);
+                if (!filter.Made() || !ReadGroups(db, query.WindowedStatement(window),
+                                                  query.WindowedValues(window), listed, &certain))
+                    return false;
+            }
             if (certain.size() >= query.Limit() && !certain.mid(0, query.Limit()).contains(false)) {
                 groups = listed.mid(0, query.Limit());
                 return true;
