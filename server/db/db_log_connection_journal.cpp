@@ -1,8 +1,10 @@
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <optional>
 
 #include "candidate_filter.h"
 #include "db_connection.h"
@@ -57,29 +59,42 @@ bool ReadGroups(QSqlDatabase& db, const QString& statement, const QVariantList& 
     return sql::Ended(query);
 }
 
-// The value of the sort's column whose rows, after those of the values before it, reach `rows`, and how
-// many of its own that leaves; the last value when none does (`left` then stays above its rows).
-bool ReachingValue(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, Window& window,
-                   qint64& left) {
-    QSqlQuery values = sql::NewQuery(db);
-    if (!sql::Prepare(values, query.ValueRowsStatement())) return false;
-    sql::Bind(values, query.ValueRowsValues());
-    if (!sql::Exec(values)) return false;
-    left = rows;
-    for (bool first = true; values.next(); first = false) {
-        window.value = values.value(0);
-        window.before = !first;
-        const qint64 valueRows = values.value(1).toLongLong();
-        if (valueRows >= left) return true;
-        left -= valueRows;
+// What a listing by a column learns of the column's values, once for all the windows it takes.
+struct column_values_t {
+    std::optional<QVariant> first;  // the first value in the order; null for none or a null one
+    // The values but null, in the order, with their rows: at most kMaxValues of them, `more` when the
+    // journal has others.
+    std::optional<QList<QPair<QVariant, qint64>>> rows;
+    bool more = false;
+};
+
+// Values of the sort's column that a listing keeps in hand; a journal of more (never one the engine
+// writes, whose protocols are bytes and whose actions its own rules' codes) may be listed plainly.
+constexpr int kMaxValues = 4096;
+
+// Reads the values of the sort's column with their rows into `values`, at most kMaxValues of them.
+bool ReadValueRows(QSqlDatabase& db, const TrafficJournalQuery& query, column_values_t& values) {
+    QSqlQuery found = sql::NewQuery(db);
+    if (!sql::Prepare(found, query.ValueRowsStatement())) return false;
+    sql::Bind(found, query.ValueRowsValues());
+    if (!sql::Exec(found)) return false;
+    QList<QPair<QVariant, qint64>> rows;
+    while (found.next()) {
+        if (rows.size() == kMaxValues) {
+            values.more = true;
+            break;
+        }
+        rows.append({found.value(0), found.value(1).toLongLong()});
     }
-    return sql::Ended(values);
+    if (!values.more && !sql::Ended(found)) return false;
+    values.rows = rows;
+    return true;
 }
 
 // The window of `rows` rows in the order, or `plain` when the plain statement is to answer instead: the
 // window would hold every row, or a null value of the sort's column comes first.
-bool FindWindow(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, Window& window,
-                bool& plain) {
+bool FindWindow(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, column_values_t& values,
+                Window& window, bool& plain) {
     plain = true;
     QVariantList found;
     if (!query.ByColumn()) {
@@ -89,23 +104,31 @@ bool FindWindow(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows,
         plain = found.value(0).toLongLong() < rows || window.bound.isNull();
         return true;
     }
-    if (!ReadRow(db, query.FirstValueStatement(), query.FirstValueValues(), found)) return false;
-    if (found.isEmpty() || found[0].isNull()) return true;
+    if (!values.first) {
+        if (!ReadRow(db, query.FirstValueStatement(), query.FirstValueValues(), found)) return false;
+        values.first = found.value(0);
+    }
+    if (values.first->isNull()) return true;
     // A first value of many of the newest rows has its window among them, after a short walk.
-    window.value = found[0];
+    window.value = *values.first;
     qint64 left = rows;
     if (!ReadRow(db, query.WindowStatement(window.value),
                  query.WindowValues(window.value, left, rows * TrafficJournalQuery::kWalkRowsPerWindowRow),
                  found))
         return false;
     if (found.value(0).toLongLong() < left) {
-        // Few of them: the rows of every value count, and the value that reaches the window's rows has
-        // its newest rows taken from the whole journal.
-        if (!ReachingValue(db, query, rows, window, left)) return false;
+        // Few of them: the values before the one whose rows reach the window's rows are taken whole, and
+        // that value's newest rows are found in the whole journal.
+        if (!values.rows && !ReadValueRows(db, query, values)) return false;
+        auto reaching = values.rows->cbegin();
+        for (; reaching != values.rows->cend() && reaching->second < left; ++reaching)
+            left -= reaching->second;
+        if (reaching == values.rows->cend()) return true;
+        window.value = reaching->first;
+        window.before = reaching != values.rows->cbegin();
         if (!ReadRow(db, query.WindowStatement(window.value), query.WindowValues(window.value, left, -1),
                      found))
             return false;
-        if (found.value(0).toLongLong() < left) return true;
     }
     // Rows without a timestamp in the window: they are the value's last, all of whose rows it then holds.
     window.bound = found.value(1);
@@ -148,10 +171,11 @@ bool ListGroups(QSqlDatabase& db, const TrafficJournalQuery& query, QList<Traffi
     bool dense = false;
     if (query.Windowed() && !DenseEnough(db, query, dense)) return false;
     qint64 candidates = query.Limit();
+    column_values_t values;
     for (qint64 rows = query.FirstWindowRows(); query.Windowed() && dense;) {
         Window window;
         bool plain = true;
-        if (!FindWindow(db, query, rows, window, plain)) return false;
+        if (!FindWindow(db, query, rows, values, window, plain)) return false;
         if (plain) break;
         QList<qint64> rowIds;
         QList<QByteArray> sources;

@@ -322,6 +322,16 @@ std::vector<std::string> ReferenceGroups(const std::string& path, const std::str
             where + ") WHERE newest = 1 ORDER BY " + order + " LIMIT " + std::to_string(limit));
 }
 
+// Every sort code that the console sends, with the order of the plain grouping's groups that it asks for.
+const std::vector<std::pair<int, std::string>> kOrders = {
+    {-1, "timestamp DESC, id DESC"},
+    {3, "timestamp ASC, id ASC"},
+    {0, "protocol DESC, timestamp DESC, id DESC"},
+    {1, "protocol ASC, timestamp DESC, id DESC"},
+    {4, "action DESC, timestamp DESC, id DESC"},
+    {5, "action ASC, timestamp DESC, id DESC"},
+};
+
 std::vector<std::string> Groups(const QList<TrafficJournalValue>& groups) {
     std::vector<std::string> lines;
     for (const TrafficJournalValue& g : groups) {
@@ -343,14 +353,6 @@ class TrafficJournalOrders : public ::testing::TestWithParam<journal_shape_t> {}
 // least), so that a small journal takes them as a large one takes the real ones; the engine's shapes
 // are answered from windows, not from the plain grouping.
 TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
-    const std::vector<std::pair<int, std::string>> orders = {
-        {-1, "timestamp DESC, id DESC"},
-        {3, "timestamp ASC, id ASC"},
-        {0, "protocol DESC, timestamp DESC, id DESC"},
-        {1, "protocol ASC, timestamp DESC, id DESC"},
-        {4, "action DESC, timestamp DESC, id DESC"},
-        {5, "action ASC, timestamp DESC, id DESC"},
-    };
     struct filter_t {
         QString search, from, to, name, action;
         std::string where;
@@ -372,7 +374,7 @@ TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
     const bool byEngine = shape.afterwards.empty();
     for (size_t f = 0; f < filters.size(); ++f) {
         const filter_t& filter = filters[f];
-        for (const auto& [sort, order] : orders) {
+        for (const auto& [sort, order] : kOrders) {
             const std::vector<std::string> best =
                 ReferenceGroups(files.files.JournalPath(), filter.where, order, 40);
             for (int limit : {10, 40}) {
@@ -407,14 +409,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TrafficJournalOrders, ::testing::ValuesIn(Shape
 // many rows of one second. Every order, limit and filter gives the plain grouping's groups, whatever windows
 // the listing takes of them.
 TEST(TrafficJournalGenerated, ListingsGiveThePlainGroupingsGroups) {
-    const std::vector<std::pair<int, std::string>> orders = {
-        {-1, "timestamp DESC, id DESC"},
-        {3, "timestamp ASC, id ASC"},
-        {0, "protocol DESC, timestamp DESC, id DESC"},
-        {1, "protocol ASC, timestamp DESC, id DESC"},
-        {4, "action DESC, timestamp DESC, id DESC"},
-        {5, "action ASC, timestamp DESC, id DESC"},
-    };
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
@@ -445,7 +439,7 @@ TEST(TrafficJournalGenerated, ListingsGiveThePlainGroupingsGroups) {
                  {"", "", "", "1 = 1"},
                  {"10.7.1", "", "", "(src LIKE '%10.7.1%' OR dst LIKE '%10.7.1%')"},
                  {"", Q(At(0)), Q(middle), "timestamp > '" + At(0) + "' AND timestamp < '" + middle + "'"}}) {
-            for (const auto& [sort, order] : orders) {
+            for (const auto& [sort, order] : kOrders) {
                 const std::vector<std::string> best =
                     ReferenceGroups(files.files.JournalPath(), where, order, 40);
                 for (int limit : {1, 10, 40}) {
@@ -460,6 +454,23 @@ TEST(TrafficJournalGenerated, ListingsGiveThePlainGroupingsGroups) {
                 }
             }
         }
+    }
+}
+
+// A foreign journal of a value of its own in every row: more values than a listing keeps in hand before
+// its window's rows are reached.
+TEST(TrafficJournalForeign, MoreValuesThanAListingKeepsAreListedToo) {
+    ConnectedDatabase files(kRulesSql);
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 10000; ++i) rows.push_back({At(i / 10), "10.8." + std::to_string(i), "d", 10, i, 1});
+    InsertJournalRows(files.files.JournalPath(), rows);
+    db_log_connection journal(2000, &files.db, sql_connection_t::kReadLimit, 8192);
+    journal.ConnectLog(Q(files.files.JournalPath()));
+    for (const auto& [sort, order] : kOrders) {
+        SCOPED_TRACE(sort);
+        QList<TrafficJournalValue> found;
+        ASSERT_TRUE(journal.GetTrafficJournalEvents(found, 20, -1, -1, "", "", "", "", "", sort));
+        EXPECT_EQ(Groups(found), ReferenceGroups(files.files.JournalPath(), "1 = 1", order, 20));
     }
 }
 
