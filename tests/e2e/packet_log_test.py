@@ -4,6 +4,7 @@ the NFLOG rules that a test adds are the only rules in the kernel."""
 
 import os
 import re
+import signal
 import sqlite3
 import subprocess
 import threading
@@ -104,6 +105,27 @@ class PacketLog(unittest.TestCase):
         packets, alerts, journaled, unreadable, queue_full, _ = summed_summaries(log)
         self.assertEqual((packets, alerts, unreadable, queue_full), (count(), 0, 0, 0))
         self.assertEqual(journaled, count())
+
+    def test_a_flood_waits_for_the_engine_held_from_the_processor(self):
+        # As a busy host may hold the engine: stopped for two seconds while 50,000 logged packets a second
+        # (some 11 MB of the kernel's batches) go on arriving; the socket keeps them for the loop.
+        log_first("iptables", "-s", PEER4, "-p", "udp", "--dport", "9998", prefix="63.1")
+        flood = subprocess.Popen(["ip", "netns", "exec", os.environ["PW_PEER_NS"],
+                                  os.path.join(os.environ["PW_BUILD_DIR"], "bench", "udp_flood"), LOCAL4, "9998",
+                                  "50000", "4"], stdout=subprocess.PIPE, text=True)
+        count = lambda: len([row for row in journal_rows() if row[0] == 63])  # noqa: E731
+        wait_for(count, 30, what="the flood's first rows")
+        self.engine.process.send_signal(signal.SIGSTOP)
+        time.sleep(2)  # how long the engine is held: the fault itself, not a wait for it
+        self.engine.process.send_signal(signal.SIGCONT)
+        self.assertEqual(flood.wait(60), 0)
+        logged = int(subprocess.run(["iptables", "-L", "INPUT", "1", "-v", "-x", "-n"], check=True,
+                                    capture_output=True, text=True).stdout.split()[0])
+        self.assertGreater(logged, 100000)
+        wait_for(lambda: count() >= logged or "NFLOG socket overrun" in self.engine.log(), 60,
+                 what=f"{logged} journal rows or a loss")
+        self.assertNotIn("NFLOG socket overrun", self.engine.log())
+        self.assertEqual(count(), logged)
 
     def test_the_switch_writes_a_line_per_packet(self):
         self.engine.stop()
