@@ -1,7 +1,5 @@
 #include "journal_writer.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "engine_log.h"
+#include "flood_thread.h"
 #include "journal_batch.h"
 #include "journal_queue.h"
 #include "meeting_points.h"
@@ -115,8 +114,7 @@ void JournalWriter::LogDrops() {
 }
 
 void JournalWriter::Run(std::chrono::milliseconds period) {
-    // Named, so that top -H and the packet-log benchmark tell its share of the processor apart.
-    pthread_setname_np(pthread_self(), "journal writer");
+    flood_thread::Enter("journal writer");
     // One pass per period, counted from start to start: a pass that took long (a flood, a busy
     // file) is followed at once by the next, so the queue never grows for lack of passes.
     auto next = std::chrono::steady_clock::now();

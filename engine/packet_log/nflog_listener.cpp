@@ -1,6 +1,5 @@
 #include "nflog_listener.h"
 
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@ extern "C" {
 }
 
 #include "engine_log.h"
+#include "flood_thread.h"
 #include "packet_log_parser.h"
 #include "traffic_log_summary.h"
 
@@ -73,7 +73,7 @@ void NflogListener::RaiseSocketBuffer() {
 
 void NflogListener::StartReceiving() {
     receiver_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "packet log");
+        flood_thread::Enter("packet log");
         try {
             Receive();
         } catch (const std::exception& e) {

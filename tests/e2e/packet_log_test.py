@@ -127,6 +127,28 @@ class PacketLog(unittest.TestCase):
         self.assertNotIn("NFLOG socket overrun", self.engine.log())
         self.assertEqual(count(), logged)
 
+    def test_the_packet_log_threads_run_above_the_rest_of_the_host(self):
+        pid = self.engine.process.pid
+
+        def threads():
+            """(thread id, name, nice value) of each of the engine's threads."""
+            found = []
+            for tid in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{tid}/stat", encoding="ascii") as stat:
+                    text = stat.read()
+                found.append((int(tid), text[text.index("(") + 1:text.rindex(")")],
+                              int(text.rsplit(")", 1)[1].split()[16])))  # field 19 of stat
+            return found
+
+        raised = ["journal writer", "packet log"]
+        found = wait_for(lambda: set(raised) <= {name for _, name, _ in threads()} and threads(), 30,
+                         what="the packet-log threads")
+        [engine] = [nice for tid, _, nice in found if tid == pid]
+        self.assertEqual(sorted((name, nice) for _, name, nice in found if name in raised),
+                         [(name, engine - 4) for name in raised])
+        self.assertEqual({nice for _, name, nice in found if name not in raised}, {engine},
+                         "the engine's other threads stay as they are")
+
     def test_the_switch_writes_a_line_per_packet(self):
         self.engine.stop()
         self.engine = Daemon("pktwarden", env=dict(os.environ, VE_ZORID_TRACE="1"))
