@@ -1,9 +1,10 @@
 // The traffic-journal writer's throughput: one pass over a full second of a 400,000 packets/s flood into an
 // empty journal, beside the same rows inserted straight through SQLite in the same run: the strongest plain
 // way (prepared statements of the writer's own rows per statement, one transaction, the same pragmas), and
-// one row per statement; and the writer into a journal with the timestamp index alone, which shows what the
-// listing's other indexes cost it. Each is run nine times, all of them taking turns in random order so that a
-// change in the machine's load weighs on all of them alike; bench/run takes the medians.
+// one row per statement; and the writer into a journal with the indexes by protocol and by action that the
+// listing's orders once had, which shows what the shipped journal saves it. Each is run nine times, all of
+// them taking turns in random order so that a change in the machine's load weighs on all of them alike;
+// bench/run takes the medians.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -54,23 +55,25 @@ BENCHMARK(BM_JournalWriterBatch)
     ->Iterations(1)
     ->Repetitions(kRepetitions);
 
-// The same batch into a journal with the timestamp index alone, as before the listing's orders by protocol
-// and by action had indexes of their own: what those indexes cost the writer.
-void BM_JournalWriterBatchTimestampIndexAlone(benchmark::State& state) {
+// The same batch into a journal with the indexes by protocol and by action that the listing's orders once
+// had: what they cost the writer, and what the shipped journal saves.
+void BM_JournalWriterBatchWithSortIndexes(benchmark::State& state) {
     TestDatabase database;
     sqlite3* db = nullptr;
-    const bool dropped =
+    const bool made =
         sqlite3_open_v2(database.JournalPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, "DROP INDEX journal_by_protocol; DROP INDEX journal_by_action", nullptr, nullptr,
-                     nullptr) == SQLITE_OK;
+        sqlite3_exec(db,
+                     "CREATE INDEX journal_by_protocol ON journal (protocol, timestamp);"
+                     "CREATE INDEX journal_by_action ON journal (action, timestamp)",
+                     nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
-    if (!dropped) {
-        state.SkipWithError("the listing's indexes could not be dropped");
+    if (!made) {
+        state.SkipWithError("the indexes could not be made");
         return;
     }
     WriteBatches(state, database.JournalPath());
 }
-BENCHMARK(BM_JournalWriterBatchTimestampIndexAlone)
+BENCHMARK(BM_JournalWriterBatchWithSortIndexes)
     ->Arg(kBatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -1,7 +1,7 @@
 // The traffic journal on 1,000,000 and 5,000,000 rows written as the engine writes them, almost every
 // packet its own group (ephemeral source ports): the console's listings in every order it offers beside the
 // plain GROUP BY of every row, the counts, the times of one group, both trims, and what one engine batch
-// costs with the shipped indexes and with the timestamp index alone.
+// costs with the shipped index and with the indexes by protocol and by action that the orders once had.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -153,7 +153,8 @@ struct listing_t {
 };
 
 // The console's views: its default, its filter (rule, action and the last hour), its search (which
-// sends no limit; the page caps it) and the five other orders it offers.
+// sends no limit; the page caps it), the five other orders it offers, and a request without a limit or
+// a filter, which the page caps at 10,000 groups.
 std::vector<listing_t> Listings(const journal_t& j) {
     const QString hourAgo = j.Timestamp(j.rows - 3600 * kRowsPerSecond);
     const QString end = j.Timestamp(j.rows) + "~";
@@ -166,6 +167,7 @@ std::vector<listing_t> Listings(const journal_t& j) {
         {"date asc", 1000, "", "", "", "", "", 3},
         {"action desc", 1000, "", "", "", "", "", 4},
         {"action asc", 1000, "", "", "", "", "", 5},
+        {"capped", 10000, "", "", "", "", "", -1},
     };
 }
 
@@ -184,7 +186,7 @@ void BM_Listing(benchmark::State& state) {
     state.counters["groups"] = double(groups);
 }
 BENCHMARK(BM_Listing)
-    ->ArgsProduct({kSizes, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->ArgsProduct({kSizes, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -288,8 +290,8 @@ void BM_RawTrim(benchmark::State& state) {
 BENCHMARK(BM_RawTrim)->ArgsProduct({kSizes, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One engine batch (its own connection and transaction) of state.range(2) rows into the full journal,
-// with the shipped indexes (state.range(1) 0) and with the timestamp index alone, as before the listing's
-// orders had indexes of their own (1); wall time per batch.
+// with the shipped index (state.range(1) 0) and with the indexes by protocol and by action that the
+// listing's orders once had besides (1); wall time per batch.
 void BM_EngineBatch(benchmark::State& state) {
     journal_t& j = Journal(state.range(0));
     journal_copy_t copy(j);
@@ -297,12 +299,14 @@ void BM_EngineBatch(benchmark::State& state) {
     if (state.range(1)) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        Check(sqlite3_exec(db, "DROP INDEX journal_by_protocol; DROP INDEX journal_by_action", nullptr,
-                           nullptr, nullptr),
+        Check(sqlite3_exec(db,
+                           "CREATE INDEX journal_by_protocol ON journal (protocol, timestamp);"
+                           "CREATE INDEX journal_by_action ON journal (action, timestamp)",
+                           nullptr, nullptr, nullptr),
               db, "index");
         sqlite3_close(db);
     }
-    state.SetLabel(state.range(1) ? "timestamp index alone" : "shipped indexes");
+    state.SetLabel(state.range(1) ? "with the indexes by protocol and by action" : "shipped index");
     const long rows = state.range(2);
     long next = j.rows;
     for (auto _ : state) {

@@ -13,13 +13,11 @@ CREATE TABLE journal (
     protocol  INTEGER,
     action    INTEGER
 );
--- Newest rows first (the listing's window) and the age trim; newest rows first of each protocol and of each
--- action (the windows of the listing's orders by them). The engine appends to each of these at the end of
--- one of a few ranges; the journal has no index on addresses, which would take a write at a random place
--- for every logged packet.
--- scripts/install makes them in a journal it keeps from an earlier installation.
+-- Newest rows first: the listing's windows, by date and by each value of protocol or of action, and the
+-- age trim. The engine appends at its end. Every other index would take a write for every logged packet:
+-- one on addresses at a random place (ten times the cost of the row), one on protocol or action most of
+-- the row's cost again, which a flood leaves no room for.
+-- scripts/install makes the indexes of this version in a journal it keeps, and drops the others.
 CREATE INDEX IF NOT EXISTS journal_by_timestamp ON journal (timestamp);
-CREATE INDEX IF NOT EXISTS journal_by_protocol ON journal (protocol, timestamp);
-CREATE INDEX IF NOT EXISTS journal_by_action ON journal (action, timestamp);
 
 COMMIT;

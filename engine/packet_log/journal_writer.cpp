@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine_log.h"
+#include "flood_thread.h"
 #include "journal_batch.h"
 #include "journal_queue.h"
 #include "meeting_points.h"
@@ -113,6 +114,7 @@ void JournalWriter::LogDrops() {
 }
 
 void JournalWriter::Run(std::chrono::milliseconds period) {
+    flood_thread::Enter("journal writer");
     // One pass per period, counted from start to start: a pass that took long (a flood, a busy
     // file) is followed at once by the next, so the queue never grows for lack of passes.
     auto next = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "engine_log.h"
+#include "flood_thread.h"
 #include "packet_log_parser.h"
 #include "traffic_log_summary.h"
 
@@ -72,6 +73,7 @@ void NflogListener::RaiseSocketBuffer() {
 
 void NflogListener::StartReceiving() {
     receiver_ = std::thread([this] {
+        flood_thread::Enter("packet log");
         try {
             Receive();
         } catch (const std::exception& e) {

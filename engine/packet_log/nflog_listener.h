@@ -21,8 +21,11 @@ class NflogListener {
 
     // One netlink datagram carries a batch of messages; this holds the largest the kernel sends.
     static constexpr size_t kReceiveBufferSize = 1 << 20;
-    // Room in the socket for bursts while the callback works through a batch.
-    static constexpr int kSocketBufferSize = 8 << 20;
+    // Room in the socket for bursts while the callback works through a batch, and for the time that a
+    // busy host keeps the loop from a processor: at 400,000 packets/s the kernel's batches take about
+    // 90 MB a second, and it doubles the size asked for its bookkeeping, so this holds about a second
+    // and a half of such a flood. Taken only while the loop is behind.
+    static constexpr int kSocketBufferSize = 64 << 20;
 
     NflogListener(Callback callback, Exit exit) : callback_(callback), exit_(exit) {}
 

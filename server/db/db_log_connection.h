@@ -48,8 +48,8 @@ class db_log_connection {
     // only the groups whose rule has exactly that journal name (DbConnection::GetRuleNames), and is
     // applied before the limit. fromId and toId bound the row ids (above fromId, up to toId) when above
     // 0. The rows are read in one read of the journal, a few statements in one snapshot, each order by
-    // a window of it through its indexes (TrafficJournalQuery); the names are looked up afterwards, all in
-    // one read of the configuration database. False when either read fails: rows are never given
+    // a window of it through the timestamp index (TrafficJournalQuery); the names are looked up afterwards,
+    // all in one read of the configuration database. False when either read fails: rows are never given
     // without their names.
     bool GetTrafficJournalEvents(QList<TrafficJournalValue>& list, int limit, int fromId, int toId,
                                  const QString& search, const QString& timeFrom, const QString& timeTo,

@@ -1,9 +1,12 @@
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+#include <optional>
 
+#include "candidate_filter.h"
 #include "db_connection.h"
 #include "db_log_connection.h"
 #include "server_log.h"
@@ -16,7 +19,7 @@ using Access = transaction_wrapper_t::Access;
 
 const QString kAnyRule = QStringLiteral("Любой");
 
-using Region = TrafficJournalQuery::region_t;
+using Window = TrafficJournalQuery::window_t;
 
 // A larger window holds this many times the rows at least.
 constexpr qint64 kGrowth = 4;
@@ -56,32 +59,80 @@ bool ReadGroups(QSqlDatabase& db, const QString& statement, const QVariantList& 
     return sql::Ended(query);
 }
 
-// The regions of a window of `rows` rows: for each value of the sort's column in the order, all of its
-// rows, and of the last value taken the newest ones from a bound on. `plain` when the plain statement is
-// to answer instead: the window would hold every row, or more values than a window takes.
-bool WindowRegions(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, QList<Region>& regions,
-                   bool& plain) {
-    plain = true;
-    QVariantList value{QVariant()};  // the orders by date: one window of all rows
-    if (query.ByColumn()) {
-        if (!ReadRow(db, query.FirstValueStatement(), query.FirstValueValues(), value)) return false;
-        if (value.isEmpty() || value[0].isNull()) return true;
-    }
-    for (qint64 left = rows; !value.isEmpty();) {
-        QVariantList window;
-        if (!ReadRow(db, query.WindowStatement(value[0]), query.WindowValues(value[0], left), window))
-            return false;
-        const qint64 taken = window.value(0).toLongLong();
-        const QVariant bound = taken < left ? QVariant() : window.value(1);
-        regions.append({value[0], bound});
-        left -= taken;
-        if (!bound.isNull() || left <= 0) {
-            plain = false;
-            return true;
+// What a listing by a column learns of the column's values, once for all the windows it takes.
+struct column_values_t {
+    std::optional<QVariant> first;  // the first value in the order; null for none or a null one
+    // The values but null, in the order, with their rows: at most kMaxValues of them, `more` when the
+    // journal has others.
+    std::optional<QList<QPair<QVariant, qint64>>> rows;
+    bool more = false;
+};
+
+// Values of the sort's column that a listing keeps in hand; a journal of more (never one the engine
+// writes, whose protocols are bytes and whose actions its own rules' codes) may be listed plainly.
+constexpr int kMaxValues = 4096;
+
+// Reads the values of the sort's column with their rows into `values`, at most kMaxValues of them.
+bool ReadValueRows(QSqlDatabase& db, const TrafficJournalQuery& query, column_values_t& values) {
+    QSqlQuery found = sql::NewQuery(db);
+    if (!sql::Prepare(found, query.ValueRowsStatement())) return false;
+    sql::Bind(found, query.ValueRowsValues());
+    if (!sql::Exec(found)) return false;
+    QList<QPair<QVariant, qint64>> rows;
+    while (found.next()) {
+        if (rows.size() == kMaxValues) {
+            values.more = true;
+            break;
         }
-        if (!query.ByColumn() || regions.size() == TrafficJournalQuery::kMaxRegions) return true;
-        if (!ReadRow(db, query.NextValueStatement(), query.NextValueValues(value[0]), value)) return false;
+        rows.append({found.value(0), found.value(1).toLongLong()});
     }
+    if (!values.more && !sql::Ended(found)) return false;
+    values.rows = rows;
+    return true;
+}
+
+// The window of `rows` rows in the order, or `plain` when the plain statement is to answer instead: the
+// window would hold every row, or a null value of the sort's column comes first.
+bool FindWindow(QSqlDatabase& db, const TrafficJournalQuery& query, qint64 rows, column_values_t& values,
+                Window& window, bool& plain) {
+    plain = true;
+    QVariantList found;
+    if (!query.ByColumn()) {
+        if (!ReadRow(db, query.WindowStatement(QVariant()), query.WindowValues(QVariant(), rows, -1), found))
+            return false;
+        window.bound = found.value(1);
+        plain = found.value(0).toLongLong() < rows || window.bound.isNull();
+        return true;
+    }
+    if (!values.first) {
+        if (!ReadRow(db, query.FirstValueStatement(), query.FirstValueValues(), found)) return false;
+        values.first = found.value(0);
+    }
+    if (values.first->isNull()) return true;
+    // A first value of many of the newest rows has its window among them, after a short walk.
+    window.value = *values.first;
+    qint64 left = rows;
+    if (!ReadRow(db, query.WindowStatement(window.value),
+                 query.WindowValues(window.value, left, rows * TrafficJournalQuery::kWalkRowsPerWindowRow),
+                 found))
+        return false;
+    if (found.value(0).toLongLong() < left) {
+        // Few of them: the values before the one whose rows reach the window's rows are taken whole, and
+        // that value's newest rows are found in the whole journal.
+        if (!values.rows && !ReadValueRows(db, query, values)) return false;
+        auto reaching = values.rows->cbegin();
+        for (; reaching != values.rows->cend() && reaching->second < left; ++reaching)
+            left -= reaching->second;
+        if (reaching == values.rows->cend()) return true;
+        window.value = reaching->first;
+        window.before = reaching != values.rows->cbegin();
+        if (!ReadRow(db, query.WindowStatement(window.value), query.WindowValues(window.value, left, -1),
+                     found))
+            return false;
+    }
+    // Rows without a timestamp in the window: they are the value's last, all of whose rows it then holds.
+    window.bound = found.value(1);
+    plain = false;
     return true;
 }
 
@@ -96,27 +147,49 @@ bool DenseEnough(QSqlDatabase& db, const TrafficJournalQuery& query, bool& dense
     return true;
 }
 
+// The best `candidates` groups of the window: the ids of their newest rows there, their sources, and the
+// number of groups in the window.
+bool ReadCandidates(QSqlDatabase& db, const TrafficJournalQuery& query, const Window& window,
+                    qint64 candidates, QList<qint64>& rows, QList<QByteArray>& sources, qint64& inWindow) {
+    qCDebug(lcServerDb).noquote() << query.CandidatesStatement(window);
+    QSqlQuery found = sql::NewQuery(db);
+    if (!sql::Prepare(found, query.CandidatesStatement(window))) return false;
+    sql::Bind(found, query.CandidatesValues(window, candidates));
+    if (!sql::Exec(found)) return false;
+    inWindow = 0;
+    while (found.next()) {
+        rows.append(found.value(0).toLongLong());
+        sources.append(found.value(1).toByteArray());
+        inWindow = found.value(2).toLongLong();
+    }
+    return sql::Ended(found);
+}
+
 // The listing's groups: the plain statement, or windows, each larger, until one finds the limit's groups
 // certain (see TrafficJournalQuery).
 bool ListGroups(QSqlDatabase& db, const TrafficJournalQuery& query, QList<TrafficJournalValue>& groups) {
     bool dense = false;
     if (query.Windowed() && !DenseEnough(db, query, dense)) return false;
     qint64 candidates = query.Limit();
+    column_values_t values;
     for (qint64 rows = query.FirstWindowRows(); query.Windowed() && dense;) {
-        QList<Region> regions;
+        Window window;
         bool plain = true;
-        if (!WindowRegions(db, query, rows, regions, plain)) return false;
+        if (!FindWindow(db, query, rows, values, window, plain)) return false;
         if (plain) break;
-        QVariantList found;
-        if (!ReadRow(db, query.RegionGroupsStatement(regions), query.RegionGroupsValues(regions), found))
-            return false;
-        const qint64 inWindow = found.value(0).toLongLong();
+        QList<qint64> rowIds;
+        QList<QByteArray> sources;
+        qint64 inWindow = 0;
+        if (!ReadCandidates(db, query, window, candidates, rowIds, sources, inWindow)) return false;
         if (inWindow >= query.Limit()) {
             QList<TrafficJournalValue> listed;
             QList<bool> certain;
-            if (!ReadGroups(db, query.WindowedStatement(regions), query.WindowedValues(regions, candidates),
-                            listed, &certain))
-                return false;
+            {
+                const candidate_filter_t filter(db, sources, rowIds);
+                if (!filter.Made() || !ReadGroups(db, query.WindowedStatement(window),
+                                                  query.WindowedValues(window), listed, &certain))
+                    return false;
+            }
             if (certain.size() >= query.Limit() && !certain.mid(0, query.Limit()).contains(false)) {
                 groups = listed.mid(0, query.Limit());
                 return true;

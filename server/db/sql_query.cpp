@@ -1,9 +1,14 @@
 #include "sql_query.h"
 
+#include <sqlite3.h>
+
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
 #include <QVariant>
+#include <cstring>
+#include <stdexcept>
 
 #include "server_log.h"
 
@@ -16,6 +21,13 @@ void LogError(const QSqlQuery& query, const QString& statement) {
 }
 
 }  // namespace
+
+sqlite3* Handle(QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+        throw std::logic_error("not a SQLite connection");
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 QSqlQuery NewQuery(QSqlDatabase& db) {
     QSqlQuery query(db);

@@ -6,11 +6,16 @@
 #include <QVariantList>
 
 class QSqlDatabase;
+struct sqlite3;
 
 // The statement steps of every data-layer operation, with the one form of their failure line:
 // "Error query: " + statement + "\n" + driver error. Statements are logged as written, with their
 // placeholders, never with the bound values.
 namespace sql {
+
+// The SQLite handle behind a Qt connection of the QSQLITE driver, which loads the same library; throws
+// std::logic_error for a connection of another driver.
+sqlite3* Handle(QSqlDatabase& db);
 
 // A forward-only query on the connection's own handle. Workers run on other threads, where a
 // look-up of the connection by name would give an invalid handle.

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <climits>
 
+#include "candidate_filter.h"
 #include "rule_action.h"
 #include "sql_query.h"
 
@@ -104,66 +105,65 @@ QVariantList TrafficJournalQuery::FirstValueValues() const {
     return rowValues_;
 }
 
-QString TrafficJournalQuery::NextValueStatement() const {
-    return QStringLiteral("SELECT j.%1 FROM journal AS j WHERE j.%1 %2 ?%3 ORDER BY j.%1 %4 LIMIT 1;")
-        .arg(QLatin1String(column_), descending_ ? "<" : ">", rowFilter_, descending_ ? "DESC" : "ASC");
+QString TrafficJournalQuery::ValueRowsStatement() const {
+    return QStringLiteral(
+               "SELECT j.%1, count(*) FROM journal AS j WHERE j.%1 IS NOT NULL%2 GROUP BY j.%1 ORDER BY j.%1 "
+               "%3;")
+        .arg(QLatin1String(column_), rowFilter_, descending_ ? "DESC" : "ASC");
 }
 
-QVariantList TrafficJournalQuery::NextValueValues(const QVariant& value) const {
-    return QVariantList{value} + rowValues_;
+QVariantList TrafficJournalQuery::ValueRowsValues() const {
+    return rowValues_;
 }
 
 QString TrafficJournalQuery::WindowStatement(const QVariant& value) const {
-    const QString of = value.isNull() ? QStringLiteral("1 = 1") : QStringLiteral("j.%1 IS ?").arg(column_);
     // The last row in the window's direction is its oldest newest first, its newest oldest first; a
     // window that reaches rows without a timestamp has none.
-    return QStringLiteral(
-               "SELECT count(*), CASE WHEN count(t) = count(*) THEN %1(t) END FROM (SELECT j.timestamp AS t\n"
-               "FROM journal AS j WHERE %2%3 ORDER BY j.timestamp %4 LIMIT ?);")
-        .arg(oldestFirst_ ? "max" : "min", of, rowFilter_, oldestFirst_ ? "ASC" : "DESC");
-}
-
-QVariantList TrafficJournalQuery::WindowValues(const QVariant& value, qint64 rows) const {
-    QVariantList values;
-    if (!value.isNull()) values << value;
-    return values + rowValues_ + QVariantList{rows};
-}
-
-QString TrafficJournalQuery::RegionCondition(const QList<region_t>& regions) const {
-    QStringList arms;
-    for (const region_t& region : regions) {
-        QStringList terms;
-        if (column_) terms << QStringLiteral("j.%1 IS ?").arg(column_);
-        if (!region.bound.isNull()) {
-            terms << (oldestFirst_ ? QStringLiteral("(j.timestamp <= ? OR j.timestamp IS NULL)")
-                                   : QStringLiteral("j.timestamp >= ?"));
-        }
-        arms << (terms.isEmpty() ? QStringLiteral("1 = 1") : '(' + terms.join(QLatin1String(" AND ")) + ')');
+    const QString last = QStringLiteral("SELECT count(*), CASE WHEN count(t) = count(*) THEN %1(t) END FROM ")
+                             .arg(oldestFirst_ ? "max" : "min");
+    if (value.isNull()) {
+        return last + QStringLiteral(
+                          "(SELECT j.timestamp AS t FROM journal AS j WHERE 1 = 1%1 ORDER BY j.timestamp %2 "
+                          "LIMIT ?);")
+                          .arg(rowFilter_, oldestFirst_ ? "ASC" : "DESC");
     }
-    return '(' + arms.join(QLatin1String(" OR ")) + ')';
+    // Newest first through the timestamp index, the value's rows picked out on the way: a value of many
+    // of the newest rows has its window after a short walk.
+    return last + QStringLiteral(
+                      "(SELECT t FROM (SELECT j.timestamp AS t, j.%1 AS v FROM journal AS j WHERE 1 = 1%2\n"
+                      "ORDER BY j.timestamp DESC LIMIT ?) WHERE v = ? LIMIT ?);")
+                      .arg(QLatin1String(column_), rowFilter_);
 }
 
-QVariantList TrafficJournalQuery::RegionValues(const QList<region_t>& regions) const {
-    QVariantList values;
-    for (const region_t& region : regions) {
-        if (column_) values << region.value;
-        if (!region.bound.isNull()) values << region.bound;
-    }
-    return values;
+QVariantList TrafficJournalQuery::WindowValues(const QVariant& value, qint64 rows, qint64 scanned) const {
+    if (value.isNull()) return rowValues_ + QVariantList{rows};
+    return rowValues_ + QVariantList{scanned, value, rows};
 }
 
-QString TrafficJournalQuery::CertainExpression(const QList<region_t>& regions, const QString& alias) const {
-    const auto within = [&](const region_t& region) {
-        if (region.bound.isNull()) return QStringLiteral("1");
+QString TrafficJournalQuery::WindowCondition(const window_t& window, const QString& alias) const {
+    if (!column_) {
         return oldestFirst_ ? QStringLiteral("(%1.timestamp <= ? OR %1.timestamp IS NULL)").arg(alias)
-                            : QStringLiteral("coalesce(%1.timestamp >= ?, 0)").arg(alias);
-    };
-    if (!column_) return within(regions.value(0));
-    QString cases = QStringLiteral("CASE");
-    for (const region_t& region : regions)
-        cases +=
-            QStringLiteral(" WHEN %1.%2 IS ? THEN %3").arg(alias, QLatin1String(column_), within(region));
-    return cases + QStringLiteral(" ELSE 0 END");
+                            : QStringLiteral("%1.timestamp >= ?").arg(alias);
+    }
+    const QString column = alias + '.' + QLatin1String(column_);
+    // Written so that the timestamp index finds the value's newest rows when no value comes before it.
+    if (window.bound.isNull()) {
+        return window.before ? QStringLiteral("%1 %2 ?").arg(column, descending_ ? ">=" : "<=")
+                             : QStringLiteral("%1 = ?").arg(column);
+    }
+    const QString ofValue = QStringLiteral("%1 = ? AND %2.timestamp >= ?").arg(column, alias);
+    return window.before ? QStringLiteral("(%1 %2 ? OR %3)").arg(column, descending_ ? ">" : "<", ofValue)
+                         : '(' + ofValue + ')';
+}
+
+QVariantList TrafficJournalQuery::WindowConditionValues(const window_t& window) const {
+    QVariantList values;
+    if (column_) {
+        if (window.before && !window.bound.isNull()) values << window.value;
+        values << window.value;
+    }
+    if (!window.bound.isNull()) values << window.bound;
+    return values;
 }
 
 QString TrafficJournalQuery::OrderBy(const QString& alias) const {
@@ -174,41 +174,36 @@ QString TrafficJournalQuery::OrderBy(const QString& alias) const {
            date.arg(alias);
 }
 
-QString TrafficJournalQuery::RegionGroupsStatement(const QList<region_t>& regions) const {
+QString TrafficJournalQuery::CandidatesStatement(const window_t& window) const {
     return QStringLiteral(
-               "SELECT count(*) FROM (SELECT DISTINCT j.src, j.dst, j.rule_id, j.protocol FROM journal AS j\n"
-               "WHERE %1%2);")
-        .arg(RegionCondition(regions), rowFilter_);
+               "SELECT r.id, CAST(r.src AS BLOB), count(*) OVER () FROM (SELECT %1,\n"
+               "row_number() OVER (PARTITION BY %2 ORDER BY %3) AS rank FROM journal AS j WHERE %4%5) AS r\n"
+               "WHERE r.rank = 1 ORDER BY %6 LIMIT ?;")
+        .arg(QLatin1String(kColumns), QLatin1String(kGroupKey), QLatin1String(kNewestFirst),
+             WindowCondition(window, QStringLiteral("j")), rowFilter_, OrderBy(QStringLiteral("r")));
 }
 
-QVariantList TrafficJournalQuery::RegionGroupsValues(const QList<region_t>& regions) const {
-    return RegionValues(regions) + rowValues_;
+QVariantList TrafficJournalQuery::CandidatesValues(const window_t& window, qint64 candidates) const {
+    return WindowConditionValues(window) + rowValues_ + QVariantList{candidates};
 }
 
-QString TrafficJournalQuery::WindowedStatement(const QList<region_t>& regions) const {
-    // The rows of every group of the best candidates are found in one pass that looks at their sources
-    // (rows without a source are few and always looked at); the rows' own order gives the ranks.
+QString TrafficJournalQuery::WindowedStatement(const window_t& window) const {
+    // The one pass over the journal takes the rows of the candidates' sources (and those without a source,
+    // few and always taken); a group with a candidate's row in it is that candidate's.
     return QStringLiteral(
-               "WITH region AS MATERIALIZED (SELECT %1 FROM journal AS j WHERE %2%3),\n"
-               "candidate AS MATERIALIZED (SELECT r.src, r.dst, r.rule_id, r.protocol FROM (SELECT *,\n"
-               "row_number() OVER (PARTITION BY %4 ORDER BY %5) AS rank FROM region) AS r\n"
-               "WHERE r.rank = 1 ORDER BY %6 LIMIT ?),\n"
-               "member AS MATERIALIZED (SELECT %1 FROM journal AS j\n"
-               "WHERE (j.src IN (SELECT src FROM candidate) OR j.src IS NULL)%3),\n"
-               "ranked AS (SELECT *, count(*) OVER g AS count, row_number() OVER (g ORDER BY %5) AS rank\n"
-               "FROM member WINDOW g AS (PARTITION BY %4))\n"
-               "SELECT n.timestamp, n.src, n.dst, n.rule_id, n.count, n.protocol, n.action, %7\n"
-               "FROM ranked AS n JOIN candidate AS c ON c.src IS n.src AND c.dst IS n.dst\n"
-               "AND c.rule_id IS n.rule_id AND c.protocol IS n.protocol\n"
-               "WHERE n.rank = 1 ORDER BY %8;")
-        .arg(QLatin1String(kColumns), RegionCondition(regions), rowFilter_, QLatin1String(kGroupKey),
-             QLatin1String(kNewestFirst), OrderBy(QStringLiteral("r")), CertainExpression(regions, "n"),
+               "SELECT n.timestamp, n.src, n.dst, n.rule_id, n.count, n.protocol, n.action, coalesce(%1, 0)\n"
+               "FROM (SELECT %2, count(*) OVER g AS count, row_number() OVER (g ORDER BY %3) AS rank,\n"
+               "max(%4(j.id)) OVER g AS candidate FROM journal AS j WHERE %5(j.src)%6\n"
+               "WINDOW g AS (PARTITION BY %7)) AS n WHERE n.rank = 1 AND n.candidate ORDER BY %8;")
+        .arg(WindowCondition(window, QStringLiteral("n")), QLatin1String(kColumns),
+             QLatin1String(kNewestFirst), QLatin1String(candidate_filter_t::kRowFunction),
+             QLatin1String(candidate_filter_t::kSourceFunction), rowFilter_, QLatin1String(kGroupKey),
              OrderBy(QStringLiteral("n")));
 }
 
-QVariantList TrafficJournalQuery::WindowedValues(const QList<region_t>& regions, qint64 candidates) const {
-    // The certainty of a group asks the same of it as the regions of the rows: their values again.
-    return RegionValues(regions) + rowValues_ + QVariantList{candidates} + rowValues_ + RegionValues(regions);
+QVariantList TrafficJournalQuery::WindowedValues(const window_t& window) const {
+    // Whether a group is certain asks the same of its newest row as the window of the rows.
+    return WindowConditionValues(window) + rowValues_;
 }
 
 QString TrafficJournalQuery::PlainStatement() const {

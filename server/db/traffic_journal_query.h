@@ -16,16 +16,17 @@
 // Every statement gives the columns date, src, dst, rule_id, count, protocol, action.
 //
 // The plain statement groups every row and then sorts the groups: its cost grows with the whole journal,
-// a sort of millions of rows. The windowed statement finds the same groups from a window of the journal:
-// for each value of the sort's column (protocol, action; one value for the orders by date), taken in the
-// order, the rows of that value from a bound on (newest first), read through an index of (column,
-// timestamp). A group's newest row lies in its value's window when its date reaches the bound, so the
-// window holds, in order, every group up to its bound; one pass over the journal then counts the rows
-// of the best of them. Whether a group is certain is worked out with its true newest row (a group's
-// action may come from a row outside the window), and only the groups before the first uncertain one
-// are the answer. Oldest first, the window is the oldest rows: a group whose newest row lies in it is
-// certain. When the window holds too few groups, the listing tries again with a larger one; a window
-// that would hold every row gives way to the plain statement.
+// a sort of millions of rows. The windowed statements find the same groups from a window of the journal:
+// the first rows in the order of their own, each row taken as if it were its group's newest, read through
+// the timestamp index (the only index the engine's writer keeps up besides the ids). By date, the window
+// is the newest rows from a bound on (oldest first: the oldest up to a bound); by a column, every row of
+// the values before one value in the order, and of that value the newest rows from a bound on. A group
+// whose newest row lies in the window comes, in the order, before every group whose newest row does not,
+// so the window holds, in order, every group up to its bound; one pass over the journal then counts the
+// rows of the best of them and finds their true newest rows. Whether a group is certain is worked out
+// with its true newest row (a group's action may come from a row outside the window), and only the
+// groups before the first uncertain one are the answer. When the window holds too few groups, the listing
+// tries again with a larger one; a window that would hold every row gives way to the plain statement.
 class TrafficJournalQuery {
   public:
     struct filters_t {
@@ -43,24 +44,25 @@ class TrafficJournalQuery {
         bool otherRuleIds = false;
     };
 
-    // The rows of one value of the sort's column that a window holds: all of them (a null bound), or
-    // those from the timestamp `bound` on, in the window's direction. `value` is null for the orders by
-    // date, which have one window of all the rows.
-    struct region_t {
+    // The rows a window holds. By date: those from the timestamp `bound` on in the window's direction
+    // (`value` null). By a column: the rows of `value` from `bound` on (all of them for a null bound), and
+    // when `before` is set, every row of the values that come before `value` in the order.
+    struct window_t {
         QVariant value;
         QVariant bound;
+        bool before = false;
     };
 
     // Of the newest rows, the filters keep at least one in this many where a window is worth its index.
     static constexpr qint64 kSparsestWindowed = 32;
     // Rows of a first window per group of the limit, and at least; windows of more than kMaxWindowedLimit
     // groups cost as much as the plain statement.
-    static constexpr qint64 kWindowRowsPerGroup = 16;
-    static constexpr qint64 kMinWindowRows = 16384;
+    static constexpr qint64 kWindowRowsPerGroup = 4;
+    static constexpr qint64 kMinWindowRows = 4096;
     static constexpr int kMaxWindowedLimit = 65536;
-    // Values of the sort's column that one window takes at most; a journal of more (never one the engine
-    // writes) is listed by the plain statement.
-    static constexpr int kMaxRegions = 64;
+    // A window by a column first looks for its value's rows among this many times its rows of the newest,
+    // where a value of many rows has them; a value of few rows there has its count of rows asked.
+    static constexpr qint64 kWalkRowsPerWindowRow = 16;
 
     // minWindowRows: kMinWindowRows, or fewer for tests that look at windows of a small journal.
     explicit TrafficJournalQuery(const filters_t& filters, qint64 minWindowRows = kMinWindowRows);
@@ -75,7 +77,7 @@ class TrafficJournalQuery {
     // Whether a window can answer: a limit small enough for one.
     bool Windowed() const { return limit_ <= kMaxWindowedLimit; }
     qint64 FirstWindowRows() const;
-    // Whether the order goes by a column of the rows before the date: windows per value of it.
+    // Whether the order goes by a column of the rows before the date: a window by a value of it.
     bool ByColumn() const { return column_ != nullptr; }
 
     // A window reads its rows newest first through an index and skips those that the row filters refuse:
@@ -86,37 +88,38 @@ class TrafficJournalQuery {
     QString KeptOfNewestStatement() const;
     QVariantList KeptOfNewestValues(qint64 rows) const;
 
-    // The first value of the sort's column in the order (one row; none without rows), and the next one
-    // after `value`, never a null one. A null value, first in ascending order and last in descending, is
-    // not for a window: a journal with one is left to the plain statement.
+    // The first value of the sort's column in the order (one row; none without rows). A null value,
+    // first in ascending order and last in descending, is not for a window: a journal with one is left to
+    // the plain statement.
     QString FirstValueStatement() const;
     QVariantList FirstValueValues() const;
-    QString NextValueStatement() const;
-    QVariantList NextValueValues(const QVariant& value) const;
-    // The first `rows` rows of one value (null: of all rows) in the window's direction: one row with
-    // their number and the timestamp of the last of them (null when it has none).
+    // Every value of the sort's column but null with its number of rows, in the order.
+    QString ValueRowsStatement() const;
+    QVariantList ValueRowsValues() const;
+    // Of the newest `scanned` rows (-1: all), the first `rows` of `value` (null: of any value) in the
+    // window's direction: one row with their number and the timestamp of the last of them (null when one
+    // of them has none).
     QString WindowStatement(const QVariant& value) const;
-    QVariantList WindowValues(const QVariant& value, qint64 rows) const;
+    QVariantList WindowValues(const QVariant& value, qint64 rows, qint64 scanned) const;
 
-    // The number of groups with a row in the regions.
-    QString RegionGroupsStatement(const QList<region_t>& regions) const;
-    QVariantList RegionGroupsValues(const QList<region_t>& regions) const;
-    // Of the groups with a row in the regions, the best `candidates` by what the regions show of them,
-    // with their true date, count and action, in the order; a last column says whether each is
-    // certain (1) or not (0).
-    QString WindowedStatement(const QList<region_t>& regions) const;
-    QVariantList WindowedValues(const QList<region_t>& regions, qint64 candidates) const;
+    // The best `candidates` groups with a row in the window by what the window shows of them, in the
+    // order: the id of each one's newest row there, its source (as CAST(src AS BLOB)), and the number of
+    // groups in the window (every row gives the same).
+    QString CandidatesStatement(const window_t& window) const;
+    QVariantList CandidatesValues(const window_t& window, qint64 candidates) const;
+    // The same groups with their true date, count and action, in the order; a last column says whether
+    // each is certain (1) or not (0). It asks candidate_filter_t's functions, made from the candidates, of
+    // every row of the journal.
+    QString WindowedStatement(const window_t& window) const;
+    QVariantList WindowedValues(const window_t& window) const;
 
     QString PlainStatement() const;
     QVariantList PlainValues() const;
 
   private:
-    // The condition on "journal j" that selects the regions' rows.
-    QString RegionCondition(const QList<region_t>& regions) const;
-    QVariantList RegionValues(const QList<region_t>& regions) const;
-    // Whether the group whose newest row is `alias` is certain: its value's region holds that row. It
-    // takes RegionValues again.
-    QString CertainExpression(const QList<region_t>& regions, const QString& alias) const;
+    // Whether the row under `alias` lies in the window (1) or not (0), with WindowConditionValues.
+    QString WindowCondition(const window_t& window, const QString& alias) const;
+    QVariantList WindowConditionValues(const window_t& window) const;
     // The order of groups given by their newest rows under `alias`.
     QString OrderBy(const QString& alias) const;
 

@@ -150,18 +150,19 @@ class Install(DaemonTestCase):
         event_types = query("SELECT * FROM audit_event_type ORDER BY id")
         indexes = "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"
         journal_indexes = query(indexes, db=JOURNAL_DB)
-        # As databases of an older version, which knows no event past 49, and whose journal has only its
-        # timestamp index.
+        # As databases of an older version, which knows no event past 49, and whose journal lacks the
+        # timestamp index and has the indexes by protocol and by action that the engine no longer keeps up.
         execute("DELETE FROM audit_event_type WHERE id > 49")
-        execute("DROP INDEX journal_by_protocol", db=JOURNAL_DB)
-        execute("DROP INDEX journal_by_action", db=JOURNAL_DB)
+        execute("DROP INDEX journal_by_timestamp", db=JOURNAL_DB)
+        execute("CREATE INDEX journal_by_protocol ON journal (protocol, timestamp)", db=JOURNAL_DB)
+        execute("CREATE INDEX journal_by_action ON journal (action, timestamp)", db=JOURNAL_DB)
         execute("INSERT INTO journal (timestamp, src, dst, rule_id, protocol, action) "
                 "VALUES ('2026-01-02 03:04:05', '10.0.0.1:4000', '10.0.0.2:80', 1, 6, 4)", db=JOURNAL_DB)
         journal = query("SELECT * FROM journal", db=JOURNAL_DB)
         calls_before = len(stand_in_calls())
 
         # No password is asked for: the accounts stay as they are, the kept database learns this version's
-        # events, and the kept journal gets its indexes.
+        # events, and the kept journal has the indexes of this version and no other.
         result = install(password=None)
         self.assert_ran(result)
         self.assertEqual(users(), accounts)
@@ -169,7 +170,8 @@ class Install(DaemonTestCase):
         self.assertIn(f"the kept {CONFIG_DB} now lists the audit events of this version (2 added)", result.stdout)
         self.assertEqual(query("SELECT * FROM journal", db=JOURNAL_DB), journal)
         self.assertEqual(query(indexes, db=JOURNAL_DB), journal_indexes)
-        self.assertIn(f"the kept {JOURNAL_DB} now has the indexes of this version (2 added)", result.stdout)
+        self.assertIn(f"the kept {JOURNAL_DB} now has the indexes of this version (1 added, 2 dropped)",
+                      result.stdout)
         self.assertEqual(stand_in_calls()[calls_before:],
                          [f"systemctl stop {SERVER_UNIT}", f"systemctl stop {ENGINE_UNIT}", "systemctl daemon-reload",
                           f"systemctl enable {ENGINE_UNIT} {SERVER_UNIT}",

@@ -4,6 +4,7 @@ the NFLOG rules that a test adds are the only rules in the kernel."""
 
 import os
 import re
+import signal
 import sqlite3
 import subprocess
 import threading
@@ -104,6 +105,49 @@ class PacketLog(unittest.TestCase):
         packets, alerts, journaled, unreadable, queue_full, _ = summed_summaries(log)
         self.assertEqual((packets, alerts, unreadable, queue_full), (count(), 0, 0, 0))
         self.assertEqual(journaled, count())
+
+    def test_a_flood_waits_for_the_engine_held_from_the_processor(self):
+        # As a busy host may hold the engine: stopped for two seconds while 50,000 logged packets a second
+        # (some 11 MB of the kernel's batches) go on arriving; the socket keeps them for the loop.
+        log_first("iptables", "-s", PEER4, "-p", "udp", "--dport", "9998", prefix="63.1")
+        flood = subprocess.Popen(["ip", "netns", "exec", os.environ["PW_PEER_NS"],
+                                  os.path.join(os.environ["PW_BUILD_DIR"], "bench", "udp_flood"), LOCAL4, "9998",
+                                  "50000", "4"], stdout=subprocess.PIPE, text=True)
+        count = lambda: len([row for row in journal_rows() if row[0] == 63])  # noqa: E731
+        wait_for(count, 30, what="the flood's first rows")
+        self.engine.process.send_signal(signal.SIGSTOP)
+        time.sleep(2)  # how long the engine is held: the fault itself, not a wait for it
+        self.engine.process.send_signal(signal.SIGCONT)
+        self.assertEqual(flood.wait(60), 0)
+        logged = int(subprocess.run(["iptables", "-L", "INPUT", "1", "-v", "-x", "-n"], check=True,
+                                    capture_output=True, text=True).stdout.split()[0])
+        self.assertGreater(logged, 100000)
+        wait_for(lambda: count() >= logged or "NFLOG socket overrun" in self.engine.log(), 60,
+                 what=f"{logged} journal rows or a loss")
+        self.assertNotIn("NFLOG socket overrun", self.engine.log())
+        self.assertEqual(count(), logged)
+
+    def test_the_packet_log_threads_run_above_the_rest_of_the_host(self):
+        pid = self.engine.process.pid
+
+        def threads():
+            """(thread id, name, nice value) of each of the engine's threads."""
+            found = []
+            for tid in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{tid}/stat", encoding="ascii") as stat:
+                    text = stat.read()
+                found.append((int(tid), text[text.index("(") + 1:text.rindex(")")],
+                              int(text.rsplit(")", 1)[1].split()[16])))  # field 19 of stat
+            return found
+
+        raised = ["journal writer", "packet log"]
+        found = wait_for(lambda: set(raised) <= {name for _, name, _ in threads()} and threads(), 30,
+                         what="the packet-log threads")
+        [engine] = [nice for tid, _, nice in found if tid == pid]
+        self.assertEqual(sorted((name, nice) for _, name, nice in found if name in raised),
+                         [(name, engine - 4) for name in raised])
+        self.assertEqual({nice for _, name, nice in found if name not in raised}, {engine},
+                         "the engine's other threads stay as they are")
 
     def test_the_switch_writes_a_line_per_packet(self):
         self.engine.stop()

@@ -7,12 +7,15 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "busy_sleep.h"
+#include "candidate_filter.h"
 #include "connected_database.h"
 #include "damaged_page.h"
 #include "db_log_connection.h"
@@ -289,7 +292,7 @@ std::vector<journal_shape_t> Shapes() {
         lasting.rows.push_back(
             {At(i / 10), "10.4." + std::to_string(goesOn ? i % 40 : i), "d", 13, 6, 1 + i % 2});
     }
-    // More protocols than a window takes.
+    // Many protocols of a few rows each: a window by protocol takes every row of those before its own.
     journal_shape_t& many = add("many_protocols");
     for (int i = 0; i < kRows; ++i)
         many.rows.push_back({At(i / 10), "10.5." + std::to_string(i), "d", 10, i % 250, 1});
@@ -319,6 +322,16 @@ std::vector<std::string> ReferenceGroups(const std::string& path, const std::str
             where + ") WHERE newest = 1 ORDER BY " + order + " LIMIT " + std::to_string(limit));
 }
 
+// Every sort code that the console sends, with the order of the plain grouping's groups that it asks for.
+const std::vector<std::pair<int, std::string>> kOrders = {
+    {-1, "timestamp DESC, id DESC"},
+    {3, "timestamp ASC, id ASC"},
+    {0, "protocol DESC, timestamp DESC, id DESC"},
+    {1, "protocol ASC, timestamp DESC, id DESC"},
+    {4, "action DESC, timestamp DESC, id DESC"},
+    {5, "action ASC, timestamp DESC, id DESC"},
+};
+
 std::vector<std::string> Groups(const QList<TrafficJournalValue>& groups) {
     std::vector<std::string> lines;
     for (const TrafficJournalValue& g : groups) {
@@ -340,14 +353,6 @@ class TrafficJournalOrders : public ::testing::TestWithParam<journal_shape_t> {}
 // least), so that a small journal takes them as a large one takes the real ones; the engine's shapes
 // are answered from windows, not from the plain grouping.
 TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
-    const std::vector<std::pair<int, std::string>> orders = {
-        {-1, "timestamp DESC, id DESC"},
-        {3, "timestamp ASC, id ASC"},
-        {0, "protocol DESC, timestamp DESC, id DESC"},
-        {1, "protocol ASC, timestamp DESC, id DESC"},
-        {4, "action DESC, timestamp DESC, id DESC"},
-        {5, "action ASC, timestamp DESC, id DESC"},
-    };
     struct filter_t {
         QString search, from, to, name, action;
         std::string where;
@@ -366,10 +371,10 @@ TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
     if (!shape.afterwards.empty()) ExecJournal(files.files.JournalPath(), shape.afterwards);
     db_log_connection journal(2000, &files.db, sql_connection_t::kReadLimit, 64);
     journal.ConnectLog(Q(files.files.JournalPath()));
-    const bool byEngine = shape.afterwards.empty() && std::string(shape.name) != "many_protocols";
+    const bool byEngine = shape.afterwards.empty();
     for (size_t f = 0; f < filters.size(); ++f) {
         const filter_t& filter = filters[f];
-        for (const auto& [sort, order] : orders) {
+        for (const auto& [sort, order] : kOrders) {
             const std::vector<std::string> best =
                 ReferenceGroups(files.files.JournalPath(), filter.where, order, 40);
             for (int limit : {10, 40}) {
@@ -384,7 +389,9 @@ TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
                 EXPECT_EQ(Groups(groups), reference);
                 // A search for one address keeps too few rows for a window: one pass finds them.
                 if (byEngine && (f == 0 || f == 2) && limit == 10) {
-                    EXPECT_EQ(statements.Text().contains("WITH region AS MATERIALIZED"), f == 0);
+                    EXPECT_EQ(
+                        statements.Text().contains(QString(candidate_filter_t::kSourceFunction) + "(j.src)"),
+                        f == 0);
                 }
             }
         }
@@ -395,6 +402,77 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TrafficJournalOrders, ::testing::ValuesIn(Shape
                          [](const ::testing::TestParamInfo<journal_shape_t>& info) {
                              return info.param.name;
                          });
+
+// Journals drawn at random, each from its own seed: groups of one row or of many, protocols and actions of
+// many rows and of few (in two of three journals a protocol of very few rows at either end of the order),
+// actions that change within a group, rows written late with older timestamps (as the sensor's alerts are),
+// many rows of one second. Every order, limit and filter gives the plain grouping's groups, whatever windows
+// the listing takes of them.
+TEST(TrafficJournalGenerated, ListingsGiveThePlainGroupingsGroups) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto below = [&](int n) { return int(random() % unsigned(n)); };
+        const int rows = 1500 + below(2000);
+        const int groups = 20 + below(rows);
+        const int protocols = 1 + below(seed % 2 ? 4 : 90);
+        std::vector<journal_row_t> journal;
+        int second = 0;
+        for (int i = 0; i < rows; ++i) {
+            second += below(4) == 0;
+            // Small groups more often than large ones; a rare protocol now and then at either end.
+            const int g = below(4) == 0 ? below(groups) : below(1 + below(groups));
+            const int rare = seed % 3 ? below(97) : -1;
+            const int protocol = rare == 0 ? 255 : rare == 1 ? 0 : 1 + g % protocols;
+            const int late = below(40) == 0 ? below(600) : 0;
+            journal.push_back({At(second - late), "10.7." + std::to_string(g % 250) + ":" + std::to_string(g),
+                               "d" + std::to_string(g % 3), 10 + g % 4, protocol,
+                               below(9) == 0 ? 1 << below(3) : 1 << (g % 3)});
+        }
+        ConnectedDatabase files(kRulesSql);
+        InsertJournalRows(files.files.JournalPath(), journal);
+        db_log_connection listing(2000, &files.db, sql_connection_t::kReadLimit, 64);
+        listing.ConnectLog(Q(files.files.JournalPath()));
+        const std::string middle = At(second / 2);
+        for (const auto& [search, from, to, where] :
+             std::vector<std::tuple<QString, QString, QString, std::string>>{
+                 {"", "", "", "1 = 1"},
+                 {"10.7.1", "", "", "(src LIKE '%10.7.1%' OR dst LIKE '%10.7.1%')"},
+                 {"", Q(At(0)), Q(middle), "timestamp > '" + At(0) + "' AND timestamp < '" + middle + "'"}}) {
+            for (const auto& [sort, order] : kOrders) {
+                const std::vector<std::string> best =
+                    ReferenceGroups(files.files.JournalPath(), where, order, 40);
+                for (int limit : {1, 10, 40}) {
+                    SCOPED_TRACE(where + ", sort " + std::to_string(sort) + ", limit " +
+                                 std::to_string(limit));
+                    QList<TrafficJournalValue> found;
+                    ASSERT_TRUE(listing.GetTrafficJournalEvents(found, limit, -1, -1, search, from, to, "",
+                                                                "", sort));
+                    EXPECT_EQ(Groups(found),
+                              std::vector<std::string>(best.begin(),
+                                                       best.begin() + std::min(best.size(), size_t(limit))));
+                }
+            }
+        }
+    }
+}
+
+// A foreign journal of a value of its own in every row: more values than a listing keeps in hand before
+// its window's rows are reached.
+TEST(TrafficJournalForeign, MoreValuesThanAListingKeepsAreListedToo) {
+    ConnectedDatabase files(kRulesSql);
+    std::vector<journal_row_t> rows;
+    for (int i = 0; i < 10000; ++i) rows.push_back({At(i / 10), "10.8." + std::to_string(i), "d", 10, i, 1});
+    InsertJournalRows(files.files.JournalPath(), rows);
+    db_log_connection journal(2000, &files.db, sql_connection_t::kReadLimit, 8192);
+    journal.ConnectLog(Q(files.files.JournalPath()));
+    for (const auto& [sort, order] : kOrders) {
+        SCOPED_TRACE(sort);
+        QList<TrafficJournalValue> found;
+        ASSERT_TRUE(journal.GetTrafficJournalEvents(found, 20, -1, -1, "", "", "", "", "", sort));
+        EXPECT_EQ(Groups(found), ReferenceGroups(files.files.JournalPath(), "1 = 1", order, 20));
+    }
+}
 
 TEST_F(TrafficJournal, CountsEveryRowOfAGroupHoweverOld) {
     // Old groups of one row, a group of more rows than the listing's first look at the newest rows
