@@ -168,7 +168,7 @@ def places():
     stop, holding = SIGNALS + "stop-holders", SIGNALS + "holding-"
 
     holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold_silent_connections(
-        uid, 16, stop, holding))) for uid in ATTACKER_UIDS]
+        [uid], 16, stop, holding))) for uid in ATTACKER_UIDS]
     for holder in holders:
         holder.start()
     wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in ATTACKER_UIDS), 30, what="the holders")

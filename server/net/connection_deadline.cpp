@@ -43,6 +43,8 @@ std::string ConnectionDeadline::Describe(Lapse lapse, const server_limits_t& lim
             return "a frame not finished within " + Seconds(limits.frameDeadline);
         case Lapse::kLogin:
             return "no login within " + Seconds(limits.loginDeadline);
+        case Lapse::kPlace:
+            return "no place within " + Seconds(limits.lineDeadline);
         case Lapse::kNone:
             break;
     }

@@ -12,7 +12,8 @@
 class ConnectionDeadline {
   public:
     using time_point_t = std::chrono::steady_clock::time_point;
-    enum class Lapse { kNone, kFrame, kLogin };
+    // kPlace: a connection in line found no place in time (the server keeps that time, not this).
+    enum class Lapse { kNone, kFrame, kLogin, kPlace };
 
     // `start`: when the connection was taken; the login is due from then on.
     ConnectionDeadline(const server_limits_t& limits, time_point_t start);

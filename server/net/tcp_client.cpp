@@ -1,5 +1,7 @@
 #include "tcp_client.h"
 
+#include <sys/ioctl.h>
+
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTimer>
@@ -41,6 +43,15 @@ TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity
     connect(deadlineTimer_, &QTimer::timeout, this, &TcpClient::deadlineReached);
     connect(later_, &QFutureWatcher<QByteArray>::finished, this, &TcpClient::answerWorkedOut);
     ArmDeadline();
+    // What a connection sent while it waited for its place was not announced to this object.
+    if (socket_->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &TcpClient::readClient, Qt::QueuedConnection);
+}
+
+bool TcpClient::HasSpoken() const {
+    if (spoken_ || socket_->bytesAvailable() > 0) return true;
+    int pending = 0;
+    return ioctl(int(socket_->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0;
 }
 
 TcpClient::~TcpClient() {
@@ -129,6 +140,7 @@ bool TcpClient::ServeBufferedFrames() {
                 // one frame and the socket's read buffer at most.
                 if (socket_->bytesAvailable() == 0) return served;
                 buffer_.append(socket_->readAll());
+                spoken_ = true;
                 continue;
             case net_protocol::FrameStatus::kBadMagic:
                 CutOff("Client sign is not correct: " + QString::number(frame.magic) +

@@ -35,6 +35,8 @@ class TcpClient : public QObject {
     const connection_context_t& Context() const { return context_; }
     // The deadline for which this connection was closed, if it was.
     ConnectionDeadline::Lapse Lapsed() const { return lapsed_; }
+    // Whether the client has sent anything, taken in yet or not.
+    bool HasSpoken() const;
 
     // Writes one answer frame; false (and the connection is cut off) when it cannot.
     bool SendResponse(const QJsonObject& answer);
@@ -86,6 +88,7 @@ class TcpClient : public QObject {
     // Frames wait for the connection's next turn.
     bool turnAwaited_ = false;
     bool loginTold_ = false;
+    bool spoken_ = false;
     ConnectionDeadline::Lapse lapsed_ = ConnectionDeadline::Lapse::kNone;
     bool closing_ = false;
 };

@@ -465,25 +465,33 @@ def closed_by_server(client):
         return True
 
 
-def hold_silent_connections(uid, places, stop, holding):
-    """As `uid` (the caller runs it as that user): keeps `places` connections open without a word, opening a
-    new one for each that the server closes, until the file `stop` exists; the file `holding` + uid says that
-    it holds them. Returns how many it held at the end."""
+def hold_silent_connections(uids, places, stop, holding):
+    """Keeps `places` connections of each local user of `uids` open without a word, opening a new one as soon as
+    the server closes one, until the file `stop` exists; the file `holding` + uid says that it holds those of that
+    user. The caller runs it as the one user of `uids`, or as root, which makes each connection as its user.
+    Returns how many it held at the end."""
     from wire_client import WireClient
 
-    held = []
+    def connect(uid):
+        return WireClient(timeout=1) if os.geteuid() == uid else connect_as(uid, timeout=1)
+
+    held = {uid: [] for uid in uids}
+    told = set()
     while not os.path.exists(stop):
-        for client in [client for client in held if closed_by_server(client)]:
-            client.close()
-            held.remove(client)
-        while len(held) < places:
-            try:
-                held.append(WireClient(timeout=1))
-            except OSError:
-                break
-        open(f"{holding}{uid}", "w").close()
-        time.sleep(0.1)
-    return len(held)
+        for uid, clients in held.items():
+            for client in [client for client in clients if closed_by_server(client)]:
+                client.close()
+                clients.remove(client)
+            while len(clients) < places:
+                try:
+                    clients.append(connect(uid))
+                except OSError:
+                    break
+            if uid not in told:
+                open(f"{holding}{uid}", "w").close()
+                told.add(uid)
+        time.sleep(0.05)
+    return sum(len(clients) for clients in held.values())
 
 
 def connected(timeout):

@@ -90,6 +90,7 @@ TEST(ConnectionDeadline, ALapseIsDescribedWithItsTime) {
     const server_limits_t limits;
     EXPECT_EQ(ConnectionDeadline::Describe(Lapse::kFrame, limits), "a frame not finished within 10 s");
     EXPECT_EQ(ConnectionDeadline::Describe(Lapse::kLogin, limits), "no login within 30 s");
+    EXPECT_EQ(ConnectionDeadline::Describe(Lapse::kPlace, limits), "no place within 40 s");
     EXPECT_EQ(ConnectionDeadline::Describe(Lapse::kLogin, Limits()), "no login within 0.03 s");
 }
 

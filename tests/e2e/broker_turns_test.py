@@ -1,0 +1,124 @@
+"""Turns between local users on the real RequestBroker: the places of connections that have not logged in yet.
+Attackers are other uids, each holding what it may; the consoles of other uids, logged in as accounts of roles 1, 2
+and 4, still get theirs."""
+
+import os
+import threading
+import time
+import unittest
+
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, DaemonTestCase, add_user, connected, hold_silent_connections,
+                         logged_in, run_as, start_server, wait_for)
+
+# The accounts that the consoles log in as: one of each role.
+ACCOUNTS = ("admin", "user", "audit")
+# The local users of the consoles that wait for a place.
+CONSOLE_UIDS = range(1000, 1010)
+# How long each of those consoles waits after it has connected before it sends its login: a person typing.
+TYPING = [25 * i / 9 for i in range(10)]
+# A client's wait for an answer.
+CLIENT_WAIT = 35
+SIGNALS = "/run/sandbox/signals/"
+
+
+def console_types_and_logs_in(login, typing):
+    """As a console's user: connects, waits `typing` seconds, logs in and asks who it is; whether that worked."""
+    try:
+        with connected(CLIENT_WAIT) as client:
+            time.sleep(typing)
+            return client.login(login, "pw-" + login)["success"] and client.request("userinfo")["login"] == login
+    except (ConnectionError, OSError):
+        return False
+
+
+def hold_logged_in_connections(login, count, stop, holding):
+    """As a local user: `count` connections on which `login` has logged in, kept until the file `stop` exists."""
+    clients = [logged_in(login, CLIENT_WAIT) for _ in range(count)]
+    open(f"{holding}{os.geteuid()}", "w").close()
+    while not os.path.exists(stop):
+        time.sleep(0.1)
+    for client in clients:
+        client.close()
+    return count
+
+
+class Turns(DaemonTestCase):
+    def setUp(self):
+        super().setUp()
+        for login, role in zip(ACCOUNTS, (ADMINISTRATOR, USER, AUDITOR)):
+            add_user(login, "pw-" + login, role)
+        os.makedirs(SIGNALS, exist_ok=True)
+        os.chmod(SIGNALS, 0o1777)
+        self.background, self.stops = [], []
+        self.addCleanup(self.end_background)
+        self.server = start_server()
+        self.daemons.append(self.server)
+
+    def in_background(self, uid, function):
+        """Runs function() as user uid (root: as root) in a process of its own, which the test ends through the
+        file that stop_file() names."""
+        thread = threading.Thread(target=run_as, args=(uid, uid, function))
+        thread.start()
+        self.background.append(thread)
+
+    def stop_file(self, name):
+        """A file whose existence tells processes in the background to end; it is made when the test ends."""
+        self.stops.append(SIGNALS + "stop-" + name)
+        return self.stops[-1]
+
+    def end_background(self):
+        for stop in self.stops:
+            open(stop, "w").close()
+        for thread in self.background:
+            thread.join()
+
+    def wait_for_signals(self, prefix, uids, timeout):
+        wait_for(lambda: all(os.path.exists(f"{prefix}{uid}") for uid in uids), timeout, what=prefix)
+
+    def consoles_log_in(self):
+        """Ten consoles of other users at once, each typing its login for up to 25 s: how many logged in."""
+        results = [False] * len(CONSOLE_UIDS)
+
+        def console(index, uid):
+            results[index] = run_as(uid, uid, lambda: console_types_and_logs_in(
+                ACCOUNTS[index % len(ACCOUNTS)], TYPING[index]))
+
+        threads = [threading.Thread(target=console, args=item) for item in enumerate(CONSOLE_UIDS)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        return sum(results)
+
+    def hold_silent(self, uids, places):
+        stop, holding = self.stop_file("silent"), SIGNALS + "silent-"
+        self.in_background(0, lambda: hold_silent_connections(uids, places, stop, holding))
+        self.wait_for_signals(holding, uids, 60)
+
+    def test_consoles_get_places_beside_125_users_each_reopening_a_silent_connection(self):
+        self.hold_silent(range(20000, 20125), 1)
+        logged = self.consoles_log_in()
+        print(f"Consoles that typed their login beside 125 users' silent connections: {logged} of 10")
+        self.assertGreaterEqual(logged, 9)
+
+    def test_consoles_get_places_beside_7_users_logged_in_everywhere_and_one_reopening_a_silent_connection(self):
+        stop, holding = self.stop_file("logged-in"), SIGNALS + "logged-in-"
+        holders = range(21000, 21007)
+        for uid in holders:
+            self.in_background(uid, lambda: hold_logged_in_connections("user", 16, stop, holding))
+        self.wait_for_signals(holding, holders, 120)
+        self.hold_silent([21100], 1)
+        logged = self.consoles_log_in()
+        print(f"Consoles that typed their login beside 112 logged-in connections and a silent one: {logged} of 10")
+        self.assertGreaterEqual(logged, 9)
+
+    def test_consoles_get_places_beside_45_users_each_reopening_4_silent_connections(self):
+        self.hold_silent(range(22000, 22045), 4)
+        logged = self.consoles_log_in()
+        print(f"Consoles that typed their login beside 45 users' 4 silent connections each: {logged} of 10")
+        self.assertEqual(logged, 10)
+
+
+
+if __name__ == "__main__":
+    unittest.main()
