@@ -109,11 +109,6 @@ std::optional<QJsonObject> RequestRouter::AdmitLogin(uid_t account, const QStrin
     // Lock rows name the account, and the login when the lock is that login's.
     const QString accountName = RefusalAudit::AccountName(account);
     const QString loginName = accountName + ": " + net_protocol::Clipped(login);
-    if (!pace_.Admit(account, login)) {
-        qCDebug(lcServerNet).noquote() << "Login refused, too many of that login at once: " + loginName;
-        dispatcher_.Refusals().Record(account, kEventUserLoginFailed, kSystemUserId, "", kLocked);
-        return Failure(kLocked);
-    }
     const LoginLockout::admission_t admission = lockout_.Admit(account, login);
     if (admission.accountUnlocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, accountName);
@@ -130,7 +125,6 @@ QJsonObject RequestRouter::SettleLogin(connection_context_t& connection, uid_t a
     const RequestAudit::Scope audited(dispatcher_.Requests(), account);
     if (user.id != -1) {
         lockout_.RecordSuccess(account, login);
-        pace_.Succeeded(account, login);
         connection.loginUserId = user.id;
         RegisterAuditEvent::RegEvent(db_, kEventUserLoggedIn, int(user.id), user.login, "");
         return net_protocol::ReplyEnvelope({{"sessionId", sessions_.Open(user.id)}}, true, QString());

@@ -1,6 +1,6 @@
-"""Turns between local users on the real RequestBroker: the places of connections that have not logged in yet.
-Attackers are other uids, each holding what it may; the consoles of other uids, logged in as accounts of roles 1, 2
-and 4, still get theirs."""
+"""Turns between local users on the real RequestBroker: the places of connections that have not logged in yet and the
+logins of one account. Attackers are other uids, each holding what it may; the consoles of other uids, logged in as
+accounts of roles 1, 2 and 4, still get theirs."""
 
 import os
 import threading
@@ -9,10 +9,12 @@ import unittest
 
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, DaemonTestCase, add_user, connected, hold_silent_connections,
                          logged_in, run_as, start_server, wait_for)
+from wire_client import WireClient
 
+LOCKED = "Attempt login is locked to 3 minutes"
 # The accounts that the consoles log in as: one of each role.
 ACCOUNTS = ("admin", "user", "audit")
-# The local users of the consoles that wait for a place.
+# The local users of the consoles that wait for a place, and of the one that logs in once a second.
 CONSOLE_UIDS = range(1000, 1010)
 # How long each of those consoles waits after it has connected before it sends its login: a person typing.
 TYPING = [25 * i / 9 for i in range(10)]
@@ -40,6 +42,32 @@ def hold_logged_in_connections(login, count, stop, holding):
     for client in clients:
         client.close()
     return count
+
+
+def loop_logins(login, stop, started):
+    """As a local user: logs in as `login` over and over, on a new connection whenever the server closes one,
+    until the file `stop` exists; the number of logins that succeeded."""
+    logins = 0
+    while not os.path.exists(stop):
+        try:
+            with WireClient(timeout=CLIENT_WAIT) as client:
+                while not os.path.exists(stop):
+                    logins += client.login(login, "pw-" + login)["success"]
+                    open(f"{started}{os.geteuid()}", "w").close()
+        except (ConnectionError, OSError):
+            pass
+    return logins
+
+
+def log_in_once_a_second(login, times):
+    """As a local user: a login on a new connection every second; the answers' errors (None for a success)."""
+    errors = []
+    start = time.monotonic()
+    for attempt in range(times):
+        time.sleep(max(0.0, start + attempt - time.monotonic()))
+        with WireClient(timeout=CLIENT_WAIT) as client:
+            errors.append(client.login(login, "pw-" + login).get("error"))
+    return errors
 
 
 class Turns(DaemonTestCase):
@@ -118,6 +146,30 @@ class Turns(DaemonTestCase):
         print(f"Consoles that typed their login beside 45 users' 4 silent connections each: {logged} of 10")
         self.assertEqual(logged, 10)
 
+    def test_logins_of_an_account_looped_by_10_users_leave_other_users_theirs(self):
+        """10 users log in as the role-2 account over and over; 3 others log in once a second, one as that
+        account, one as an administrator and one as an auditor."""
+        stop, started = self.stop_file("loops"), SIGNALS + "looping-"
+        loopers = range(23000, 23010)
+        for uid in loopers:
+            self.in_background(uid, lambda: loop_logins("user", stop, started))
+        self.wait_for_signals(started, loopers, 120)
+        errors = {}
+
+        def log_in(uid, login):
+            errors[login] = run_as(uid, uid, lambda: log_in_once_a_second(login, 20))
+
+        users = [threading.Thread(target=log_in, args=item) for item in zip(CONSOLE_UIDS, ACCOUNTS)]
+        for user in users:
+            user.start()
+        for user in users:
+            user.join()
+        for login in ACCOUNTS:
+            with self.subTest(login):
+                print(f"Logins of {login} once a second beside 10 users looping logins of user: "
+                      f"{errors[login].count(None)} of 20 ({sorted(set(map(str, errors[login])))})")
+                self.assertGreaterEqual(errors[login].count(None), 18)
+                self.assertNotIn(LOCKED, errors[login])
 
 
 if __name__ == "__main__":
