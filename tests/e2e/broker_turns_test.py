@@ -1,6 +1,6 @@
-"""Turns between local users on the real RequestBroker: the places of connections that have not logged in yet and the
-logins of one account. Attackers are other uids, each holding what it may; the consoles of other uids, logged in as
-accounts of roles 1, 2 and 4, still get theirs."""
+"""Turns between local users on the real RequestBroker: the places of connections that have not logged in yet, the
+logins of one account and the texts of logins. Attackers are other uids, each holding what it may; the consoles of
+other uids, logged in as accounts of roles 1, 2 and 4, still get theirs."""
 
 import os
 import threading
@@ -8,8 +8,8 @@ import time
 import unittest
 
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, DaemonTestCase, add_user, connected, hold_silent_connections,
-                         logged_in, run_as, start_server, wait_for)
-from wire_client import WireClient
+                         logged_in, percentile, run_as, start_server, wait_for, without_quarantine)
+from wire_client import WireClient, request_frame
 
 LOCKED = "Attempt login is locked to 3 minutes"
 # The accounts that the consoles log in as: one of each role.
@@ -20,6 +20,8 @@ CONSOLE_UIDS = range(1000, 1010)
 TYPING = [25 * i / 9 for i in range(10)]
 # A client's wait for an answer.
 CLIENT_WAIT = 35
+# The frames before a login are at most 64 KiB, header included.
+LOGIN_TEXT_SIZE = (64 << 10) - 100
 SIGNALS = "/run/sandbox/signals/"
 
 
@@ -68,6 +70,40 @@ def log_in_once_a_second(login, times):
         with WireClient(timeout=CLIENT_WAIT) as client:
             errors.append(client.login(login, "pw-" + login).get("error"))
     return errors
+
+
+def long_login_text(login, pwd):
+    """A login's JSON text of nearly 64 KiB: the credentials and a key for every few bytes more."""
+    keys, text = 0, '{"user": "%s", "pwd": "%s"' % (login, pwd)
+    while len(text) < LOGIN_TEXT_SIZE - 20:
+        text += ', "k%d": %d' % (keys, keys)
+        keys += 1
+    return (text + "}").encode()
+
+
+def send_long_logins(connections, frame, stop, started):
+    """As a local user: writes `frame` over and over on `connections` connections that never log in, each connection
+    opened again when the server closes it, until the file `stop` exists; the number of answers."""
+    answers = 0
+    clients = []
+    while not os.path.exists(stop):
+        while len(clients) < connections:
+            try:
+                clients.append(WireClient(timeout=CLIENT_WAIT))
+            except OSError:
+                break
+        for client in list(clients):
+            try:
+                client.send_raw(frame)
+                client.read_answer()
+                answers += 1
+            except (ConnectionError, OSError):
+                client.close()
+                clients.remove(client)
+        open(f"{started}{os.geteuid()}", "w").close()
+    for client in clients:
+        client.close()
+    return answers
 
 
 class Turns(DaemonTestCase):
@@ -170,6 +206,34 @@ class Turns(DaemonTestCase):
                       f"{errors[login].count(None)} of 20 ({sorted(set(map(str, errors[login])))})")
                 self.assertGreaterEqual(errors[login].count(None), 18)
                 self.assertNotIn(LOCKED, errors[login])
+
+    def test_login_texts_of_64_kb_from_30_users_hold_no_other_request(self):
+        self.server.stop()
+        self.daemons.remove(self.server)
+        self.server = start_server(env=without_quarantine())
+        self.daemons.append(self.server)
+        stop, started = self.stop_file("long-logins"), SIGNALS + "long-logins-"
+        senders = range(24000, 24030)
+        for index, uid in enumerate(senders):
+            frame = request_frame("login", "", long_login_text(ACCOUNTS[index % 3], "wrong"))
+            self.in_background(uid, lambda frame=frame: send_long_logins(4, frame, stop, started))
+        self.wait_for_signals(started, senders, 60)
+        round_trips = []
+        consoles = [logged_in(login, CLIENT_WAIT) for login in ACCOUNTS]
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            for console in consoles:
+                sent = time.monotonic()
+                self.assertTrue(console.request("userinfo")["success"])
+                round_trips.append(time.monotonic() - sent)
+        for console in consoles:
+            console.close()
+        print(f"{len(round_trips)} requests beside 64-KB login texts of 30 users: p50 "
+              f"{percentile(round_trips, 0.5) * 1000:.1f} ms, p99 {percentile(round_trips, 0.99) * 1000:.1f} ms, max "
+              f"{max(round_trips) * 1000:.1f} ms")
+        # Each text once held the loop for milliseconds: half the requests waited tens of them.
+        self.assertLess(percentile(round_trips, 0.5), 0.020)
+        self.assertLess(percentile(round_trips, 0.99), 0.100)
 
 
 if __name__ == "__main__":

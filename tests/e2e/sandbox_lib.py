@@ -196,6 +196,14 @@ class DaemonTestCase(unittest.TestCase):
         self.daemons = []
 
 
+def without_quarantine():
+    """The environment for a daemon of a sanitized build that hands freed memory back at once: the sanitizer
+    otherwise holds it for a while (which reads as growth) and later recycles it on the thread that frees, at
+    a cost that a build without the sanitizers never pays."""
+    asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
+    return dict(os.environ, ASAN_OPTIONS=asan)
+
+
 def start_server(timeout=60, env=None):
     """Starts RequestBroker and waits until it has written its socket-path file (it then listens)."""
     try:
