@@ -98,7 +98,8 @@ request_reply_t RequestRouter::Login(connection_context_t& connection,
         if (std::optional<QJsonObject> refusal = AdmitLogin(account, attempt->login)) return refusal;
         return SettleLogin(connection, account, attempt->login, attempt->user);
     };
-    job.overdue = Failure(kInternalError);
+    // Built now, said only when a login is not done in time (RequestPool logs it then).
+    job.overdue = net_protocol::ReplyEnvelope(QJsonObject(), false, kInternalError);
     return logins_.Submit(std::move(job));
 }
 

@@ -88,6 +88,10 @@ void RequestPool::Pump() {
         }
         std::optional<QJsonObject> instead;
         if (now >= entry.job.arrival + limits_.workDue) {
+            qCWarning(lcServerPages).noquote() << "A request of user " + QString::number(entry.job.user) +
+                                                      " did not start within " +
+                                                      QString::number(limits_.workDue.count() / 1000) +
+                                                      " s of its arrival: answered as failed";
             instead = entry.job.overdue;
         } else if (entry.waited && entry.job.admit) {
             instead = entry.job.admit();

@@ -1,6 +1,6 @@
 """Turns between local users on the real RequestBroker: the places of connections that have not logged in yet, the
-logins of one account and the texts of logins. Attackers are other uids, each holding what it may; the consoles of
-other uids, logged in as accounts of roles 1, 2 and 4, still get theirs."""
+logins of one account, the texts of logins and what the server's log says of them. Attackers are other uids, each
+holding what it may; the consoles of other uids, logged in as accounts of roles 1, 2 and 4, still get theirs."""
 
 import os
 import threading
@@ -234,6 +234,23 @@ class Turns(DaemonTestCase):
         # Each text once held the loop for milliseconds: half the requests waited tens of them.
         self.assertLess(percentile(round_trips, 0.5), 0.020)
         self.assertLess(percentile(round_trips, 0.99), 0.100)
+
+    def test_logins_and_requests_of_every_role_log_no_internal_error(self):
+        def log_in_and_ask(login):
+            """Requests on both kinds of threads, as far as the login's role allows them."""
+            requests = [("settings", "get_net_mode"), ("settings", "main_get")]
+            if login != "user":
+                requests += [("journal", "count"), ("applications", "list")]
+            with WireClient(timeout=CLIENT_WAIT) as client:
+                assert client.login(login, "pw-" + login)["success"]
+                for page, action in requests:
+                    answer = client.request(page, action)
+                    assert answer["success"], (page, action, answer)
+            return True
+
+        for index, login in enumerate(ACCOUNTS):
+            self.assertTrue(run_as(25000 + index, 25000 + index, lambda: log_in_and_ask(login)))
+        self.assertNotIn("Internal error", self.server.log())
 
 
 if __name__ == "__main__":
