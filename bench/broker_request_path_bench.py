@@ -8,7 +8,12 @@ user waits for beside each attack, set beside the same wait without it, measured
   - an administrator's "journal" "count" right after an auditor asked for the applications and closed the
     connection 60 times, netstat answering only after 20 s;
   - root's one-row "journal_audit" "list" while an auditor reads a million audit rows, sorted, on 16 connections;
-  - a desktop user's logins while 8 users without an account keep every connection that they may open.
+  - a desktop user's logins while 8 users without an account keep every connection that they may open;
+  - ten consoles of other users logging in at once, each typing its login for up to 10 s, while 125 users each
+    re-open a silent connection as soon as it is closed, and while 7 users are logged in on 16 connections each
+    and one more re-opens a silent connection;
+  - a login once a second as the role-2 account while 10 users log in as it over and over;
+  - root's "userinfo" (p99) while 30 users write 64-KB login texts on 4 connections each.
 
 Use a build without the sanitizers for figures worth quoting (bench/run does all of this):
 
@@ -29,12 +34,18 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, connected,  # noqa: E402
-                         execute, fill_audit_journal, fill_rules, fill_traffic_journal, logged_in, processes_with,
-                         hold_silent_connections, require_sandbox, run_as, slow_netstat, start_server, wait_for)
+                         consoles_type_and_log_in, execute, fill_audit_journal, fill_rules, fill_traffic_journal,
+                         hold_logged_in_connections, hold_silent_connections, log_in_once_a_second, logged_in,
+                         long_login_text, loop_logins, processes_with, require_sandbox, run_as, send_long_logins,
+                         slow_netstat, start_server, wait_for)
 from wire_client import WireClient, request_frame, socket_path  # noqa: E402
 
 DESKTOP_UID = 1000
 ATTACKER_UIDS = range(NOBODY - 8, NOBODY)
+# The consoles of other users that log in beside the storms, each typing its login for a while after it connected.
+CONSOLE_UIDS = range(1000, 1010)
+TYPING = [10 * i / 9 for i in range(10)]
+ACCOUNTS = ("admin", "user", "audit")
 SIGNALS = "/run/sandbox/signals/"
 CLIENT_LINE = re.compile(r"p50\s+(\d+) us\s+p90\s+\d+ us\s+p99\s+(\d+) us")
 
@@ -187,6 +198,81 @@ def places():
         f"{len(times)} of 10{median and f', median {ms(median)}' or ''}", f"alone: {ms(alone)}", median, alone)
 
 
+def in_background(uid, function):
+    """Runs function() as user uid (root: as root) in a process of its own; the thread that waits for it."""
+    thread = threading.Thread(target=run_as, args=(uid, uid, function))
+    thread.start()
+    return thread
+
+
+def end_background(stop, threads):
+    open(stop, "w").close()
+    for thread in threads:
+        thread.join()
+
+
+def consoles_log_in():
+    return consoles_type_and_log_in(CONSOLE_UIDS, ACCOUNTS, TYPING)
+
+
+def typed_logins_row(title, results, alone):
+    times = [took for took in results if took is not None]
+    median = statistics.median(times) if times else None
+    row(title, f"{len(times)} of {len(results)}{median and f', median {ms(median)}' or ''}", f"alone: {ms(alone)}",
+        median, alone)
+
+
+def typed_logins():
+    alone = statistics.median(took for took in consoles_log_in() if took is not None)
+    stop, holding = SIGNALS + "stop-silent", SIGNALS + "silent-"
+    silent = range(20000, 20125)
+    threads = [in_background(0, lambda: hold_silent_connections(silent, 1, stop, holding))]
+    wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in silent), 60, what="the silent connections")
+    typed_logins_row("10 consoles' logins typed for up to 10 s beside 125 users each re-opening a silent connection",
+                     consoles_log_in(), alone)
+    end_background(stop, threads)
+
+    stop, holding = SIGNALS + "stop-logged-in", SIGNALS + "logged-in-"
+    holders = range(21000, 21007)
+    threads = [in_background(uid, lambda: hold_logged_in_connections("user", 16, stop, holding)) for uid in holders]
+    wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in holders), 120, what="the logged-in users")
+    threads.append(in_background(0, lambda: hold_silent_connections([21100], 1, stop, SIGNALS + "silent-")))
+    wait_for(lambda: os.path.exists(SIGNALS + "silent-21100"), 60, what="the silent connection")
+    typed_logins_row("10 consoles' logins typed for up to 10 s beside 7 users logged in on 16 connections each and "
+                     "one re-opening a silent connection", consoles_log_in(), alone)
+    end_background(stop, threads)
+
+
+def looped_logins():
+    def times(results):
+        return [took for error, took in results if error is None]
+
+    alone = statistics.median(times(run_as(DESKTOP_UID, DESKTOP_UID, lambda: log_in_once_a_second("user", 5))))
+    stop, started = SIGNALS + "stop-loops", SIGNALS + "looping-"
+    loopers = range(23000, 23010)
+    threads = [in_background(uid, lambda: loop_logins("user", stop, started)) for uid in loopers]
+    wait_for(lambda: all(os.path.exists(f"{started}{uid}") for uid in loopers), 120, what="the loops")
+    logins = times(run_as(DESKTOP_UID, DESKTOP_UID, lambda: log_in_once_a_second("user", 20)))
+    end_background(stop, threads)
+    median = statistics.median(logins) if logins else None
+    row("logins of the role-2 account once a second beside 10 users logging in as it over and over",
+        f"{len(logins)} of 20{median and f', median {ms(median)}' or ''}", f"alone: {ms(alone)}", median, alone)
+
+
+def long_login_texts(seconds, alone):
+    stop, started = SIGNALS + "stop-long-logins", SIGNALS + "long-logins-"
+    senders = range(24000, 24030)
+    threads = []
+    for index, uid in enumerate(senders):
+        frame = request_frame("login", "", long_login_text(ACCOUNTS[index % len(ACCOUNTS)], "wrong"))
+        threads.append(in_background(uid, lambda frame=frame: send_long_logins(4, frame, stop, started)))
+    wait_for(lambda: all(os.path.exists(f"{started}{uid}") for uid in senders), 60, what="the senders")
+    p50, p99 = userinfo(seconds)
+    end_background(stop, threads)
+    row('root\'s "userinfo" beside 30 users writing 64-KB login texts on 4 connections each',
+        f"p99 {ms(p99)}, p50 {ms(p50)}", f"alone: p99 {ms(alone[1])}", p99, alone[1])
+
+
 def main():
     require_sandbox()
     seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 10
@@ -209,6 +295,9 @@ def main():
             closed_requests(admin)
             fair_share(admin)
         places()
+        typed_logins()
+        looped_logins()
+        long_login_texts(seconds, alone)
     finally:
         server.stop()
 

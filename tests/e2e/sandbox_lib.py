@@ -527,3 +527,116 @@ def logged_in(login, timeout):
         client.close()
         return None
     return wait_for(attempt, 60, what=f"a login of {login}")
+
+
+def type_and_log_in(login, typing, timeout=35):
+    """As a console's user: connects, waits `typing` seconds (a person typing), logs in as `login` and asks who it
+    is; the seconds from sending the login to its answer, or None when either failed."""
+    try:
+        with connected(timeout) as client:
+            time.sleep(typing)
+            sent = time.monotonic()
+            if not client.login(login, "pw-" + login)["success"]:
+                return None
+            took = time.monotonic() - sent
+            return took if client.request("userinfo")["login"] == login else None
+    except (ConnectionError, OSError):
+        return None
+
+
+def consoles_type_and_log_in(uids, logins, typing):
+    """A console of each local user of `uids` at once, each logging in as its login of `logins` (in turn) after
+    typing for its time of `typing` (type_and_log_in): the seconds from each login sent to its answer, None
+    where it failed."""
+    import threading
+    results = [None] * len(uids)
+
+    def console(index, uid):
+        results[index] = run_as(uid, uid, lambda: type_and_log_in(logins[index % len(logins)], typing[index]))
+
+    threads = [threading.Thread(target=console, args=item) for item in enumerate(uids)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return results
+
+
+def hold_logged_in_connections(login, count, stop, holding, timeout=35):
+    """As a local user: `count` connections on which `login` has logged in, kept until the file `stop` exists; the
+    file `holding` + uid says that it holds them."""
+    clients = [logged_in(login, timeout) for _ in range(count)]
+    open(f"{holding}{os.geteuid()}", "w").close()
+    while not os.path.exists(stop):
+        time.sleep(0.1)
+    for client in clients:
+        client.close()
+    return count
+
+
+def loop_logins(login, stop, started, timeout=35):
+    """As a local user: logs in as `login` over and over, on a new connection whenever the server closes one,
+    until the file `stop` exists; the file `started` + uid says that it has begun. The logins that succeeded."""
+    from wire_client import WireClient
+    logins = 0
+    while not os.path.exists(stop):
+        try:
+            with WireClient(timeout=timeout) as client:
+                while not os.path.exists(stop):
+                    logins += client.login(login, "pw-" + login)["success"]
+                    open(f"{started}{os.geteuid()}", "w").close()
+        except (ConnectionError, OSError):
+            pass
+    return logins
+
+
+def log_in_once_a_second(login, times, timeout=35):
+    """As a local user: a login as `login` on a new connection every second; for each, the answer's error (None for
+    a success) and the seconds it took."""
+    from wire_client import WireClient
+    results = []
+    start = time.monotonic()
+    for attempt in range(times):
+        time.sleep(max(0.0, start + attempt - time.monotonic()))
+        with WireClient(timeout=timeout) as client:
+            sent = time.monotonic()
+            error = client.login(login, "pw-" + login).get("error")
+            results.append([error, time.monotonic() - sent])
+    return results
+
+
+def long_login_text(login, pwd, size=(64 << 10) - 100):
+    """A login's JSON text of nearly `size` bytes (a frame before a login is at most 64 KiB): the credentials and
+    a key for every few bytes more."""
+    keys, text = 0, '{"user": "%s", "pwd": "%s"' % (login, pwd)
+    while len(text) < size - 20:
+        text += ', "k%d": %d' % (keys, keys)
+        keys += 1
+    return (text + "}").encode()
+
+
+def send_long_logins(connections, frame, stop, started, timeout=35):
+    """As a local user: writes `frame` over and over on `connections` connections that never log in, each opened
+    again when the server closes it, until the file `stop` exists; the file `started` + uid says that it has
+    begun. The number of answers."""
+    from wire_client import WireClient
+    answers = 0
+    clients = []
+    while not os.path.exists(stop):
+        while len(clients) < connections:
+            try:
+                clients.append(WireClient(timeout=timeout))
+            except OSError:
+                break
+        for client in list(clients):
+            try:
+                client.send_raw(frame)
+                client.read_answer()
+                answers += 1
+            except (ConnectionError, OSError):
+                client.close()
+                clients.remove(client)
+        open(f"{started}{os.geteuid()}", "w").close()
+    for client in clients:
+        client.close()
+    return answers
