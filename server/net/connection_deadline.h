@@ -20,8 +20,10 @@ class ConnectionDeadline {
 
     // After the connection's bytes were served at `now`: whether a frame was completed, whether part of
     // a frame is waiting (one begun now when a frame was completed before it), whether the connection
-    // has logged in.
-    void Served(time_point_t now, bool frameCompleted, bool partOfAFrameWaiting, bool loggedIn);
+    // has logged in, whether the answer to its last request is still being worked out (a login being
+    // verified: the time that takes is the server's, and the login is due again once it is answered).
+    void Served(time_point_t now, bool frameCompleted, bool partOfAFrameWaiting, bool loggedIn,
+                bool answerAwaited);
 
     // The next moment at which a deadline passes; none when nothing is due.
     std::optional<time_point_t> Next() const;
@@ -35,4 +37,5 @@ class ConnectionDeadline {
     const std::chrono::steady_clock::duration frameDeadline_;
     std::optional<time_point_t> frameDue_;
     std::optional<time_point_t> loginDue_;
+    bool answerAwaited_ = false;
 };

@@ -116,7 +116,8 @@ void TcpClient::ServeFrames() {
     // Frames that wait behind an awaited answer, or for their turn, wait for the server, not for the
     // client: they are due again once they are read on.
     deadline_.Served(std::chrono::steady_clock::now(), frameCompleted,
-                     !buffer_.isEmpty() && !awaiting_ && !turnAwaited_, context_.loginUserId != -1);
+                     !buffer_.isEmpty() && !awaiting_ && !turnAwaited_, context_.loginUserId != -1,
+                     awaiting_);
     ArmDeadline();
 }
 

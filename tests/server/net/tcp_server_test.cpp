@@ -346,6 +346,19 @@ TEST(TcpServer, ConnectionsThatHoldAPlaceWithoutUsingItAreClosedAndSaidOnce) {
         << text.toStdString();
 }
 
+TEST(TcpServer, ALoginSentInTimeIsAnsweredHoweverLongItsVerificationTakes) {
+    server_limits_t limits;
+    limits.loginDeadline = milliseconds(50);  // shorter than a password's verification
+    ServerOnThread server(limits);
+    // Only a server too busy to read the login within its time may close the connection first.
+    bool loggedIn = false;
+    for (int attempt = 0; attempt < 5 && !loggedIn; ++attempt) {
+        SocketClient console(server.SocketPath());
+        loggedIn = console.Login("admin", "pw") && console.Request("userinfo").value("login") == "admin";
+    }
+    EXPECT_TRUE(loggedIn);
+}
+
 TEST(TcpServer, AClientThatDoesNotReadItsAnswersIsCutOff) {
     server_limits_t limits;
     limits.maxUnreadOutput = 64 << 10;
