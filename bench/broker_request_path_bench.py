@@ -21,6 +21,11 @@ user waits for beside each attack, set beside the same wait without it, measured
     connections each, and while 12 users send 5 requests of 16 MiB each at once, beside its idle size, with root's
     "userinfo" (p99) meanwhile beside it alone;
   - root's "userinfo" (p99) and logins while the journal cleaner trims a million audit rows at the start.
+  - ten consoles of other users logging in at once, each typing its login for up to 10 s, while 125 users each
+    re-open a silent connection as soon as it is closed, and while 7 users are logged in on 16 connections each
+    and one more re-opens a silent connection;
+  - a login once a second as the role-2 account while 10 users log in as it over and over;
+  - root's "userinfo" (p99) while 30 users write 64-KB login texts on 4 connections each.
 
 Use a build without the sanitizers for figures worth quoting (bench/run does all of this):
 
@@ -41,9 +46,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, ask_over_and_over,  # noqa: E402
-                         connect_as, connected, execute, fill_audit_journal, fill_rules, fill_traffic_journal,
-                         logged_in, logins_after_guesses, processes_with, hold_silent_connections, query,
-                         require_sandbox, run_as, slow_netstat, start_server, wait_for)
+                         connect_as, connected, consoles_type_and_log_in, execute, fill_audit_journal, fill_rules,
+                         fill_traffic_journal, hold_logged_in_connections, hold_silent_connections, log_in_once_a_second,
+                         logged_in, logins_after_guesses, long_login_text, loop_logins, processes_with, query,
+                         require_sandbox, run_as, send_long_logins, slow_netstat, start_server, wait_for)
 from memory_storms import (STORM_UIDS, as_users, hold_unfinished_frames, large_data, memory_kib,  # noqa: E402
                            reset_peak, send_whole_requests, settled_rss)
 from wire_client import WireClient, request_frame, socket_path  # noqa: E402
@@ -60,6 +66,10 @@ GUESSED_UID = 1010
 FLOODS = {"flood-1": AUDITOR, "flood-2": AUDITOR, "flood-3": ADMINISTRATOR}
 FLOODING_UIDS = {3100 + i: login for i, login in enumerate(login for login in FLOODS for _ in range(2))}
 SEARCHED = {"search": "no such text"}
+# The consoles of other users that log in beside the storms, each typing its login for a while after it connected.
+CONSOLE_UIDS = range(1000, 1010)
+TYPING = [10 * i / 9 for i in range(10)]
+ACCOUNTS = ("admin", "user", "audit")
 SIGNALS = "/run/sandbox/signals/"
 BUSY = "Server busy, try again in a few seconds."
 CLIENT_LINE = re.compile(r"p50\s+(\d+) us\s+p90\s+\d+ us\s+p99\s+(\d+) us")
@@ -194,7 +204,7 @@ def places():
     stop, holding = SIGNALS + "stop-holders", SIGNALS + "holding-"
 
     holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold_silent_connections(
-        uid, 16, stop, holding))) for uid in ATTACKER_UIDS]
+        [uid], 16, stop, holding))) for uid in ATTACKER_UIDS]
     for holder in holders:
         holder.start()
     wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in ATTACKER_UIDS), 30, what="the holders")
@@ -367,6 +377,81 @@ def audit_trim(seconds, alone):
         f"alone: p99 {ms(alone[1])}", p99, alone[1])
 
 
+def in_background(uid, function):
+    """Runs function() as user uid (root: as root) in a process of its own; the thread that waits for it."""
+    thread = threading.Thread(target=run_as, args=(uid, uid, function))
+    thread.start()
+    return thread
+
+
+def end_background(stop, threads):
+    open(stop, "w").close()
+    for thread in threads:
+        thread.join()
+
+
+def consoles_log_in():
+    return consoles_type_and_log_in(CONSOLE_UIDS, ACCOUNTS, TYPING)
+
+
+def typed_logins_row(title, results, alone):
+    times = [took for took in results if took is not None]
+    median = statistics.median(times) if times else None
+    row(title, f"{len(times)} of {len(results)}{median and f', median {ms(median)}' or ''}", f"alone: {ms(alone)}",
+        median, alone)
+
+
+def typed_logins():
+    alone = statistics.median(took for took in consoles_log_in() if took is not None)
+    stop, holding = SIGNALS + "stop-silent", SIGNALS + "silent-"
+    silent = range(20000, 20125)
+    threads = [in_background(0, lambda: hold_silent_connections(silent, 1, stop, holding))]
+    wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in silent), 60, what="the silent connections")
+    typed_logins_row("10 consoles' logins typed for up to 10 s beside 125 users each re-opening a silent connection",
+                     consoles_log_in(), alone)
+    end_background(stop, threads)
+
+    stop, holding = SIGNALS + "stop-logged-in", SIGNALS + "logged-in-"
+    holders = range(21000, 21007)
+    threads = [in_background(uid, lambda: hold_logged_in_connections("user", 16, stop, holding)) for uid in holders]
+    wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in holders), 120, what="the logged-in users")
+    threads.append(in_background(0, lambda: hold_silent_connections([21100], 1, stop, SIGNALS + "silent-")))
+    wait_for(lambda: os.path.exists(SIGNALS + "silent-21100"), 60, what="the silent connection")
+    typed_logins_row("10 consoles' logins typed for up to 10 s beside 7 users logged in on 16 connections each and "
+                     "one re-opening a silent connection", consoles_log_in(), alone)
+    end_background(stop, threads)
+
+
+def looped_logins():
+    def times(results):
+        return [took for error, took in results if error is None]
+
+    alone = statistics.median(times(run_as(DESKTOP_UID, DESKTOP_UID, lambda: log_in_once_a_second("user", 5))))
+    stop, started = SIGNALS + "stop-loops", SIGNALS + "looping-"
+    loopers = range(23000, 23010)
+    threads = [in_background(uid, lambda: loop_logins("user", stop, started)) for uid in loopers]
+    wait_for(lambda: all(os.path.exists(f"{started}{uid}") for uid in loopers), 120, what="the loops")
+    logins = times(run_as(DESKTOP_UID, DESKTOP_UID, lambda: log_in_once_a_second("user", 20)))
+    end_background(stop, threads)
+    median = statistics.median(logins) if logins else None
+    row("logins of the role-2 account once a second beside 10 users logging in as it over and over",
+        f"{len(logins)} of 20{median and f', median {ms(median)}' or ''}", f"alone: {ms(alone)}", median, alone)
+
+
+def long_login_texts(seconds, alone):
+    stop, started = SIGNALS + "stop-long-logins", SIGNALS + "long-logins-"
+    senders = range(24000, 24030)
+    threads = []
+    for index, uid in enumerate(senders):
+        frame = request_frame("login", "", long_login_text(ACCOUNTS[index % len(ACCOUNTS)], "wrong"))
+        threads.append(in_background(uid, lambda frame=frame: send_long_logins(4, frame, stop, started)))
+    wait_for(lambda: all(os.path.exists(f"{started}{uid}") for uid in senders), 60, what="the senders")
+    p50, p99 = userinfo(seconds)
+    end_background(stop, threads)
+    row('root\'s "userinfo" beside 30 users writing 64-KB login texts on 4 connections each',
+        f"p99 {ms(p99)}, p50 {ms(p50)}", f"alone: p99 {ms(alone[1])}", p99, alone[1])
+
+
 def main():
     require_sandbox()
     seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 10
@@ -393,6 +478,9 @@ def main():
         long_request_floods()
         shared_local_user(seconds)
         memory_storms(server.process.pid, seconds, alone)
+        typed_logins()
+        looped_logins()
+        long_login_texts(seconds, alone)
     finally:
         server.stop()
     audit_trim(seconds, alone)

@@ -17,8 +17,9 @@ ConnectionDeadline::ConnectionDeadline(const server_limits_t& limits, time_point
     : frameDeadline_(limits.frameDeadline), loginDue_(start + limits.loginDeadline) {}
 
 void ConnectionDeadline::Served(time_point_t now, bool frameCompleted, bool partOfAFrameWaiting,
-                                bool loggedIn) {
+                                bool loggedIn, bool answerAwaited) {
     if (loggedIn) loginDue_.reset();
+    answerAwaited_ = answerAwaited;
     if (!partOfAFrameWaiting) {
         frameDue_.reset();
     } else if (frameCompleted || !frameDue_) {
@@ -27,13 +28,14 @@ void ConnectionDeadline::Served(time_point_t now, bool frameCompleted, bool part
 }
 
 std::optional<ConnectionDeadline::time_point_t> ConnectionDeadline::Next() const {
-    if (frameDue_ && loginDue_) return std::min(*frameDue_, *loginDue_);
-    return frameDue_ ? frameDue_ : loginDue_;
+    const std::optional<time_point_t> loginDue = answerAwaited_ ? std::nullopt : loginDue_;
+    if (frameDue_ && loginDue) return std::min(*frameDue_, *loginDue);
+    return frameDue_ ? frameDue_ : loginDue;
 }
 
 ConnectionDeadline::Lapse ConnectionDeadline::LapsedAt(time_point_t now) const {
     if (frameDue_ && now >= *frameDue_) return Lapse::kFrame;
-    if (loginDue_ && now >= *loginDue_) return Lapse::kLogin;
+    if (loginDue_ && !answerAwaited_ && now >= *loginDue_) return Lapse::kLogin;
     return Lapse::kNone;
 }
 
@@ -43,6 +45,8 @@ std::string ConnectionDeadline::Describe(Lapse lapse, const server_limits_t& lim
             return "a frame not finished within " + Seconds(limits.frameDeadline);
         case Lapse::kLogin:
             return "no login within " + Seconds(limits.loginDeadline);
+        case Lapse::kPlace:
+            return "no place within " + Seconds(limits.lineDeadline);
         case Lapse::kNone:
             break;
     }

@@ -24,10 +24,10 @@ bool LoginLockout::Count(const key_t& key) {
     return true;
 }
 
-LoginLockout::admission_t LoginLockout::Admit(uid_t account, const QString& login) {
+LoginLockout::admission_t LoginLockout::Admit(uid_t account, const std::optional<QString>& login) {
     admission_t admission;
     admission.refused = IsLocked({account, std::nullopt}, admission.accountUnlocked);
-    if (!admission.refused) admission.refused = IsLocked({account, login}, admission.loginUnlocked);
+    if (!admission.refused && login) admission.refused = IsLocked({account, login}, admission.loginUnlocked);
     return admission;
 }
 

@@ -41,8 +41,9 @@ class LoginLockout {
 
     explicit LoginLockout(Clock clock = &std::chrono::steady_clock::now);
 
-    // `account`: the uid of the local account that made the attempt.
-    admission_t Admit(uid_t account, const QString& login);
+    // `account`: the uid of the local account that made the attempt; without a login (its text not read
+    // yet), only the account's own counter is asked.
+    admission_t Admit(uid_t account, const std::optional<QString>& login);
     // `login` is empty when the attempt did not even name one.
     failure_t RecordFailure(uid_t account, const QString& login);
     void RecordSuccess(uid_t account, const QString& login);

@@ -19,6 +19,7 @@
 namespace {
 
 const QString kLocked = QStringLiteral("Attempt login is locked to 3 minutes");
+const QString kInternalError = QStringLiteral("Internal error");
 // A login needs a few hundred bytes; a longer text, possible once the connection has logged in, is no
 // credentials and is not read at all.
 constexpr int kMaxLoginData = int(server_limits_t{}.maxFrameBeforeLogin);
@@ -73,54 +74,60 @@ request_reply_t RequestRouter::Route(connection_context_t& connection,
     } catch (...) {
         qCWarning(lcServerNet) << "Undefined exception";
     }
-    return Failure(QStringLiteral("Internal error"));
+    return Failure(kInternalError);
 }
 
 request_reply_t RequestRouter::Login(connection_context_t& connection,
                                      const net_protocol::CommandData& request) {
-    const QJsonDocument document =
-        request.data.size() <= kMaxLoginData ? json_text::Parse(request.data) : QJsonDocument();
-    const QJsonObject credentials = document.object();
-    const bool wellFormed =
-        document.isObject() && credentials.value("user").isString() && credentials.value("pwd").isString();
-    const QString login = wellFormed ? credentials.value("user").toString() : QString();
-    const QString pwd = wellFormed ? credentials.value("pwd").toString() : QString();
     const uid_t account = request.PeerAccount();
-    if (std::optional<QJsonObject> refusal = AdmitLogin(account, login)) return *refusal;
-    const auto found = std::make_shared<net_protocol::UserValue>();
+    // A locked account is refused before its text is read; the rest of the lock-out needs the login
+    // named in the text, which is read on the verification's thread, and is judged once it is back.
+    if (std::optional<QJsonObject> refusal = AdmitLogin(account, std::nullopt)) return *refusal;
+    const auto attempt = std::make_shared<login_attempt_t>();
 
     RequestPool::job_t job;
     job.user = account;
     job.arrival = request.arrival;
-    job.admit = [this, account, login] { return AdmitLogin(account, login); };
-    job.work = [this, wellFormed, login, pwd, found] {
-        if (wellFormed) *found = FindUser(login, pwd);
+    job.admit = [this, account] { return AdmitLogin(account, std::nullopt); };
+    job.work = [this, data = request.data, attempt] {
+        *attempt = ReadCredentials(data);
+        if (attempt->wellFormed) attempt->user = FindUser(attempt->login, attempt->pwd);
         return QJsonObject();
     };
-    job.settle = [this, &connection, account, login, found] {
-        return SettleLogin(connection, account, login, *found);
+    job.settle = [this, &connection, account, attempt]() -> std::optional<QJsonObject> {
+        if (std::optional<QJsonObject> refusal = AdmitLogin(account, attempt->login)) return refusal;
+        return SettleLogin(connection, account, attempt->login, attempt->user);
     };
-    job.overdue = Failure(QStringLiteral("Internal error"));
+    // Built now, said only when a login is not done in time (RequestPool logs it then).
+    job.overdue = net_protocol::ReplyEnvelope(QJsonObject(), false, kInternalError);
     return logins_.Submit(std::move(job));
 }
 
-std::optional<QJsonObject> RequestRouter::AdmitLogin(uid_t account, const QString& login) {
+RequestRouter::login_attempt_t RequestRouter::ReadCredentials(const QByteArray& data) {
+    const QJsonDocument document = data.size() <= kMaxLoginData ? json_text::Parse(data) : QJsonDocument();
+    const QJsonObject credentials = document.object();
+    login_attempt_t attempt;
+    attempt.wellFormed =
+        document.isObject() && credentials.value("user").isString() && credentials.value("pwd").isString();
+    if (!attempt.wellFormed) return attempt;
+    attempt.login = credentials.value("user").toString();
+    attempt.pwd = credentials.value("pwd").toString();
+    return attempt;
+}
+
+std::optional<QJsonObject> RequestRouter::AdmitLogin(uid_t account, const std::optional<QString>& login) {
     const RequestAudit::Scope audited(dispatcher_.Requests(), account);
     // Lock rows name the account, and the login when the lock is that login's.
     const QString accountName = RefusalAudit::AccountName(account);
-    const QString loginName = accountName + ": " + net_protocol::Clipped(login);
-    if (!pace_.Admit(account, login)) {
-        qCDebug(lcServerNet).noquote() << "Login refused, too many of that login at once: " + loginName;
-        dispatcher_.Refusals().Record(account, kEventUserLoginFailed, kSystemUserId, "", kLocked);
-        return Failure(kLocked);
-    }
+    const QString loginName = accountName + ": " + net_protocol::Clipped(login.value_or(QString()));
     const LoginLockout::admission_t admission = lockout_.Admit(account, login);
     if (admission.accountUnlocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, accountName);
     if (admission.loginUnlocked)
         RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, loginName);
     if (!admission.refused) return std::nullopt;
-    qCDebug(lcServerNet).noquote() << "Login refused during the lock-out: " + loginName;
+    qCDebug(lcServerNet).noquote() << "Login refused during the lock-out: " +
+                                          (login ? loginName : accountName);
     dispatcher_.Refusals().Record(account, kEventUserLoginFailed, kSystemUserId, "", kLocked);
     return Failure(kLocked);
 }
@@ -130,7 +137,6 @@ QJsonObject RequestRouter::SettleLogin(connection_context_t& connection, uid_t a
     const RequestAudit::Scope audited(dispatcher_.Requests(), account);
     if (user.id != -1) {
         lockout_.RecordSuccess(account, login);
-        pace_.Succeeded(account, login);
         connection.loginUserId = user.id;
         RegisterAuditEvent::RegEvent(db_, kEventUserLoggedIn, int(user.id), user.login, "");
         return net_protocol::ReplyEnvelope({{"sessionId", sessions_.Open(user.id)}}, true, QString());

@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "command_data.h"
-#include "login_pace.h"
 #include "request_pool.h"
 #include "request_reply.h"
 #include "user_value.h"
@@ -32,16 +31,17 @@ struct connection_context_t {
     int refusedInARow = 0;
 };
 
-// Serves one decoded request of a connection: the login with its pace and lock-out, the session check,
-// the connection's own pages "logout" and "userinfo", and every other page through the dispatcher.
+// Serves one decoded request of a connection: the login with its lock-out, the session check, the
+// connection's own pages "logout" and "userinfo", and every other page through the dispatcher.
 // Refused requests are audited through the dispatcher's RefusalAudit, and whatever else a request
 // or the end of its connection audits through its RequestAudit, each at a bounded rate for each local
-// account. Every answer is an envelope; nothing thrown below leaves it. The password of a login is
-// verified on a thread of the router's own, each local account's logins one after the other and
-// kLoginInterval apart, and the pages' work is done on the dispatcher's threads; everything else, what
-// the sessions, the lock-out and the connections hold above all, is judged and changed on the calling
-// thread, the main thread, also for a request worked out elsewhere: just before its work starts and
-// before its answer is handed over.
+// account. Every answer is an envelope; nothing thrown below leaves it. A login's text is read and its
+// password verified on a thread of the router's own, each local account's logins one after the other
+// and kLoginInterval apart: that is all that paces logins, so that no local account's logins wait for
+// another's, whatever product account they name. The pages' work is done on the dispatcher's threads;
+// everything else, what the sessions, the lock-out and the connections hold above all, is judged and
+// changed on the calling thread, the main thread, also for a request worked out elsewhere: just before
+// its work starts and before its answer is handed over.
 class RequestRouter {
   public:
     // Threads that verify passwords, and the time between two verifications for one local account.
@@ -58,11 +58,21 @@ class RequestRouter {
 
   private:
     request_reply_t Route(connection_context_t& connection, const net_protocol::CommandData& request);
+    // What a login's text holds, read off the loop, and the user it names when the password is right.
+    struct login_attempt_t {
+        bool wellFormed = false;
+        QString login;
+        QString pwd;
+        net_protocol::UserValue user;
+    };
+
     request_reply_t Login(connection_context_t& connection, const net_protocol::CommandData& request);
-    // The refusal of a login before its password is looked at (too many, locked out), audited; nothing
-    // when it may go on. Judged when the login arrives, and again when its verification starts if it
-    // had to wait, the earlier logins of its account then judged.
-    std::optional<QJsonObject> AdmitLogin(uid_t account, const QString& login);
+    // The credentials of a login's text: a JSON object with "user" and "pwd", both text.
+    static login_attempt_t ReadCredentials(const QByteArray& data);
+    // The refusal of a login by the lock-out, audited; nothing when it may go on. Judged for the account
+    // when the login arrives, and again when its verification starts if it had to wait (the earlier
+    // logins of its account then judged); for the login that its text names too, once that is read.
+    std::optional<QJsonObject> AdmitLogin(uid_t account, const std::optional<QString>& login);
     // What a verified login comes to: the lock-out, the session, the connection's user and the audit.
     QJsonObject SettleLogin(connection_context_t& connection, uid_t account, const QString& login,
                             const net_protocol::UserValue& user);
@@ -80,7 +90,6 @@ class RequestRouter {
     RequestDispatcher& dispatcher_;
     LoginLockout& lockout_;
     SessionTable& sessions_;
-    LoginPace pace_;
     // Declared last: its destruction waits for the verifications still running.
     RequestPool logins_;
 };

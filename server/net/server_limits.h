@@ -17,10 +17,16 @@ struct server_limits_t {
     // Places of the total that only the uncapped user may take: when all the others together hold
     // every place they can, root's console still gets in.
     int placesKeptForUncappedUser = 8;
+    // Connections that found no place and wait, unread, in line for one: one of each user at most
+    // (ConnectionSlots).
+    int maxConnectionsInLine = 128;
     // A frame begun has to be whole within this, and a connection has to log in within loginDeadline
-    // of its start; past either it is closed, so that silent connections hold no place for long.
+    // of taking its place; past either it is closed, so that silent connections hold no place for long.
     std::chrono::milliseconds frameDeadline{10000};
     std::chrono::milliseconds loginDeadline{30000};
+    // A connection in line is closed when it has found no place within this: longer than the login
+    // deadline, so that it outlasts every place held without a login when it came.
+    std::chrono::milliseconds lineDeadline{40000};
     // Answers written but not yet read by the client; a client past it is cut off.
     qint64 maxUnreadOutput = 32 << 20;
     // Bytes the socket layer buffers before our frame loop takes them: also what a connection whose frame

@@ -1,5 +1,7 @@
 #include "tcp_client.h"
 
+#include <sys/ioctl.h>
+
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QTimer>
@@ -46,6 +48,15 @@ TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity
     connect(deadlineTimer_, &QTimer::timeout, this, &TcpClient::deadlineReached);
     connect(later_, &QFutureWatcher<QByteArray>::finished, this, &TcpClient::answerWorkedOut);
     ArmDeadline();
+    // What a connection sent while it waited for its place was not announced to this object.
+    if (socket_->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &TcpClient::readClient, Qt::QueuedConnection);
+}
+
+bool TcpClient::HasSpoken() const {
+    if (spoken_ || socket_->bytesAvailable() > 0) return true;
+    int pending = 0;
+    return ioctl(int(socket_->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0;
 }
 
 TcpClient::~TcpClient() {
@@ -112,7 +123,7 @@ void TcpClient::ServeFrames() {
     // not for the client: they are due again once they are read on.
     deadline_.Served(std::chrono::steady_clock::now(), frameCompleted,
                      !buffer_.isEmpty() && !awaiting_ && !turnAwaited_ && share_ != Share::kAwaited,
-                     context_.loginUserId != -1);
+                     context_.loginUserId != -1, awaiting_);
     ArmDeadline();
 }
 
@@ -199,6 +210,7 @@ bool TcpClient::ReadOn(qint64 frameSize) {
     buffer_.resize(before + int(wanted));
     const qint64 got = socket_->read(buffer_.data() + before, wanted);
     buffer_.resize(before + int(std::max<qint64>(got, 0)));
+    if (got > 0) spoken_ = true;
     return got > 0;
 }
 

@@ -40,6 +40,8 @@ class TcpClient : public QObject {
     const connection_context_t& Context() const { return context_; }
     // The deadline for which this connection was closed, if it was.
     ConnectionDeadline::Lapse Lapsed() const { return lapsed_; }
+    // Whether the client has sent anything, taken in yet or not.
+    bool HasSpoken() const;
 
     // Writes one answer frame; false (and the connection is cut off) when it cannot.
     bool SendResponse(const QJsonObject& answer);
@@ -104,6 +106,7 @@ class TcpClient : public QObject {
     enum class Share { kNone, kAwaited, kHeld };
     Share share_ = Share::kNone;
     bool loginTold_ = false;
+    bool spoken_ = false;
     ConnectionDeadline::Lapse lapsed_ = ConnectionDeadline::Lapse::kNone;
     bool closing_ = false;
 };

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <algorithm>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -113,38 +113,77 @@ void TcpServer::handleConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const std::optional<fs_identity_t> peer = PeerIdentity(socket->socketDescriptor());
         const uid_t uid = peer ? peer->uid : uid_t(-1);
-        if (!TakePlace(uid)) {
-            // A flood of refused connections would otherwise write a line for each.
-            LogOnce(refusalsLogged_, uid, QStringLiteral("too many connections, new ones are refused"));
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         const quint64 id = nextId_++;
-        qCDebug(lcServerNet).noquote() << "Client " + QString::number(id) + " connected!";
-        auto* client = new TcpClient(socket, id, peer, router_, frames_, limits_, this);
-        clients_[id] = {client, uid};
-        connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
-        connect(client, &TcpClient::loggedIn, this, &TcpServer::onClientLoggedIn);
+        const ConnectionSlots::arrival_t arrival =
+            slots_.Arrive(id, uid, [this](quint64 other) { return IsSilent(other); });
+        switch (arrival.outcome) {
+            case ConnectionSlots::Outcome::kRefused:
+                // A flood of refused connections would otherwise write a line for each.
+                LogOnce(refusalsLogged_, uid, QStringLiteral("too many connections, new ones are refused"));
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            case ConnectionSlots::Outcome::kLined:
+                LineUp(id, socket, peer, uid);
+                continue;
+            case ConnectionSlots::Outcome::kPlaced:
+                break;
+        }
+        if (arrival.givenUp) {
+            const auto given = clients_.find(*arrival.givenUp);
+            LogOnce(yieldsLogged_, given->second.uid,
+                    QStringLiteral("a connection that had not logged in closed for another user's"));
+            given->second.client->Close();
+        }
+        Serve(id, socket, peer, uid);
     }
 }
 
-bool TcpServer::TakePlace(uid_t uid) {
-    if (slots_.Take(uid)) return true;
-    const std::optional<uid_t> yielding = slots_.Yielding(uid);
-    if (!yielding) return false;
-    // The oldest of its connections that have not logged in (the serial numbers grow).
-    const auto oldest = std::find_if(clients_.begin(), clients_.end(), [&](const auto& entry) {
-        const connection_t& connection = entry.second;
-        return connection.uid == *yielding && connection.holdsPlace && !connection.loggedIn;
+bool TcpServer::IsSilent(quint64 id) const {
+    const auto found = clients_.find(id);
+    return found != clients_.end() && !found->second.client->HasSpoken();
+}
+
+void TcpServer::Serve(quint64 id, QLocalSocket* socket, const std::optional<fs_identity_t>& peer, uid_t uid) {
+    qCDebug(lcServerNet).noquote() << "Client " + QString::number(id) + " connected!";
+    auto* client = new TcpClient(socket, id, peer, router_, frames_, limits_, this);
+    clients_[id] = {client, uid};
+    connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
+    connect(client, &TcpClient::loggedIn, this, &TcpServer::onClientLoggedIn);
+}
+
+void TcpServer::LineUp(quint64 id, QLocalSocket* socket, const std::optional<fs_identity_t>& peer,
+                       uid_t uid) {
+    LogOnce(linesLogged_, uid, QStringLiteral("no free place, a connection waits in line for one"));
+    // Unread until it has its place; its first byte is read only so that a client that leaves is seen.
+    socket->setReadBufferSize(1);
+    const QMetaObject::Connection ended =
+        connect(socket, &QLocalSocket::disconnected, this, [this, id] { LeaveLine(id, false); });
+    line_[id] = {socket, peer, uid, ended};
+    QTimer::singleShot(limits_.lineDeadline, socket, [this, id, uid] {
+        if (line_.count(id) == 0) return;
+        LogLapse(ConnectionDeadline::Lapse::kPlace, uid);
+        LeaveLine(id, false);
     });
-    if (oldest == clients_.end()) return false;
-    LogOnce(yieldsLogged_, *yielding,
-            QStringLiteral("a connection that had not logged in closed for another user's"));
-    oldest->second.holdsPlace = false;
-    slots_.Release(*yielding, false);
-    oldest->second.client->Close();
-    return slots_.Take(uid);
+}
+
+void TcpServer::LeaveLine(quint64 id, bool placed) {
+    const auto found = line_.find(id);
+    if (found == line_.end()) return;
+    const lined_t lined = found->second;
+    line_.erase(found);
+    disconnect(lined.ended);
+    if (placed) {
+        Serve(id, lined.socket, lined.peer, lined.uid);
+        return;
+    }
+    slots_.Leave(id);
+    lined.socket->abort();
+    lined.socket->deleteLater();
+}
+
+void TcpServer::GiveBackPlace(quint64 id) {
+    for (const quint64 placed : slots_.Leave(id)) LeaveLine(placed, true);
 }
 
 void TcpServer::onClientDisconnected(quint64 id) {
@@ -153,26 +192,22 @@ void TcpServer::onClientDisconnected(quint64 id) {
     qCDebug(lcServerNet).noquote() << "Client " + QString::number(id) + " disconnected!";
     const connection_t connection = found->second;
     clients_.erase(found);
-    if (connection.holdsPlace) slots_.Release(connection.uid, connection.loggedIn);
-    LogLapse(*connection.client, connection.uid);
+    GiveBackPlace(id);
+    LogLapse(connection.client->Lapsed(), connection.uid);
     router_.ConnectionClosed(connection.client->Context());
     // Often called from inside the client's own slots: delete it once they have returned.
     connection.client->deleteLater();
 }
 
 void TcpServer::onClientLoggedIn(quint64 id) {
-    const auto found = clients_.find(id);
-    if (found == clients_.end() || found->second.loggedIn) return;
-    found->second.loggedIn = true;
-    if (found->second.holdsPlace) slots_.LoggedIn(found->second.uid);
+    slots_.LoggedIn(id);
 }
 
-void TcpServer::LogLapse(const TcpClient& client, uid_t uid) {
+void TcpServer::LogLapse(ConnectionDeadline::Lapse lapse, uid_t uid) {
     // A flood of silent connections would otherwise write a line for each.
-    if (client.Lapsed() == ConnectionDeadline::Lapse::kNone) return;
+    if (lapse == ConnectionDeadline::Lapse::kNone) return;
     LogOnce(lapsesLogged_, uid,
-            "a connection closed, " +
-                QString::fromStdString(ConnectionDeadline::Describe(client.Lapsed(), limits_)));
+            "a connection closed, " + QString::fromStdString(ConnectionDeadline::Describe(lapse, limits_)));
 }
 
 void TcpServer::LogOnce(std::set<uid_t>& logged, uid_t uid, const QString& what) {

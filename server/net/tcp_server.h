@@ -6,20 +6,25 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "connection_deadline.h"
 #include "connection_slots.h"
 #include "frame_budget.h"
+#include "fs_identity.h"
 #include "meeting_points.h"
 #include "server_limits.h"
 
 class QLocalServer;
+class QLocalSocket;
 class RequestRouter;
 class TcpClient;
 class fs_wrapper_t;
 
-// The listening local socket and the table of its connections. The socket lives in a directory of
-// the server's own; its full path is written into the socket-path file for the console.
+// The listening local socket, the table of its connections and the line of those that wait for a place
+// (ConnectionSlots decides). The socket lives in a directory of the server's own; its full path is
+// written into the socket-path file for the console.
 class TcpServer : public QObject {
     Q_OBJECT
   public:
@@ -47,11 +52,18 @@ class TcpServer : public QObject {
   private:
     bool Listen(const QString& directory);
     bool WritePathFile(const QString& directory);
-    // A place for a new connection of `uid`: a free one, or one that a user holding more connections
-    // that have not logged in gives up (its oldest such connection is closed).
-    bool TakePlace(uid_t uid);
+    // Whether the connection has sent nothing yet, not even a byte that the loop has not taken in.
+    bool IsSilent(quint64 id) const;
+    // Serves a connection that has taken its place: a new one, or one from the line.
+    void Serve(quint64 id, QLocalSocket* socket, const std::optional<fs_identity_t>& peer, uid_t uid);
+    // Keeps a connection in line, unread, until it takes a place, ends or has waited too long.
+    void LineUp(quint64 id, QLocalSocket* socket, const std::optional<fs_identity_t>& peer, uid_t uid);
+    // Takes a connection out of the line: to be served when it took a place, otherwise ended.
+    void LeaveLine(quint64 id, bool placed);
+    // Serves the connections of the line that took the places that the connection `id` gave back.
+    void GiveBackPlace(quint64 id);
     // Says once for each user that its connections are closed for a deadline they let pass.
-    void LogLapse(const TcpClient& client, uid_t uid);
+    void LogLapse(ConnectionDeadline::Lapse lapse, uid_t uid);
     // Says `what` of `uid` in the log once for each user, the first time only.
     void LogOnce(std::set<uid_t>& logged, uid_t uid, const QString& what);
 
@@ -62,18 +74,26 @@ class TcpServer : public QObject {
     struct connection_t {
         TcpClient* client;
         uid_t uid;
-        bool loggedIn = false;
-        bool holdsPlace = true;  // false once it gave its place to another user's connection
     };
-    // Connections by a serial number (a descriptor may be reused before a closed connection is gone).
+    // Connections that hold a place, by a serial number (a descriptor may be reused before a closed
+    // connection is gone); one that gave its place up to another user's stays here until it is gone.
     std::map<quint64, connection_t> clients_;
+    struct lined_t {
+        QLocalSocket* socket;
+        std::optional<fs_identity_t> peer;
+        uid_t uid;
+        QMetaObject::Connection ended;
+    };
+    // Connections waiting in line for a place, by the same numbers.
+    std::map<quint64, lined_t> line_;
     ConnectionSlots slots_;
     // The bytes of large frames that the connections hold; it wakes those whose turn comes.
     FrameBudget frames_;
-    // Users whose connection was closed for a deadline, refused or closed for another's: the lines of
-    // the next ones add nothing.
+    // Users whose connection was closed for a deadline, refused, closed for another's or put in line:
+    // the lines of the next ones add nothing.
     std::set<uid_t> lapsesLogged_;
     std::set<uid_t> refusalsLogged_;
     std::set<uid_t> yieldsLogged_;
+    std::set<uid_t> linesLogged_;
     quint64 nextId_ = 1;
 };

@@ -2,6 +2,7 @@
 
 #include "fs_wrapper.h"
 #include "process_wrapper.h"
+#include "reply_envelope.h"
 #include "request_broker.h"
 #include "role_table.h"
 #include "secret_redaction.h"
@@ -115,6 +116,7 @@ RequestPool::job_t RequestDispatcher::Job(std::shared_ptr<RequestBroker> handler
         *readSomething = answer.size() > (answer.contains(QLatin1String("error")) ? 2 : 1);
         return answer;
     };
-    job.overdue = RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Internal error."));
+    // Built now, said only when the request is not done in time (RequestPool logs it then).
+    job.overdue = net_protocol::ReplyEnvelope(QJsonObject(), false, QStringLiteral("Internal error."));
     return job;
 }

@@ -89,6 +89,10 @@ void RequestPool::Pump() {
         const auto it = Find(*next);
         std::optional<QJsonObject> instead;
         if (now >= it->job.arrival + limits_.workDue) {
+            qCWarning(lcServerPages).noquote() << "A request of user " + QString::number(it->job.user) +
+                                                      " did not start within " +
+                                                      QString::number(limits_.workDue.count() / 1000) +
+                                                      " s of its arrival: answered as failed";
             instead = it->job.overdue;
         } else if (it->waited && it->job.admit) {
             instead = it->job.admit();

@@ -5,7 +5,6 @@ audit list always fits in one answer."""
 import collections
 import hashlib
 import json
-import os
 import re
 import sqlite3
 import threading
@@ -13,7 +12,8 @@ import time
 import unittest
 
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, connect_as,
-                         Daemon, DaemonTestCase, fill_audit_journal, query, run_as, start_server, wait_for)
+                         Daemon, DaemonTestCase, fill_audit_journal, query, run_as, start_server, wait_for,
+                         without_quarantine)
 from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
 
 DENIED = "Permission denied"
@@ -397,11 +397,9 @@ class HostileClient(DaemonTestCase):
             self.assertIn(f"uid {uid}: a connection closed, a frame not finished within {FRAME_DEADLINE} s", log)
 
     def test_json_that_repeats_keys_does_not_grow_the_server(self):
-        # A sanitized build holds freed memory back for a while, which would read as growth.
         self.server.stop()
         self.daemons.remove(self.server)
-        asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
-        self.server = start_server(env=dict(os.environ, ASAN_OPTIONS=asan))
+        self.server = start_server(env=without_quarantine())
         self.daemons.append(self.server)
         # Each repeated key first with an array: the case that Qt's parser would keep for ever.
         data = ("{" + ", ".join(f'"k{i}": [1], "k{i}": {{"b": 2}}' for i in range(100)) + "}").encode()

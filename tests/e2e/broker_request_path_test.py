@@ -245,7 +245,7 @@ class RequestPath(DaemonTestCase):
         started, stop = SIGNALS + "holding-", SIGNALS + "stop-holders"
 
         holders = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: hold_silent_connections(
-            uid, PLACES_PER_USER, stop, started))) for uid in ATTACKER_UIDS]
+            [uid], PLACES_PER_USER, stop, started))) for uid in ATTACKER_UIDS]
         for holder in holders:
             holder.start()
         try:

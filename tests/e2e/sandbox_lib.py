@@ -198,6 +198,14 @@ class DaemonTestCase(unittest.TestCase):
         self.daemons = []
 
 
+def without_quarantine():
+    """The environment for a daemon of a sanitized build that hands freed memory back at once: the sanitizer
+    otherwise holds it for a while (which reads as growth) and later recycles it on the thread that frees, at
+    a cost that a build without the sanitizers never pays."""
+    asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
+    return dict(os.environ, ASAN_OPTIONS=asan)
+
+
 def start_server(timeout=60, env=None):
     """Starts RequestBroker and waits until it has written its socket-path file (it then listens): it says so in
     its log, whatever stood at that path before."""
@@ -474,25 +482,33 @@ def closed_by_server(client):
         return True
 
 
-def hold_silent_connections(uid, places, stop, holding):
-    """As `uid` (the caller runs it as that user): keeps `places` connections open without a word, opening a
-    new one for each that the server closes, until the file `stop` exists; the file `holding` + uid says that
-    it holds them. Returns how many it held at the end."""
+def hold_silent_connections(uids, places, stop, holding):
+    """Keeps `places` connections of each local user of `uids` open without a word, opening a new one as soon as
+    the server closes one, until the file `stop` exists; the file `holding` + uid says that it holds those of that
+    user. The caller runs it as the one user of `uids`, or as root, which makes each connection as its user.
+    Returns how many it held at the end."""
     from wire_client import WireClient
 
-    held = []
+    def connect(uid):
+        return WireClient(timeout=1) if os.geteuid() == uid else connect_as(uid, timeout=1)
+
+    held = {uid: [] for uid in uids}
+    told = set()
     while not os.path.exists(stop):
-        for client in [client for client in held if closed_by_server(client)]:
-            client.close()
-            held.remove(client)
-        while len(held) < places:
-            try:
-                held.append(WireClient(timeout=1))
-            except OSError:
-                break
-        open(f"{holding}{uid}", "w").close()
-        time.sleep(0.1)
-    return len(held)
+        for uid, clients in held.items():
+            for client in [client for client in clients if closed_by_server(client)]:
+                client.close()
+                clients.remove(client)
+            while len(clients) < places:
+                try:
+                    clients.append(connect(uid))
+                except OSError:
+                    break
+            if uid not in told:
+                open(f"{holding}{uid}", "w").close()
+                told.add(uid)
+        time.sleep(0.05)
+    return sum(len(clients) for clients in held.values())
 
 
 def ask_over_and_over(login, connections, request, stop, started):
@@ -603,3 +619,116 @@ def logged_in(login, timeout):
         client.close()
         return None
     return wait_for(attempt, 60, what=f"a login of {login}")
+
+
+def type_and_log_in(login, typing, timeout=35):
+    """As a console's user: connects, waits `typing` seconds (a person typing), logs in as `login` and asks who it
+    is; the seconds from sending the login to its answer, or None when either failed."""
+    try:
+        with connected(timeout) as client:
+            time.sleep(typing)
+            sent = time.monotonic()
+            if not client.login(login, "pw-" + login)["success"]:
+                return None
+            took = time.monotonic() - sent
+            return took if client.request("userinfo")["login"] == login else None
+    except (ConnectionError, OSError):
+        return None
+
+
+def consoles_type_and_log_in(uids, logins, typing):
+    """A console of each local user of `uids` at once, each logging in as its login of `logins` (in turn) after
+    typing for its time of `typing` (type_and_log_in): the seconds from each login sent to its answer, None
+    where it failed."""
+    import threading
+    results = [None] * len(uids)
+
+    def console(index, uid):
+        results[index] = run_as(uid, uid, lambda: type_and_log_in(logins[index % len(logins)], typing[index]))
+
+    threads = [threading.Thread(target=console, args=item) for item in enumerate(uids)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return results
+
+
+def hold_logged_in_connections(login, count, stop, holding, timeout=35):
+    """As a local user: `count` connections on which `login` has logged in, kept until the file `stop` exists; the
+    file `holding` + uid says that it holds them."""
+    clients = [logged_in(login, timeout) for _ in range(count)]
+    open(f"{holding}{os.geteuid()}", "w").close()
+    while not os.path.exists(stop):
+        time.sleep(0.1)
+    for client in clients:
+        client.close()
+    return count
+
+
+def loop_logins(login, stop, started, timeout=35):
+    """As a local user: logs in as `login` over and over, on a new connection whenever the server closes one,
+    until the file `stop` exists; the file `started` + uid says that it has begun. The logins that succeeded."""
+    from wire_client import WireClient
+    logins = 0
+    while not os.path.exists(stop):
+        try:
+            with WireClient(timeout=timeout) as client:
+                while not os.path.exists(stop):
+                    logins += client.login(login, "pw-" + login)["success"]
+                    open(f"{started}{os.geteuid()}", "w").close()
+        except (ConnectionError, OSError):
+            pass
+    return logins
+
+
+def log_in_once_a_second(login, times, timeout=35):
+    """As a local user: a login as `login` on a new connection every second; for each, the answer's error (None for
+    a success) and the seconds it took."""
+    from wire_client import WireClient
+    results = []
+    start = time.monotonic()
+    for attempt in range(times):
+        time.sleep(max(0.0, start + attempt - time.monotonic()))
+        with WireClient(timeout=timeout) as client:
+            sent = time.monotonic()
+            error = client.login(login, "pw-" + login).get("error")
+            results.append([error, time.monotonic() - sent])
+    return results
+
+
+def long_login_text(login, pwd, size=(64 << 10) - 100):
+    """A login's JSON text of nearly `size` bytes (a frame before a login is at most 64 KiB): the credentials and
+    a key for every few bytes more."""
+    keys, text = 0, '{"user": "%s", "pwd": "%s"' % (login, pwd)
+    while len(text) < size - 20:
+        text += ', "k%d": %d' % (keys, keys)
+        keys += 1
+    return (text + "}").encode()
+
+
+def send_long_logins(connections, frame, stop, started, timeout=35):
+    """As a local user: writes `frame` over and over on `connections` connections that never log in, each opened
+    again when the server closes it, until the file `stop` exists; the file `started` + uid says that it has
+    begun. The number of answers."""
+    from wire_client import WireClient
+    answers = 0
+    clients = []
+    while not os.path.exists(stop):
+        while len(clients) < connections:
+            try:
+                clients.append(WireClient(timeout=timeout))
+            except OSError:
+                break
+        for client in list(clients):
+            try:
+                client.send_raw(frame)
+                client.read_answer()
+                answers += 1
+            except (ConnectionError, OSError):
+                client.close()
+                clients.remove(client)
+        open(f"{started}{os.geteuid()}", "w").close()
+    for client in clients:
+        client.close()
+    return answers

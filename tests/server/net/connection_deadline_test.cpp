@@ -20,6 +20,7 @@ struct served_t {
     bool frameCompleted;
     bool partWaiting;
     bool loggedIn;
+    bool answerAwaited = false;
 };
 
 struct deadline_case_t {
@@ -68,12 +69,22 @@ TEST(ConnectionDeadline, AFrameBegunAndTheLoginAreDue) {
          50,
          Lapse::kNone,
          Lapse::kFrame},
+        {"a login sent in time owes nothing while it is verified",
+         {{25, true, false, false, true}},
+         -1,
+         Lapse::kNone,
+         Lapse::kNone},
+        {"a login refused after the deadline leaves the connection due at once",
+         {{25, true, false, false, true}, {40, false, false, false}},
+         30,
+         Lapse::kNone,
+         Lapse::kLogin},
     };
     for (const deadline_case_t& c : cases) {
         SCOPED_TRACE(c.name);
         ConnectionDeadline deadline(Limits(), kStart);
         for (const served_t& s : c.served)
-            deadline.Served(At(s.at), s.frameCompleted, s.partWaiting, s.loggedIn);
+            deadline.Served(At(s.at), s.frameCompleted, s.partWaiting, s.loggedIn, s.answerAwaited);
         if (c.next < 0) {
             EXPECT_FALSE(deadline.Next());
             EXPECT_EQ(deadline.LapsedAt(At(1000000)), Lapse::kNone);
@@ -90,6 +101,7 @@ TEST(ConnectionDeadline, ALapseIsDescribedWithItsTime) {
     const server_limits_t limits;
     EXPECT_EQ(ConnectionDeadline::Describe(Lapse::kFrame, limits), "a frame not finished within 10 s");
     EXPECT_EQ(ConnectionDeadline::Describe(Lapse::kLogin, limits), "no login within 30 s");
+    EXPECT_EQ(ConnectionDeadline::Describe(Lapse::kPlace, limits), "no place within 40 s");
     EXPECT_EQ(ConnectionDeadline::Describe(Lapse::kLogin, Limits()), "no login within 0.03 s");
 }
 

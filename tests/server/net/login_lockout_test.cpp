@@ -41,6 +41,7 @@ TEST_F(Lockout, ThirdFailureOfAnAccountLocksEveryLoginOfThatAccountForThreeMinut
     EXPECT_TRUE(third.accountLocked);
     EXPECT_FALSE(third.loginLocked);
     for (const char* login : {"a", "b", "admin", ""}) EXPECT_TRUE(Refused(login)) << login;
+    EXPECT_TRUE(lockout.Admit(kStranger, std::nullopt).refused) << "whatever login the attempt names";
 
     now += seconds(179);
     EXPECT_TRUE(Refused("admin"));
@@ -89,8 +90,9 @@ TEST_F(Lockout, GuessesAtOneLoginInterleavedWithOwnLoginsStillLockIt) {
     EXPECT_TRUE(Refused("admin"));
     EXPECT_FALSE(Refused("mallory"));
     EXPECT_FALSE(Refused("other"));
-    // Only for the account that guessed.
+    // Only for the account that guessed; asked before its login is known, the account is not locked.
     EXPECT_FALSE(Refused("admin", kAdministrator));
+    EXPECT_FALSE(lockout.Admit(kStranger, std::nullopt).refused);
 
     now += seconds(179);
     EXPECT_TRUE(Refused("admin"));

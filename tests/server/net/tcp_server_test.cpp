@@ -351,6 +351,35 @@ TEST(TcpServer, PlacesKeptForRootAreTakenByNobodyElse) {
     EXPECT_TRUE(third.ClosedByServer());
 }
 
+TEST(TcpServer, AConnectionWithoutAPlaceWaitsInLineForTheNextOneGivenBack) {
+    server_limits_t limits;
+    limits.maxConnections = 2;
+    limits.placesKeptForUncappedUser = 0;
+    limits.uncappedUser = uid_t(-1);  // the tests may run as root
+    limits.lineDeadline = milliseconds(2000);
+    LogCapture log;
+    ServerOnThread server(limits);
+    auto first = std::make_unique<SocketClient>(server.SocketPath());
+    ASSERT_TRUE(first->Login("admin", "pw"));
+    SocketClient second(server.SocketPath());
+    ASSERT_TRUE(second.Login("admin", "pw"));
+    // A user with no connection waiting for a login waits in line; what it sends waits with it.
+    SocketClient lined(server.SocketPath());
+    ASSERT_TRUE(
+        lined.Send(net_protocol::EncodeRequestFrame("", "login", "", R"({"user": "admin", "pwd": "pw"})")));
+    EXPECT_EQ(second.Request("userinfo").value("login").toString(), "admin");
+    first.reset();
+    const std::optional<QJsonObject> login = lined.Read();
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->value("success").toBool()) << Error(login);
+    // Nobody gives a place back now: the next one in line is closed when its time is up.
+    SocketClient late(server.SocketPath());
+    EXPECT_TRUE(late.ClosedByServer());
+    const QString text = log.Text();
+    EXPECT_TRUE(text.contains(": a connection closed, no place within 2 s (said once for each user)"))
+        << text.toStdString();
+}
+
 TEST(TcpServer, ConnectionsThatHoldAPlaceWithoutUsingItAreClosedAndSaidOnce) {
     server_limits_t limits;
     limits.frameDeadline = milliseconds(1000);
@@ -384,6 +413,19 @@ TEST(TcpServer, ConnectionsThatHoldAPlaceWithoutUsingItAreClosedAndSaidOnce) {
     EXPECT_TRUE(
         text.contains(": a connection closed, a frame not finished within 1 s (said once for each user)"))
         << text.toStdString();
+}
+
+TEST(TcpServer, ALoginSentInTimeIsAnsweredHoweverLongItsVerificationTakes) {
+    server_limits_t limits;
+    limits.loginDeadline = milliseconds(50);  // shorter than a password's verification
+    ServerOnThread server(limits);
+    // Only a server too busy to read the login within its time may close the connection first.
+    bool loggedIn = false;
+    for (int attempt = 0; attempt < 5 && !loggedIn; ++attempt) {
+        SocketClient console(server.SocketPath());
+        loggedIn = console.Login("admin", "pw") && console.Request("userinfo").value("login") == "admin";
+    }
+    EXPECT_TRUE(loggedIn);
 }
 
 TEST(TcpServer, AClientThatDoesNotReadItsAnswersIsCutOff) {

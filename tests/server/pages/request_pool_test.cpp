@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "request_scope.h"
 
 namespace {
@@ -247,6 +248,27 @@ TEST_F(Pool, ARequestIsAnsweredByItsDueTime) {
     EXPECT_EQ(Text(late), "overdue");
     EXPECT_EQ(Text(behind), "overdue");
     EXPECT_EQ(started, 1);
+}
+
+// A request answered as overdue is said in the log once, when that happens, whichever way it came to it; the
+// others say nothing of it.
+TEST_F(Pool, OnlyTheRequestsAnsweredAsOverdueAreSaid) {
+    RequestPool::limits_t limits = Limits();
+    limits.workDue = milliseconds(100);
+    limits.answerDue = milliseconds(5000);
+    RequestPool pool(limits);
+    LogCapture log;
+    const request_reply_t first = pool.Submit(Job(1000, "first"));
+    // It waits behind the first past the time its work had.
+    RequestPool::job_t waiting = Job(1000, "behind");
+    waiting.arrival -= milliseconds(200);
+    const request_reply_t behind = pool.Submit(waiting);
+    gate.Open();
+    EXPECT_EQ(Text(first), "first");
+    EXPECT_EQ(Text(behind), "overdue");
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(log.Text().count("answered as failed"), 1) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains("did not start within")) << log.Text().toStdString();
 }
 
 }  // namespace
