@@ -25,6 +25,9 @@ LOGOUT = 47  # the audit event of a session's end
 # runtime folder, since the host's is not in the sandbox. "scripts/demo --console" gives it the same.
 CONSOLE_HOME = "/run/sandbox/home"
 CONSOLE_RUNTIME = "/run/sandbox/runtime"
+# The daemons' logs under names that a person can type.
+ENGINE_LOG = "/run/sandbox/pktwarden.log"
+SERVER_LOG = "/run/sandbox/RequestBroker.log"
 # Every daemon the demo started, so that an interruption stops each one the way the system would.
 started = []
 
@@ -226,7 +229,7 @@ def walk_through():
         print(f"   user {user[0]}: {user[1]!r} {user[2]!r} role {user[3]}, stored password {user[4]}...")
 
     say("Starting the management server RequestBroker as the system would (/opt/ve_zorid/RequestBroker)")
-    server = start_server()
+    server = start_server(log_path=SERVER_LOG)
     started.append(server)
     for line in server.log().splitlines():
         if any(word in line for word in ("LOCALE", "Integrity journal", "Сервер запущен", "started")):
@@ -234,7 +237,7 @@ def walk_through():
     print(f"   it listens on {socket_path()} (named in {SOCKET_PATH_FILE})")
 
     say("Starting the engine pktwarden beside it (/opt/ve_zorid/pktwarden)")
-    engine = Daemon("pktwarden")
+    engine = Daemon("pktwarden", log_path=ENGINE_LOG)
     started.append(engine)
     engine.wait_for_log("going into main loop", 60)
     print("   its log, without the per-rule diagnostics:")
@@ -308,6 +311,9 @@ def keep_running(engine, server, console=None):
          a terminal of your desktop session: log in as "admin" with the password "{PASSWORD}"
      {demo} --enter tail -f {engine.log_path}
          the engine's log; the server's is {server.log_path}
+     {demo} --enter ip netns exec peer ping -c 3 {LOCAL}
+         traffic from the peer ({PEER}) that the filter "Разрешить ICMP" lets in and logs: the traffic journal
+         shows it
      {demo} --stop
          stops the demo as Ctrl-C here does
    The server listens on {socket_path()} (named in {SOCKET_PATH_FILE}); its framed JSON requests,

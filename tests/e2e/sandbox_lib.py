@@ -160,11 +160,12 @@ def stand_in_calls():
 class Daemon:
     """A product daemon started from its installed place as a service manager starts it, in a session of its
     own (a Ctrl-C on the terminal does not reach it), its output captured in a file; with uid, as that user
-    (group the same number, no other groups), as a desktop user runs the console, from / (command_as)."""
+    (group the same number, no other groups), as a desktop user runs the console, from / (command_as). Its log
+    is log_path, by default a new file that names the daemon."""
 
-    def __init__(self, name, env=None, uid=None):
+    def __init__(self, name, env=None, uid=None, log_path=None):
         self.name = name
-        self.log_path = f"/run/sandbox/{name}-{time.monotonic_ns()}.log"
+        self.log_path = log_path or f"/run/sandbox/{name}-{time.monotonic_ns()}.log"
         self._log = open(self.log_path, "wb")
         as_user = {} if uid is None else {"user": uid, "group": uid, "extra_groups": [], "cwd": "/"}
         self.process = subprocess.Popen([f"{PRODUCT_DIR}/{name}"], stdout=self._log, stderr=subprocess.STDOUT,
@@ -206,10 +207,10 @@ class DaemonTestCase(unittest.TestCase):
         self.daemons = []
 
 
-def start_server(timeout=60, env=None):
+def start_server(timeout=60, env=None, log_path=None):
     """Starts RequestBroker and waits until it has written its socket-path file (it then listens): it says so in
     its log, whatever stood at that path before."""
-    server = Daemon("RequestBroker", env)
+    server = Daemon("RequestBroker", env, log_path=log_path)
     wait_for(lambda: "tcp started" in server.log() or server.process.poll() is not None, timeout,
              what="the server's socket-path file")
     if server.process.poll() is not None:
