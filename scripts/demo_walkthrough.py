@@ -345,7 +345,7 @@ def close_console(console):
     console.stop()
 
 
-def stop_and_tamper(engine, server):
+def stop_engine(engine):
     say("Stopping the engine with SIGTERM, as the system stops it")
     engine.terminate()
     status = engine.wait_exit(20)
@@ -356,6 +356,8 @@ def stop_and_tamper(engine, server):
     show_audit()
     engine.stop()
 
+
+def tamper_with_the_engine():
     say("One changed byte in the installed engine: the integrity gate stops the product")
     with open(f"{PRODUCT_DIR}/pktwarden", "r+b") as program:
         program.seek(-1, os.SEEK_END)  # its section headers, which nothing reads at run time
@@ -372,6 +374,8 @@ def stop_and_tamper(engine, server):
     show_audit()
     tampered.stop()
 
+
+def stop_server(server):
     say("Stopping the server with SIGTERM")
     server.terminate()
     print(f"   exit status {server.wait_exit(10)}")
@@ -403,7 +407,11 @@ def main():
             keep_running(engine, server, console)
             if console:
                 close_console(console)
-        stop_and_tamper(engine, server)
+        stop_engine(engine)
+        # Only the walk that ends by itself shows the integrity gate: a stop asked for is only a stop.
+        if once:
+            tamper_with_the_engine()
+        stop_server(server)
     except KeyboardInterrupt:
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         stop_what_runs()

@@ -149,6 +149,8 @@ class KeepRunningDemo(OuterTestCase):
         self.assertEqual(self.demo.wait(timeout=60), 0)
         stopped = self.output()[len(banner):]
         self.assertIn("exit status 15 (a clean stop)", stopped)
+        # A stop asked for shows no changed engine failing its integrity check.
+        self.assertNotIn("Integrity", stopped)
         self.assertRegex(stopped, r"event  3 'Служба остановлена' +the system object 'Система' argument 'netfilter'")
         self.assertTrue(stopped.rstrip().splitlines()[-1].startswith(LAST_LINE), stopped)
 
