@@ -13,8 +13,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, NOBODY, PRODUCT_DIR, Daemon,  # noqa: E402
                          add_user, audit_codes, audit_rows, broken_audit_hashes, kernel_rules, peer_python,
-                         private_tmpfs, query, require_sandbox, run_as, sensor_calls, stand_in_calls,
-                         start_server, wait_for)
+                         private_tmpfs, processes_with, query, require_sandbox, run_as, sensor_calls,
+                         stand_in_calls, start_server, wait_for)
 from wire_client import SOCKET_PATH_FILE, WireClient, socket_path  # noqa: E402
 
 PEER = os.environ.get("PW_PEER_IPV4")
@@ -28,6 +28,10 @@ CONSOLE_RUNTIME = "/run/sandbox/runtime"
 # The daemons' logs under names that a person can type.
 ENGINE_LOG = "/run/sandbox/pktwarden.log"
 SERVER_LOG = "/run/sandbox/RequestBroker.log"
+# The console as installed, which "scripts/demo --console" too runs in the sandbox.
+CONSOLE = f"{PRODUCT_DIR}/deskpanel"
+# Raised once the keep-running demo stops: "scripts/demo --console" then tells that its console closed with the demo.
+STOPPING = "/run/sandbox/demo-stopping"
 # Every daemon the demo started, so that an interruption stops each one the way the system would.
 started = []
 
@@ -345,6 +349,24 @@ def close_console(console):
     console.stop()
 
 
+def close_other_consoles():
+    """The consoles that "scripts/demo --console" opened in the sandbox end with SIGTERM, as at the end of a desktop
+    session; their terminals learn that the demo stopped."""
+    open(STOPPING, "w", encoding="utf-8").close()
+    others = processes_with(CONSOLE)
+    if not others:
+        return
+    pids = f"pid{'s' if len(others) > 1 else ''} {', '.join(map(str, others))}"
+    say(f"Closing what scripts/demo --console opened with SIGTERM (the console's {pids})")
+    for pid in others:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    # A console whose window does not answer ends 10 s after the signal.
+    wait_for(lambda: not processes_with(CONSOLE), 30, what="the consoles' end")
+
+
 def stop_engine(engine):
     say("Stopping the engine with SIGTERM, as the system stops it")
     engine.terminate()
@@ -407,6 +429,7 @@ def main():
             keep_running(engine, server, console)
             if console:
                 close_console(console)
+            close_other_consoles()
         stop_engine(engine)
         # Only the walk that ends by itself shows the integrity gate: a stop asked for is only a stop.
         if once:
