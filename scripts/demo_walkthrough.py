@@ -21,6 +21,7 @@ PEER = os.environ.get("PW_PEER_IPV4")
 LOCAL = os.environ.get("PW_LOCAL_IPV4")
 PASSWORD = "Demo-pass-1"
 LOGOUT = 47  # the audit event of a session's end
+SELF_TEST_RESULTS = (12, 13)  # the audit events of a self-test passed and failed
 # The console's home inside the sandbox, where it keeps a remembered login: never the host's /root; and its
 # runtime folder, since the host's is not in the sandbox. "scripts/demo --console" gives it the same.
 CONSOLE_HOME = "/run/sandbox/home"
@@ -168,13 +169,17 @@ def show_network_modes(engine):
     print(f"   refused: the server refuses modes outside 0-4 (the engine knows no other), so mode {mode} stays")
 
 
+def self_test_results():
+    return len([code for code in audit_codes() if code in SELF_TEST_RESULTS])
+
+
 def show_self_test():
     say("A self-test asked for through the server (page \"global_settings\", action \"selftest\")")
     skip_audit()
+    results = self_test_results()
     print(f"   selftest -> {console_request('global_settings', 'selftest', {})}")
-    started = len([code for code in audit_codes() if code == 12])
-    wait_for(lambda: len([code for code in audit_codes() if code == 12]) > started, 30,
-             what="the engine's self-test result")
+    # The engine looks for the marker between passes 10 s apart; on a busy machine a pass takes a while longer.
+    wait_for(lambda: self_test_results() > results, 120, what="the engine's self-test result")
     print("   the engine saw the marker, checked that both daemons live, and recorded the result:")
     show_audit()
 
