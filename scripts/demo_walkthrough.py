@@ -13,18 +13,26 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, NOBODY, PRODUCT_DIR, Daemon,  # noqa: E402
                          add_user, audit_codes, audit_rows, broken_audit_hashes, kernel_rules, peer_python,
-                         private_tmpfs, query, require_sandbox, run_as, sensor_calls, stand_in_calls,
-                         start_server, wait_for)
+                         private_tmpfs, processes_with, query, require_sandbox, run_as, sensor_calls,
+                         stand_in_calls, start_server, wait_for)
 from wire_client import SOCKET_PATH_FILE, WireClient, socket_path  # noqa: E402
 
 PEER = os.environ.get("PW_PEER_IPV4")
 LOCAL = os.environ.get("PW_LOCAL_IPV4")
 PASSWORD = "Demo-pass-1"
 LOGOUT = 47  # the audit event of a session's end
+SELF_TEST_RESULTS = (12, 13)  # the audit events of a self-test passed and failed
 # The console's home inside the sandbox, where it keeps a remembered login: never the host's /root; and its
 # runtime folder, since the host's is not in the sandbox. "scripts/demo --console" gives it the same.
 CONSOLE_HOME = "/run/sandbox/home"
 CONSOLE_RUNTIME = "/run/sandbox/runtime"
+# The daemons' logs under names that a person can type.
+ENGINE_LOG = "/run/sandbox/pktwarden.log"
+SERVER_LOG = "/run/sandbox/RequestBroker.log"
+# The console as installed, which "scripts/demo --console" too runs in the sandbox.
+CONSOLE = f"{PRODUCT_DIR}/deskpanel"
+# Raised once the keep-running demo stops: "scripts/demo --console" then tells that its console closed with the demo.
+STOPPING = "/run/sandbox/demo-stopping"
 # Every daemon the demo started, so that an interruption stops each one the way the system would.
 started = []
 
@@ -161,13 +169,17 @@ def show_network_modes(engine):
     print(f"   refused: the server refuses modes outside 0-4 (the engine knows no other), so mode {mode} stays")
 
 
+def self_test_results():
+    return len([code for code in audit_codes() if code in SELF_TEST_RESULTS])
+
+
 def show_self_test():
     say("A self-test asked for through the server (page \"global_settings\", action \"selftest\")")
     skip_audit()
+    results = self_test_results()
     print(f"   selftest -> {console_request('global_settings', 'selftest', {})}")
-    started = len([code for code in audit_codes() if code == 12])
-    wait_for(lambda: len([code for code in audit_codes() if code == 12]) > started, 30,
-             what="the engine's self-test result")
+    # The engine looks for the marker between passes 10 s apart; on a busy machine a pass takes a while longer.
+    wait_for(lambda: self_test_results() > results, 120, what="the engine's self-test result")
     print("   the engine saw the marker, checked that both daemons live, and recorded the result:")
     show_audit()
 
@@ -226,7 +238,7 @@ def walk_through():
         print(f"   user {user[0]}: {user[1]!r} {user[2]!r} role {user[3]}, stored password {user[4]}...")
 
     say("Starting the management server RequestBroker as the system would (/opt/ve_zorid/RequestBroker)")
-    server = start_server()
+    server = start_server(log_path=SERVER_LOG)
     started.append(server)
     for line in server.log().splitlines():
         if any(word in line for word in ("LOCALE", "Integrity journal", "Сервер запущен", "started")):
@@ -234,7 +246,7 @@ def walk_through():
     print(f"   it listens on {socket_path()} (named in {SOCKET_PATH_FILE})")
 
     say("Starting the engine pktwarden beside it (/opt/ve_zorid/pktwarden)")
-    engine = Daemon("pktwarden")
+    engine = Daemon("pktwarden", log_path=ENGINE_LOG)
     started.append(engine)
     engine.wait_for_log("going into main loop", 60)
     print("   its log, without the per-rule diagnostics:")
@@ -308,6 +320,9 @@ def keep_running(engine, server, console=None):
          a terminal of your desktop session: log in as "admin" with the password "{PASSWORD}"
      {demo} --enter tail -f {engine.log_path}
          the engine's log; the server's is {server.log_path}
+     {demo} --enter ip netns exec peer ping -c 3 {LOCAL}
+         traffic from the peer ({PEER}) that the filter "Разрешить ICMP" lets in and logs: the traffic journal
+         shows it
      {demo} --stop
          stops the demo as Ctrl-C here does
    The server listens on {socket_path()} (named in {SOCKET_PATH_FILE}); its framed JSON requests,
@@ -339,7 +354,25 @@ def close_console(console):
     console.stop()
 
 
-def stop_and_tamper(engine, server):
+def close_other_consoles():
+    """The consoles that "scripts/demo --console" opened in the sandbox end with SIGTERM, as at the end of a desktop
+    session; their terminals learn that the demo stopped."""
+    open(STOPPING, "w", encoding="utf-8").close()
+    others = processes_with(CONSOLE)
+    if not others:
+        return
+    pids = f"pid{'s' if len(others) > 1 else ''} {', '.join(map(str, others))}"
+    say(f"Closing what scripts/demo --console opened with SIGTERM (the console's {pids})")
+    for pid in others:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    # A console whose window does not answer ends 10 s after the signal.
+    wait_for(lambda: not processes_with(CONSOLE), 30, what="the consoles' end")
+
+
+def stop_engine(engine):
     say("Stopping the engine with SIGTERM, as the system stops it")
     engine.terminate()
     status = engine.wait_exit(20)
@@ -350,6 +383,8 @@ def stop_and_tamper(engine, server):
     show_audit()
     engine.stop()
 
+
+def tamper_with_the_engine():
     say("One changed byte in the installed engine: the integrity gate stops the product")
     with open(f"{PRODUCT_DIR}/pktwarden", "r+b") as program:
         program.seek(-1, os.SEEK_END)  # its section headers, which nothing reads at run time
@@ -366,6 +401,8 @@ def stop_and_tamper(engine, server):
     show_audit()
     tampered.stop()
 
+
+def stop_server(server):
     say("Stopping the server with SIGTERM")
     server.terminate()
     print(f"   exit status {server.wait_exit(10)}")
@@ -397,7 +434,12 @@ def main():
             keep_running(engine, server, console)
             if console:
                 close_console(console)
-        stop_and_tamper(engine, server)
+            close_other_consoles()
+        stop_engine(engine)
+        # Only the walk that ends by itself shows the integrity gate: a stop asked for is only a stop.
+        if once:
+            tamper_with_the_engine()
+        stop_server(server)
     except KeyboardInterrupt:
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         stop_what_runs()

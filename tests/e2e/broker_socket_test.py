@@ -10,8 +10,8 @@ import subprocess
 import unittest
 
 from console_probe import Probe
-from sandbox_lib import (ADMINISTRATOR, NOBODY, PLANTS, Daemon, DaemonTestCase, add_user, fwctl, owner_and_mode,
-                         plant_as, start_server)
+from sandbox_lib import (ADMINISTRATOR, NOBODY, PLANTS, Daemon, DaemonTestCase, add_user, command_as, fwctl,
+                         owner_and_mode, plant_as, start_server)
 from wire_client import SOCKET_FOLDER, SOCKET_NAME, SOCKET_PATH_FILE
 
 # Where the socket and its path file were before they moved to a folder that only root can make.
@@ -24,9 +24,8 @@ NOT_SERVING = "Not serving without a socket: ending"
 
 
 def setpriv(uid, *command):
-    """Runs command as the local user uid (group the same number, no other groups)."""
-    return subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", *command],
-                          capture_output=True, text=True, timeout=120)
+    """Runs command as the local user uid."""
+    return subprocess.run(command_as(uid, *command), capture_output=True, text=True, timeout=120)
 
 
 class BrokerSocket(DaemonTestCase):

@@ -11,7 +11,10 @@ SpacedCheckout binds them under "/run/x y/checkout" the same way. From there it 
 the steps that read the checkout's files by path (the shipped databases made from their SQL, the console's
 images drawn and compiled in), then configures and builds once more, as scripts/test does after scripts/demo:
 nothing is made twice. And the sandbox runs a console there under the leak checker, whose options name the
-suppressions by path."""
+suppressions by path.
+
+PrivateHomeCheckout binds them in root's home folder, mode 0700, where no other user may enter: the sandbox runs
+there the consoles of other users, and other users' programs beside them."""
 
 import os
 import sqlite3
@@ -22,14 +25,14 @@ COVERED = ("/tmp", "/run", "/opt", "/var/ravlo", "/home")
 MARKER = "left-by-the-host"
 
 
-def checkout_under(folder, checkout="checkout"):
-    """This run's checkout and build, bound as <checkout>/source and <checkout>/build under a fresh tmpfs over
-    folder in this mount namespace; the originals stay visible where they are, also when they lie below folder
-    (tests/sandbox/cover)."""
+def checkout_under(folder, checkout="checkout", mode=0o755):
+    """This run's checkout and build, bound as <checkout>/source and <checkout>/build under a fresh tmpfs of that
+    mode over folder in this mount namespace; the originals stay visible where they are, also when they lie below
+    folder (tests/sandbox/cover)."""
     source, build = os.environ["PW_TEST_SOURCE_DIR"], os.environ["PW_TEST_BUILD_DIR"]
     os.makedirs(folder, exist_ok=True)
-    subprocess.run([f"{source}/tests/sandbox/cover", folder, "-t", "tmpfs", "-o", "mode=0755", "tmpfs"], check=True,
-                   env=dict(os.environ, PW_SOURCE_DIR=source, PW_BUILD_DIR=build))
+    subprocess.run([f"{source}/tests/sandbox/cover", folder, "-t", "tmpfs", "-o", f"mode={mode:04o}", "tmpfs"],
+                   check=True, env=dict(os.environ, PW_SOURCE_DIR=source, PW_BUILD_DIR=build))
     bound = f"{folder}/{checkout}/source", f"{folder}/{checkout}/build"
     for path, original in zip(bound, (source, build)):
         os.makedirs(path)
@@ -101,6 +104,29 @@ class SpacedCheckout(OuterTestCase):
                                  "unittest", "-v",
                                  "console_startup_test.ConsoleStartup.test_ends_with_status_0_and_its_watcher_stopped"],
                                 cwd=f"{self.source}/tests/e2e", capture_output=True, text=True, timeout=240)
+        self.assertEqual(inside.returncode, 0, inside.stdout + inside.stderr)
+        self.assertIn("Ran 1 test", inside.stderr)
+
+
+# Root's home folder, which no other user may enter, and a checkout in it whose path holds a space.
+PRIVATE_HOME = "/root"
+PRIVATE_CHECKOUT = "first try/checkout"
+
+
+class PrivateHomeCheckout(OuterTestCase):
+    def test_what_runs_as_another_user_needs_nothing_of_the_checkout(self):
+        """Consoles of desktop users and of nobody under the leak checker, beside programs of another user that hold
+        what they can of the consoles' locks and plant things at their paths: none of them may enter the checkout
+        or the build."""
+        from sandbox_lib import NOBODY, command_as
+
+        source, build = checkout_under(PRIVATE_HOME, PRIVATE_CHECKOUT, mode=0o700)
+        unreadable = subprocess.run(command_as(NOBODY, "test", "-r", f"{source}/tests/e2e/offscreen-leaks.supp"))
+        self.assertEqual(unreadable.returncode, 1, "another user reads the checkout")
+        inside = subprocess.run([f"{source}/tests/sandbox/run", "--build", build, "--", "python3", "-m", "unittest",
+                                 "-v", "console_startup_test.ConsoleStartup."
+                                 "test_no_other_users_process_keeps_a_console_from_starting"],
+                                cwd=f"{source}/tests/e2e", capture_output=True, text=True, timeout=600)
         self.assertEqual(inside.returncode, 0, inside.stdout + inside.stderr)
         self.assertIn("Ran 1 test", inside.stderr)
 

@@ -4,11 +4,11 @@ no plug-ins from the current directory, and a clean end with its watcher thread 
 
 import json
 import os
-import shutil
 import stat
 import subprocess
 
-from sandbox_lib import NOBODY, PLANTS, Daemon, DaemonTestCase, owner_and_mode, plant_as, wait_for
+from sandbox_lib import (NOBODY, PLANTS, Daemon, DaemonTestCase, command_as, leak_options, owner_and_mode, plant_as,
+                         wait_for)
 
 WATCHED_FOLDER = "/tmp/wdl"
 MARKER = WATCHED_FOLDER + "/upd_interface.lock"
@@ -23,15 +23,6 @@ USER_LOCKS = {SESSION_USER: f"/run/user/{SESSION_USER}/deskpanel.lock", HOME_USE
               BARE_USER: f"/tmp/deskpanel-{BARE_USER}.lock"}
 # The lock file that consoles of every user once took in /tmp.
 SHARED_LOCK = "/tmp/deskpanel.lock"
-# The leak checker's suppressions, copied where a console of any user may read them: the checkout may lie in a
-# folder that only root may enter.
-SUPPRESSIONS = "/run/sandbox/offscreen-leaks.supp"
-# The leak checker must see each leaked block's whole stack to find the offscreen plug-in in it: Qt's
-# libraries have no frame pointers, so the fast unwinder stops inside them.
-OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software",
-                 ASAN_OPTIONS="fast_unwind_on_malloc=0",
-                 LSAN_OPTIONS=f"print_suppressions=0:suppressions={SUPPRESSIONS}")
-
 SOFTWARE_RENDERER = "No OpenGL context can be made: the screens are drawn by Qt Quick's software renderer"
 UNGUARDED = "; running without the single-instance lock"
 
@@ -71,6 +62,14 @@ REFUSED = ["EACCES"]
 HELD_ALL = ["made", "flock", "read lock", "write lock"]
 
 
+def offscreen():
+    """The environment of a console without a display. The leak checker must see each leaked block's whole stack to
+    find the offscreen plug-in in it: Qt's libraries have no frame pointers, so the fast unwinder stops inside
+    them."""
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software",
+                ASAN_OPTIONS="fast_unwind_on_malloc=0", LSAN_OPTIONS=leak_options())
+
+
 def desktop_users():
     """The sandbox's desktop users: one in a desktop session (with the runtime folder that logind makes for it),
     one with a home folder of its own, one with neither. The password database holds only root, nobody and the
@@ -89,13 +88,8 @@ def desktop_users():
 
 
 class ConsoleStartup(DaemonTestCase):
-    def setUp(self):
-        super().setUp()
-        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "offscreen-leaks.supp"), SUPPRESSIONS)
-        os.chmod(SUPPRESSIONS, 0o644)
-
-    def start_console(self, env=OFFSCREEN, uid=None):
-        console = Daemon("deskpanel", env=env, uid=uid)
+    def start_console(self, env=None, uid=None):
+        console = Daemon("deskpanel", env=env or offscreen(), uid=uid)
         self.daemons.append(console)
         return console
 
@@ -157,10 +151,10 @@ class ConsoleStartup(DaemonTestCase):
         console.stop()
 
     def hold_as(self, uid, *paths):
-        """Starts HOLDER as user uid on paths (its working folder one that every user may enter); returns what
-        it holds of each."""
-        holder = subprocess.Popen(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "python3", "-c",
-                                   HOLDER, *paths], stdout=subprocess.PIPE, text=True, cwd="/")
+        """Starts HOLDER as user uid on paths; returns what it holds of each."""
+        holder = subprocess.Popen(command_as(uid, "/usr/bin/python3", "-c", HOLDER, *paths), stdout=subprocess.PIPE,
+                                  text=True)
+        self.addCleanup(holder.stdout.close)
         self.addCleanup(holder.wait)
         self.addCleanup(holder.kill)
         return json.loads(holder.stdout.readline())
@@ -257,7 +251,7 @@ class ConsoleStartup(DaemonTestCase):
         self.addCleanup(x_server.wait)
         self.addCleanup(x_server.kill)
         wait_for(lambda: os.path.exists("/tmp/.X11-unix/X9"), 30, what="the X server")
-        defaults = {name: value for name, value in OFFSCREEN.items() if name != "QT_QUICK_BACKEND"}
+        defaults = {name: value for name, value in offscreen().items() if name != "QT_QUICK_BACKEND"}
         # Qt's X libraries leave blocks behind that are not the console's to free.
         no_driver = dict(defaults, QT_QPA_PLATFORM="xcb", DISPLAY=":9", LIBGL_DRIVERS_PATH="/run/sandbox/no-driver",
                          ASAN_OPTIONS="detect_leaks=0")

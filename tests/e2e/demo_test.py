@@ -5,8 +5,10 @@ Runs outside any sandbox, in a mount namespace of its own (unshare --mount), whe
 are bound under /tmp: the demo then runs from a checkout under /tmp, and "scripts/demo" of that path finds this
 demo and no other. The walk-through is started as scripts/demo starts it, without building again."""
 
+import json
 import os
 import re
+import signal
 import subprocess
 import unittest
 
@@ -50,10 +52,45 @@ class KeepRunningDemo(OuterTestCase):
     def readme_command(self, containing):
         """Runs the README's command that contains a text as a person types it, in the checkout, from a shell that
         sets no password and whose standard input is no terminal."""
+        return subprocess.run(**self.as_typed(containing), capture_output=True, text=True, timeout=180)
+
+    def as_typed(self, containing):
+        """How the README's command that contains a text runs as typed: the arguments of subprocess.run."""
         command = next(command for command in readme_commands(self.source) if containing in command)
         env = {name: value for name, value in os.environ.items() if name != "FWCTL_PASSWORD"}
-        return subprocess.run(["bash", "-c", command], cwd=self.source, env=env, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=180)
+        return dict(args=["bash", "-c", command], cwd=self.source, env=env, stdin=subprocess.DEVNULL)
+
+    def follow_log(self, containing, line, cause):
+        """Runs the README's command that follows a log, calls cause() and waits until the log shows a line, then ends
+        the command as Ctrl-C does."""
+        path = "/tmp/followed.out"
+        with open(path, "wb") as output:
+            follower = subprocess.Popen(**self.as_typed(containing), stdout=output, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+
+        def followed():
+            with open(path, encoding="utf-8", errors="replace") as output:
+                return output.read()
+        try:
+            # Its last lines first: it follows from there.
+            wait_for(lambda: followed() or follower.poll() is not None, 60, what="the log's last lines")
+            shown = followed().count(line)
+            cause()
+            wait_for(lambda: followed().count(line) > shown or follower.poll() is not None, 60,
+                     what=f"{line!r} in the log")
+            self.assertGreater(followed().count(line), shown, followed())
+        finally:
+            if follower.poll() is None:
+                os.killpg(follower.pid, signal.SIGINT)
+            follower.wait(timeout=60)
+
+    def pings_journaled(self):
+        """How many packets from the peer the traffic journal holds for the demo's filter that lets ICMP in."""
+        listed = self.demo_command("--enter", "scripts/fwctl", "journal", "list", '{"limit": 1000}',
+                                   env=dict(os.environ, FWCTL_PASSWORD="Demo-pass-1"))
+        self.assertEqual(listed.returncode, 0, listed.stdout + listed.stderr)
+        return sum(group["count"] for group in json.loads(listed.stdout)["journal"]
+                   if group["src"] == "10.99.0.2" and group["rname"] == "Разрешить ICMP")
 
     def test_it_is_entered_talked_to_and_stopped_as_its_banner_says(self):
         wait_for(lambda: BANNER_END in self.output() or self.demo.poll() is not None, 240, what="the demo's banner")
@@ -89,6 +126,17 @@ class KeepRunningDemo(OuterTestCase):
         self.assertEqual(wrong.returncode, 1)
         self.assertIn("Проверьте входные данные", wrong.stdout)
 
+        # The engine's log, followed as written, while the rules are applied again; traffic from the peer, which a
+        # filter lets in and the journal shows.
+        self.follow_log("tail -f", "Iptables rules updated!",
+                        lambda: self.assertEqual(self.demo_command("--enter", "scripts/fwctl", "rules", "apply",
+                                                                   env=env).returncode, 0))
+        before = self.pings_journaled()
+        ping = self.readme_command("ip netns exec peer ping")
+        self.assertEqual(ping.returncode, 0, ping.stdout + ping.stderr)
+        self.assertIn("3 received", ping.stdout)
+        wait_for(lambda: self.pings_journaled() >= before + 3, 30, what="the pings in the traffic journal")
+
         # The console needs a display: without one it says so, and the demo runs on.
         no_display = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
         console = self.demo_command("--console", env=no_display)
@@ -101,6 +149,8 @@ class KeepRunningDemo(OuterTestCase):
         self.assertEqual(self.demo.wait(timeout=60), 0)
         stopped = self.output()[len(banner):]
         self.assertIn("exit status 15 (a clean stop)", stopped)
+        # A stop asked for shows no changed engine failing its integrity check.
+        self.assertNotIn("Integrity", stopped)
         self.assertRegex(stopped, r"event  3 'Служба остановлена' +the system object 'Система' argument 'netfilter'")
         self.assertTrue(stopped.rstrip().splitlines()[-1].startswith(LAST_LINE), stopped)
 

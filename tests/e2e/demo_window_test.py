@@ -13,7 +13,9 @@ again."""
 import os
 import re
 import shlex
+import signal
 import subprocess
+import time
 import unittest
 
 from checkout_path_test import OuterTestCase, checkout_under
@@ -24,6 +26,10 @@ DISPLAY = ":41"
 BANNER_END = "Press Ctrl-C to stop"
 WINDOW_TITLE = "^Norvel Wardline$"
 AUTHORITY = "/tmp/session/Xauthority"
+# What the terminal of "scripts/demo --console" says of the console it opened.
+OPEN = re.compile(f"demo: the console is open on the display {DISPLAY}: .*; its log: "
+                  r"(/run/sandbox/deskpanel-\d+\.log)")
+REFUSED = 'this one is refused: its box "Another process is running!" waits on the display for its Ok'
 CHECKOUT_FOLDERS = {"test_the_console_opens_on_the_display_and_the_administrator_logs_in": "/run",
                     "test_a_demo_started_without_a_display_opens_the_console_later": "/opt"}
 
@@ -95,6 +101,28 @@ class DemoOnTheDisplay(OuterTestCase):
         self.assertEqual(self.demo.wait(timeout=60), 0)
         return self.output()[len(banner):]
 
+    def terminal(self, command):
+        """Runs a command of the demo as typed in a terminal of the session, which a Ctrl-C there reaches; returns
+        the process and a function that reads what the terminal shows."""
+        path = f"/tmp/terminal-{time.monotonic_ns()}.out"
+        with open(path, "wb") as output:
+            process = subprocess.Popen(["bash", "-c", command], cwd=self.source, env=self.env, stdout=output,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        self.addCleanup(lambda: process.poll() is not None or (process.kill(), process.wait()))
+
+        def shown():
+            with open(path, encoding="utf-8", errors="replace") as terminal:
+                return terminal.read()
+        return process, shown
+
+    def interrupt(self, process):
+        """A Ctrl-C in the process's terminal; returns its exit status."""
+        os.killpg(process.pid, signal.SIGINT)
+        return process.wait(timeout=60)
+
+    def console_log(self, path):
+        return lambda: self.demo_command("--enter", "cat", path).stdout
+
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True, timeout=30)
 
@@ -123,7 +151,7 @@ class DemoOnTheDisplay(OuterTestCase):
         reopen = shlex.split(re.search(r"Closed, it opens again with:\n +(.*)\n", banner).group(1))
 
         # The window is on the display outside the sandbox; the administrator logs in there by keys.
-        self.log_in(lambda: self.demo_command("--enter", "cat", log).stdout)
+        self.log_in(self.console_log(log))
         shots = f"{self.build}/screenshots"
         os.makedirs(shots, exist_ok=True)
         grab = subprocess.run([f"{self.build}/tests/console/console_screen_grab", f"{shots}/demo_window_simple.png"],
@@ -131,55 +159,58 @@ class DemoOnTheDisplay(OuterTestCase):
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(grab.returncode, 0, grab.stderr)
 
-        # Closed, it opens again with the banner's command (a second console would be refused while the first
-        # one still runs).
-        processes = self.demo_command("--enter", "ps", "-e", "-o", "pid=,comm=").stdout.split()
-        console = processes[processes.index("deskpanel") - 1]
-        self.assertEqual(self.demo_command("--enter", "kill", console).returncode, 0)
+        # A second console is refused while the demo's own runs: its terminal says where that one is.
+        self.assertEqual(reopen, [f"{self.source}/scripts/demo", "--console"])
+        own = self.sandbox_pid("deskpanel")
+        second, shown = self.terminal(shlex.join(reopen))
+        wait_for(lambda: REFUSED in shown() or second.poll() is not None, 120, what="the refusal on the terminal")
+        self.assertIn(f"the demo's own, pid {own} in the sandbox, on the display {DISPLAY}, its log {log}", shown())
+        self.assertEqual(self.interrupt(second), 0, shown())
+        self.assertIn("demo: the console has ended (exit status 0)", shown())
+        self.assertNotIn("List plugins directory", shown())
+
+        # Closed, it opens again with the banner's command.
+        self.assertEqual(self.demo_command("--enter", "kill", own).returncode, 0)
         # Gone, and waited for: no zombie "[deskpanel] <defunct>" stands until the demo ends.
         wait_for(lambda: "deskpanel" not in self.demo_command("--enter", "ps", "-e", "-o", "stat=,comm=").stdout, 60,
                  what="the console's end, waited for")
         wait_for(lambda: "The console was closed (exit status 0)" in self.output(), 10, what="the demo telling of it")
         self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
-        self.assertEqual(reopen, [f"{self.source}/scripts/demo", "--console"])
-        with open("/tmp/reopened.log", "wb") as output:
-            reopened = subprocess.Popen(reopen, env=self.env, stdout=output, stderr=subprocess.STDOUT)
+        reopened, shown = self.terminal(shlex.join(reopen))
+        wait_for(lambda: OPEN.search(shown()) or reopened.poll() is not None, 120, what="the reopened console")
+        self.assertIn("Shown: login", self.console_log(OPEN.search(shown()).group(1))())
+        wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout, 30,
+                 what="the reopened window")
 
-        def reopened_log():
-            with open("/tmp/reopened.log", encoding="utf-8", errors="replace") as log:
-                return log.read()
-        try:
-            wait_for(lambda: "Shown: login" in reopened_log(), 120, what="the reopened console's login screen")
-            wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", WINDOW_TITLE).stdout, 30,
-                     what="the reopened window")
-        finally:
-            reopened.kill()
-            reopened.wait()
-
+        # Stopped, the demo closes the console that "--console" opened, and that console's terminal says so.
         stopped = self.stop_demo(banner)
         self.assertIn("The console was closed already (exit status 0)", stopped)
+        self.assertIn("Closing what scripts/demo --console opened with SIGTERM", stopped)
+        self.assertEqual(reopened.wait(timeout=60), 0, shown())
+        self.assertIn("demo: the demo was stopped, and the console with it", shown())
         self.assertEqual(self.xdotool("search", "--name", WINDOW_TITLE).stdout, "")
+
+    def sandbox_pid(self, name):
+        """The pid in the demo's sandbox of the one process of that name."""
+        processes = self.demo_command("--enter", "ps", "-e", "-o", "pid=,comm=").stdout.split()
+        self.assertEqual(processes.count(name), 1, processes)
+        return processes[processes.index(name) - 1]
 
     def test_a_demo_started_without_a_display_opens_the_console_later(self):
         banner = self.start_demo()
         self.assertNotIn("The console is open on your display", banner)
         self.assertIn(f"{self.source}/scripts/demo --console", banner)
 
-        # The README's command as written, from a terminal of the session that the display belongs to.
+        # The README's command as written, from a terminal of the session that the display belongs to: the terminal
+        # names the console's log, which has nothing to say of a missing runtime folder.
         command = next(command for command in readme_commands(self.source) if "--console" in command)
-        with open("/tmp/console.log", "wb") as output:
-            console = subprocess.Popen(["bash", "-c", command], cwd=self.source, env=self.env, stdout=output,
-                                       stderr=subprocess.STDOUT)
-
-        def console_log():
-            with open("/tmp/console.log", encoding="utf-8", errors="replace") as log:
-                return log.read()
-        try:
-            self.log_in(console_log)
-        finally:
-            console.kill()
-            console.wait()
-        self.assertNotIn("QStandardPaths", console_log())
+        console, shown = self.terminal(command)
+        wait_for(lambda: OPEN.search(shown()) or console.poll() is not None, 120, what="the console open")
+        log = self.console_log(OPEN.search(shown()).group(1))
+        self.log_in(log)
+        self.assertNotIn("QStandardPaths", log())
+        self.assertEqual(self.interrupt(console), 0, shown())
+        self.assertIn("demo: the console has ended (exit status 0)", shown())
         self.stop_demo(banner)
 
 

@@ -11,8 +11,8 @@ import socket
 import subprocess
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, FWCTL, NOBODY, SOCKET_PATH_FILE, DaemonTestCase, add_user, audit_rows, fwctl,
-                         require_sandbox, start_server, wait_for)
+from sandbox_lib import (ADMINISTRATOR, FWCTL, NOBODY, SOCKET_PATH_FILE, DaemonTestCase, add_user, audit_rows,
+                         command_as, fwctl, require_sandbox, start_server, wait_for)
 from wire_client import SOCKET_NAME
 
 SOCKET_DIR = os.path.dirname(SOCKET_PATH_FILE)
@@ -214,9 +214,8 @@ class RealServer(DaemonTestCase):
 
     def test_roots_fwctl_gets_in_while_other_users_fill_the_servers_queue(self):
         for uid in STORM_USERS:
-            # Python of the system's own, which other users may run wherever the checkout is.
-            storm = subprocess.Popen(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
-                                      "/usr/bin/python3", "-c", STORM, SOCKET_NAME, str(STORM_CONNECTIONS)])
+            storm = subprocess.Popen(command_as(uid, "/usr/bin/python3", "-c", STORM, SOCKET_NAME,
+                                                str(STORM_CONNECTIONS)))
             self.addCleanup(storm.wait)
             self.addCleanup(storm.kill)
         server = self.daemons[0]
@@ -234,8 +233,8 @@ class RealServer(DaemonTestCase):
         # A server that takes no connection for a while, and another user's connections that fill its queue.
         os.kill(server.process.pid, signal.SIGSTOP)
         uid = STORM_USERS[0]
-        filler = subprocess.Popen(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "/usr/bin/python3",
-                                   "-c", FILL, SOCKET_NAME], stdout=subprocess.PIPE, text=True)
+        filler = subprocess.Popen(command_as(uid, "/usr/bin/python3", "-c", FILL, SOCKET_NAME), stdout=subprocess.PIPE,
+                                  text=True)
         self.addCleanup(filler.stdout.close)
         self.addCleanup(filler.wait)
         self.addCleanup(filler.kill)

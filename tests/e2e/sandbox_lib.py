@@ -24,15 +24,23 @@ PBKDF2_ITERATIONS = 250000
 ADMINISTRATOR, USER, AUDITOR = 1, 2, 4
 
 
+# The leak checker's suppressions for the consoles, copied where a console of any user may read them: the checkout
+# may lie in a folder that only root may enter (root's home folder, mode 0700).
+SUPPRESSIONS = "/run/sandbox/offscreen-leaks.supp"
+
+
 def leak_options():
-    """LSAN_OPTIONS for a console: the leaks that Qt's platform plug-ins leave are suppressed. The suppressions'
-    path is quoted, since a space, a colon or a comma in it (a checkout anywhere) would end the option's value
-    and the sanitizer would stop the program at its start; its options have no escapes."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "offscreen-leaks.supp")
-    quote = next((quote for quote in ('"', "'") if quote not in path), None)
-    if quote is None:
-        raise RuntimeError(f"a path with both kinds of quotes cannot be named in LSAN_OPTIONS: {path}")
-    return f"print_suppressions=0:suppressions={quote}{path}{quote}"
+    """LSAN_OPTIONS for a console of any user: the leaks that Qt's platform plug-ins leave are suppressed."""
+    if not os.path.exists(SUPPRESSIONS):
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "offscreen-leaks.supp"), SUPPRESSIONS)
+        os.chmod(SUPPRESSIONS, 0o644)
+    return f"print_suppressions=0:suppressions={SUPPRESSIONS}"
+
+
+def command_as(uid, *command):
+    """The command line that runs command as the local user uid (group the same number, no other groups), from /:
+    nothing it does may need the checkout, which other users may not be able to enter."""
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "env", "-C", "/", *command]
 
 
 def require_sandbox():
@@ -152,13 +160,14 @@ def stand_in_calls():
 class Daemon:
     """A product daemon started from its installed place as a service manager starts it, in a session of its
     own (a Ctrl-C on the terminal does not reach it), its output captured in a file; with uid, as that user
-    (group the same number, no other groups), as a desktop user runs the console."""
+    (group the same number, no other groups), as a desktop user runs the console, from / (command_as). Its log
+    is log_path, by default a new file that names the daemon."""
 
-    def __init__(self, name, env=None, uid=None):
+    def __init__(self, name, env=None, uid=None, log_path=None):
         self.name = name
-        self.log_path = f"/run/sandbox/{name}-{time.monotonic_ns()}.log"
+        self.log_path = log_path or f"/run/sandbox/{name}-{time.monotonic_ns()}.log"
         self._log = open(self.log_path, "wb")
-        as_user = {} if uid is None else {"user": uid, "group": uid, "extra_groups": []}
+        as_user = {} if uid is None else {"user": uid, "group": uid, "extra_groups": [], "cwd": "/"}
         self.process = subprocess.Popen([f"{PRODUCT_DIR}/{name}"], stdout=self._log, stderr=subprocess.STDOUT,
                                         env=env, start_new_session=True, **as_user)
 
@@ -206,10 +215,10 @@ def without_quarantine():
     return dict(os.environ, ASAN_OPTIONS=asan)
 
 
-def start_server(timeout=60, env=None):
+def start_server(timeout=60, env=None, log_path=None):
     """Starts RequestBroker and waits until it has written its socket-path file (it then listens): it says so in
     its log, whatever stood at that path before."""
-    server = Daemon("RequestBroker", env)
+    server = Daemon("RequestBroker", env, log_path=log_path)
     wait_for(lambda: "tcp started" in server.log() or server.process.poll() is not None, timeout,
              what="the server's socket-path file")
     if server.process.poll() is not None:
@@ -275,13 +284,14 @@ NOBODY = 65534
 
 def run_as(uid, gid, function):
     """Runs function() in a child process that has become user uid and group gid (no other groups), as a
-    console user's process would be; returns what it returned (anything JSON can carry)."""
+    console user's process would be, in / (command_as); returns what it returned (anything JSON can carry)."""
     import json
     read_end, write_end = os.pipe()
     pid = os.fork()
     if pid == 0:
         os.close(read_end)
         try:
+            os.chdir("/")
             os.setgroups([])
             os.setgid(gid)
             os.setuid(uid)
