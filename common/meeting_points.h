@@ -13,14 +13,14 @@ inline constexpr const char* kTrafficJournal = "/opt/ve_zorid/db/fw_net_log";
 inline constexpr const char* kRulesMarker = "/opt/ve_zorid/db/upd_iptables.lock";
 inline constexpr const char* kSelfTestMarker = "/opt/ve_zorid/db/start_selftest.lock";
 
-// Server to console: the configuration was replaced, reload. The folder is shared by every user's console.
-inline constexpr const char* kConsoleMarkerFolder = "/tmp/wdl";
-inline constexpr const char* kConsoleMarkerName = "upd_interface.lock";
-
 // The server's local socket, and the file beside it that names it for the console, in a folder of root's
 // where no other user can put anything (/run) and that every user can reach.
 inline constexpr const char* kSocketFolder = "/run/ve_zorid_socket";
 inline constexpr const char* kSocketName = "fw_socket-unix";
 inline constexpr const char* kSocketPathFileName = "fw_path_socket";
+
+// Server to console, in the socket's folder, where every user's console may read it and nobody else may
+// put anything: the configuration was replaced, reload.
+inline constexpr const char* kConsoleMarkerName = "upd_interface.lock";
 
 }  // namespace meeting_points

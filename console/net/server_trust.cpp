@@ -27,17 +27,23 @@ QString SystemError() {
 
 }  // namespace
 
+fd_t OpenOwnersFolder(const QString& path, uid_t ownerUid, QString& error) {
+    fd_t folder(open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.IsOpen()) {
+        error = errno == ELOOP || errno == ENOTDIR ? path + " is a link or not a folder"
+                                                   : path + ": " + SystemError();
+        return fd_t();
+    }
+    if (!path_trust::OnlyOwnerWrites(folder.get(), ownerUid, path, error)) return fd_t();
+    return folder;
+}
+
 bool ReadSocketName(const QString& pathFile, uid_t ownerUid, QString& name, QString& error) {
     const QFileInfo info(pathFile);
     // The folder is opened first and the file inside it, so that neither can be swapped between the
     // check and the read.
-    const fd_t folder(
-        open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0) {
-        error = "File not created: " + info.path() + ": " + SystemError();
-        return false;
-    }
-    if (!path_trust::OnlyOwnerWrites(folder.get(), ownerUid, info.path(), error)) return false;
+    const fd_t folder = OpenOwnersFolder(info.path(), ownerUid, error);
+    if (!folder.IsOpen()) return false;
     const fd_t file(openat(folder.get(), QFile::encodeName(info.fileName()).constData(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <QObject>
 #include <QString>
@@ -12,10 +13,9 @@
 class QThread;
 
 // Watches, on a thread of its own, for the marker with which the server announces that it has replaced
-// the configuration, and tells the models to reload. The console makes the marker's folder, sticky and
-// open to every user's console, since the server raises the marker only where that folder exists; so
-// anyone may put something at the marker's path, and only a marker of root's, as the server raises it, is
-// news.
+// the configuration, and tells the models to reload. The server raises the marker as a new file each time
+// in its own folder, where no other user can put anything; the consoles of every user only read it, so
+// each tells its models once of each marker that it finds there.
 class CheckUpdateSettings : public QObject {
     Q_OBJECT
   public:
@@ -33,7 +33,7 @@ class CheckUpdateSettings : public QObject {
 
   private:
     friend class ConsoleTestAccess;
-    // Tells one file at the marker's path from the next, also where a new one has the number of one removed.
+    // Tells one file at the marker's path from the next, also where a new one has the number of one gone.
     struct MarkerIdentity {
         dev_t device = 0;
         ino_t inode = 0;
@@ -45,24 +45,32 @@ class CheckUpdateSettings : public QObject {
         }
     };
 
-    CheckUpdateSettings(const QString& folder, std::chrono::milliseconds period);
+    // Watches the marker in `folder`, trusted only while it and the marker belong to `ownerUid` and nobody
+    // else may write them.
+    CheckUpdateSettings(const QString& folder, uid_t ownerUid, std::chrono::milliseconds period);
 
     void Run();
-    // One round on the polling thread: the folder, made when missing, and the marker in it. Only a marker
-    // of root's is taken; each is told once: one taken, or one that stays because this console may not
-    // remove it. Anything else at its path is left alone, logged once.
+    // One round on the polling thread: the folder's trust, then the marker in it, told when it is another
+    // file than the one last seen. Whatever is wrong with either is logged once.
     void CheckOnce();
-    void TellModels();
+    // Whether `found` was raised since the watcher was made. Asked at the first look only: a marker from
+    // before told of a configuration that the models load anyway; after it, every other file is news.
+    bool RaisedSinceStart(const MarkerIdentity& found) const;
 
     static std::unique_ptr<CheckUpdateSettings> instance_;
 
     const QString folder_;
+    const uid_t ownerUid_;
     const std::chrono::milliseconds period_;
-    // Why the last round did not use the folder (empty when it did), so that each reason is logged once;
-    // only the rounds touch it.
+    // When the watcher was made, before any model that it tells has loaded anything, on the clock that the
+    // file system stamps files with.
+    const timespec started_;
+    // Only the rounds touch these. Why the last round did not use the folder (empty when it did), so that
+    // each reason is logged once; whether a round has looked into it yet; what stood at the marker's path
+    // when last seen.
     QString refusal_;
-    // What stood at the marker's path and could not be taken, when last seen; only the rounds touch it.
-    MarkerIdentity untaken_;
+    bool looked_ = false;
+    MarkerIdentity seen_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

@@ -28,9 +28,11 @@ constexpr mode_t kSocketMode = 0777;
 
 // A socket listening at directory/name, with room in the kernel for `backlog` connections that wait to be
 // taken; -1 with the reason in `error`. The directory is made ours and emptied first: nobody but this
-// process's user can have put anything inside, so what is there is what an earlier run left. (Qt 5 listens
-// with a backlog of 50 whatever the places are, and makes the socket world-writable through a temporary
-// folder, which a folder of our own does not need.)
+// process's user can have put anything inside, so what is there is what an earlier run left. That includes
+// the consoles' configuration marker: its import is stored, and a console that had not looked yet misses no
+// more than it misses of any change made from another console. (Qt 5 listens with a backlog of 50 whatever
+// the places are, and makes the socket world-writable through a temporary folder, which a folder of our own
+// does not need.)
 int ListeningSocket(const QString& directory, const QString& name, int backlog, QString& error) {
     const std::string folderName = QFile::encodeName(directory).toStdString();
     std::string folderError;

@@ -1,7 +1,6 @@
 #include "settings_updater.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 
 #include "configuration_transfer.h"
 #include "db_connection.h"
@@ -11,8 +10,15 @@
 #include "server_log.h"
 #include "settings_server_load.h"
 
-const QString SettingsUpdater::consoleMarker = QLatin1String(meeting_points::kConsoleMarkerFolder) + '/' +
-                                               QLatin1String(meeting_points::kConsoleMarkerName);
+namespace {
+
+// Every user's console reads it; none may change it.
+constexpr mode_t kConsoleMarkerMode = 0644;
+
+}  // namespace
+
+const QString SettingsUpdater::consoleMarker =
+    QLatin1String(meeting_points::kSocketFolder) + '/' + QLatin1String(meeting_points::kConsoleMarkerName);
 
 SettingsUpdater::SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
                                  std::chrono::milliseconds period)
@@ -81,9 +87,7 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
 }
 
 void SettingsUpdater::RaiseConsoleMarker() {
-    // Only a console that is there has made the folder; it is never made here. A marker that is still there
-    // is one that the console may not remove from the sticky folder (the console of a user other than the
-    // folder's owner): a new one tells it of this change.
-    if (!fs_->is_exists(QFileInfo(consoleMarker).path())) return;
-    fs_->replace_marker(consoleMarker, 0777);
+    // In the socket's folder, which the server made before this worker started: only root can put anything
+    // there, and every user's console can read it.
+    fs_->replace_marker(consoleMarker, kConsoleMarkerMode);
 }

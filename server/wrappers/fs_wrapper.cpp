@@ -96,16 +96,37 @@ bool ReplaceRegularFile(int fd, const QString& path, const QByteArray& content, 
     return true;
 }
 
-// The marker `path`, made as create_marker says; a marker already there is kept, or with `replaceMarker`
-// replaced by a new file.
-bool MakeMarker(const QString& path, mode_t mode, fs_wrapper_t::MissingDirectory missingDirectory,
-                bool replaceMarker) {
+// Writes `content` to a new file beside `path` and renames it over `path`, as replace_file says.
+bool WriteAsideAndRename(const QString& path, const QByteArray& content, mode_t mode) {
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".new";
+    unlink(temporary.constData());
+    {
+        const fd_t file(
+            open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0 || !WriteAll(file.get(), content) || fchmod(file.get(), mode) != 0) {
+            qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
+            unlink(temporary.constData());
+            return false;
+        }
+    }
+    if (rename(temporary.constData(), target.constData()) != 0) {
+        qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
+        unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory) {
     const QFileInfo info(path);
     const std::string directory = QFile::encodeName(info.path()).toStdString();
     const std::string name = QFile::encodeName(info.fileName()).toStdString();
     const int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int dirFd = open(directory.c_str(), openFlags);
-    if (dirFd < 0 && errno == ENOENT && missingDirectory == fs_wrapper_t::MissingDirectory::kCreate) {
+    if (dirFd < 0 && errno == ENOENT && missingDirectory == MissingDirectory::kCreate) {
         if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
             qCWarning(lcServerWrappers).noquote()
                 << "Directory not created: " + info.path() + ": " + Reason();
@@ -134,11 +155,9 @@ bool MakeMarker(const QString& path, mode_t mode, fs_wrapper_t::MissingDirectory
             return false;
         }
         struct stat st {};
-        const bool marker =
-            fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-        if (marker && !replaceMarker) return true;
-        if (!marker)
-            qCWarning(lcServerWrappers).noquote() << "Replacing what stands in place of the marker " + path;
+        if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            return true;
+        qCWarning(lcServerWrappers).noquote() << "Replacing what stands in place of the marker " + path;
         if (unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
             qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
             return false;
@@ -148,14 +167,8 @@ bool MakeMarker(const QString& path, mode_t mode, fs_wrapper_t::MissingDirectory
     return false;
 }
 
-}  // namespace
-
-bool fs_wrapper_t::create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory) {
-    return MakeMarker(path, mode, missingDirectory, false);
-}
-
 bool fs_wrapper_t::replace_marker(const QString& path, mode_t mode) {
-    return MakeMarker(path, mode, MissingDirectory::kFail, true);
+    return WriteAsideAndRename(path, QByteArray(), mode);
 }
 
 bool fs_wrapper_t::is_exists(const QString& path) {
@@ -232,22 +245,5 @@ bool fs_wrapper_t::write_file_as(const fs_identity_t& who, const QString& path, 
 }
 
 bool fs_wrapper_t::replace_file(const QString& path, const QByteArray& content, mode_t mode) {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".new";
-    unlink(temporary.constData());
-    {
-        const fd_t file(
-            open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.get() < 0 || !WriteAll(file.get(), content) || fchmod(file.get(), mode) != 0) {
-            qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
-            unlink(temporary.constData());
-            return false;
-        }
-    }
-    if (rename(temporary.constData(), target.constData()) != 0) {
-        qCWarning(lcServerWrappers).noquote() << "File not created: " + path + ": " + Reason();
-        unlink(temporary.constData());
-        return false;
-    }
-    return true;
+    return WriteAsideAndRename(path, content, mode);
 }

@@ -22,9 +22,9 @@ class fs_wrapper_t {
     // asked to. A regular file already there is the marker: true, untouched. A link or anything else
     // in its place is removed and replaced by a file of our own.
     virtual bool create_marker(const QString& path, mode_t mode, MissingDirectory missingDirectory);
-    // The same in a directory that must exist, but a marker already there is replaced too, by a new file:
-    // a reader that may not remove the old one (another user's console, in a sticky folder) tells the new
-    // one from it.
+    // Raises the empty marker `path` with `mode` as a new file each time, as replace_file puts a file in
+    // place, so that readers who only look (the consoles of every user) tell each one from the last by its
+    // identity. The directory must exist.
     virtual bool replace_marker(const QString& path, mode_t mode);
 
     virtual bool is_exists(const QString& path);

@@ -12,8 +12,8 @@ import unittest
 from rule_application_test import LOCAL4, ping_from_peer
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, JOURNAL_DB, NOBODY, Antivirus, Daemon, add_user,
                          antivirus_control_calls, audit_rows, broken_audit_hashes, execute, hang_antivirus_control,
-                         kernel_rules, processes_with, query, record_hash, require_sandbox, run_as,
-                         set_antivirus_events, start_server, wait_for)
+                         kernel_rules, owner_and_mode, processes_with, query, record_hash, require_sandbox,
+                         run_as, set_antivirus_events, start_server, wait_for)
 from wire_client import WireClient
 
 ENGINE_STARTED = "going into main loop"
@@ -25,7 +25,8 @@ CONFIG_IMPORTED = 19
 CENTRAL_FILE = "/run/central/settings.json"
 # The export that switches the firewall off, as another user would put it at the address.
 FIREWALL_OFF = json.dumps({"Rules": [{"Name": "Чужое", "FilterType": 2, "Action": 2}], "Mode": 3})
-CONSOLE_MARKER = "/tmp/wdl/upd_interface.lock"
+# Where the server tells every user's console that it replaced the configuration.
+CONSOLE_MARKER = "/run/ve_zorid_socket/upd_interface.lock"
 FULL_BLOCKING, PUBLIC_NETWORK, PRIVATE_NETWORK = "Полная блокировка", "Публичная сеть", "Частная сеть"
 # One watcher period and the engine's five-second poll, with room for a loaded test run.
 SWITCH_TIMEOUT = 30
@@ -37,6 +38,23 @@ def set_setting(name, value):
 
 def setting(name):
     return query("SELECT value FROM settings WHERE name = ?", (name,))[0][0]
+
+
+def write_central_file(rule_name, mode):
+    """Puts a central settings file with one rule and the mode where only root may even look, whole; returns
+    its digest as the server stores it."""
+    os.makedirs(os.path.dirname(CENTRAL_FILE), mode=0o700, exist_ok=True)
+    os.chmod(os.path.dirname(CENTRAL_FILE), 0o700)
+    text = json.dumps({"Rules": [{"Name": rule_name, "FilterType": 2, "Action": 2}], "Mode": mode}).encode()
+    with open(CENTRAL_FILE + ".new", "wb") as central:
+        central.write(text)
+    os.rename(CENTRAL_FILE + ".new", CENTRAL_FILE)
+    return hashlib.md5(text).hexdigest().upper()
+
+
+def identity(status):
+    """What tells one file at a path from the next: its device, number and change time."""
+    return status.st_dev, status.st_ino, status.st_ctime_ns
 
 
 def events_after(row_id, codes):
@@ -183,67 +201,38 @@ class BrokerWorkers(unittest.TestCase):
         self.assertEqual(query("SELECT count(*), min(id) FROM journal", db=JOURNAL_DB), [(1400, 101)])
         self.assertEqual(broken_audit_hashes(), [])
 
-    def write_central_file(self, rule_name, mode):
-        # A folder that only root may even look into.
-        os.makedirs(os.path.dirname(CENTRAL_FILE), mode=0o700, exist_ok=True)
-        os.chmod(os.path.dirname(CENTRAL_FILE), 0o700)
-        text = json.dumps({"Rules": [{"Name": rule_name, "FilterType": 2, "Action": 2}], "Mode": mode}).encode()
-        with open(CENTRAL_FILE + ".new", "wb") as central:
-            central.write(text)
-        os.rename(CENTRAL_FILE + ".new", CENTRAL_FILE)
-        return hashlib.md5(text).hexdigest().upper()
-
     def test_a_central_file_is_imported_once_and_tells_the_console(self):
         set_setting("server_address", CENTRAL_FILE)
         set_setting("server_period", 1)
-        digest = self.write_central_file("Центральное", 1)
-        # The console's folder, which anyone may write, and a link planted in it by another user.
-        os.makedirs(os.path.dirname(CONSOLE_MARKER), mode=0o777)
-        os.chmod(os.path.dirname(CONSOLE_MARKER), 0o1777)
-        victim = "/run/sandbox/victim"
-        with open(victim, "w", encoding="utf-8") as target:
-            target.write("root's own")
-        os.chmod(victim, 0o600)
-        os.symlink(victim, CONSOLE_MARKER)
+        digest = write_central_file("Центральное", 1)
 
         self.start_server()
         wait_for(lambda: events_after(0, (CONFIG_IMPORTED,)), 30, what="the central file imported")
-        wait_for(lambda: not os.path.islink(CONSOLE_MARKER) and os.path.exists(CONSOLE_MARKER), 10,
-                 what="the console marker")
+        wait_for(lambda: os.path.exists(CONSOLE_MARKER), 10, what="the console marker")
+        # Root's, in root's folder: every user's console may read it, nobody else may change or replace it.
         marker = os.lstat(CONSOLE_MARKER)
-        self.assertTrue(stat.S_ISREG(marker.st_mode))
-        self.assertEqual(stat.S_IMODE(marker.st_mode), 0o777)
-        self.assertEqual(marker.st_size, 0)
-        self.assertEqual(stat.S_IMODE(os.stat(victim).st_mode), 0o600)
-        with open(victim, encoding="utf-8") as target:
-            self.assertEqual(target.read(), "root's own")
+        self.assertEqual((marker.st_uid, marker.st_mode, marker.st_size), (0, stat.S_IFREG | 0o644, 0))
         self.assertEqual(events_after(0, (CONFIG_IMPORTED,)), [(CONFIG_IMPORTED, "Правил: 1, справочников: 0")])
         self.assertEqual(query("SELECT name FROM rules WHERE fwtype = 2"), [("Центральное",)])
         self.assertEqual((setting("net_mode"), setting("settings_file_hash")), ("1", digest))
 
-        # The console reloads and deletes the marker; the next checks find the same content.
-        os.remove(CONSOLE_MARKER)
+        # The next checks find the same content: nothing imported, the marker as it was.
         checked = setting("server_last_request")
         wait_for(lambda: setting("server_last_request") != checked, 30, what="the next check")
         self.assertEqual(len(events_after(0, (CONFIG_IMPORTED,))), 1)
-        self.assertFalse(os.path.exists(CONSOLE_MARKER))
+        self.assertEqual(identity(os.lstat(CONSOLE_MARKER)), identity(marker))
 
-        # A new content is imported again.
-        self.write_central_file("Новое центральное", 2)
-        wait_for(lambda: len(events_after(0, (CONFIG_IMPORTED,))) == 2, 30, what="the changed file imported")
-        wait_for(lambda: os.path.exists(CONSOLE_MARKER), 10, what="the console marker again")
+        # A new content is imported again, and the marker raised anew: another file, put in place whole, which
+        # the consoles that only read it tell from the last one.
+        with open(CONSOLE_MARKER, "rb") as last:
+            write_central_file("Новое центральное", 2)
+            wait_for(lambda: len(events_after(0, (CONFIG_IMPORTED,))) == 2, 30, what="the changed file imported")
+            wait_for(lambda: os.fstat(last.fileno()).st_nlink == 0, 10, what="the last marker replaced")
         self.assertEqual(query("SELECT name FROM rules WHERE fwtype = 2"), [("Новое центральное",)])
-
-        # A marker that the console could not remove (a desktop user's console, in root's sticky folder) is
-        # replaced by a new file at the next import, which that console tells from the old one.
-        with open(CONSOLE_MARKER, "rb") as untaken:
-            self.write_central_file("Третье центральное", 1)
-            wait_for(lambda: len(events_after(0, (CONFIG_IMPORTED,))) == 3, 30, what="the third file imported")
-            wait_for(lambda: os.fstat(untaken.fileno()).st_nlink == 0, 10, what="the old marker replaced")
-        wait_for(lambda: os.path.exists(CONSOLE_MARKER), 10, what="the console marker a third time")
-        self.assertEqual(stat.S_IMODE(os.lstat(CONSOLE_MARKER).st_mode), 0o777)
+        self.assertEqual(owner_and_mode(CONSOLE_MARKER), (0, stat.S_IFREG | 0o644))
+        self.assertEqual(sorted(os.listdir(os.path.dirname(CONSOLE_MARKER))),
+                         ["fw_path_socket", "fw_socket-unix", "upd_interface.lock"])
         self.assertEqual(broken_audit_hashes(), [])
-
 
     def test_a_central_file_another_user_may_have_written_is_refused(self):
         def stranger_writes(path):
@@ -316,7 +305,7 @@ class BrokerWorkers(unittest.TestCase):
             answer = client.request("settings", "server_set",
                                     {"address": CENTRAL_FILE, "period": "1", "local_priority": "0"})
             self.assertTrue(answer["success"], answer)
-        self.write_central_file("Центральное", 1)
+        write_central_file("Центральное", 1)
         wait_for(lambda: events_after(0, (CONFIG_IMPORTED,)), 30, what="the central file imported")
         self.assertEqual(query("SELECT name FROM rules WHERE fwtype = 2"), [("Центральное",)])
         self.assertEqual(setting("net_mode"), "1")

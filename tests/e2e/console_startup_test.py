@@ -1,19 +1,23 @@
 """The console program deskpanel, installed as the product installs it, started in the sandbox without a
 display (Qt's offscreen platform): one instance per user, which no other user's process keeps from starting,
-no plug-ins from the current directory, and a clean end with its watcher thread stopped."""
+no plug-ins from the current directory, a reload for each configuration that the server replaced, and a clean
+end with its watcher thread stopped."""
 
+import errno
 import json
 import os
 import stat
 import subprocess
 
+from broker_workers_test import CENTRAL_FILE, CONSOLE_MARKER, identity, set_setting, setting, write_central_file
 from sandbox_lib import (NOBODY, PLANTS, Daemon, DaemonTestCase, command_as, leak_options, owner_and_mode, plant_as,
-                         wait_for)
+                         run_as, start_server, wait_for)
 
-WATCHED_FOLDER = "/tmp/wdl"
-MARKER = WATCHED_FOLDER + "/upd_interface.lock"
-LEFT_ALONE = f"{MARKER} is not the server's marker, left alone"
 RELOAD = "The server replaced the configuration: the models reload"
+# What the watcher says once when the server's folder is not there to look into.
+NOT_WATCHED = "/run/ve_zorid_socket: No such file or directory, skipping the configuration-change notifications"
+# Where the consoles of every user once shared the marker, in a folder that the first of them made.
+OLD_MARKER_FOLDER = "/tmp/wdl"
 # Where the consoles of each kind of user keep their lock: root's in /run; a desktop user's in the runtime folder
 # that logind makes for their session, else in their home folder, else in /tmp.
 ROOT_LOCK = "/run/deskpanel.lock"
@@ -70,6 +74,15 @@ def offscreen():
                 ASAN_OPTIONS="fast_unwind_on_malloc=0", LSAN_OPTIONS=leak_options())
 
 
+def remove_refused(path):
+    """The name of the error that refuses removing path, or None when it went."""
+    try:
+        os.remove(path)
+    except OSError as error:
+        return errno.errorcode[error.errno]
+    return None
+
+
 def desktop_users():
     """The sandbox's desktop users: one in a desktop session (with the runtime folder that logind makes for it),
     one with a home folder of its own, one with neither. The password database holds only root, nobody and the
@@ -102,11 +115,8 @@ class ConsoleStartup(DaemonTestCase):
 
     def test_ends_with_status_0_and_its_watcher_stopped(self):
         console = self.start_first_screen()
-        # The watcher has run once: it made the folder in which the server may raise its marker.
-        wait_for(lambda: os.path.isdir(WATCHED_FOLDER), 30, what="the watched folder")
-        # Sticky, as /tmp is: the consoles of every user may take the server's marker there, and nobody may
-        # remove what another put there.
-        self.assertEqual(stat.S_IMODE(os.stat(WATCHED_FOLDER).st_mode), 0o1777)
+        # The watcher has looked once, for a server that has not started.
+        console.wait_for_log(NOT_WATCHED, 30)
         # As the desktop session ends it.
         console.terminate()
         self.assertEqual(console.wait_exit(30), 0, console.log())
@@ -223,24 +233,47 @@ class ConsoleStartup(DaemonTestCase):
                 with open(victim, encoding="utf-8") as target:
                     self.assertEqual(target.read(), "precious")
 
-    def test_only_roots_marker_makes_the_console_reload(self):
-        """Anyone may put something where the server raises its marker: root's console leaves another user's
-        things there alone, and says so once each; the server's marker, root's, it takes."""
-        console = self.start_first_screen()
-        wait_for(lambda: os.path.isdir(WATCHED_FOLDER), 30, what="the watched folder")
+    def test_every_users_console_reloads_once_for_each_replaced_configuration(self):
+        """The server raises its marker where no other user can put anything, and only reads of it reach the
+        consoles: root's and a desktop user's each reload once for each marker, whatever another user put where
+        the consoles once shared it. A marker from before a console's start is no news to it."""
+        desktop_users()
+        set_setting("server_address", CENTRAL_FILE)
+        set_setting("server_period", 1)
+        write_central_file("Центральное 0", 1)
+        self.daemons.append(start_server())
+        wait_for(lambda: os.path.exists(CONSOLE_MARKER), 30, what="the marker of the first import")
+        consoles = [self.start_first_screen(uid) for uid in (None, SESSION_USER)]
+
+        def raised():
+            return identity(os.lstat(CONSOLE_MARKER))
+
         for count, what in enumerate(PLANTS, start=1):
             with self.subTest(what):
-                self.assertIsNone(plant_as(NOBODY, what, MARKER))
-                wait_for(lambda: console.log().count(LEFT_ALONE) == count, 30, what=f"{what} seen")
-                self.assertEqual(os.lstat(MARKER).st_uid, NOBODY)
-                self.assertNotIn(RELOAD, console.log())
-                subprocess.run(["rm", "-rf", MARKER], check=True)
-
-        with open(MARKER, "w", encoding="utf-8"):
-            pass
-        wait_for(lambda: not os.path.lexists(MARKER), 30, what="root's marker taken")
-        self.assertEqual(console.log().count(RELOAD), 1, console.log())
-        self.assertEqual(console.log().count(LEFT_ALONE), len(PLANTS))
+                subprocess.run(["rm", "-rf", OLD_MARKER_FOLDER], check=True)
+                self.assertIsNone(plant_as(NOBODY, what, OLD_MARKER_FOLDER))
+                last = raised()
+                write_central_file(f"Центральное {count}", 1)
+                wait_for(lambda: raised() != last, 30, what="the next marker")
+                for console in consoles:
+                    wait_for(lambda: console.log().count(RELOAD) >= count, 30, what="the console's reload")
+        # Every console has looked again since, more than once.
+        last = raised()
+        for _ in range(2):
+            checked = setting("server_last_request")
+            wait_for(lambda: setting("server_last_request") != checked, 30, what="the server's next check")
+        for console in consoles:
+            self.assertEqual(console.log().count(RELOAD), len(PLANTS), console.log())
+            self.assertNotIn("skipping the configuration-change notifications", console.log())
+        # The consoles left the marker as the server raised it; another user can neither change nor remove it,
+        # nor put anything beside it.
+        self.assertEqual(raised(), last)
+        self.assertEqual(owner_and_mode(CONSOLE_MARKER), (0, stat.S_IFREG | 0o644))
+        for what in PLANTS:
+            self.assertEqual(plant_as(NOBODY, what, CONSOLE_MARKER + ".planted"), "EACCES", what)
+        self.assertEqual(plant_as(NOBODY, "a file", CONSOLE_MARKER), "EACCES")
+        self.assertEqual(run_as(NOBODY, NOBODY, lambda: remove_refused(CONSOLE_MARKER)), "EACCES")
+        self.assertEqual(os.lstat(OLD_MARKER_FOLDER).st_uid, NOBODY)
 
     def test_without_opengl_the_screens_are_drawn_by_the_software_renderer(self):
         """Where the platform offers OpenGL but no context can be made, Qt Quick's default renderer would abort

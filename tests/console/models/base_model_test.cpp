@@ -1,11 +1,11 @@
 #include "base_model.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractItemModelTester>
 #include <QTest>
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "check_update_settings.h"
@@ -35,14 +35,13 @@ class CountingModel : public BaseModel {
 
 TEST(BaseModelTest, ReloadsOnTheGuiThreadWhenTheServerReplacesTheConfiguration) {
     TempFolder scratch;
-    std::filesystem::create_directory(scratch / "wdl");
     CheckUpdateSettings* watcher =
-        ConsoleTestAccess::UseWatcher(QString::fromStdString(scratch / "wdl"), 50ms);
+        ConsoleTestAccess::UseWatcher(QString::fromStdString(scratch.Path()), geteuid(), 50ms);
     CountingModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     watcher->Start();
 
-    scratch.Write("wdl/upd_interface.lock", "");
+    scratch.Write("upd_interface.lock", "");
     // Within about one period; the reload itself comes as a queued call.
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.reloads > 0; }, 5000));
     EXPECT_EQ(model.reloads, 1);

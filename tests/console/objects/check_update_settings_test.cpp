@@ -1,8 +1,8 @@
 #include "check_update_settings.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QTest>
@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console_test_access.h"
@@ -26,244 +25,203 @@ constexpr uid_t kStranger = 65534;
 const QString kSkipped = QStringLiteral("skipping the configuration-change notifications");
 const QString kLeftAlone = QStringLiteral(" is not the server's marker, left alone");
 
-// The permission bits of what the path names itself (a link is not followed); 0 when there is nothing.
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
+// The watcher stands in the test's place for the server's folder: a folder of the test's user that nobody
+// else may write, and the marker in it, raised as the server raises it.
 class CheckUpdateSettingsTest : public ::testing::Test {
   protected:
+    void SetUp() override { std::filesystem::create_directory(folder); }
     void TearDown() override { ConsoleTestAccess::ForgetWatcher(); }
 
-    // A watcher of `folder` whose notifications are counted on the thread that emits them, as they are
-    // emitted: also those that come while the marker still stands.
-    CheckUpdateSettings* Watcher(std::chrono::milliseconds period) {
-        CheckUpdateSettings* watcher = ConsoleTestAccess::UseWatcher(QString::fromStdString(folder), period);
-        QObject::connect(watcher, &CheckUpdateSettings::needUpdate, [this] {
-            if (Exists(marker)) ++notifiedBeforeRemoval;
-            ++notified;
-        });
+    // A watcher of `folder` whose notifications are counted on the thread that emits them.
+    CheckUpdateSettings* Watcher(std::chrono::milliseconds period = 1h) {
+        CheckUpdateSettings* watcher =
+            ConsoleTestAccess::UseWatcher(QString::fromStdString(folder), geteuid(), period);
+        QObject::connect(watcher, &CheckUpdateSettings::needUpdate, [this] { ++notified; });
         return watcher;
     }
 
+    // As the server raises it: a new file, written beside the marker and renamed over it.
+    void Raise() const { std::filesystem::rename(scratch.Write("server/raised", ""), marker); }
+
     TempFolder scratch;
-    const std::string folder = scratch / "wdl";
+    const std::string folder = scratch / "server";
     const std::string marker = folder + "/upd_interface.lock";
     std::atomic<int> notified{0};
-    std::atomic<int> notifiedBeforeRemoval{0};
 };
 
-TEST_F(CheckUpdateSettingsTest, MakesTheSharedFolderAndTellsOfEachMarkerOnce) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to raise the server's markers";
-    CheckUpdateSettings* watcher = Watcher(20ms);
-    watcher->Start();
-    // The folder is the server's sign that a console listens: everyone's console uses it, and nobody may
-    // remove or replace what another put there.
-    const auto openToAll = [&] {
-        struct stat st {};
-        return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 01777;
-    };
-    ASSERT_TRUE(QTest::qWaitFor(openToAll, kWaitMs));
+// What the test does between the watcher's rounds.
+enum class Step { kLook, kRaise, kRaiseOthersMayWrite, kRaiseOfStranger, kPlantFolder, kPlantLink };
 
-    for (int round = 1; round <= 2; ++round) {
-        scratch.Write("wdl/upd_interface.lock", "");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notified == round; }, kWaitMs)) << "round " << round;
-        EXPECT_FALSE(Exists(marker));
-    }
-    watcher->Stop();
-    EXPECT_EQ(notified, 2);
-    // Gone before the models hear of it: a marker raised while they reload is seen in the next round.
-    EXPECT_EQ(notifiedBeforeRemoval, 0);
-}
-
-// What stands at the marker's path and cannot be taken is told at most once: a folder is no marker at all,
-// and in root's sticky folder the console of another user may not remove the server's marker, so it tells
-// each such marker once, and the next one that the server raises (a new file) once more.
-TEST_F(CheckUpdateSettingsTest, WhatCannotBeTakenIsToldOnce) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to be root's console and another user's";
-    ASSERT_EQ(chmod(scratch.Path().c_str(), 0755), 0);
-    CheckUpdateSettings* watcher = Watcher(1h);
-    // Root's console made the folder.
-    ConsoleTestAccess::RunWatcherRound(watcher);
-    ASSERT_EQ(ModeOf(folder), 01777u);
-    const auto roundsAsStranger = [&](int rounds) {
-        ASSERT_EQ(seteuid(kStranger), 0);
-        for (int round = 0; round < rounds; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
-        ASSERT_EQ(seteuid(0), 0);
-    };
-
-    std::filesystem::create_directories(marker + "/inside");
-    LogCapture log;
-    for (int round = 0; round < 3; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
-    EXPECT_EQ(notified, 0);
-    EXPECT_TRUE(Exists(marker + "/inside"));
-    EXPECT_EQ(log.Text().count(kLeftAlone), 1) << log.Text().toStdString();
-    std::filesystem::remove_all(marker);
-
-    for (int raised = 1; raised <= 2; ++raised) {
-        SCOPED_TRACE(raised);
-        // As the server raises it: a new file of root's each time (put in place whole, so that it cannot
-        // have the number of the one before).
-        std::filesystem::rename(scratch.Write("wdl/raised", ""), marker);
-        roundsAsStranger(3);
-        EXPECT_EQ(notified, raised);
-        EXPECT_TRUE(Exists(marker));
-    }
-    EXPECT_EQ(log.Text().count("Error remove file lock: Operation not permitted"), 2)
-        << log.Text().toStdString();
-    // Root's console takes it, and does not tell it again.
-    ConsoleTestAccess::RunWatcherRound(watcher);
-    EXPECT_FALSE(Exists(marker));
-    EXPECT_EQ(notified, 2);
-}
-
-// Anyone may put something at the marker's path in the shared folder; the console takes only what the server
-// raised as root. Anything else stays as it is, told once, and the server's next marker is taken all the
-// same.
-TEST_F(CheckUpdateSettingsTest, OnlyRootsMarkerIsTaken) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to be root's console and to plant things of another user";
-    const std::string rootsFile = scratch.Write("roots-file", "");
-    const auto ofStranger = [&](const std::function<int()>& make) {
-        return [&, make] {
-            ASSERT_EQ(make(), 0);
-            ASSERT_EQ(lchown(marker.c_str(), kStranger, kStranger), 0);
-        };
-    };
-    struct plant_case_t {
-        const char* what;
-        std::function<void()> plant;
-    };
-    const std::vector<plant_case_t> cases = {
-        {"a file of another user", ofStranger([&] { return close(creat(marker.c_str(), 0644)); })},
-        {"a link of another user to a file of root's",
-         ofStranger([&] { return symlink(rootsFile.c_str(), marker.c_str()); })},
-        {"a folder of another user", ofStranger([&] { return mkdir(marker.c_str(), 0755); })},
-        {"a FIFO of another user", ofStranger([&] { return mkfifo(marker.c_str(), 0644); })},
-        {"a second name of a file of root's", [&] { ASSERT_EQ(link(rootsFile.c_str(), marker.c_str()), 0); }},
-    };
-    CheckUpdateSettings* watcher = Watcher(1h);
-    ConsoleTestAccess::RunWatcherRound(watcher);
-    ASSERT_EQ(ModeOf(folder), 01777u);
-    for (const plant_case_t& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(marker);
-        c.plant();
-        struct stat planted {};
-        ASSERT_EQ(lstat(marker.c_str(), &planted), 0);
-
-        LogCapture log;
-        for (int round = 0; round < 3; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
-        EXPECT_EQ(notified, 0);
-        struct stat after {};
-        ASSERT_EQ(lstat(marker.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, planted.st_ino);
-        EXPECT_EQ(log.Text().count(kLeftAlone), 1) << log.Text().toStdString();
-    }
-    EXPECT_EQ(TempFolder::Read(rootsFile), "");
-
-    // As the server raises it.
-    std::filesystem::remove_all(marker);
-    std::filesystem::rename(scratch.Write("wdl/raised", ""), marker);
-    ConsoleTestAccess::RunWatcherRound(watcher);
-    EXPECT_EQ(notified, 1);
-    EXPECT_FALSE(Exists(marker));
-}
-
-TEST_F(CheckUpdateSettingsTest, StopEndsTheThreadInTheMiddleOfItsPause) {
-    CheckUpdateSettings* watcher = Watcher(std::chrono::hours(1));
-    watcher->Start();
-    // Once the first round has made the folder, the thread sits in its hour-long pause.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::is_directory(folder); }, kWaitMs));
-    watcher->Stop();
-    watcher->Start();
-    watcher->Stop();
-}
-
-// Whoever comes first may put anything at the folder's path in /tmp: the console then neither changes it
-// nor what it leads to, takes no marker from it and says why once.
-TEST_F(CheckUpdateSettingsTest, LeavesAFolderThatIsNotItsOwnAlone) {
+TEST_F(CheckUpdateSettingsTest, EachMarkerOfTheServersIsToldOnce) {
     struct case_t {
         const char* what;
-        bool needsRoot;
-        // Puts something at `folder`; returns the folder behind it, where a marker is put.
+        std::vector<Step> beforeStart;
+        std::vector<Step> afterStart;
+        int told;
+        int leftAlone;
+        // Only root can give a file to another user.
+        bool needsRoot = false;
+    };
+    using S = Step;
+    const std::vector<case_t> cases = {
+        {"no marker", {}, {S::kLook, S::kLook}, 0, 0},
+        {"a marker raised before the start", {S::kRaise}, {S::kLook, S::kLook}, 0, 0},
+        {"a marker raised after the start, before the first look", {}, {S::kRaise, S::kLook}, 1, 0},
+        {"the same marker in every round", {}, {S::kLook, S::kRaise, S::kLook, S::kLook, S::kLook}, 1, 0},
+        {"a replaced marker", {S::kRaise}, {S::kLook, S::kRaise, S::kLook, S::kRaise, S::kLook}, 2, 0},
+        {"a marker that others may write", {}, {S::kLook, S::kRaiseOthersMayWrite, S::kLook, S::kLook}, 0, 1},
+        {"a marker of another user", {}, {S::kLook, S::kRaiseOfStranger, S::kLook, S::kLook}, 0, 1, true},
+        {"the server's marker after another user's",
+         {},
+         {S::kRaiseOfStranger, S::kLook, S::kRaise, S::kLook, S::kLook},
+         1,
+         1,
+         true},
+        {"a folder at the marker's path", {}, {S::kLook, S::kPlantFolder, S::kLook, S::kLook}, 0, 1},
+        {"a link at the marker's path", {}, {S::kLook, S::kPlantLink, S::kLook, S::kLook}, 0, 1},
+    };
+    const std::string target = scratch.Write("target", "");
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0) continue;
+        std::filesystem::remove_all(marker);
+        notified = 0;
+        CheckUpdateSettings* watcher = nullptr;
+        const auto act = [&](Step step) {
+            switch (step) {
+                case Step::kLook:
+                    ConsoleTestAccess::RunWatcherRound(watcher);
+                    break;
+                case Step::kRaise:
+                    Raise();
+                    break;
+                case Step::kRaiseOthersMayWrite:
+                    Raise();
+                    ASSERT_EQ(chmod(marker.c_str(), 0666), 0);
+                    break;
+                case Step::kRaiseOfStranger:
+                    Raise();
+                    ASSERT_EQ(chown(marker.c_str(), kStranger, kStranger), 0);
+                    break;
+                case Step::kPlantFolder:
+                    std::filesystem::create_directory(marker);
+                    break;
+                case Step::kPlantLink:
+                    std::filesystem::create_symlink(target, marker);
+                    break;
+            }
+        };
+        LogCapture log;
+        for (Step step : c.beforeStart) act(step);
+        struct stat before {};
+        if (lstat(marker.c_str(), &before) == 0) {
+            // The watcher's start is read from the coarse clock, which may not have passed the marker's
+            // stamp.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    timespec now{};
+                    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+                    return now.tv_sec != before.st_ctim.tv_sec ? now.tv_sec > before.st_ctim.tv_sec
+                                                               : now.tv_nsec > before.st_ctim.tv_nsec;
+                },
+                kWaitMs));
+        }
+        watcher = Watcher();
+        for (Step step : c.afterStart) act(step);
+        EXPECT_EQ(notified, c.told);
+        EXPECT_EQ(log.Text().count(kLeftAlone), c.leftAlone) << log.Text().toStdString();
+        EXPECT_EQ(log.Text().count(kSkipped), 0) << log.Text().toStdString();
+    }
+    EXPECT_EQ(TempFolder::Read(target), "");
+}
+
+// The server makes its folder at its start: a console that started before hears of the first marker in it.
+TEST_F(CheckUpdateSettingsTest, AMarkerInAFolderMadeAfterTheStartIsNews) {
+    std::filesystem::remove(folder);
+    CheckUpdateSettings* watcher = Watcher();
+    LogCapture log;
+    ConsoleTestAccess::RunWatcherRound(watcher);
+    ConsoleTestAccess::RunWatcherRound(watcher);
+    EXPECT_EQ(log.Text().count("server: No such file or directory, " + kSkipped), 1)
+        << log.Text().toStdString();
+
+    std::filesystem::create_directory(folder);
+    Raise();
+    ConsoleTestAccess::RunWatcherRound(watcher);
+    EXPECT_EQ(notified, 1);
+}
+
+// Only a folder that nobody but its owner can write holds nothing of anybody else's: any other is not looked
+// into, and the reason is logged once.
+TEST_F(CheckUpdateSettingsTest, AFolderThatOthersMayWriteIsNotLookedInto) {
+    struct case_t {
+        const char* what;
+        // Puts something at `folder` in place of the trusted one; returns the folder behind it.
         std::function<std::string()> plant;
         const char* reason;
+        bool needsRoot = false;
+    };
+    const std::string behind = scratch / "behind";
+    const auto folderOfMode = [&](mode_t mode) {
+        return [&, mode] {
+            std::filesystem::create_directory(folder);
+            EXPECT_EQ(chmod(folder.c_str(), mode), 0);
+            return folder;
+        };
     };
     const std::vector<case_t> cases = {
-        {"a link to a private folder", false,
+        {"a link to a folder of the owner's",
          [&] {
-             const std::string target = scratch / "private";
-             std::filesystem::create_directory(target);
-             std::filesystem::create_directory_symlink(target, folder);
-             return target;
+             std::filesystem::create_directory(behind);
+             std::filesystem::create_directory_symlink(behind, folder);
+             return behind;
          },
-         "is a link or not a folder"},
-        {"a folder of another user", true,
+         "server is a link or not a folder"},
+        {"a file",
+         [&] {
+             scratch.Write("server", "");
+             return std::string();
+         },
+         "server is a link or not a folder"},
+        {"a folder that others may write", folderOfMode(0777), "server is writable by others"},
+        {"a sticky folder that others may write", folderOfMode(01777), "server is writable by others"},
+        {"a folder of another user",
          [&] {
              std::filesystem::create_directory(folder);
              EXPECT_EQ(chown(folder.c_str(), kStranger, kStranger), 0);
              return folder;
          },
-         "belongs to user 65534"},
+         "server belongs to user 65534", true},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
-        // Only root can give a folder to another user.
         if (c.needsRoot && geteuid() != 0) continue;
         std::filesystem::remove_all(folder);
-        const std::string behind = c.plant();
-        ASSERT_EQ(chmod(behind.c_str(), 0700), 0);
-        scratch.Write(behind.substr(scratch.Path().size() + 1) + "/upd_interface.lock", "");
-        const mode_t planted = ModeOf(folder);
-        CheckUpdateSettings* watcher = Watcher(1h);
+        std::filesystem::remove_all(behind);
+        CheckUpdateSettings* watcher = Watcher();
         notified = 0;
+        const std::string planted = c.plant();
+        if (!planted.empty())
+            scratch.Write(planted.substr(scratch.Path().size() + 1) + "/upd_interface.lock", "");
 
         LogCapture log;
         for (int round = 0; round < 3; ++round) ConsoleTestAccess::RunWatcherRound(watcher);
-
         EXPECT_EQ(notified, 0);
-        EXPECT_EQ(ModeOf(behind), 0700u);
-        EXPECT_EQ(ModeOf(folder), planted);
-        EXPECT_TRUE(Exists(behind + "/upd_interface.lock"));
         EXPECT_EQ(log.Text().count(kSkipped), 1) << log.Text().toStdString();
         EXPECT_TRUE(log.Text().contains(QString::fromLatin1(c.reason))) << log.Text().toStdString();
     }
 }
 
-// A link that appears at the path between the look and the making (a user flapping one while the console
-// starts) is never followed: the folder it leads to keeps its mode and its marker.
-TEST_F(CheckUpdateSettingsTest, ALinkSwappedInWhileTheFolderIsMadeIsNeverFollowed) {
-    const std::string target = scratch / "private";
-    std::filesystem::create_directory(target);
-    ASSERT_EQ(chmod(target.c_str(), 0700), 0);
-    scratch.Write("private/upd_interface.lock", "");
+TEST_F(CheckUpdateSettingsTest, StopEndsTheThreadInTheMiddleOfItsPause) {
     CheckUpdateSettings* watcher = Watcher(1h);
-
-    LogCapture log;
-    std::atomic<bool> done{false};
-    std::thread flapper([&] {
-        while (!done) {
-            if (symlink(target.c_str(), folder.c_str()) == 0) unlink(folder.c_str());
-        }
-    });
-    for (int round = 0; round < 2000 && ModeOf(target) == 0700 && Exists(target + "/upd_interface.lock");
-         ++round) {
-        ConsoleTestAccess::RunWatcherRound(watcher);
-        // The folder that the round made goes, so that the next round makes it again.
-        rmdir(folder.c_str());
-    }
-    done = true;
-    flapper.join();
-
-    EXPECT_EQ(ModeOf(target), 0700u);
-    EXPECT_TRUE(Exists(target + "/upd_interface.lock"));
-    EXPECT_EQ(notified, 0);
+    Raise();
+    watcher->Start();
+    // Once the first round has told of the marker, the thread sits in its hour-long pause.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notified == 1; }, kWaitMs));
+    watcher->Stop();
+    watcher->Start();
+    watcher->Stop();
+    EXPECT_EQ(notified, 1);
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ void ConsoleTestAccess::ForgetClient() {
     WrapTcpClient::instance_.reset();
 }
 
-CheckUpdateSettings* ConsoleTestAccess::UseWatcher(const QString& folder, std::chrono::milliseconds period) {
-    CheckUpdateSettings::instance_.reset(new CheckUpdateSettings(folder, period));
+CheckUpdateSettings* ConsoleTestAccess::UseWatcher(const QString& folder, uid_t ownerUid,
+                                                   std::chrono::milliseconds period) {
+    CheckUpdateSettings::instance_.reset(new CheckUpdateSettings(folder, ownerUid, period));
     return CheckUpdateSettings::instance_.get();
 }
 

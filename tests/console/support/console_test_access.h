@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -23,8 +25,10 @@ class ConsoleTestAccess {
     // Drops the one server client: GetInstance with an empty name then returns null again.
     static void ForgetClient();
 
-    // Replaces the one change watcher (not started) with one that watches `folder` every `period`.
-    static CheckUpdateSettings* UseWatcher(const QString& folder, std::chrono::milliseconds period);
+    // Replaces the one change watcher (not started) with one that watches `folder`, trusted when it is
+    // `ownerUid`'s, every `period`.
+    static CheckUpdateSettings* UseWatcher(const QString& folder, uid_t ownerUid,
+                                           std::chrono::milliseconds period);
     // One round of the watcher, on the caller's thread (the watcher not started).
     static void RunWatcherRound(CheckUpdateSettings* watcher);
     static void ForgetWatcher();

@@ -17,7 +17,7 @@
 namespace {
 
 const QString kFile = "/srv/central/settings.json";
-const QString kMarker = "/tmp/wdl/upd_interface.lock";
+const QString kMarker = "/run/ve_zorid_socket/upd_interface.lock";
 
 std::string Set(const std::string& name, const std::string& value) {
     return "UPDATE settings SET value = '" + value + "' WHERE name = '" + name + "';";
@@ -67,9 +67,7 @@ TEST(SettingsUpdater, ChecksumIsUpperCaseMd5) {
 
 // The updater with a file system of its own in memory, on a test database: the import is the real one.
 struct Updater {
-    explicit Updater(ConnectedDatabase& db) : fs(std::make_shared<fake_fs_t>()), updater(db.db, fs) {
-        fs->files["/tmp/wdl"] = "";
-    }
+    explicit Updater(ConnectedDatabase& db) : fs(std::make_shared<fake_fs_t>()), updater(db.db, fs) {}
     std::shared_ptr<fake_fs_t> fs;
     SettingsUpdater updater;
 };
@@ -100,11 +98,11 @@ TEST(SettingsUpdater, ANewContentIsImportedOnceAndTellsTheConsole) {
     EXPECT_EQ(Setting(db, "net_mode"), "1");
     EXPECT_EQ(Setting(db, "settings_file_hash"), SettingsUpdater::fileChecksum(kFirst).toStdString());
     EXPECT_GE(Setting(db, "server_last_request"), SecondsAgo(5));
-    // The engine's marker from the import, then the console's, made without following links; a console's
-    // marker still there is replaced by a new one.
+    // The engine's marker from the import, then the consoles', a new file each time, which every user's
+    // console may read.
     EXPECT_EQ(u.fs->markers, QStringList{"/opt/ve_zorid/db/upd_iptables.lock"});
     EXPECT_EQ(u.fs->replacedMarkers, QStringList{kMarker});
-    EXPECT_EQ(u.fs->modes.last(), mode_t(0777));
+    EXPECT_EQ(u.fs->modes.last(), mode_t(0644));
     EXPECT_EQ(u.fs->readCaps, QList<qint64>{ConfigurationTransfer::kMaxFileBytes});
 
     // Not due yet: the file is not even looked at.
@@ -128,7 +126,6 @@ TEST(SettingsUpdater, OnePassTable) {
         std::string sql;
         std::optional<QByteArray> file;  // nullopt: missing
         bool unreadable;
-        bool consoleFolder;
         // After the pass:
         int imports;
         QByteArray hashOf;  // null: the empty hash
@@ -137,19 +134,19 @@ TEST(SettingsUpdater, OnePassTable) {
     };
     const std::string firstHash = SettingsUpdater::fileChecksum(kFirst).toStdString();
     const std::vector<Case> cases = {
-        {"no period", Set("server_period", "-1"), kFirst, false, true, 0, QByteArray(), false, false},
-        {"a zero period", Set("server_period", "0"), kFirst, false, true, 0, QByteArray(), false, false},
-        {"the content already seen", Set("settings_file_hash", firstHash), kFirst, false, true, 0, kFirst,
-         true, false},
-        {"a refused file is not retried", "", kBroken, false, true, 0, kBroken, true, false},
-        {"no console folder", "", kFirst, false, false, 1, kFirst, true, false},
-        {"a missing file clears the hash", Set("settings_file_hash", firstHash), std::nullopt, false, true, 0,
+        {"no period", Set("server_period", "-1"), kFirst, false, 0, QByteArray(), false, false},
+        {"a zero period", Set("server_period", "0"), kFirst, false, 0, QByteArray(), false, false},
+        {"the content already seen", Set("settings_file_hash", firstHash), kFirst, false, 0, kFirst, true,
+         false},
+        {"a new content", "", kFirst, false, 1, kFirst, true, true},
+        {"a refused file is not retried", "", kBroken, false, 0, kBroken, true, false},
+        {"a missing file clears the hash", Set("settings_file_hash", firstHash), std::nullopt, false, 0,
          QByteArray(), true, false},
-        {"an unreadable file is not imported", Set("settings_file_hash", firstHash), std::nullopt, true, true,
-         0, QByteArray(), true, false},
-        {"no file configured", Set("server_address", ""), kFirst, false, true, 0, QByteArray(), true, false},
-        {"not yet due", Set("server_last_request", SecondsAgo(10)), kFirst, false, true, 0, QByteArray(),
-         false, false},
+        {"an unreadable file is not imported", Set("settings_file_hash", firstHash), std::nullopt, true, 0,
+         QByteArray(), true, false},
+        {"no file configured", Set("server_address", ""), kFirst, false, 0, QByteArray(), true, false},
+        {"not yet due", Set("server_last_request", SecondsAgo(10)), kFirst, false, 0, QByteArray(), false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +155,6 @@ TEST(SettingsUpdater, OnePassTable) {
         Updater u(db);
         if (c.file) u.fs->files[kFile] = *c.file;
         if (c.unreadable) u.fs->unreadable << kFile;
-        if (!c.consoleFolder) u.fs->files.remove("/tmp/wdl");
         u.updater.RunPass();
         EXPECT_EQ(Imports(db), c.imports);
         EXPECT_EQ(Setting(db, "settings_file_hash"),

@@ -56,28 +56,30 @@ TEST_F(FsWrapper, AnExistingMarkerIsLeftAsItIs) {
     EXPECT_EQ(Read("upd.lock"), "kept");
 }
 
-// For a reader that may not remove the marker: each new marker is another file, whatever stood there,
-// and no link is followed; a missing directory is not made.
+// For readers who only look: each marker is another file, put in place whole, whatever stood there; no link
+// is followed, and a missing directory is not made.
 TEST_F(FsWrapper, AReplacedMarkerIsANewFileInTheDirectoryThatIsThere) {
     Write("target", "precious");
     const mode_t targetMode = Mode("target");
     Write("upd.lock", "old");
     const int old = open(Std(Path("upd.lock")).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(old, 0);
-    EXPECT_TRUE(fs.replace_marker(Path("upd.lock"), 0777));
+    EXPECT_TRUE(fs.replace_marker(Path("upd.lock"), 0644));
     struct stat st {};
     ASSERT_EQ(fstat(old, &st), 0);
     close(old);
     EXPECT_EQ(st.st_nlink, 0u);
     EXPECT_EQ(Read("upd.lock"), "");
-    EXPECT_EQ(Mode("upd.lock") & 07777, 0777u);
+    EXPECT_EQ(Mode("upd.lock") & 07777, 0644u);
     Link(Path("target"), "linked.lock");
-    EXPECT_TRUE(fs.replace_marker(Path("linked.lock"), 0777));
+    EXPECT_TRUE(fs.replace_marker(Path("linked.lock"), 0644));
     EXPECT_TRUE(S_ISREG(Mode("linked.lock")));
     EXPECT_EQ(Read("target"), "precious");
     EXPECT_EQ(Mode("target"), targetMode);
-    EXPECT_FALSE(fs.replace_marker(Path("wdl/upd.lock"), 0777));
+    EXPECT_FALSE(fs.replace_marker(Path("wdl/upd.lock"), 0644));
     EXPECT_FALSE(QFile::exists(Path("wdl")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+              (QStringList{"linked.lock", "target", "upd.lock"}));
 }
 
 TEST_F(FsWrapper, ALinkInPlaceOfAMarkerIsReplacedAndItsTargetUntouched) {
