@@ -2,7 +2,8 @@
 // rules of one mode, the accounts and the self-test page. For each, the time from an operation of the screen
 // (a new model or page, a filter) to what it shows, beside the server's own answer time for the same request
 // (a raw request on a connection of its own, read whole but not parsed), and the longest time the console's
-// event loop stood still meanwhile: what the window would freeze for.
+// event loop stood still meanwhile: what the window would freeze for; beside it the longest that the console
+// worked between two turns, which is what of a freeze is its own.
 // Each round measures the model, then the reference, so that both meet the same load of the machine.
 //   console_models_bench SOCKET_PATH LOGIN PASSWORD ROUNDS TRAFFIC_FILTER AUDIT_FILTER RULES_MODE
 //   SELFTEST_ROUNDS
@@ -10,6 +11,8 @@
 // RULES_MODE: the network mode whose user filters are listed. The self-test page is measured
 // SELFTEST_ROUNDS times (the server asks the service manager, which may take its time).
 // Prints one line per case (see Report).
+
+#include <time.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,13 +42,28 @@ struct sample_t {
     double modelMs = 0;
     double serverMs = 0;
     double freezeMs = 0;
+    double workMs = 0;
     int rows = 0;
     size_t answerBytes = 0;
 };
 
-// The longest time between two turns of the event loop, from Start() to Stop().
+// The processor time of the calling thread.
+qint64 ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The longest time between two turns of the event loop, from Start() to Stop(), and the most processor time
+// that the GUI thread spent between two turns: its own work. A freeze longer than that work is time that the
+// thread waited for a processor that other work held.
 class FreezeMeter {
   public:
+    struct stand_still_t {
+        double longestMs;
+        double workMs;
+    };
+
     FreezeMeter() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(1);
@@ -53,21 +71,31 @@ class FreezeMeter {
     }
     void Start() {
         longestNs_ = 0;
+        workNs_ = 0;
         since_.start();
+        cpuSince_ = ThreadCpuNs();
         timer_.start();
     }
-    double Stop() {
+    stand_still_t Stop() {
         Turn();
         timer_.stop();
-        return double(longestNs_) / 1e6;
+        return {double(longestNs_) / 1e6, double(workNs_) / 1e6};
     }
 
   private:
-    void Turn() { longestNs_ = std::max(longestNs_, since_.nsecsElapsed()), since_.restart(); }
+    void Turn() {
+        const qint64 cpu = ThreadCpuNs();
+        longestNs_ = std::max(longestNs_, since_.nsecsElapsed());
+        workNs_ = std::max(workNs_, cpu - cpuSince_);
+        since_.restart();
+        cpuSince_ = cpu;
+    }
 
     QTimer timer_;
     QElapsedTimer since_;
+    qint64 cpuSince_ = 0;
     qint64 longestNs_ = 0;
+    qint64 workNs_ = 0;
 };
 
 // The same request as the model's, sent raw.
@@ -103,17 +131,19 @@ double Median(std::vector<double> values) {
 void Report(const char* name, const std::vector<sample_t>& samples) {
     std::vector<double> model, server, onTop;
     double freeze = 0;
+    double work = 0;
     for (const sample_t& sample : samples) {
         model.push_back(sample.modelMs);
         server.push_back(sample.serverMs);
         onTop.push_back(sample.modelMs - sample.serverMs);
         freeze = std::max(freeze, sample.freezeMs);
+        work = std::max(work, sample.workMs);
     }
     std::printf(
         "case %s: rows %d, answer %zu bytes, model p50 %.1f ms, server p50 %.1f ms, "
-        "console on top p50 %.1f ms, longest freeze %.1f ms\n",
+        "console on top p50 %.1f ms, longest freeze %.1f ms, longest work %.1f ms\n",
         name, samples.back().rows, samples.back().answerBytes, Median(model), Median(server), Median(onTop),
-        freeze);
+        freeze, work);
     std::fflush(stdout);
 }
 
@@ -145,7 +175,9 @@ class Bench {
             Model& model = operate();
             WaitLoaded(model);
             sample.modelMs = double(elapsed.nsecsElapsed()) / 1e6;
-            sample.freezeMs = meter_.Stop();
+            const FreezeMeter::stand_still_t stood = meter_.Stop();
+            sample.freezeMs = stood.longestMs;
+            sample.workMs = stood.workMs;
             sample.rows = Rows(model);
 
             const reference_t sent = reference(model);

@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QStringList>
 #include <QTranslator>
 #include <cerrno>
 #include <utility>
@@ -20,6 +21,10 @@ namespace {
 
 // Far more than any entry of the password database needs.
 constexpr size_t kMaxEntryBytes = 1 << 20;
+
+// The names under which Qt Quick knows its software renderer.
+const QStringList kSoftwareBackends = {QStringLiteral("software"), QStringLiteral("softwarecontext")};
+const QString kDeviceOption = QStringLiteral("--device=");
 
 // The home folder of `uid` in the password database; empty when it has none, or none that is absolute.
 std::string HomeFolder(uid_t uid) {
@@ -81,7 +86,26 @@ std::optional<QString> CheckForAnotherinstance(std::vector<InstanceLock>& locks)
     return std::nullopt;
 }
 
+QString AskedSceneGraphBackend(const QStringList& arguments, const QString& qmlsceneDevice,
+                               const QString& quickBackend) {
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(kDeviceOption)) {
+            const QString device = argument.mid(kDeviceOption.size());
+            if (!device.isEmpty()) return device;
+            break;
+        }
+    }
+    return qmlsceneDevice.isEmpty() ? quickBackend : qmlsceneDevice;
+}
+
 void ChooseSceneGraphBackend() {
+    const QString asked =
+        AskedSceneGraphBackend(QCoreApplication::arguments(), qEnvironmentVariable("QMLSCENE_DEVICE"),
+                               qEnvironmentVariable("QT_QUICK_BACKEND"));
+    if (kSoftwareBackends.contains(asked)) {
+        qCDebug(lcConsoleStart) << "Qt Quick's software renderer asked for: no OpenGL context is tried";
+        return;
+    }
     QOpenGLContext context;
     if (context.create()) return;
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);

@@ -11,6 +11,7 @@
 #include "instance_lock.h"
 
 class QCoreApplication;
+class QStringList;
 
 // The small steps of the console's start-up, each logging what it found.
 namespace console_start {
@@ -38,10 +39,17 @@ std::vector<InstanceLock> UserLocks();
 // process of another user can refuse a console.
 std::optional<QString> CheckForAnotherinstance(std::vector<InstanceLock>& locks);
 
+// The scene-graph backend asked for where Qt Quick looks for one, in its order: the command line's first
+// "--device=NAME", else the environment's QMLSCENE_DEVICE, else its QT_QUICK_BACKEND; empty when none is.
+QString AskedSceneGraphBackend(const QStringList& arguments, const QString& qmlsceneDevice,
+                               const QString& quickBackend);
+
 // Qt Quick draws with OpenGL, and aborts the console where no OpenGL context can be made (the offscreen
 // platform, an X server without GLX, some remote sessions): there the screens are drawn by Qt Quick's
-// software renderer instead, which the log says once. Call it after the application object is made and
-// before the first screen loads.
+// software renderer instead, which the log says once. Where that renderer is asked for already, no
+// context is tried: making one loads the OpenGL driver, and Mesa's software rasteriser alone would double
+// the console's memory for nothing. Call it after the application object is made and before the first
+// screen loads.
 void ChooseSceneGraphBackend();
 
 // Qt's own texts (the buttons of message boxes, the file dialogs) in Russian, as the screens are, whatever

@@ -9,6 +9,7 @@
 #include "console_log.h"
 #include "list_loader.h"
 #include "pending_requests.h"
+#include "release_off_gui_thread.h"
 
 namespace {
 
@@ -31,13 +32,18 @@ JournalAuditModel::JournalAuditModel(QObject* parent)
       filter_{{"mask", 0}, {"limit", kLimit}},
       loader_(new ListLoader(kPage, QStringLiteral("journal"), this)),
       requests_(new PendingRequests(this)),
-      builder_(new QFutureWatcher<QList<AuditEventValue>>(this)) {
+      builder_(new QFutureWatcher<void>(this)) {
     connect(builder_, &QFutureWatcherBase::finished, this, &JournalAuditModel::Built);
     connect(loader_, &ListLoader::busyChanged, this, &JournalAuditModel::busyChanged);
     connect(requests_, &PendingRequests::busyChanged, this, &JournalAuditModel::busyChanged);
     connect(loader_, &ListLoader::lastErrorChanged, this, &JournalAuditModel::lastErrorChanged);
     connect(loader_, &ListLoader::loaded, this, &JournalAuditModel::Loaded);
     Load();
+}
+
+JournalAuditModel::~JournalAuditModel() {
+    ReleaseOffGuiThread(std::move(rows_));
+    if (building_ != nullptr) ReleaseOffGuiThread(std::move(building_));
 }
 
 int JournalAuditModel::rowCount(const QModelIndex& parent) const {
@@ -156,7 +162,7 @@ void JournalAuditModel::setMask(int mask) {
 }
 
 bool JournalAuditModel::busy() const {
-    return loader_->IsBusy() || requests_->Busy() || building_;
+    return loader_->IsBusy() || requests_->Busy() || building_ != nullptr;
 }
 
 QString JournalAuditModel::lastError() const {
@@ -168,18 +174,22 @@ void JournalAuditModel::Load() {
 }
 
 void JournalAuditModel::Loaded(const QJsonArray& rows) {
-    // Busy already: the loader ends its busy only after handing the rows on.
-    building_ = true;
-    builder_->setFuture(QtConcurrent::run(BuildRows, rows));
+    // Busy already: the loader ends its busy only after handing the rows on. An older load's rows, still
+    // being built, are nobody's now.
+    if (building_ != nullptr) ReleaseOffGuiThread(std::move(building_));
+    building_ = std::make_shared<QList<AuditEventValue>>();
+    builder_->setFuture(QtConcurrent::run([rows, built = building_] { *built = BuildRows(rows); }));
 }
 
 void JournalAuditModel::Built() {
     // The end of an older load's building may be told after a newer load took the watcher.
-    if (!building_ || !builder_->future().isFinished()) return;
-    QList<AuditEventValue> events = builder_->result();
-    building_ = false;
+    if (building_ == nullptr || !builder_->future().isFinished()) return;
+    QList<AuditEventValue> events;
+    events.swap(*building_);
+    building_.reset();
     beginResetModel();
     rows_.swap(events);
     endResetModel();
+    ReleaseOffGuiThread(std::move(events));
     emit busyChanged();
 }

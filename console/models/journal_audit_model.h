@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 #include "console_audit_event_value.h"
 
@@ -19,7 +20,7 @@ class QFutureWatcher;
 // may hold ten times as many), so a filter or a search reaches older rows through the server. Each change
 // reloads without blocking the window: `busy` holds while a load is under way, and the rows shown stay
 // until the new ones replace them (a failed load leaves none, and lastError says why). The rows are
-// built off the GUI thread: ten thousand of them take as long as a tenth of a second.
+// built off the GUI thread, ten thousand of them take as long as a tenth of a second, and freed there too.
 class JournalAuditModel : public QAbstractTableModel {
     Q_OBJECT
     Q_PROPERTY(int mask READ getMask WRITE setMask)
@@ -44,6 +45,7 @@ class JournalAuditModel : public QAbstractTableModel {
     static constexpr int kLimit = 10000;
 
     explicit JournalAuditModel(QObject* parent = nullptr);
+    ~JournalAuditModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -95,6 +97,8 @@ class JournalAuditModel : public QAbstractTableModel {
     ListLoader* loader_;
     PendingRequests* requests_;
     // Watches the building of the newest load's rows; a newer load makes it forget an older one.
-    QFutureWatcher<QList<AuditEventValue>>* builder_;
-    bool building_ = false;
+    QFutureWatcher<void>* builder_;
+    // Where the newest load's rows are built, while they are; shared with the thread that builds them, so
+    // that whichever lets go of them last frees them off the GUI thread.
+    std::shared_ptr<QList<AuditEventValue>> building_;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,36 @@ TEST(ConsoleStartTest, QtsOwnTextsAreRussianOnceItsTranslationsAreLoaded) {
         SCOPED_TRACE("Qt's own folder");
         EXPECT_TRUE(console_start::LoadQtTranslations(*QCoreApplication::instance()));
         for (const qt_text_t& text : kQtTexts) EXPECT_EQ(Translated(text), text.russian);
+    }
+}
+
+// Where Qt Quick looks for the backend asked for, in its order: the command line, then the two variables.
+TEST(ConsoleStartTest, TheBackendAskedForIsFoundWhereQtQuickLooks) {
+    struct backend_case_t {
+        const char* name;
+        QStringList arguments;
+        QString qmlsceneDevice;
+        QString quickBackend;
+        QString asked;
+    };
+    const QStringList program = {QStringLiteral("deskpanel")};
+    const std::vector<backend_case_t> cases = {
+        {"none", program, "", "", ""},
+        {"QT_QUICK_BACKEND", program, "", "software", "software"},
+        {"QMLSCENE_DEVICE before QT_QUICK_BACKEND", program, "softwarecontext", "openvg", "softwarecontext"},
+        {"the command line before both", program + QStringList{"--device=software"}, "openvg", "openvg",
+         "software"},
+        {"the first --device= only", program + QStringList{"--device=openvg", "--device=software"}, "", "",
+         "openvg"},
+        {"an empty --device= leaves it to the variables", program + QStringList{"--device="}, "", "software",
+         "software"},
+        {"another option is not the device", program + QStringList{"--devices=software", "-device=software"},
+         "", "", ""},
+    };
+    for (const backend_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(console_start::AskedSceneGraphBackend(c.arguments, c.qmlsceneDevice, c.quickBackend),
+                  c.asked);
     }
 }
 

@@ -6,6 +6,7 @@ end with its watcher thread stopped."""
 import errno
 import json
 import os
+import re
 import stat
 import subprocess
 
@@ -27,7 +28,11 @@ USER_LOCKS = {SESSION_USER: f"/run/user/{SESSION_USER}/deskpanel.lock", HOME_USE
               BARE_USER: f"/tmp/deskpanel-{BARE_USER}.lock"}
 # The lock file that consoles of every user once took in /tmp.
 SHARED_LOCK = "/tmp/deskpanel.lock"
+# Qt's X libraries leave blocks behind that are not the console's to free.
+X_ASAN_OPTIONS = "detect_leaks=0"
 SOFTWARE_RENDERER = "No OpenGL context can be made: the screens are drawn by Qt Quick's software renderer"
+# A mapped OpenGL driver of Mesa's (swrast_dri.so, iris_dri.so, ...) or the compiler that its rasterisers load.
+OPENGL_DRIVER = re.compile(r"/[^/\s]+_dri\.so$|/libLLVM[^/\s]*$")
 UNGUARDED = "; running without the single-instance lock"
 
 # Run as another user: takes of each file named what that user may. The file opened read-only, with an
@@ -72,6 +77,12 @@ def offscreen():
     them."""
     return dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_BACKEND="software",
                 ASAN_OPTIONS="fast_unwind_on_malloc=0", LSAN_OPTIONS=leak_options())
+
+
+def defaults():
+    """The environment of a console without a display that Qt Quick's default renderer draws, as a desktop
+    session starts it."""
+    return {name: value for name, value in offscreen().items() if name != "QT_QUICK_BACKEND"}
 
 
 def remove_refused(path):
@@ -275,20 +286,22 @@ class ConsoleStartup(DaemonTestCase):
         self.assertEqual(run_as(NOBODY, NOBODY, lambda: remove_refused(CONSOLE_MARKER)), "EACCES")
         self.assertEqual(os.lstat(OLD_MARKER_FOLDER).st_uid, NOBODY)
 
-    def test_without_opengl_the_screens_are_drawn_by_the_software_renderer(self):
-        """Where the platform offers OpenGL but no context can be made, Qt Quick's default renderer would abort
-        the console: on the offscreen platform without an X display, and on an X server where Mesa finds no
-        driver (as in a remote session)."""
+    def start_x_server(self):
+        """A virtual display, :9, whose OpenGL is Mesa's software rasteriser."""
         x_server = subprocess.Popen(["Xvfb", ":9", "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
         self.addCleanup(x_server.wait)
         self.addCleanup(x_server.kill)
         wait_for(lambda: os.path.exists("/tmp/.X11-unix/X9"), 30, what="the X server")
-        defaults = {name: value for name, value in offscreen().items() if name != "QT_QUICK_BACKEND"}
-        # Qt's X libraries leave blocks behind that are not the console's to free.
-        no_driver = dict(defaults, QT_QPA_PLATFORM="xcb", DISPLAY=":9", LIBGL_DRIVERS_PATH="/run/sandbox/no-driver",
-                         ASAN_OPTIONS="detect_leaks=0")
-        for platform, env in (("offscreen", defaults), ("X without an OpenGL driver", no_driver)):
+
+    def test_without_opengl_the_screens_are_drawn_by_the_software_renderer(self):
+        """Where the platform offers OpenGL but no context can be made, Qt Quick's default renderer would abort
+        the console: on the offscreen platform without an X display, and on an X server where Mesa finds no
+        driver (as in a remote session)."""
+        self.start_x_server()
+        no_driver = dict(defaults(), QT_QPA_PLATFORM="xcb", DISPLAY=":9",
+                         LIBGL_DRIVERS_PATH="/run/sandbox/no-driver", ASAN_OPTIONS=X_ASAN_OPTIONS)
+        for platform, env in (("offscreen", defaults()), ("X without an OpenGL driver", no_driver)):
             with self.subTest(platform):
                 console = self.start_console(env)
                 wait_for(lambda: "Shown: login" in console.log() or console.process.poll() is not None, 60,
@@ -298,3 +311,24 @@ class ConsoleStartup(DaemonTestCase):
                 self.assertEqual(console.wait_exit(30), 0, console.log())
                 self.assertEqual(console.log().count(SOFTWARE_RENDERER), 1, console.log())
                 self.stop_daemons()
+
+    def test_the_software_renderer_asked_for_loads_no_opengl_driver(self):
+        """Where Qt Quick's software renderer is asked for, an OpenGL context would be made only to be thrown
+        away: on an X server with Mesa it maps the driver (the software rasteriser: some 50 MB) into a console
+        that never draws with it. Asked for in either variable that Qt Quick reads, on an X server whose OpenGL
+        works."""
+        self.start_x_server()
+        on_x = dict(defaults(), QT_QPA_PLATFORM="xcb", DISPLAY=":9", ASAN_OPTIONS=X_ASAN_OPTIONS)
+        for place, env in (("QT_QUICK_BACKEND", dict(on_x, QT_QUICK_BACKEND="software")),
+                           ("QMLSCENE_DEVICE", dict(on_x, QMLSCENE_DEVICE="softwarecontext"))):
+            with self.subTest(place):
+                console = self.start_console(env)
+                console.wait_for_log("Shown: login", 60)
+                with open(f"/proc/{console.process.pid}/maps", encoding="utf-8") as maps:
+                    drivers = {line.split()[-1] for line in maps if OPENGL_DRIVER.search(line)}
+                console.terminate()
+                status = console.wait_exit(30)
+                self.stop_daemons()
+                self.assertEqual(drivers, set())
+                self.assertEqual(status, 0, console.log())
+                self.assertNotIn(SOFTWARE_RENDERER, console.log())

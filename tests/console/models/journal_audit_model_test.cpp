@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,49 @@ TEST_F(JournalAuditModelTest, TheAnswerIsReadAndItsRowsBuiltOffTheWindowsThread)
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(Value(model, 1, "tdesc"), "Изменён сетевой режим - Публичная сеть");
+}
+
+// Freeing ten thousand rows one by one would hold the window as long as it takes: the rows that a load
+// replaces, and those of a model that ends (its page closed), are freed off the window's thread. A text of
+// a row kept here stays shared with the row until it is freed.
+TEST_F(JournalAuditModelTest, RowsAreFreedOffTheWindowsThread) {
+    struct free_case_t {
+        const char* name;
+        // Lets go of the model's rows; `hold` holds the pool right before the window's thread would free
+        // them.
+        std::function<void(std::unique_ptr<JournalAuditModel>& model, const std::function<void()>& hold)>
+            letGo;
+    };
+    const std::vector<free_case_t> cases = {
+        {"a load replaces them",
+         [&](std::unique_ptr<JournalAuditModel>& model, const std::function<void()>& hold) {
+             QObject::connect(model.get(), &QAbstractItemModel::modelAboutToBeReset, hold);
+             model->updateData();
+             ASSERT_TRUE(WaitLoaded(*model));
+         }},
+        {"the model ends",
+         [](std::unique_ptr<JournalAuditModel>& model, const std::function<void()>& hold) {
+             hold();
+             model.reset();
+         }},
+    };
+    for (const free_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = std::make_unique<JournalAuditModel>();
+        ASSERT_TRUE(WaitLoaded(*model));
+        QString kept = Value(*model, 0, "date").toString();
+        ASSERT_FALSE(kept.isDetached());
+
+        std::unique_ptr<HeldThreadPool> pool;
+        c.letGo(model, [&] {
+            pool = std::make_unique<HeldThreadPool>();
+            ASSERT_TRUE(pool->Held());
+        });
+        ASSERT_NE(pool, nullptr);
+        EXPECT_FALSE(kept.isDetached()) << "the rows were freed on the window's thread";
+        pool.reset();
+        EXPECT_TRUE(kept.isDetached()) << "the rows were not freed at all";
+    }
 }
 
 // A refusal is no empty journal: the screen is told why.
