@@ -43,7 +43,7 @@ NAVIGATION_LIT = "56627a"  # the navigation entry of the page shown
 FOOTER_HEIGHT = 32
 SPACING = 8
 # The window buttons at the top right of every screen, from the window's top right corner.
-MAXIMISE_BUTTON = (48, 20)
+MINIMISE_BUTTON, MAXIMISE_BUTTON = (72, 20), (48, 20)
 # Where the administrator's security-modes and settings pages hold what the walk clicks, in the maximised
 # window (the pages lay them out from the top left).
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
@@ -964,11 +964,25 @@ class WindowSizes(ConsoleWindow):
         self.wait_for_geometry(*self.centred(*CONSOLE_SIZE))
         self.shot("simple_console", changed=True)
         self.open_expert_console()
-        self.shot("expert_console_maximised", changed=True)
+        maximised = self.shot("expert_console_maximised", changed=True)
+        # Minimised and brought back, the window stands as it stood before, and its button restores it as
+        # it does before a minimise; the same for a restored window, which its button maximises.
+        if manager is not None:
+            self.minimise_and_bring_back()
+            self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+            self.shot("expert_console_maximised_brought_back", like=maximised)
         self.click_maximise_button()
         self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
-        self.shot("expert_console_restored", changed=True)
+        restored = self.shot("expert_console_restored", changed=True)
         if manager is not None:
+            self.minimise_and_bring_back()
+            self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
+            self.shot("expert_console_restored_brought_back", like=restored)
+            self.click_maximise_button()
+            self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+            self.minimise_and_bring_back()
+            self.click_maximise_button()
+            self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
             self.shrink_by_the_window_manager()
         self.click_maximise_button()
         self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
@@ -985,6 +999,15 @@ class WindowSizes(ConsoleWindow):
                 self.open_expert_console()
                 self.click_maximise_button()
                 self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
+
+    def minimise_and_bring_back(self):
+        """The window's own "_" minimises it; the window manager brings it back, as a click on its entry in a
+        task bar does."""
+        x, y, width, _ = self.window_geometry()
+        self.click_at(x + width - MINIMISE_BUTTON[0], y + MINIMISE_BUTTON[1])
+        wait_for(lambda: not self.window_shown(self.window), 30, what="the console's window minimised")
+        subprocess.run(["wmctrl", "-i", "-a", self.window], env=x_env(), check=True, timeout=30)
+        wait_for(lambda: self.window_shown(self.window), 30, what="the console's window brought back")
 
     def open_expert_console(self):
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
