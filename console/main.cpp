@@ -6,11 +6,13 @@
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QUrl>
+#include <memory>
 
 #include "check_update_settings.h"
 #include "console_log.h"
 #include "console_start.h"
 #include "instance_lock.h"
+#include "modal_close_filter.h"
 #include "qml_types.h"
 #include "qt_log.h"
 #include "quit_on_signals.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     QuitOnSignals quitOnSignals;
+    const std::unique_ptr<ModalCloseFilter> closeFilter = ModalCloseFilter::ForPlatform();
+    if (closeFilter) application.installNativeEventFilter(closeFilter.get());
     console_start::LoadQtTranslations(application);
 
     InstanceLock kept(kConsoleLockFile, InstanceLock::Place::kKeptByRoot);

@@ -913,6 +913,29 @@ class ModalWindows(ConsoleWindow):
                 self.assertIsNone(self.console.process.poll(), "the console runs on")
                 self.console.stop()
 
+    def test_a_window_managers_close_of_the_console_closes_its_open_window_and_asks(self):
+        """The window manager's close of the console's window while the account window is open over it: the
+        account window closes and the close notice asks, as it does with no window open."""
+        for manager in WINDOW_MANAGERS:
+            with self.subTest(manager):
+                self.use_window_manager(manager)
+                self.walk = f"console_modal_{manager}_close"
+                self.shots = []
+                self.start_console()
+                self.log_in("admin", "pw-admin")
+                self.shot("simple_console")
+                self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+                self.maximised()
+                self.click_navigation(4)
+                self.shot("accounts", changed=True)
+                account_window = self.open_window("Создание учетной записи", lambda: self.click_colour(LINK_BLUE))
+                self.shot("account_window", changed=True)
+                self.then_wait_for("Shown: message box Norvel Wardline", lambda: self.request_close(self.window))
+                wait_for(lambda: not self.window_shown(account_window), 30, what="the account window closed")
+                self.shot("close_notice", changed=True)
+                self.key("Return")
+                self.console.wait_exit(60)
+
     def test_each_signal_of_the_session_ends_the_console_while_the_wizard_is_open(self):
         for manager in WINDOW_MANAGERS:
             self.use_window_manager(manager)
