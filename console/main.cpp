@@ -12,7 +12,7 @@
 #include "console_log.h"
 #include "console_start.h"
 #include "instance_lock.h"
-#include "modal_close_filter.h"
+#include "modal_window_filter.h"
 #include "qml_types.h"
 #include "qt_log.h"
 #include "quit_on_signals.h"
@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     QuitOnSignals quitOnSignals;
-    const std::unique_ptr<ModalCloseFilter> closeFilter = ModalCloseFilter::ForPlatform();
-    if (closeFilter) application.installNativeEventFilter(closeFilter.get());
+    const std::unique_ptr<ModalWindowFilter> modalWindowFilter = ModalWindowFilter::ForPlatform();
+    if (modalWindowFilter) application.installNativeEventFilter(modalWindowFilter.get());
     console_start::LoadQtTranslations(application);
 
     InstanceLock kept(kConsoleLockFile, InstanceLock::Place::kKeptByRoot);

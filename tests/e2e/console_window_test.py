@@ -936,6 +936,40 @@ class ModalWindows(ConsoleWindow):
                 self.key("Return")
                 self.console.wait_exit(60)
 
+    def test_a_window_closed_by_its_own_button_logs_no_x_error(self):
+        """"Скрыть порты", filled in and saved by its button under the pointer, closes without an X error,
+        each time. (The scene graph's report, QSG_INFO, slows each window's showing as a busy desktop does:
+        the window manager then takes the closed window's frame away while Qt looks for the window under the
+        pointer more often than it does otherwise.)"""
+        for manager in WINDOW_MANAGERS:
+            with self.subTest(manager):
+                self.use_window_manager(manager)
+                self.walk = f"console_modal_{manager}_port"
+                self.shots = []
+                self.start_console(QSG_INFO="1")
+                self.log_in("admin", "pw-admin")
+                self.shot("simple_console")
+                self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+                self.maximised()
+                self.shot("security_modes", changed=True)
+                for port in ("25", "110", "143"):
+                    hide_ports = self.open_window("Скрыть порты", lambda: self.click_at(*TASK_HIDE_PORTS))
+                    self.type_text(f"Mail {port} {manager}")
+                    self.key("Tab")
+                    self.type_text(port)
+                    # The action, then "Частная сеть".
+                    self.key("Tab", "Tab", "space")
+                    self.shot(f"hide_ports_{port}", changed=True)
+                    self.click_in_window(hide_ports, *WIZARD_NEXT, from_bottom_right=True)
+                    self.shot(f"hide_ports_{port}_timetables", changed=True)
+                    self.click_in_window(hide_ports, *WIZARD_NEXT, from_bottom_right=True)
+                    wait_for(lambda: not self.window_shown(hide_ports), 30, what="the port window closed")
+                    wait_for(lambda: query("SELECT COUNT(*) FROM rules WHERE name = ?", (f"Mail {port} {manager}",))
+                             == [(1,)], 30, what="the filter that hides the port")
+                    self.shot(f"port_{port}_hidden", changed=True)
+                self.assertEqual([line for line in self.console.log().splitlines() if "XCB error" in line], [])
+                self.console.stop()
+
     def test_each_signal_of_the_session_ends_the_console_while_the_wizard_is_open(self):
         for manager in WINDOW_MANAGERS:
             self.use_window_manager(manager)
