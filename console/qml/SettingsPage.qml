@@ -7,7 +7,8 @@ import "forms/misc"
 // self-test period and the watches. Only the administrator changes them. The numbers are whole and fit
 // the server's seconds (a signed 32-bit number); "Сохранить" takes nothing else, a save the server
 // refuses is reported with its reason, and one it takes is confirmed beside the button for as long as the
-// page shows what was stored. Its items are "settings.<item>".
+// page shows what was stored and stays open: the confirmation belongs to the save, and leaving the page
+// forgets it. Its items are "settings.<item>".
 Item {
     id: settingsPage
 
@@ -68,7 +69,9 @@ Item {
             return
         if (errors.length === 0) {
             read()
-            storedState = shownState
+            // Confirmed only to whoever is on the page as the answer comes.
+            if (visible)
+                storedState = shownState
             return
         }
         failure.informativeText = errors.join("\n")
@@ -77,6 +80,10 @@ Item {
 
     objectName: "settings"
     Component.onCompleted: read()
+    onVisibleChanged: {
+        if (!visible)
+            storedState = ""
+    }
 
     SettingsInfo {
         id: settingsInfo

@@ -755,6 +755,11 @@ class ConsoleWindow(DaemonTestCase):
                                "ORDER BY name") == [("aud_sec_live", "3600"), ("server_period", "1800")],
                  30, what="the saved settings")
         self.shot("settings_stored", changed=True)
+        # The confirmation belongs to the save: the accounts and back, it is gone.
+        self.click_navigation(4)
+        self.shot("accounts_after_the_settings", changed=True)
+        self.click_settings_entry()
+        self.shot("settings_again", changed=True)
 
         # "Панель управления": the configuration goes to a file of the user's home through the save dialog
         # and comes back through the open dialog, bringing back the mode that the footer shows. Both open in
