@@ -85,10 +85,8 @@ QtObject {
     readonly property int sortArrowSize: 12
     readonly property int badgeWidth: 28
     readonly property int badgeHeight: 18
-    readonly property int journalEventWidth: 180
-    readonly property int journalFilterWidth: 280
-    // What the traffic journal's columns keep in a narrow window: the packets and protocol; the time and
-    // a direction; a filter's name.
+    // What the traffic journal's columns keep where their texts want it: the packets and protocol; the time
+    // and a direction; a filter's name.
     readonly property int journalEventLeastWidth: 120
     readonly property int journalTimeLeastWidth: 360
     readonly property int journalFilterLeastWidth: 160
@@ -104,9 +102,8 @@ QtObject {
     readonly property int messageBoxWidth: 400
     readonly property int filterWindowWidth: 450
     readonly property int filterWindowHeight: 350
+    // What the audit journal's date, event and persons keep where their texts want it.
     readonly property int auditDateWidth: 170
-    readonly property int auditPersonWidth: 240
-    // What the audit journal's event and persons keep in a narrow window.
     readonly property int auditEventLeastWidth: 300
     readonly property int auditPersonLeastWidth: 120
     readonly property int resultBarWidth: 4

@@ -76,6 +76,8 @@ CREATE_LINK = (NAVIGATION_WIDTH + 46, 140)
 # list; from the window's bottom right corner the form's "Отменить", from its top right one the panel's
 # close image.
 NEIGHBOUR_BOOK_Y = 301
+# The protocols page: the middle of its first book's row ("Веб").
+FIRST_PROTOCOL_BOOK_Y = 221
 BOOK_CONTENT_TAB = (130, 235)
 BOOK_ADD_LINK = (50, 282)
 BOOK_ADD_IPV4 = (60, 310)
@@ -124,7 +126,8 @@ def screen_grab(*args, check=True):
 
 def store_walk_books_and_filter():
     """A book of each kind and a user filter of the private network that names two of them, for the walk's
-    filters and book pages; an address book and a user filter whose names are longer than their columns."""
+    filters and book pages; an address book and a user filter whose names are longer than their columns (the
+    filter's longer than its input in the edit form)."""
     execute("""INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
         (10, 'Соседний компьютер', '', 0, 1), (11, 'peer', '10.99.0.2', 0, 0),
         (12, 'Сервер бухгалтерии и кадровой службы на третьем этаже главного здания', '', 0, 1),
@@ -133,7 +136,8 @@ def store_walk_books_and_filter():
         (30, 'Рабочее время', '', 2, 1), (31, 'day', 'Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт', 2, 0)""")
     execute("""INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) VALUES
         (10, '', 'DROP', 'Веб с соседнего компьютера', 1, 1, 2, 1, 0),
-        (11, '', 'ACCEPT', 'Почта и веб с серверов бухгалтерии и кадровой службы', 1, 1, 2, 2, 0)""")
+        (11, '', 'ACCEPT', 'Почта и веб с серверов бухгалтерии и кадровой службы на третьем этаже главного здания',
+         1, 1, 2, 2, 0)""")
     execute("""INSERT INTO links (linktype, src, dst) VALUES
         (1, 10, 11), (1, 12, 13), (4, 20, 21), (4, 20, 22), (16, 30, 31), (64, 10, 10), (256, 10, 20),
         (64, 11, 12)""")
@@ -481,6 +485,9 @@ class ConsoleWindow(DaemonTestCase):
         # longer than its column beside the form: under the resting pointer it shows whole.
         self.shot("filters_staged_long_name", changed=True,
                   pointer=(x + NAVIGATION_WIDTH + 100, y + FIRST_USER_FILTER_Y + NAVIGATION_ENTRY_HEIGHT))
+        # Opened in the form, that name shows from its first letter.
+        self.click_at(x + NAVIGATION_WIDTH + 100, y + FIRST_USER_FILTER_Y + NAVIGATION_ENTRY_HEIGHT)
+        self.shot("filter_edit_form_long_name", changed=True)
         self.walk_filter_wizard()
 
         # "Справочники" opens its group at the protocols; then the addresses and the timetables. Each page's
@@ -500,6 +507,7 @@ class ConsoleWindow(DaemonTestCase):
         self.close_by_request(wizard)
         wizard = self.open_wizard("Добавление нового протокола")
         self.close_by_escape(wizard)
+        self.walk_protocol_edit_panel()
         self.walk_book_page(8, "addresses", "Добавление сетевого адреса")
         self.walk_address_edit_panel()
         self.walk_book_page(9, "timetables", "Добавление нового расписания")
@@ -512,6 +520,22 @@ class ConsoleWindow(DaemonTestCase):
         self.shot(f"book_wizard_{book}_named", changed=True)
         self.close_by_escape(wizard)
 
+    def walk_protocol_edit_panel(self):
+        """The book "Веб" opens in the edit panel, where the menu of its content's "Добавить" is as wide as its
+        longest kind; the panel then closes."""
+        x, y, width, _ = self.window_geometry()
+        panel = x + width - EDIT_FORM_WIDTH
+        self.click_at(x + NAVIGATION_WIDTH + 100, y + FIRST_PROTOCOL_BOOK_Y)
+        self.shot("protocol_book_edit_panel", changed=True)
+        self.click_at(panel + BOOK_CONTENT_TAB[0], y + BOOK_CONTENT_TAB[1])
+        self.shot("protocol_book_content", changed=True)
+        self.click_at(panel + BOOK_ADD_LINK[0], y + BOOK_ADD_LINK[1])
+        self.shot("protocol_book_kinds", changed=True)
+        self.click_at(panel + BOOK_ADD_LINK[0], y + BOOK_ADD_LINK[1])
+        self.shot("protocol_book_content_again", changed=True)
+        self.click_at(x + width - BOOK_CLOSE[0], y + BOOK_CLOSE[1])
+        self.shot("protocol_book_closed", changed=True)
+
     def walk_address_edit_panel(self):
         """A book of the addresses page opens in the edit panel at the window's right edge, where its content
         takes an IPv4 element: a network, whose prefix list offers /24, /16 and /8, or a range. The panel
@@ -520,6 +544,10 @@ class ConsoleWindow(DaemonTestCase):
         panel = x + width - EDIT_FORM_WIDTH
         self.click_at(x + NAVIGATION_WIDTH + 100, y + NEIGHBOUR_BOOK_Y)
         self.shot("address_book_edit_panel", changed=True)
+        # Beside the panel the long name of the next book takes the room that the compositions leave, and
+        # shows whole under the resting pointer.
+        self.shot("address_book_long_name", changed=True,
+                  pointer=(x + NAVIGATION_WIDTH + 100, y + NEIGHBOUR_BOOK_Y + NAVIGATION_ENTRY_HEIGHT))
         self.click_at(panel + BOOK_CONTENT_TAB[0], y + BOOK_CONTENT_TAB[1])
         self.shot("address_book_content", changed=True)
         self.click_at(panel + BOOK_ADD_LINK[0], y + BOOK_ADD_LINK[1])
@@ -1089,12 +1117,13 @@ class WindowSizes(ConsoleWindow):
 # engine let in, a row opened, its filter window with the calendar, the connections of the programs, a
 # self-test that the page shows once the engine has run it, and the audit journal as an auditor sees it.
 ACCEPT_GREEN = "2dad65"  # the packets' badge of an allowed row
+LONG_FILTER_NAME = "Разрешить всё, что не запрещено фильтрами защищенной сети"
 SELF_TEST_DONE = 12  # the audit event of a self-test that has run
 PAGE_MARGIN = 16
 HEADING_HEIGHT = 26
 SEARCH_WIDTH = 320
 INPUT_HEIGHT = 28
-JOURNAL_EVENT_WIDTH = 180
+JOURNAL_EVENT_WIDTH = 120
 TITLE_HEIGHT = 32
 ROW_HEIGHT = 40
 CHECK_COLUMN_WIDTH = 40
@@ -1105,6 +1134,9 @@ NAMES_LIST, ACTIONS_LIST, ACTIONS_LABEL = (300, 30), (300, 74), (30, 74)
 FROM_DAY_BUTTON = (345, 115)
 SECOND_MONDAY = (198, 257)
 CLOSE_BUTTON = (383, 317)
+# Where the audit journal's initiators end, right of the recipients and the scroll bar, from the list's right
+# edge.
+AUDIT_INITIATOR_FROM_RIGHT = 170
 # The audit filter window's list of events, from its top left corner.
 AUDIT_FILTER_EVENTS = (300, 74)
 # The active connections' link that blocks the checked connections, right of the search field; the
@@ -1154,6 +1186,8 @@ class JournalsWalk(ConsoleWindow):
         return x + NAVIGATION_WIDTH + PAGE_MARGIN, y + TOP_BAR_HEIGHT + PAGE_MARGIN
 
     def test_a_person_walks_through_the_journals(self):
+        # A filter's name longer than its column: the protected network's default, which lets the peer in.
+        execute("UPDATE rules SET name = ? WHERE fwmode = 2 AND fwtype = 4", (LONG_FILTER_NAME,))
         self.make_traffic()
         self.start_console()
         self.log_in("admin", "pw-admin")
@@ -1170,6 +1204,12 @@ class JournalsWalk(ConsoleWindow):
         located = screen_grab("--locate", ACCEPT_GREEN, self.shots[-1]).stdout.split()
         self.assertEqual(len(located), 4, "no allowed row")
         badge_x, badge_y = int(located[0]), int(located[1])
+        # The filter's name takes the room that the directions leave: whole at 1280 px; where it is still cut,
+        # it shows whole under the resting pointer.
+        if self.screen_width < DEFAULT_SCREEN[0]:
+            x, _, width, _ = self.window_geometry()
+            self.shot("journal_traffic_filter_name_under_the_pointer", changed=True,
+                      pointer=(x + width - PAGE_MARGIN - 60, badge_y + 9))
         self.click_at(badge_x + JOURNAL_EVENT_WIDTH + 20, badge_y + 9)
         self.shot("journal_traffic_row_expanded", changed=True)
 
@@ -1246,6 +1286,16 @@ class JournalsWalk(ConsoleWindow):
         # "Журналы" opens an auditor's group on the audit journal.
         self.click_navigation(2)
         self.shot("journal_audit_auditor", changed=True)
+        # The initiators take the room that the events and the recipients leave; where one is still cut
+        # (1024 px), it shows whole under the resting pointer: the administrator's, who logged out before the
+        # auditor's four rows.
+        if self.screen_width < DEFAULT_SCREEN[0]:
+            x, _, width, _ = self.window_geometry()
+            _, top = self.page_origin()
+            first_row = top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT + PAGE_MARGIN + TITLE_HEIGHT
+            self.shot("journal_audit_initiator_under_the_pointer", changed=True,
+                      pointer=(x + width - PAGE_MARGIN - AUDIT_INITIATOR_FROM_RIGHT,
+                               first_row + 4 * ROW_HEIGHT + ROW_HEIGHT // 2))
         # Its filter window, with the list of the events that the journal shows; closed by the window
         # manager's close request.
         self.click_filter_button()

@@ -182,6 +182,20 @@ TestCase {
         verify(end.y <= start.y || end.x <= start.x, first.objectName + " reaches into " + second.objectName)
     }
 
+    // Whether a list's columns give their room to a cut text: while `texts` (elided texts of its rows) holds
+    // a cut one, no column is wider than its widest text or its title needs (`needs`), and each cut text
+    // shows whole under the pointer.
+    function giveRoomToTheCut(texts, widths, needs) {
+        var cut = texts.filter(function(text) { return text.truncated })
+        for (var i = 0; i < texts.length; ++i)
+            compare(texts[i].tooltip, texts[i].truncated ? texts[i].text : "", texts[i].objectName + " tooltip")
+        if (cut.length === 0)
+            return
+        for (var column = 0; column < widths.length; ++column)
+            verify(widths[column] <= needs[column] + 1, "column " + column + " keeps " + widths[column] + " px of "
+                   + needs[column] + " while " + cut[0].objectName + " is cut")
+    }
+
     // Whether each item stands across `within` from its left edge to its right, with room of its own.
     function keepInside(shownItems, within) {
         verify(shownItems.length > 0, "no items")

@@ -463,6 +463,62 @@ ScreenTestCase {
         verify(spanIn(value, page)[1] <= spanIn(page.formArea, page)[0], "the content reaches under the panel")
     }
 
+    // A book's name takes the room that the compositions leave; where there is none, it ends in "…" and shows
+    // whole under the resting pointer.
+    function test_a_long_book_name_takes_the_room_the_compositions_leave_data() {
+        return [
+            { tag: "1280", width: 1280, panel: false, cut: false, valueCut: false },
+            { tag: "1280 beside the edit panel", width: 1280, panel: true, cut: true, valueCut: false },
+            // The name keeps its least width, and the composition gives way.
+            { tag: "1024 beside the edit panel", width: 1024, panel: true, cut: true, valueCut: true }
+        ]
+    }
+
+    function test_a_long_book_name_takes_the_room_the_compositions_leave(data) {
+        var longName = "Сервер бухгалтерии и кадровой службы на третьем этаже главного здания"
+        Doubles.answer("BookRefAddressModel.rows", [
+            { "idRef": 5, "nameRef": longName, "valueRef": "10.20.30.40", "contentRef": "[]", "exceptionsRef": "[]" },
+            { "idRef": 6, "nameRef": "Соседний компьютер", "valueRef": "10.99.0.2", "contentRef": "[]",
+              "exceptionsRef": "[]" }])
+        var page = openBooks("addresses")
+        restoreWindowTo(page, data.width)
+        if (data.panel)
+            clickMade(page, "addresses.row1")
+        var name = item(page, "addresses.row0.name")
+        var value = item(page, "addresses.row0.value")
+        waitForPlaces(value)
+        compare(name.truncated, data.cut, "the name is cut in " + name.width + " px")
+        compare(name.tooltip, data.cut ? longName : "")
+        compare(value.truncated, data.valueCut, "the composition is cut in " + value.width + " px")
+        compare(value.tooltip, data.valueCut ? "10.20.30.40" : "")
+        keepApart([name, value], item(page, "addresses.row0"))
+        // The composition keeps no more than it needs while the name is cut.
+        if (data.cut && !data.valueCut)
+            verify(value.width - value.implicitWidth <= 1, "the composition keeps " + value.width + " px for "
+                   + value.implicitWidth)
+    }
+
+    // The menu of the kinds of element is as wide as its longest entry.
+    function test_the_menu_of_kinds_is_as_wide_as_its_longest_entry() {
+        Doubles.answer("BookRefProtocolModel.rows", [{ "idRef": 5, "nameRef": "Веб", "valueRef": "", "contentRef": "[]",
+                                                       "exceptionsRef": "[]" }])
+        var page = openBooks("protocols")
+        restoreWindowTo(page, 1024)
+        clickMade(page, "protocols.row0")
+        click(page, "editProtocol.tab1")
+        // An ICMP element, added at once: the list shows, with its menu.
+        click(page, "editProtocol.content.button1")
+        click(page, "editProtocol.content.add")
+        var entry = item(page, "editProtocol.content.menu0")
+        tryVerify(function() { return entry.visible }, 5000, "the menu is open")
+        for (var i = 0; i < 2; ++i) {
+            var shown = item(page, "editProtocol.content.menu" + i)
+            var text = shown.children[0]
+            compare(text.text, ["TCP/UDP-порт или диапазон портов", "ICMP-сообщение"][i])
+            verify(text.x + text.implicitWidth <= shown.width, text.text + " runs past the menu's edge")
+        }
+    }
+
     function clickMade(root, name) {
         tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
         return click(root, name)

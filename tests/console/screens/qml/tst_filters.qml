@@ -314,6 +314,20 @@ ScreenTestCase {
         compare(Doubles.count("RulesModel.endEditOrder"), 1)
     }
 
+    // A name longer than its input shows from its first letter.
+    function test_a_long_name_shows_its_start_in_the_edit_form() {
+        var longName = "Почта и веб с серверов бухгалтерии и кадровой службы на третьем этаже главного здания"
+        answerRules([rule(7, longName, 10), rule(9, "Почта", 30)])
+        var page = openFilters(2)
+        restoreWindowTo(page, 1024, 768)
+        for (var row of [0, 1, 0]) {
+            click(page, "filters.user.row" + row)
+            var input = item(page, "editFilter.name")
+            compare(input.text, row === 0 ? longName : "Почта")
+            compare(input.cursorPosition, 0, "the input shows its text from the start")
+        }
+    }
+
     // The arrows move the row in the preview, never past the ends; the stored orders are the model's.
     function test_the_arrows_move_the_row_inside_the_list_data() {
         return [

@@ -101,16 +101,50 @@ ScreenTestCase {
             var name = row.objectName
             keepApart([item(row, name + ".protocol"), item(row, name + ".date"), item(row, name + ".direction"),
                        item(row, name + ".rule")], row)
-            // From a 1024 pixels' screen on, a direction between two addresses with ports is read whole.
-            if (data.width >= 1024)
+            // From a 1024 pixels' screen on, a direction between two addresses with ports and a filter's name
+            // are read whole.
+            if (data.width >= 1024) {
                 verify(!item(row, name + ".direction").truncated, name + " direction cut short")
+                verify(!item(row, name + ".rule").truncated, name + " filter cut short")
+            }
         }
-        if (data.width === 1280)
-            compare([page.eventWidth, page.filterWidth], [180, 280])
     }
 
-    // Two IPv6 addresses are wider than the direction's column in a window of 1024 px: the destination goes
-    // under the source rather than out of sight. An address longer than its line is cut in its middle and
+    // A filter's name longer than its column takes the room that the directions leave; where there is not
+    // enough, it ends in "…" and shows whole under the resting pointer.
+    function test_a_long_filter_name_takes_the_room_the_directions_leave_data() {
+        return [{ tag: "800", width: 800, cut: true }, { tag: "1024", width: 1024, cut: true },
+                { tag: "1280", width: 1280, cut: false }]
+    }
+
+    function test_a_long_filter_name_takes_the_room_the_directions_leave(data) {
+        var longName = "Разрешить почту и веб с серверов бухгалтерии и кадровой службы"
+        var listed = rows.map(function(row) {
+            var copy = Object.assign({}, row)
+            copy.rname = row.rid === 12 ? longName : row.rname
+            return copy
+        })
+        var page = openJournal(listed)
+        restoreWindowTo(page, data.width)
+        var rule = item(item(page, "journal.row0"), "journal.row0.rule")
+        waitForPlaces(rule)
+        compare(rule.text, longName)
+        compare(rule.truncated, data.cut, "the name is cut in " + rule.width + " px")
+        var texts = []
+        for (var i = 0; i < listed.length; ++i) {
+            var row = item(page, "journal.row" + i)
+            keepApart([item(row, row.objectName + ".date"), item(row, row.objectName + ".direction"),
+                       item(row, row.objectName + ".rule")], row)
+            texts.push(item(row, row.objectName + ".rule"))
+        }
+        var titles = item(page, "journal.titles").leastWidths
+        giveRoomToTheCut(texts, page.columnWidths, page.wanted.map(function(wanted, column) {
+            return Math.max(wanted, titles[column])
+        }))
+    }
+
+    // Two IPv6 addresses can be wider than the direction's column: the destination goes under the source
+    // rather than out of sight. An address longer than its line is cut in its middle and
     // the whole direction shows under the resting pointer.
     function test_both_ends_of_an_ipv6_direction_stay_readable_data() {
         var linkLocal = ["fe80::5483:f2ff:fece:7be6", "fe80::1c2d:3eff:fe4f:c19c"]
@@ -119,8 +153,9 @@ ScreenTestCase {
         return [
             { tag: "link-local, 1024", width: 1024, ends: linkLocal, lines: 2, cut: false },
             { tag: "link-local, 1280", width: 1280, ends: linkLocal, lines: 1, cut: false },
-            { tag: "global, 1024", width: 1024, ends: global, lines: 2, cut: true },
-            { tag: "IPv4 with ports, 1024", width: 1024, ends: ipv4, lines: 2, cut: false },
+            { tag: "global, 1024", width: 1024, ends: global, lines: 2, cut: false },
+            { tag: "global, 800", width: 800, ends: global, lines: 2, cut: true },
+            { tag: "IPv4 with ports, 1024", width: 1024, ends: ipv4, lines: 1, cut: false },
             { tag: "IPv4 with ports, 1280", width: 1280, ends: ipv4, lines: 1, cut: false }
         ]
     }
