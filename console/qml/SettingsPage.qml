@@ -135,6 +135,9 @@ Item {
 
             width: scroll.viewport.width - Theme.margin
             spacing: Theme.spacing
+            // Tab goes through the fields in reading order; Return saves from wherever the keys are.
+            Keys.onReturnPressed: saveButton.press()
+            Keys.onEnterPressed: saveButton.press()
 
             SettingsRow {
                 id: addressRow
@@ -148,7 +151,6 @@ Item {
                     objectName: "settings.address"
                     width: Math.min(2 * Theme.searchWidth, form.fieldsWidth)
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: period
                 }
             }
 
@@ -165,7 +167,6 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxMinutes
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: auditLifetime
                 }
             }
 
@@ -187,7 +188,6 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxMinutes
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: auditSizeRow.sizeInput
                 }
             }
 
@@ -198,7 +198,6 @@ Item {
                 fieldsWidth: form.fieldsWidth
                 numberWidth: form.numberWidth
                 readOnly: !settingsPage.administrator
-                next: trafficLifetime
                 text: "Если размер журнала событий превышает"
                 sizeInput.objectName: "settings.auditSize"
                 deleteInput.objectName: "settings.eventDelete"
@@ -222,7 +221,6 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxMinutes
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: trafficSizeRow.sizeInput
                 }
             }
 
@@ -233,7 +231,6 @@ Item {
                 fieldsWidth: form.fieldsWidth
                 numberWidth: form.numberWidth
                 readOnly: !settingsPage.administrator
-                next: selftestPeriod
                 text: "Если размер журнала трафика превышает"
                 sizeInput.objectName: "settings.trafficSize"
                 deleteInput.objectName: "settings.trafficDelete"
@@ -257,7 +254,6 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxDays
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: saveButton
                 }
             }
 
@@ -303,7 +299,6 @@ Item {
                     objectName: "settings.save"
                     text: "Сохранить"
                     enabled: settingsPage.administrator && settingsPage.acceptable && settingsPage.saving === 0
-                    KeyNavigation.tab: address
                     onClicked: settingsPage.save()
                 }
 

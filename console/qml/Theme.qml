@@ -26,7 +26,7 @@ QtObject {
     readonly property color inputFrame: "#000000"
     readonly property color inputFrameError: "#ff0000"
     readonly property color inputFrameIdle: "#a9a9b0"  // the inputs of forms that mark what they refuse
-    readonly property color inputFrameFocus: "#0093c4" // an input that has the keys
+    readonly property color keyFocus: "#0093c4"     // the frame of the control that has the keys
     readonly property color disabledText: "#a9a9b0"
     readonly property color scrollHandle: "#a9a9b0"  // the handle of a list's scroll bar, on a panel groove
     readonly property color dropBadge: "#ef2925"      // traffic journal: the packets of a row, by action
@@ -75,6 +75,7 @@ QtObject {
     // A book list's name column, whole for the names of the books the system keeps.
     readonly property int bookNameLeastWidth: 160
     readonly property int markSize: 14              // the check and radio marks of forms
+    readonly property int focusWidth: 2             // the frame of the control that has the keys
     readonly property int tabHeight: 32
     readonly property int menuWidth: 200            // the pop-up menus of the book item lists
     readonly property int addressInputWidth: 200    // an IPv4 address, or its mask with the prefix list

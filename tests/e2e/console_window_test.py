@@ -597,9 +597,13 @@ class ConsoleWindow(DaemonTestCase):
             self.shot("filter_wizard_closed", changed=True)
         wizard = self.open_wizard("Создание нового фильтра")
         self.type_text("Mail")
-        # Off the input, whose blinking cursor would pass for a change of the screen.
-        self.key("Tab")
-        self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
+        # Tab walks the step's controls: five times from the name to "Защищенная сеть", which shows that it has
+        # the keys and takes Space; Return goes on, as "Далее" does.
+        self.key(*["Tab"] * 5)
+        self.shot("filter_wizard_keys_on_protected", changed=True)
+        self.key("space")
+        self.shot("filter_wizard_protected_ticked", changed=True)
+        self.key("Return")
         self.shot("filter_wizard_sources", changed=True)
         # A book's name longer than its column ends in "…" before the book's address, and shows whole under
         # the resting pointer.
@@ -742,8 +746,11 @@ class ConsoleWindow(DaemonTestCase):
         with self.russian_layout():
             self.type_text("Оператор смены")
             self.shot("account_creation_password_passes", changed=True)
-        # Tab from the name: login, password, the simple-password box, the three roles, "Сохранить".
-        self.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        # Tab from the name: login, password, the simple-password box, the three roles, "Сохранить", which shows
+        # that it has the keys; Return presses it.
+        self.key(*["Tab"] * 7)
+        self.shot("account_creation_keys_on_save", changed=True)
+        self.key("Return")
         wait_for(lambda: query("SELECT name, role FROM users WHERE login = 'oper'")
                  == [("Оператор смены", ADMINISTRATOR)], 30, what="the new account")
         # The window closes once the server has answered.
@@ -769,7 +776,7 @@ class ConsoleWindow(DaemonTestCase):
         self.shot("account_deletion_refusal_closed", changed=True)
 
         # "Настройки": an emptied number is refused (its frame red, "Сохранить" pale); Tab runs through the
-        # numbers to "Сохранить", which sends them.
+        # numbers and the boxes, and Return sends them from wherever the keys are, as "Сохранить" does.
         self.click_settings_entry()
         self.shot("settings", changed=True)
         self.click_at(SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y)
@@ -778,7 +785,9 @@ class ConsoleWindow(DaemonTestCase):
         self.type_text("30")
         self.key("Tab", "ctrl+a")
         self.type_text("60")
-        self.key(*["Tab"] * 7, "space")
+        self.key(*["Tab"] * 9)
+        self.shot("settings_keys_on_a_box", changed=True)
+        self.key("Return")
         wait_for(lambda: query("SELECT name, value FROM settings WHERE name IN ('server_period', 'aud_sec_live') "
                                "ORDER BY name") == [("aud_sec_live", "3600"), ("server_period", "1800")],
                  30, what="the saved settings")

@@ -20,6 +20,8 @@ DialogWindow {
     signal back()
     signal next()
 
+    // Return goes on a step, as "Далее" does (an item form of a step presses its own "Сохранить").
+    defaultButton: buttonsShown ? nextButton : null
     // Once the window system has the window shown: the keys go to the step at once.
     onVisibleChanged: {
         if (visible)

@@ -208,7 +208,8 @@ TestCase {
     }
 
     // What `target` shows, as a person sees it: at(x, y) gives the colour of a pixel, {r, g, b} from 0 to
-    // 255, x and y from the item's top left corner.
+    // 255, x and y from the item's top left corner; differs(other) whether another picture of the same item
+    // shows anything otherwise.
     function pictureOf(target) {
         var url = null
         verify(target.grabToImage(function(result) { url = result.url }), "a picture of " + target.objectName)
@@ -225,6 +226,15 @@ TestCase {
             "at": function(x, y) {
                 var i = (Math.floor(y) * canvas.width + Math.floor(x)) * 4
                 return { "r": data[i], "g": data[i + 1], "b": data[i + 2] }
+            },
+            "data": data,
+            "differs": function(other) {
+                if (other.data.length !== data.length)
+                    return true
+                for (var i = 0; i < data.length; ++i)
+                    if (other.data[i] !== data[i])
+                        return true
+                return false
             }
         }
     }
