@@ -12,6 +12,12 @@ Window {
     property Item defaultButton: null
     default property alias content: keys.data
 
+    // The keys to the window itself, off every control: Return presses `defaultButton`, and Tab goes to the
+    // first control.
+    function takeKeys() {
+        keys.forceActiveFocus()
+    }
+
     // In the middle of the screen.
     function centre() {
         x = Screen.virtualX + (Screen.width - width) / 2

@@ -27,6 +27,13 @@ DialogWindow {
         if (visible)
             Qt.callLater(requestActivate)
     }
+    // Each step has a title of its own. The window takes the keys as a step shows: kept by a control of the
+    // step left, hidden with it, they would show nowhere and Space would tick what nobody sees; Return then
+    // goes on, and Tab walks the step from its first control.
+    onStepTitleChanged: {
+        if (visible)
+            takeKeys()
+    }
 
     Column {
         id: head

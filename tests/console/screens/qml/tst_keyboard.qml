@@ -248,6 +248,34 @@ ScreenTestCase {
         tryVerify(function() { return data.pressed(shown) }, 5000, "Return pressed the main button")
     }
 
+    // The window takes the keys as a step shows: none stay on a control of the step left, hidden with it,
+    // where Space would tick what nobody sees, and Tab walks the step shown from its first control.
+    function test_a_step_shown_takes_the_keys_from_the_step_left_data() {
+        return [
+            { tag: "the filter wizard", place: 1, last: "filterWizard.protected", first: "filterWizard.sources.search",
+              shows: function(window) { return window.step } },
+            { tag: "the port window", place: 2, last: "hidePort.protected", first: "hidePort.timetables.pick5",
+              shows: function(window) { return window.step } },
+            { tag: "the book wizard", place: 7, last: "addressWizard.name", first: "addressWizard.content.button0",
+              shows: function(window) { return window.onMain ? 0 : window.exceptions ? 2 : 1 } }
+        ]
+    }
+
+    function test_a_step_shown_takes_the_keys_from_the_step_left(data) {
+        Doubles.answer("BookRefTimetableModel.rows", [{ "idRef": 5, "nameRef": "Будни", "valueRef": "пн-пт" }])
+        var shown = places[data.place].open()
+        var left = item(shown.root, data.last)
+        left.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return data.shows(shown.window) === 1 }, 5000, "Return went on")
+        verify(shown.window.activeFocusItem.visible, "the keys stay on " + data.last + ", hidden")
+        var ticked = left.checked
+        keyClick(Qt.Key_Space)
+        compare(left.checked, ticked, "Space reached " + data.last)
+        keyClick(Qt.Key_Tab)
+        compare(focusedName(shown.window, [data.first]), data.first, "Tab from the window")
+    }
+
     // A button that has the keys presses itself on Return, not the window's main button.
     function test_return_on_a_button_presses_that_button() {
         var shown = places[1].open()
