@@ -6,10 +6,12 @@
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QUrl>
+#include <memory>
 
 #include "check_update_settings.h"
 #include "console_log.h"
 #include "console_start.h"
+#include "modal_window_filter.h"
 #include "qml_types.h"
 #include "qt_log.h"
 #include "quit_on_signals.h"
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     QuitOnSignals quitOnSignals;
+    const std::unique_ptr<ModalWindowFilter> modalWindowFilter = ModalWindowFilter::ForPlatform();
+    if (modalWindowFilter) application.installNativeEventFilter(modalWindowFilter.get());
     console_start::LoadQtTranslations(application);
 
     std::vector<InstanceLock> locks = console_start::UserLocks();

@@ -19,19 +19,34 @@ QSize WindowPlacement::Least(const QRect& available, const QSize& least) {
     return least.boundedTo(available.size());
 }
 
+QSize WindowPlacement::SizeToRestore(const QSize& recorded, const QSize& current, const QRect& available) {
+    return current.width() >= available.width() && current.height() >= available.height() ? recorded
+                                                                                          : current;
+}
+
 void WindowPlacement::maximise(QWindow* window) {
     if (!window) return;
-    if (!(window->windowStates() & Qt::WindowMaximized)) before_ = window->size();
-    window->setGeometry(window->screen()->availableGeometry());
+    const QRect available = window->screen()->availableGeometry();
+    if (!(window->windowStates() & Qt::WindowMaximized))
+        before_ = SizeToRestore(before_, window->size(), available);
+    window->setGeometry(available);
     window->showMaximized();
+}
+
+void WindowPlacement::minimise(QWindow* window) {
+    if (!window) return;
+    // QWindow::showMinimized() would drop the maximised state, and the window would come back filling the
+    // screen unmaximised.
+    window->setWindowStates(window->windowStates() | Qt::WindowMinimized);
 }
 
 void WindowPlacement::restore(QWindow* window, int leastWidth, int leastHeight) {
     if (!window) return;
-    const QSize before = before_.isValid() ? before_ : window->size();
+    const QRect available = window->screen()->availableGeometry();
+    // Maximised by a window manager, not by maximise(): the size it has, unless it fills the area.
+    const QSize before = before_.isValid() ? before_ : SizeToRestore(before_, window->size(), available);
     window->showNormal();
-    window->setGeometry(
-        Restored(window->screen()->availableGeometry(), before, QSize(leastWidth, leastHeight)));
+    window->setGeometry(Restored(available, before, QSize(leastWidth, leastHeight)));
 }
 
 void WindowPlacement::place(QWindow* window, int width, int height) {

@@ -115,6 +115,9 @@ Item {
     }
 
     implicitHeight: fields.height + Theme.margin + buttons.height
+    // Return saves from wherever the keys are in the form.
+    Keys.onReturnPressed: saveButton.press()
+    Keys.onEnterPressed: saveButton.press()
 
     Connections {
         target: accountForm.userInfo
@@ -165,6 +168,7 @@ Item {
                 width: parent.width
                 enabled: accountForm.mayEdit
                 KeyNavigation.tab: loginInput
+                KeyNavigation.backtab: cancelButton
             }
         }
 

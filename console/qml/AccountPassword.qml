@@ -41,11 +41,9 @@ Column {
                 textColor: control.enabled ? Theme.darkText : Theme.disabledText
                 placeholderTextColor: Theme.disabledText
                 passwordCharacter: "*"
-                background: Rectangle {
+                background: InputFrame {
                     color: passwordInput.enabled ? Theme.page : Theme.panel
-                    border.color: Theme.inputFrameIdle
-                    border.width: 1
-                    radius: 2
+                    focused: passwordInput.activeFocus
                 }
             }
             enabled: group.editable

@@ -1,31 +1,5 @@
 .pragma library
 
-// The widths of a list's columns across `total` pixels: each column its preferred width and the flexible
-// one what is left. Where that is less than the flexible column's least width, the others give it what
-// they hold above their own least widths, each in proportion to that room, so that a narrow window keeps
-// every column readable rather than overlapping them.
-function fit(total, preferred, least, flexible) {
-    var others = 0
-    var room = 0
-    for (var i = 0; i < preferred.length; ++i) {
-        if (i === flexible)
-            continue
-        others += preferred[i]
-        room += preferred[i] - least[i]
-    }
-    var given = Math.min(room, Math.max(0, least[flexible] - (total - others)))
-    var widths = []
-    var used = 0
-    for (i = 0; i < preferred.length; ++i) {
-        var share = room > 0 ? given * (preferred[i] - least[i]) / room : 0
-        var width = i === flexible ? 0 : Math.floor(preferred[i] - share)
-        widths.push(width)
-        used += width
-    }
-    widths[flexible] = Math.max(0, total - used)
-    return widths
-}
-
 // The least widths of the columns that `total` pixels hold: the columns are taken by `need` (their indices,
 // the most needed first) while their least widths fit, the first `kept` of them whatever the room. A column
 // that gave way is 0 wide.
@@ -62,6 +36,28 @@ function spread(total, widths, weights) {
 // as shown() takes them, and what is left over shared among them in proportion to their `weights`.
 function give(total, least, weights, need, kept) {
     return spread(total, shown(total, least, need, kept), weights)
+}
+
+// The widths of a list's columns across `total` pixels when every column stays: each keeps its `least`
+// width, or less where its widest text (its `wanted` width) takes less, but never less than its title's
+// `titles` width, so that a column whose texts are short keeps no room they leave unused; what is left over
+// goes as share() gives it, first to the columns whose texts are cut. Where `total` is less than the
+// columns keep, each gives up what it keeps above its title's width, in proportion to it.
+function shareAll(total, least, wanted, weights, titles) {
+    var kept = least.map(function(width, column) {
+        return Math.max(titles[column], Math.min(width, wanted[column]))
+    })
+    var sum = function(widths) { return widths.reduce(function(all, width) { return all + width }, 0) }
+    var over = sum(kept) - total
+    if (over <= 0) {
+        var all = kept.map(function(width, column) { return column })
+        return share(total, kept, wanted, weights, all, all.length)
+    }
+    var room = sum(kept) - sum(titles)
+    var given = room > 0 ? Math.min(1, over / room) : 0
+    return kept.map(function(width, column) {
+        return Math.floor(width - (width - titles[column]) * given)
+    })
 }
 
 // As give(), but what is left over goes first to the columns whose texts are wider than their least width,

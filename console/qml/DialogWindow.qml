@@ -2,9 +2,21 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 
 // A window that the console opens over its own (a wizard, the account window, a filter window): a dialog to
-// the window manager, closed by Escape as by the window manager's close request.
+// the window manager, closed by Escape as by the window manager's close request. Return and Enter press its
+// `defaultButton` wherever the keys are in it, unless what has them takes the key itself (a button presses
+// itself, a drop-down list opens or picks, a form inside presses its own).
 Window {
     id: dialogWindow
+
+    // The window's main button ("Далее", "Применить"), or none.
+    property Item defaultButton: null
+    default property alias content: keys.data
+
+    // The keys to the window itself, off every control: Return presses `defaultButton`, and Tab goes to the
+    // first control.
+    function takeKeys() {
+        keys.forceActiveFocus()
+    }
 
     // In the middle of the screen.
     function centre() {
@@ -25,5 +37,20 @@ Window {
     Shortcut {
         sequence: "Esc"
         onActivated: dialogWindow.close()
+    }
+
+    // What the window holds, and the keys that none of it took.
+    Item {
+        id: keys
+
+        anchors.fill: parent
+        Keys.onReturnPressed: {
+            if (dialogWindow.defaultButton)
+                dialogWindow.defaultButton.press()
+        }
+        Keys.onEnterPressed: {
+            if (dialogWindow.defaultButton)
+                dialogWindow.defaultButton.press()
+        }
     }
 }

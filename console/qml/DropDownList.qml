@@ -104,15 +104,13 @@ Item {
     Keys.onShortcutOverride: event.accepted = opened && event.key === Qt.Key_Escape
     Keys.onPressed: event.accepted = opened ? handleOpenedKey(event) : handleClosedKey(event)
 
-    Rectangle {
+    InputFrame {
         id: field
 
         objectName: dropDown.objectName + ".field"
         anchors.fill: parent
         color: dropDown.enabled ? Theme.page : Theme.panel
-        border.color: dropDown.activeFocus ? Theme.inputFrameFocus : Theme.inputFrameIdle
-        border.width: dropDown.activeFocus ? 2 : 1
-        radius: 2
+        focused: dropDown.activeFocus
 
         Text {
             anchors.left: parent.left

@@ -10,9 +10,18 @@ Item {
 
     property alias journalViewModel: journalViewModel
     property int sortdirection: 0
-    readonly property var columnWidths: ColumnWidths.fit(
-        list.width, [Theme.auditDateWidth, 0, Theme.auditPersonWidth, Theme.auditPersonWidth],
-        [Theme.auditDateWidth, Theme.auditEventLeastWidth, Theme.auditPersonLeastWidth, Theme.auditPersonLeastWidth], 1)
+    // What each column's widest text wants, as a row lays it out: the date; the result bar and the event;
+    // the initiator; the recipient.
+    readonly property var wanted: [
+        2 * Theme.spacing + (measured.widest[0] || 0),
+        Theme.resultBarWidth + 2 * Theme.spacing + (measured.widest[1] || 0),
+        2 * Theme.spacing + (measured.widest[2] || 0),
+        2 * Theme.spacing + (measured.widest[3] || 0)
+    ]
+    // A column whose texts are short leaves its room to the others.
+    readonly property var columnWidths: ColumnWidths.shareAll(
+        list.width, [Theme.auditDateWidth, Theme.auditEventLeastWidth, Theme.auditPersonLeastWidth,
+                     Theme.auditPersonLeastWidth], wanted, [0, 1, 1, 1], titles.leastWidths)
     readonly property int dateWidth: columnWidths[0]
     readonly property int eventWidth: columnWidths[1]
     readonly property int subjectWidth: columnWidths[2]
@@ -47,6 +56,15 @@ Item {
             auditPage.offerEventTypes(events)
             auditFilter.offer(names)
         }
+    }
+
+    TextWidths {
+        id: measured
+
+        model: journalViewModel
+        // The rows that the list shows whole before it is scrolled.
+        limit: Math.max(1, Math.floor(list.height / Theme.rowHeight))
+        texts: function(row) { return [row.date, row.tdesc, row.subj, row.obj] }
     }
 
     JournalHead {
@@ -158,39 +176,28 @@ Item {
                     color: model.res ? Theme.auditSuccess : Theme.auditFailure
                 }
 
-                Text {
+                ElidedText {
                     objectName: "audit.row" + index + ".event"
                     x: auditPage.dateWidth + Theme.resultBarWidth + Theme.spacing
-                    width: auditPage.eventWidth - Theme.resultBarWidth - Theme.spacing
+                    width: auditPage.eventWidth - Theme.resultBarWidth - 2 * Theme.spacing
                     anchors.verticalCenter: parent.verticalCenter
                     text: model.tdesc
-                    color: Theme.text
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
                 }
 
-                Text {
+                ElidedText {
                     objectName: "audit.row" + index + ".subject"
-                    x: auditPage.dateWidth + auditPage.eventWidth
-                    width: auditPage.subjectWidth
+                    x: auditPage.dateWidth + auditPage.eventWidth + Theme.spacing
+                    width: auditPage.subjectWidth - 2 * Theme.spacing
                     anchors.verticalCenter: parent.verticalCenter
-                    leftPadding: Theme.spacing
                     text: model.subj
-                    color: Theme.text
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
                 }
 
-                Text {
+                ElidedText {
                     objectName: "audit.row" + index + ".object"
-                    x: auditPage.dateWidth + auditPage.eventWidth + auditPage.subjectWidth
-                    width: auditPage.objectWidth
+                    x: auditPage.dateWidth + auditPage.eventWidth + auditPage.subjectWidth + Theme.spacing
+                    width: auditPage.objectWidth - 2 * Theme.spacing
                     anchors.verticalCenter: parent.verticalCenter
-                    leftPadding: Theme.spacing
                     text: model.obj
-                    color: Theme.text
-                    font.pixelSize: Theme.fontSize
-                    elide: Text.ElideRight
                 }
 
                 Rectangle {

@@ -71,6 +71,7 @@ DialogWindow {
         resetRequested()
     }
 
+    defaultButton: applyButton
     // Over the console, at its own size.
     width: Theme.filterWindowWidth
     height: Theme.filterWindowHeight
@@ -200,6 +201,8 @@ DialogWindow {
         spacing: Theme.spacing
 
         DialogButton {
+            id: applyButton
+
             objectName: filterWindow.objectName + ".apply"
             text: "Применить"
             // A time with a blank position is no bound at all.

@@ -15,9 +15,18 @@ Item {
     property var userFilters: []
     property alias journalModel: journalModel
     property int sortdirection: 0
-    readonly property var columnWidths: ColumnWidths.fit(
-        list.width, [Theme.journalEventWidth, 0, Theme.journalFilterWidth],
-        [Theme.journalEventLeastWidth, Theme.journalTimeLeastWidth, Theme.journalFilterLeastWidth], 1)
+    // What each column's widest text wants, as a row lays it out: the packets and the protocol; the time
+    // with its arrow, then the direction on one line; the filter's name.
+    readonly property var wanted: [
+        Theme.journalEventLeastWidth,
+        Theme.spacing + Theme.sortArrowSize + 4 + (measured.widest[0] || 0) + Theme.margin + (measured.widest[1] || 0),
+        Theme.spacing + (measured.widest[2] || 0)
+    ]
+    // A column whose texts are short leaves its room to the others; what no text wants goes to the time
+    // and direction, and to the filter.
+    readonly property var columnWidths: ColumnWidths.shareAll(
+        list.width, [Theme.journalEventLeastWidth, Theme.journalTimeLeastWidth, Theme.journalFilterLeastWidth],
+        wanted, [0, 1, 1], titles.leastWidths)
     readonly property int eventWidth: columnWidths[0]
     readonly property int timeWidth: columnWidths[1]
     readonly property int filterWidth: columnWidths[2]
@@ -39,6 +48,15 @@ Item {
         id: journalModel
 
         onListFiltersDone: trafficFilter.offer(names)
+    }
+
+    TextWidths {
+        id: measured
+
+        model: journalModel
+        // The rows that the list shows whole before it is scrolled.
+        limit: Math.max(1, Math.floor(list.height / Theme.rowHeight))
+        texts: function(row) { return [row.date, row.src + " -> " + row.dst, row.rname] }
     }
 
     JournalHead {

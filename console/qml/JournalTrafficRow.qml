@@ -175,7 +175,7 @@ Item {
             }
         }
 
-        Text {
+        ElidedText {
             id: rule
 
             objectName: journalRow.objectName + ".rule"
@@ -183,9 +183,6 @@ Item {
             width: parent.width - x
             anchors.verticalCenter: parent.verticalCenter
             text: journalRow.ruleName
-            color: Theme.text
-            font.pixelSize: Theme.fontSize
-            elide: Text.ElideRight
         }
     }
 

@@ -11,14 +11,15 @@ Rectangle {
 
     // A message for the status line at start (the session was lost), or empty.
     property string notice: ""
-    property color inputFrameColor: Theme.inputFrame
+    // Whether the last login was refused: both inputs are framed red.
+    property bool refused: false
 
     signal login()
 
     function logIn(byKey) {
         var error = loginVerify.verifyLoginPwd(userInput.text, passwordInput.text)
         if (error !== "") {
-            inputFrameColor = Theme.inputFrameError
+            refused = true
             if (byKey) {
                 showStatus("res/alert.png", error)
             } else {
@@ -27,7 +28,7 @@ Rectangle {
             }
             return
         }
-        inputFrameColor = Theme.inputFrame
+        refused = false
         statusImage.source = "res/allow.png"
         statusText.text = "Login success!"
         if (byKey)
@@ -188,8 +189,13 @@ Rectangle {
             style: ButtonStyle {
                 background: Rectangle {
                     color: control.pressed ? Qt.darker(Theme.dialogButton, 1.15) : Theme.dialogButton
-                    border.color: control.activeFocus ? Theme.slateText : "transparent"
                     radius: 2
+
+                    FocusRing {
+                        shown: control.activeFocus
+                        colour: Theme.barText
+                        inset: 3
+                    }
                 }
                 label: Text {
                     text: control.text
@@ -256,11 +262,10 @@ Rectangle {
         TextFieldStyle {
             textColor: Theme.darkText
             passwordCharacter: "*"
-            background: Rectangle {
-                color: Theme.page
-                border.color: loginView.inputFrameColor
-                border.width: 1
-                radius: 2
+            background: InputFrame {
+                idle: Theme.inputFrame
+                focused: control.activeFocus
+                refused: loginView.refused
             }
         }
     }

@@ -134,7 +134,12 @@ Dialog {
                 implicitHeight: Theme.buttonHeight
                 radius: 2
                 color: button.down ? Qt.darker(Theme.dialogButton, 1.15) : Theme.dialogButton
-                border.color: button.visualFocus ? Qt.darker(Theme.dialogButton, 1.4) : "transparent"
+
+                FocusRing {
+                    shown: button.visualFocus
+                    colour: Theme.barText
+                    inset: 3
+                }
             }
         }
     }

@@ -37,10 +37,9 @@ Item {
         textColor: Theme.text
         style: TextFieldStyle {
             padding.right: 2 * Theme.linkImageSize + 3 * Theme.spacing
-            background: Rectangle {
-                color: Theme.page
-                border.color: Theme.rule
-                radius: 2
+            background: InputFrame {
+                idle: Theme.rule
+                focused: input.activeFocus
             }
         }
         onAccepted: searchControl.submit()

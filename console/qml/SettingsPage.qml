@@ -7,7 +7,8 @@ import "forms/misc"
 // self-test period and the watches. Only the administrator changes them. The numbers are whole and fit
 // the server's seconds (a signed 32-bit number); "Сохранить" takes nothing else, a save the server
 // refuses is reported with its reason, and one it takes is confirmed beside the button for as long as the
-// page shows what was stored. Its items are "settings.<item>".
+// page shows what was stored and stays open: the confirmation belongs to the save, and leaving the page
+// forgets it. Its items are "settings.<item>".
 Item {
     id: settingsPage
 
@@ -68,7 +69,9 @@ Item {
             return
         if (errors.length === 0) {
             read()
-            storedState = shownState
+            // Confirmed only to whoever is on the page as the answer comes.
+            if (visible)
+                storedState = shownState
             return
         }
         failure.informativeText = errors.join("\n")
@@ -77,6 +80,10 @@ Item {
 
     objectName: "settings"
     Component.onCompleted: read()
+    onVisibleChanged: {
+        if (!visible)
+            storedState = ""
+    }
 
     SettingsInfo {
         id: settingsInfo
@@ -128,6 +135,9 @@ Item {
 
             width: scroll.viewport.width - Theme.margin
             spacing: Theme.spacing
+            // Tab goes through the fields in reading order; Return saves from wherever the keys are.
+            Keys.onReturnPressed: saveButton.press()
+            Keys.onEnterPressed: saveButton.press()
 
             SettingsRow {
                 id: addressRow
@@ -141,7 +151,6 @@ Item {
                     objectName: "settings.address"
                     width: Math.min(2 * Theme.searchWidth, form.fieldsWidth)
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: period
                 }
             }
 
@@ -158,7 +167,6 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxMinutes
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: auditLifetime
                 }
             }
 
@@ -180,7 +188,6 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxMinutes
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: auditSizeRow.sizeInput
                 }
             }
 
@@ -191,7 +198,6 @@ Item {
                 fieldsWidth: form.fieldsWidth
                 numberWidth: form.numberWidth
                 readOnly: !settingsPage.administrator
-                next: trafficLifetime
                 text: "Если размер журнала событий превышает"
                 sizeInput.objectName: "settings.auditSize"
                 deleteInput.objectName: "settings.eventDelete"
@@ -215,7 +221,6 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxMinutes
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: trafficSizeRow.sizeInput
                 }
             }
 
@@ -226,7 +231,6 @@ Item {
                 fieldsWidth: form.fieldsWidth
                 numberWidth: form.numberWidth
                 readOnly: !settingsPage.administrator
-                next: selftestPeriod
                 text: "Если размер журнала трафика превышает"
                 sizeInput.objectName: "settings.trafficSize"
                 deleteInput.objectName: "settings.trafficDelete"
@@ -250,7 +254,6 @@ Item {
                     width: form.numberWidth
                     maximum: settingsPage.maxDays
                     readOnly: !settingsPage.administrator
-                    KeyNavigation.tab: saveButton
                 }
             }
 
@@ -296,7 +299,6 @@ Item {
                     objectName: "settings.save"
                     text: "Сохранить"
                     enabled: settingsPage.administrator && settingsPage.acceptable && settingsPage.saving === 0
-                    KeyNavigation.tab: address
                     onClicked: settingsPage.save()
                 }
 

@@ -2,8 +2,7 @@ import QtQuick 2.15
 import "forms/misc"
 
 // A settings line that reads as a sentence: past a journal's size, its last records are deleted. The size
-// and the count of records to delete are the line's two numbers; Tab goes from the first to the second and
-// then to `next`.
+// and the count of records to delete are the line's two numbers.
 SettingsRow {
     id: row
 
@@ -11,14 +10,12 @@ SettingsRow {
     property alias deleteInput: deleteField
     property int numberWidth
     property bool readOnly: false
-    property Item next
 
     NumberInput {
         id: sizeField
 
         width: row.numberWidth
         readOnly: row.readOnly
-        KeyNavigation.tab: deleteField
     }
 
     FormLabel {
@@ -32,7 +29,6 @@ SettingsRow {
 
         width: row.numberWidth
         readOnly: row.readOnly
-        KeyNavigation.tab: row.next
     }
 
     FormLabel {

@@ -13,11 +13,23 @@ Rectangle {
     property var widths: []
     property int sortdirection: 0
     property bool sorted: false
+    // What each title takes, with its arrow and a gap after it.
+    readonly property var leastWidths: titles.map(function(title) {
+        return Theme.spacing + Theme.sortArrowSize + 4 + Math.ceil(titleMetrics.advanceWidth(title.text))
+               + Theme.spacing
+    })
 
     signal sortRequested(int code)
 
     implicitHeight: Theme.titleHeight
     color: Theme.panel
+
+    FontMetrics {
+        id: titleMetrics
+
+        font.pixelSize: Theme.fontSize
+        font.bold: true
+    }
 
     Row {
         anchors.fill: parent

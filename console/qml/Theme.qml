@@ -26,7 +26,7 @@ QtObject {
     readonly property color inputFrame: "#000000"
     readonly property color inputFrameError: "#ff0000"
     readonly property color inputFrameIdle: "#a9a9b0"  // the inputs of forms that mark what they refuse
-    readonly property color inputFrameFocus: "#0093c4" // an input that has the keys
+    readonly property color keyFocus: "#0093c4"     // the frame of the control that has the keys
     readonly property color disabledText: "#a9a9b0"
     readonly property color scrollHandle: "#a9a9b0"  // the handle of a list's scroll bar, on a panel groove
     readonly property color dropBadge: "#ef2925"      // traffic journal: the packets of a row, by action
@@ -75,6 +75,7 @@ QtObject {
     // A book list's name column, whole for the names of the books the system keeps.
     readonly property int bookNameLeastWidth: 160
     readonly property int markSize: 14              // the check and radio marks of forms
+    readonly property int focusWidth: 2             // the frame of the control that has the keys
     readonly property int tabHeight: 32
     readonly property int menuWidth: 200            // the pop-up menus of the book item lists
     readonly property int addressInputWidth: 200    // an IPv4 address, or its mask with the prefix list
@@ -85,10 +86,8 @@ QtObject {
     readonly property int sortArrowSize: 12
     readonly property int badgeWidth: 28
     readonly property int badgeHeight: 18
-    readonly property int journalEventWidth: 180
-    readonly property int journalFilterWidth: 280
-    // What the traffic journal's columns keep in a narrow window: the packets and protocol; the time and
-    // a direction; a filter's name.
+    // What the traffic journal's columns keep where their texts want it: the packets and protocol; the time
+    // and a direction; a filter's name.
     readonly property int journalEventLeastWidth: 120
     readonly property int journalTimeLeastWidth: 360
     readonly property int journalFilterLeastWidth: 160
@@ -104,9 +103,8 @@ QtObject {
     readonly property int messageBoxWidth: 400
     readonly property int filterWindowWidth: 450
     readonly property int filterWindowHeight: 350
+    // What the audit journal's date, event and persons keep where their texts want it.
     readonly property int auditDateWidth: 170
-    readonly property int auditPersonWidth: 240
-    // What the audit journal's event and persons keep in a narrow window.
     readonly property int auditEventLeastWidth: 300
     readonly property int auditPersonLeastWidth: 120
     readonly property int resultBarWidth: 4

@@ -13,7 +13,9 @@ import com.re.revivar 1.0
 ApplicationWindow {
     id: mainWindow
 
-    property bool isMax: false
+    // Whether the window stands maximised, as the window system says: a window that a window manager
+    // brings back from a minimise stands as it stood before.
+    readonly property bool isMax: visibility === Window.Maximized
     // The login screen's and the simple console's window, and the least that it may be made.
     readonly property size consoleSize: Qt.size(600, 600)
     readonly property size consoleLeastSize: Qt.size(600, 400)
@@ -27,19 +29,16 @@ ApplicationWindow {
     property string pendingAnnouncement: ""
 
     function minimizeWindow() {
-        showMinimized()
-        isMax = false
+        placement.minimise(mainWindow)
     }
 
     function maximise() {
         placement.maximise(mainWindow)
-        isMax = true
     }
 
     // Back to the size before maximise(), at least `least`.
     function restore(least) {
         placement.restore(mainWindow, least.width, least.height)
-        isMax = false
     }
 
     function toggleMaximized() {
@@ -78,7 +77,6 @@ ApplicationWindow {
         }
         placement.holdAtLeast(mainWindow, consoleLeastSize.width, consoleLeastSize.height)
         placement.place(mainWindow, consoleSize.width, consoleSize.height)
-        isMax = false
     }
 
     function openExpertConsole() {

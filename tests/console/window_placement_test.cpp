@@ -57,6 +57,30 @@ TEST(WindowPlacementTest, RestoredIsTheSizeBeforeGrownToTheLeastWithinTheAreaAnd
     }
 }
 
+struct size_to_restore_case_t {
+    const char* name;
+    QSize recorded;
+    QSize current;
+    QSize restore;
+};
+
+TEST(WindowPlacementTest, AWindowThatFillsTheAreaKeepsTheSizeRecordedBefore) {
+    const QRect available(0, 30, 1280, 770);
+    const std::vector<size_to_restore_case_t> cases = {
+        {"a window smaller than the area is restored to its size", {600, 600}, {1024, 700}, {1024, 700}},
+        {"nothing recorded yet", QSize(), {600, 600}, {600, 600}},
+        {"brought back from a minimise filling the area, unmaximised", {1024, 700}, {1280, 770}, {1024, 700}},
+        {"larger than the area", {1024, 700}, {1400, 900}, {1024, 700}},
+        {"as wide as the area only", {600, 600}, {1280, 600}, {1280, 600}},
+        {"as high as the area only", {600, 600}, {900, 770}, {900, 770}},
+        {"filling it with nothing recorded: the least size will do", QSize(), {1280, 770}, QSize()},
+    };
+    for (const size_to_restore_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowPlacement::SizeToRestore(c.recorded, c.current, available), c.restore);
+    }
+}
+
 // The offscreen platform has no window manager: the placement alone moves the window, frameless as the
 // console's, shown at 600 x 600.
 class WindowPlacementOnAWindowTest : public ::testing::Test {
@@ -83,6 +107,21 @@ TEST_F(WindowPlacementOnAWindowTest, MaximiseFillsTheAvailableAreaAndRestoreGoes
     EXPECT_FALSE(window.windowStates() & Qt::WindowMaximized);
     EXPECT_EQ(window.geometry(), WindowPlacement::Restored(available, {600, 600}, {500, 400}));
     EXPECT_EQ(window.size(), QSize(600, 600).boundedTo(available.size()));
+}
+
+// Minimised, the window keeps its maximised state: brought back unmaximised at the area's size all the same,
+// as a window manager may do, it is restored to the size it had before the first maximise.
+TEST_F(WindowPlacementOnAWindowTest, AMinimisedWindowKeepsItsMaximisedStateAndItsSizeToRestore) {
+    WindowPlacement placement;
+    placement.maximise(&window);
+    placement.minimise(&window);
+    EXPECT_EQ(window.windowStates(), Qt::WindowMinimized | Qt::WindowMaximized);
+
+    window.setWindowStates(Qt::WindowNoState);
+    window.setGeometry(available);
+    placement.maximise(&window);
+    placement.restore(&window, 500, 400);
+    EXPECT_EQ(window.geometry(), WindowPlacement::Restored(available, {600, 600}, {500, 400}));
 }
 
 // The login screen after a restored expert console: out of the maximised state, at its own size in the

@@ -16,3 +16,9 @@ class JournalsWalkAt1024(walks.JournalsWalk):
 
 class WindowSizesAt1024(walks.WindowSizes):
     screen_width, screen_height = 1024, 768
+
+
+class ModalWindowsAt1024(walks.ModalWindows):
+    screen_width, screen_height = 1024, 768
+    test_the_filter_wizard_draws_takes_input_and_closes_under_each_window_manager = None
+    test_each_signal_of_the_session_ends_the_console_while_the_wizard_is_open = None

@@ -43,7 +43,7 @@ NAVIGATION_LIT = "56627a"  # the navigation entry of the page shown
 FOOTER_HEIGHT = 32
 SPACING = 8
 # The window buttons at the top right of every screen, from the window's top right corner.
-MAXIMISE_BUTTON = (48, 20)
+MINIMISE_BUTTON, MAXIMISE_BUTTON = (72, 20), (48, 20)
 # Where the administrator's security-modes and settings pages hold what the walk clicks, in the maximised
 # window (the pages lay them out from the top left).
 SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y = 700, 104
@@ -76,6 +76,8 @@ CREATE_LINK = (NAVIGATION_WIDTH + 46, 140)
 # list; from the window's bottom right corner the form's "Отменить", from its top right one the panel's
 # close image.
 NEIGHBOUR_BOOK_Y = 301
+# The protocols page: the middle of its first book's row ("Веб").
+FIRST_PROTOCOL_BOOK_Y = 221
 BOOK_CONTENT_TAB = (130, 235)
 BOOK_ADD_LINK = (50, 282)
 BOOK_ADD_IPV4 = (60, 310)
@@ -124,7 +126,8 @@ def screen_grab(*args, check=True):
 
 def store_walk_books_and_filter():
     """A book of each kind and a user filter of the private network that names two of them, for the walk's
-    filters and book pages; an address book and a user filter whose names are longer than their columns."""
+    filters and book pages; an address book and a user filter whose names are longer than their columns (the
+    filter's longer than its input in the edit form)."""
     execute("""INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES
         (10, 'Соседний компьютер', '', 0, 1), (11, 'peer', '10.99.0.2', 0, 0),
         (12, 'Сервер бухгалтерии и кадровой службы на третьем этаже главного здания', '', 0, 1),
@@ -133,7 +136,8 @@ def store_walk_books_and_filter():
         (30, 'Рабочее время', '', 2, 1), (31, 'day', 'Еженедельно 08:00-18:00 по Пн, Вт, Ср, Чт, Пт', 2, 0)""")
     execute("""INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) VALUES
         (10, '', 'DROP', 'Веб с соседнего компьютера', 1, 1, 2, 1, 0),
-        (11, '', 'ACCEPT', 'Почта и веб с серверов бухгалтерии и кадровой службы', 1, 1, 2, 2, 0)""")
+        (11, '', 'ACCEPT', 'Почта и веб с серверов бухгалтерии и кадровой службы на третьем этаже главного здания',
+         1, 1, 2, 2, 0)""")
     execute("""INSERT INTO links (linktype, src, dst) VALUES
         (1, 10, 11), (1, 12, 13), (4, 20, 21), (4, 20, 22), (16, 30, 31), (64, 10, 10), (256, 10, 20),
         (64, 11, 12)""")
@@ -481,6 +485,9 @@ class ConsoleWindow(DaemonTestCase):
         # longer than its column beside the form: under the resting pointer it shows whole.
         self.shot("filters_staged_long_name", changed=True,
                   pointer=(x + NAVIGATION_WIDTH + 100, y + FIRST_USER_FILTER_Y + NAVIGATION_ENTRY_HEIGHT))
+        # Opened in the form, that name shows from its first letter.
+        self.click_at(x + NAVIGATION_WIDTH + 100, y + FIRST_USER_FILTER_Y + NAVIGATION_ENTRY_HEIGHT)
+        self.shot("filter_edit_form_long_name", changed=True)
         self.walk_filter_wizard()
 
         # "Справочники" opens its group at the protocols; then the addresses and the timetables. Each page's
@@ -500,6 +507,7 @@ class ConsoleWindow(DaemonTestCase):
         self.close_by_request(wizard)
         wizard = self.open_wizard("Добавление нового протокола")
         self.close_by_escape(wizard)
+        self.walk_protocol_edit_panel()
         self.walk_book_page(8, "addresses", "Добавление сетевого адреса")
         self.walk_address_edit_panel()
         self.walk_book_page(9, "timetables", "Добавление нового расписания")
@@ -512,6 +520,22 @@ class ConsoleWindow(DaemonTestCase):
         self.shot(f"book_wizard_{book}_named", changed=True)
         self.close_by_escape(wizard)
 
+    def walk_protocol_edit_panel(self):
+        """The book "Веб" opens in the edit panel, where the menu of its content's "Добавить" is as wide as its
+        longest kind; the panel then closes."""
+        x, y, width, _ = self.window_geometry()
+        panel = x + width - EDIT_FORM_WIDTH
+        self.click_at(x + NAVIGATION_WIDTH + 100, y + FIRST_PROTOCOL_BOOK_Y)
+        self.shot("protocol_book_edit_panel", changed=True)
+        self.click_at(panel + BOOK_CONTENT_TAB[0], y + BOOK_CONTENT_TAB[1])
+        self.shot("protocol_book_content", changed=True)
+        self.click_at(panel + BOOK_ADD_LINK[0], y + BOOK_ADD_LINK[1])
+        self.shot("protocol_book_kinds", changed=True)
+        self.click_at(panel + BOOK_ADD_LINK[0], y + BOOK_ADD_LINK[1])
+        self.shot("protocol_book_content_again", changed=True)
+        self.click_at(x + width - BOOK_CLOSE[0], y + BOOK_CLOSE[1])
+        self.shot("protocol_book_closed", changed=True)
+
     def walk_address_edit_panel(self):
         """A book of the addresses page opens in the edit panel at the window's right edge, where its content
         takes an IPv4 element: a network, whose prefix list offers /24, /16 and /8, or a range. The panel
@@ -520,6 +544,10 @@ class ConsoleWindow(DaemonTestCase):
         panel = x + width - EDIT_FORM_WIDTH
         self.click_at(x + NAVIGATION_WIDTH + 100, y + NEIGHBOUR_BOOK_Y)
         self.shot("address_book_edit_panel", changed=True)
+        # Beside the panel the long name of the next book takes the room that the compositions leave, and
+        # shows whole under the resting pointer.
+        self.shot("address_book_long_name", changed=True,
+                  pointer=(x + NAVIGATION_WIDTH + 100, y + NEIGHBOUR_BOOK_Y + NAVIGATION_ENTRY_HEIGHT))
         self.click_at(panel + BOOK_CONTENT_TAB[0], y + BOOK_CONTENT_TAB[1])
         self.shot("address_book_content", changed=True)
         self.click_at(panel + BOOK_ADD_LINK[0], y + BOOK_ADD_LINK[1])
@@ -569,9 +597,13 @@ class ConsoleWindow(DaemonTestCase):
             self.shot("filter_wizard_closed", changed=True)
         wizard = self.open_wizard("Создание нового фильтра")
         self.type_text("Mail")
-        # Off the input, whose blinking cursor would pass for a change of the screen.
-        self.key("Tab")
-        self.click_in_window(wizard, *WIZARD_NEXT, from_bottom_right=True)
+        # Tab walks the step's controls: five times from the name to "Защищенная сеть", which shows that it has
+        # the keys and takes Space; Return goes on, as "Далее" does.
+        self.key(*["Tab"] * 5)
+        self.shot("filter_wizard_keys_on_protected", changed=True)
+        self.key("space")
+        self.shot("filter_wizard_protected_ticked", changed=True)
+        self.key("Return")
         self.shot("filter_wizard_sources", changed=True)
         # A book's name longer than its column ends in "…" before the book's address, and shows whole under
         # the resting pointer.
@@ -714,8 +746,11 @@ class ConsoleWindow(DaemonTestCase):
         with self.russian_layout():
             self.type_text("Оператор смены")
             self.shot("account_creation_password_passes", changed=True)
-        # Tab from the name: login, password, the simple-password box, the three roles, "Сохранить".
-        self.key("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space")
+        # Tab from the name: login, password, the simple-password box, the three roles, "Сохранить", which shows
+        # that it has the keys; Return presses it.
+        self.key(*["Tab"] * 7)
+        self.shot("account_creation_keys_on_save", changed=True)
+        self.key("Return")
         wait_for(lambda: query("SELECT name, role FROM users WHERE login = 'oper'")
                  == [("Оператор смены", ADMINISTRATOR)], 30, what="the new account")
         # The window closes once the server has answered.
@@ -741,7 +776,7 @@ class ConsoleWindow(DaemonTestCase):
         self.shot("account_deletion_refusal_closed", changed=True)
 
         # "Настройки": an emptied number is refused (its frame red, "Сохранить" pale); Tab runs through the
-        # numbers to "Сохранить", which sends them.
+        # numbers and the boxes, and Return sends them from wherever the keys are, as "Сохранить" does.
         self.click_settings_entry()
         self.shot("settings", changed=True)
         self.click_at(SETTINGS_INPUT_X, SETTINGS_ADDRESS_Y)
@@ -750,11 +785,18 @@ class ConsoleWindow(DaemonTestCase):
         self.type_text("30")
         self.key("Tab", "ctrl+a")
         self.type_text("60")
-        self.key(*["Tab"] * 7, "space")
+        self.key(*["Tab"] * 9)
+        self.shot("settings_keys_on_a_box", changed=True)
+        self.key("Return")
         wait_for(lambda: query("SELECT name, value FROM settings WHERE name IN ('server_period', 'aud_sec_live') "
                                "ORDER BY name") == [("aud_sec_live", "3600"), ("server_period", "1800")],
                  30, what="the saved settings")
         self.shot("settings_stored", changed=True)
+        # The confirmation belongs to the save: the accounts and back, it is gone.
+        self.click_navigation(4)
+        self.shot("accounts_after_the_settings", changed=True)
+        self.click_settings_entry()
+        self.shot("settings_again", changed=True)
 
         # "Панель управления": the configuration goes to a file of the user's home through the save dialog
         # and comes back through the open dialog, bringing back the mode that the footer shows. Both open in
@@ -913,6 +955,63 @@ class ModalWindows(ConsoleWindow):
                 self.assertIsNone(self.console.process.poll(), "the console runs on")
                 self.console.stop()
 
+    def test_a_window_managers_close_of_the_console_closes_its_open_window_and_asks(self):
+        """The window manager's close of the console's window while the account window is open over it: the
+        account window closes and the close notice asks, as it does with no window open."""
+        for manager in WINDOW_MANAGERS:
+            with self.subTest(manager):
+                self.use_window_manager(manager)
+                self.walk = f"console_modal_{manager}_close"
+                self.shots = []
+                self.start_console()
+                self.log_in("admin", "pw-admin")
+                self.shot("simple_console")
+                self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+                self.maximised()
+                self.click_navigation(4)
+                self.shot("accounts", changed=True)
+                account_window = self.open_window("Создание учетной записи", lambda: self.click_colour(LINK_BLUE))
+                self.shot("account_window", changed=True)
+                self.then_wait_for("Shown: message box Norvel Wardline", lambda: self.request_close(self.window))
+                wait_for(lambda: not self.window_shown(account_window), 30, what="the account window closed")
+                self.shot("close_notice", changed=True)
+                self.key("Return")
+                self.console.wait_exit(60)
+
+    def test_a_window_closed_by_its_own_button_logs_no_x_error(self):
+        """"Скрыть порты", filled in and saved by its button under the pointer, closes without an X error,
+        each time. (The scene graph's report, QSG_INFO, slows each window's showing as a busy desktop does:
+        the window manager then takes the closed window's frame away while Qt looks for the window under the
+        pointer more often than it does otherwise.)"""
+        for manager in WINDOW_MANAGERS:
+            with self.subTest(manager):
+                self.use_window_manager(manager)
+                self.walk = f"console_modal_{manager}_port"
+                self.shots = []
+                self.start_console(QSG_INFO="1")
+                self.log_in("admin", "pw-admin")
+                self.shot("simple_console")
+                self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
+                self.maximised()
+                self.shot("security_modes", changed=True)
+                for port in ("25", "110", "143"):
+                    hide_ports = self.open_window("Скрыть порты", lambda: self.click_at(*TASK_HIDE_PORTS))
+                    self.type_text(f"Mail {port} {manager}")
+                    self.key("Tab")
+                    self.type_text(port)
+                    # The action, then "Частная сеть".
+                    self.key("Tab", "Tab", "space")
+                    self.shot(f"hide_ports_{port}", changed=True)
+                    self.click_in_window(hide_ports, *WIZARD_NEXT, from_bottom_right=True)
+                    self.shot(f"hide_ports_{port}_timetables", changed=True)
+                    self.click_in_window(hide_ports, *WIZARD_NEXT, from_bottom_right=True)
+                    wait_for(lambda: not self.window_shown(hide_ports), 30, what="the port window closed")
+                    wait_for(lambda: query("SELECT COUNT(*) FROM rules WHERE name = ?", (f"Mail {port} {manager}",))
+                             == [(1,)], 30, what="the filter that hides the port")
+                    self.shot(f"port_{port}_hidden", changed=True)
+                self.assertEqual([line for line in self.console.log().splitlines() if "XCB error" in line], [])
+                self.console.stop()
+
     def test_each_signal_of_the_session_ends_the_console_while_the_wizard_is_open(self):
         for manager in WINDOW_MANAGERS:
             self.use_window_manager(manager)
@@ -964,11 +1063,25 @@ class WindowSizes(ConsoleWindow):
         self.wait_for_geometry(*self.centred(*CONSOLE_SIZE))
         self.shot("simple_console", changed=True)
         self.open_expert_console()
-        self.shot("expert_console_maximised", changed=True)
+        maximised = self.shot("expert_console_maximised", changed=True)
+        # Minimised and brought back, the window stands as it stood before, and its button restores it as
+        # it does before a minimise; the same for a restored window, which its button maximises.
+        if manager is not None:
+            self.minimise_and_bring_back()
+            self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+            self.shot("expert_console_maximised_brought_back", like=maximised)
         self.click_maximise_button()
         self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
-        self.shot("expert_console_restored", changed=True)
+        restored = self.shot("expert_console_restored", changed=True)
         if manager is not None:
+            self.minimise_and_bring_back()
+            self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
+            self.shot("expert_console_restored_brought_back", like=restored)
+            self.click_maximise_button()
+            self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
+            self.minimise_and_bring_back()
+            self.click_maximise_button()
+            self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
             self.shrink_by_the_window_manager()
         self.click_maximise_button()
         self.wait_for_geometry(0, 0, self.screen_width, self.screen_height)
@@ -985,6 +1098,15 @@ class WindowSizes(ConsoleWindow):
                 self.open_expert_console()
                 self.click_maximise_button()
                 self.wait_for_geometry(*self.centred(*EXPERT_LEAST_SIZE))
+
+    def minimise_and_bring_back(self):
+        """The window's own "_" minimises it; the window manager brings it back, as a click on its entry in a
+        task bar does."""
+        x, y, width, _ = self.window_geometry()
+        self.click_at(x + width - MINIMISE_BUTTON[0], y + MINIMISE_BUTTON[1])
+        wait_for(lambda: not self.window_shown(self.window), 30, what="the console's window minimised")
+        subprocess.run(["wmctrl", "-i", "-a", self.window], env=x_env(), check=True, timeout=30)
+        wait_for(lambda: self.window_shown(self.window), 30, what="the console's window brought back")
 
     def open_expert_console(self):
         self.then_wait_for("Shown: expert", lambda: self.click_colour(LINK_BLUE))
@@ -1004,12 +1126,13 @@ class WindowSizes(ConsoleWindow):
 # engine let in, a row opened, its filter window with the calendar, the connections of the programs, a
 # self-test that the page shows once the engine has run it, and the audit journal as an auditor sees it.
 ACCEPT_GREEN = "2dad65"  # the packets' badge of an allowed row
+LONG_FILTER_NAME = "Разрешить всё, что не запрещено фильтрами защищенной сети"
 SELF_TEST_DONE = 12  # the audit event of a self-test that has run
 PAGE_MARGIN = 16
 HEADING_HEIGHT = 26
 SEARCH_WIDTH = 320
 INPUT_HEIGHT = 28
-JOURNAL_EVENT_WIDTH = 180
+JOURNAL_EVENT_WIDTH = 120
 TITLE_HEIGHT = 32
 ROW_HEIGHT = 40
 CHECK_COLUMN_WIDTH = 40
@@ -1020,6 +1143,9 @@ NAMES_LIST, ACTIONS_LIST, ACTIONS_LABEL = (300, 30), (300, 74), (30, 74)
 FROM_DAY_BUTTON = (345, 115)
 SECOND_MONDAY = (198, 257)
 CLOSE_BUTTON = (383, 317)
+# Where the audit journal's initiators end, right of the recipients and the scroll bar, from the list's right
+# edge.
+AUDIT_INITIATOR_FROM_RIGHT = 170
 # The audit filter window's list of events, from its top left corner.
 AUDIT_FILTER_EVENTS = (300, 74)
 # The active connections' link that blocks the checked connections, right of the search field; the
@@ -1069,6 +1195,8 @@ class JournalsWalk(ConsoleWindow):
         return x + NAVIGATION_WIDTH + PAGE_MARGIN, y + TOP_BAR_HEIGHT + PAGE_MARGIN
 
     def test_a_person_walks_through_the_journals(self):
+        # A filter's name longer than its column: the protected network's default, which lets the peer in.
+        execute("UPDATE rules SET name = ? WHERE fwmode = 2 AND fwtype = 4", (LONG_FILTER_NAME,))
         self.make_traffic()
         self.start_console()
         self.log_in("admin", "pw-admin")
@@ -1085,6 +1213,12 @@ class JournalsWalk(ConsoleWindow):
         located = screen_grab("--locate", ACCEPT_GREEN, self.shots[-1]).stdout.split()
         self.assertEqual(len(located), 4, "no allowed row")
         badge_x, badge_y = int(located[0]), int(located[1])
+        # The filter's name takes the room that the directions leave: whole at 1280 px; where it is still cut,
+        # it shows whole under the resting pointer.
+        if self.screen_width < DEFAULT_SCREEN[0]:
+            x, _, width, _ = self.window_geometry()
+            self.shot("journal_traffic_filter_name_under_the_pointer", changed=True,
+                      pointer=(x + width - PAGE_MARGIN - 60, badge_y + 9))
         self.click_at(badge_x + JOURNAL_EVENT_WIDTH + 20, badge_y + 9)
         self.shot("journal_traffic_row_expanded", changed=True)
 
@@ -1161,6 +1295,16 @@ class JournalsWalk(ConsoleWindow):
         # "Журналы" opens an auditor's group on the audit journal.
         self.click_navigation(2)
         self.shot("journal_audit_auditor", changed=True)
+        # The initiators take the room that the events and the recipients leave; where one is still cut
+        # (1024 px), it shows whole under the resting pointer: the administrator's, who logged out before the
+        # auditor's four rows.
+        if self.screen_width < DEFAULT_SCREEN[0]:
+            x, _, width, _ = self.window_geometry()
+            _, top = self.page_origin()
+            first_row = top + HEADING_HEIGHT + PAGE_MARGIN + INPUT_HEIGHT + PAGE_MARGIN + TITLE_HEIGHT
+            self.shot("journal_audit_initiator_under_the_pointer", changed=True,
+                      pointer=(x + width - PAGE_MARGIN - AUDIT_INITIATOR_FROM_RIGHT,
+                               first_row + 4 * ROW_HEIGHT + ROW_HEIGHT // 2))
         # Its filter window, with the list of the events that the journal shows; closed by the window
         # manager's close request.
         self.click_filter_button()

@@ -7,7 +7,8 @@ import "DateUtils.js" as DateUtils
 
 // A day for a journal filter: the chosen day in words, with the arrow "▾" that opens a month calendar
 // below it, in Russian whatever the system's locale and in the console's colours. A double click on a day
-// chooses it, Escape closes the calendar without a change.
+// chooses it, Escape closes the calendar without a change. Tab reaches it; Space, Return or Alt+Down open
+// the calendar, as they open a drop-down list.
 Item {
     id: datepicker
 
@@ -41,14 +42,21 @@ Item {
 
     implicitWidth: Theme.dateFieldWidth + Theme.inputHeight
     implicitHeight: Theme.inputHeight
+    activeFocusOnTab: true
+    Keys.onPressed: {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || (event.key === Qt.Key_Down && (event.modifiers & Qt.AltModifier))) {
+            openCalendar()
+            event.accepted = true
+        }
+    }
 
     // As a drop-down list looks: the day in a field, the arrow at its right; a click anywhere on it opens
     // the calendar.
-    Rectangle {
+    InputFrame {
         anchors.fill: parent
-        radius: 2
         color: opener.pressed ? Theme.active : Theme.page
-        border.color: Theme.inputFrameIdle
+        focused: datepicker.activeFocus
 
         Text {
             id: dateField

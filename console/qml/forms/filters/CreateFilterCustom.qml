@@ -76,6 +76,7 @@ DialogWindow {
     }
 
     title: "Создание нового фильтра"
+    defaultButton: btnBlock
     width: 400
     height: 500
     minimumWidth: 400

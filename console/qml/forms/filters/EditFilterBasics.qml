@@ -31,6 +31,9 @@ Column {
     }
 
     spacing: Theme.spacing
+    // Return saves from wherever the keys are in the tab.
+    Keys.onReturnPressed: saveButton.press()
+    Keys.onEnterPressed: saveButton.press()
 
     Item {
         width: parent.width
@@ -133,6 +136,8 @@ Column {
         spacing: Theme.spacing
 
         DialogButton {
+            id: saveButton
+
             objectName: "editFilter.save"
             text: "Сохранить"
             enabled: !basics.fromApplications && !nameInput.refused

@@ -129,6 +129,9 @@ Rectangle {
             anchors.fill: parent
             spacing: Theme.spacing
             visible: tabs.current === 0
+            // Return saves from wherever the keys are in the tab.
+            Keys.onReturnPressed: saveButton.press()
+            Keys.onEnterPressed: saveButton.press()
 
             FormLabel {
                 text: editForm.nameLabel
@@ -154,6 +157,8 @@ Rectangle {
                 spacing: Theme.spacing
 
                 DialogButton {
+                    id: saveButton
+
                     objectName: editForm.name + ".save"
                     text: "Сохранить"
                     enabled: !nameInput.refused

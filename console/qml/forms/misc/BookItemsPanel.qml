@@ -82,6 +82,16 @@ Item {
         formIndex = -1
     }
 
+    // Return in an item form saves its element, as its "Сохранить" does; elsewhere it goes on to the window.
+    function saveByKey(event) {
+        event.accepted = inForm
+        if (inForm)
+            saveForm()
+    }
+
+    Keys.onReturnPressed: saveByKey(event)
+    Keys.onEnterPressed: saveByKey(event)
+
     // The page that says the list is empty.
     Column {
         anchors.fill: parent

@@ -10,14 +10,25 @@ Rectangle {
     // The kinds, as BookItemsPanel's `kinds` gives them.
     property var kinds: []
     property bool exceptions: false
+    readonly property var texts: kinds.map(function(kind) {
+        return exceptions && kind.exceptionsMenu ? kind.exceptionsMenu : kind.menu
+    })
 
     signal chosen(int index)
 
-    // Fixed: the rows take the menu's width, so the menu cannot take theirs.
-    width: Theme.menuWidth
+    // As wide as its longest entry: the rows take the menu's width, so the menu cannot take theirs.
+    width: Math.max(Theme.menuWidth, Math.ceil(Math.max.apply(null, texts.map(function(text) {
+        return metrics.advanceWidth(text)
+    }).concat([0]))) + 2 * Theme.spacing)
     height: entries.implicitHeight
     color: Theme.page
     border.color: Theme.rule
+
+    FontMetrics {
+        id: metrics
+
+        font.pixelSize: Theme.fontSize
+    }
 
     Column {
         id: entries
@@ -35,7 +46,7 @@ Rectangle {
                     anchors.left: parent.left
                     anchors.leftMargin: Theme.spacing
                     anchors.verticalCenter: parent.verticalCenter
-                    text: menu.exceptions && modelData.exceptionsMenu ? modelData.exceptionsMenu : modelData.menu
+                    text: menu.texts[index]
                     color: Theme.darkText
                     font.pixelSize: Theme.fontSize
                 }

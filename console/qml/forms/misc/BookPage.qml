@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.4
 import "../.."
+import "../../ColumnWidths.js" as ColumnWidths
 
 // A page of reference books of one kind: the search, the tool bar, the books with their composition, the
 // creation wizard and the edit form beside the list (both given by the page). Changes stay staged in the
@@ -163,13 +164,28 @@ Item {
         onCancel: bookPage.cancelChanges()
     }
 
+    TextWidths {
+        id: measured
+
+        model: bookPage.bookModel
+        texts: function(book) { return [book.nameRef, book.valueRef] }
+    }
+
     Item {
         id: listArea
 
-        // Beside the edit panel the name keeps its least width and the content gives way: the panel shows
-        // the content, and a book is told from the others by its name.
-        readonly property real nameWidth: Math.max(Math.round(width * 0.3),
-                                                   Math.min(Theme.bookNameLeastWidth, Math.round(width * 0.6)))
+        // What each column's widest text wants, as a row lays it out: the name; the composition and the
+        // delete image.
+        readonly property var wanted: [2 * Theme.spacing + (measured.widest[0] || 0),
+                                       (measured.widest[1] || 0) + 2 * Theme.spacing + Theme.linkImageSize]
+        readonly property var titleWidths: [nameTitle.implicitWidth + Theme.spacing,
+                                            valueTitle.implicitWidth + Theme.spacing]
+        // A column whose texts are short leaves its room to the other. Beside the edit panel the name keeps
+        // its least width and the content gives way: the panel shows the content, and a book is told from
+        // the others by its name.
+        readonly property var columnWidths: ColumnWidths.shareAll(
+            width, [Theme.bookNameLeastWidth, titleWidths[1]], wanted, [1, 1], titleWidths)
+        readonly property real nameWidth: columnWidths[0]
 
         anchors.top: toolBar.bottom
         anchors.topMargin: Theme.spacing
@@ -186,6 +202,8 @@ Item {
             height: Theme.rowHeight
 
             Text {
+                id: nameTitle
+
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Название"
                 color: Theme.darkText
@@ -194,6 +212,8 @@ Item {
             }
 
             Text {
+                id: valueTitle
+
                 x: listArea.nameWidth
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Состав"

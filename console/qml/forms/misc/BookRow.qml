@@ -26,7 +26,7 @@ Rectangle {
         onClicked: row.clicked()
     }
 
-    Text {
+    ElidedText {
         id: nameText
 
         objectName: row.objectName + ".name"
@@ -35,11 +35,9 @@ Rectangle {
         width: row.nameWidth - 2 * Theme.spacing
         anchors.verticalCenter: parent.verticalCenter
         color: Theme.darkText
-        font.pixelSize: Theme.fontSize
-        elide: Text.ElideRight
     }
 
-    Text {
+    ElidedText {
         id: valueText
 
         objectName: row.objectName + ".value"
@@ -48,9 +46,6 @@ Rectangle {
         anchors.right: deleteImage.left
         anchors.rightMargin: Theme.spacing
         anchors.verticalCenter: parent.verticalCenter
-        color: Theme.text
-        font.pixelSize: Theme.fontSize
-        elide: Text.ElideRight
     }
 
     Image {

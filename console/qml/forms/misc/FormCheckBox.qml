@@ -3,13 +3,13 @@ import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
 import "../.."
 
-// A check box of a form, its mark in the mark colour. Given less width than its label needs, the label
-// ends in "…" and the whole of it shows under the resting pointer.
+// A check box of a form, its mark in the mark colour, framed while it has the keys. Given less width than
+// its label needs, the label ends in "…" and the whole of it shows under the resting pointer.
 CheckBox {
     tooltip: implicitWidth > width ? text : ""
 
     style: CheckBoxStyle {
-        spacing: Theme.spacing
+        spacing: Theme.spacing / 2
         indicator: Rectangle {
             implicitWidth: Theme.markSize
             implicitHeight: Theme.markSize
@@ -25,11 +25,8 @@ CheckBox {
                 visible: control.checked
             }
         }
-        label: Text {
-            text: control.text
-            color: control.enabled ? Theme.text : Theme.disabledText
-            font.pixelSize: Theme.fontSize
-            elide: Text.ElideRight
+        label: MarkLabel {
+            owner: control
         }
     }
 }

@@ -3,7 +3,10 @@ import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
 import "../.."
 
-// A text input of a form; its frame turns red while `refused` (the form would not take what it holds).
+// A text input of a form, framed while it has the keys; its frame turns red while `refused` (the form would
+// not take what it holds). A
+// text longer than the input shows from its start while nobody types in it: a name that the form shows
+// is read from its first letter.
 TextField {
     id: formInput
 
@@ -11,14 +14,21 @@ TextField {
 
     implicitHeight: Theme.inputHeight
     font.pixelSize: Theme.fontSize
+    onTextChanged: {
+        if (!activeFocus)
+            cursorPosition = 0
+    }
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            cursorPosition = 0
+    }
     style: TextFieldStyle {
         textColor: control.enabled ? Theme.darkText : Theme.disabledText
         placeholderTextColor: Theme.disabledText
-        background: Rectangle {
+        background: InputFrame {
             color: formInput.enabled && !formInput.readOnly ? Theme.page : Theme.panel
-            border.color: formInput.refused ? Theme.inputFrameError : Theme.inputFrameIdle
-            border.width: 1
-            radius: 2
+            focused: formInput.activeFocus
+            refused: formInput.refused
         }
     }
 }

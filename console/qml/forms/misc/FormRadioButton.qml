@@ -3,10 +3,10 @@ import QtQuick.Controls 1.4
 import QtQuick.Controls.Styles 1.4
 import "../.."
 
-// A radio button of a form, its mark in the mark colour.
+// A radio button of a form, its mark in the mark colour, framed while it has the keys.
 RadioButton {
     style: RadioButtonStyle {
-        spacing: Theme.spacing
+        spacing: Theme.spacing / 2
         indicator: Rectangle {
             implicitWidth: Theme.markSize
             implicitHeight: Theme.markSize
@@ -22,10 +22,8 @@ RadioButton {
                 visible: control.checked
             }
         }
-        label: Text {
-            text: control.text
-            color: control.enabled ? Theme.text : Theme.disabledText
-            font.pixelSize: Theme.fontSize
+        label: MarkLabel {
+            owner: control
         }
     }
 }

@@ -4,7 +4,7 @@ import QtQuick.Controls.Styles 1.4
 import "../.."
 
 // The reference-book search field: the search image asks for a search, the clear image empties the
-// field and cancels it; Enter does nothing.
+// field and cancels it; Enter and Return do nothing, not even the window's main button.
 Item {
     id: searchFrom
 
@@ -25,12 +25,13 @@ Item {
         placeholderText: searchFrom.textSomething
         font.pixelSize: Theme.fontSize
         textColor: Theme.text
+        Keys.onReturnPressed: {}
+        Keys.onEnterPressed: {}
         style: TextFieldStyle {
             padding.right: 2 * Theme.linkImageSize + 3 * Theme.spacing
-            background: Rectangle {
-                color: Theme.page
-                border.color: Theme.rule
-                radius: 2
+            background: InputFrame {
+                idle: Theme.rule
+                focused: input.activeFocus
             }
         }
     }

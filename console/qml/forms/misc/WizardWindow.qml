@@ -20,10 +20,19 @@ DialogWindow {
     signal back()
     signal next()
 
+    // Return goes on a step, as "Далее" does (an item form of a step presses its own "Сохранить").
+    defaultButton: buttonsShown ? nextButton : null
     // Once the window system has the window shown: the keys go to the step at once.
     onVisibleChanged: {
         if (visible)
             Qt.callLater(requestActivate)
+    }
+    // Each step has a title of its own. The window takes the keys as a step shows: kept by a control of the
+    // step left, hidden with it, they would show nowhere and Space would tick what nobody sees; Return then
+    // goes on, and Tab walks the step from its first control.
+    onStepTitleChanged: {
+        if (visible)
+            takeKeys()
     }
 
     Column {

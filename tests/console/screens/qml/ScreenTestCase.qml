@@ -182,6 +182,20 @@ TestCase {
         verify(end.y <= start.y || end.x <= start.x, first.objectName + " reaches into " + second.objectName)
     }
 
+    // Whether a list's columns give their room to a cut text: while `texts` (elided texts of its rows) holds
+    // a cut one, no column is wider than its widest text or its title needs (`needs`), and each cut text
+    // shows whole under the pointer.
+    function giveRoomToTheCut(texts, widths, needs) {
+        var cut = texts.filter(function(text) { return text.truncated })
+        for (var i = 0; i < texts.length; ++i)
+            compare(texts[i].tooltip, texts[i].truncated ? texts[i].text : "", texts[i].objectName + " tooltip")
+        if (cut.length === 0)
+            return
+        for (var column = 0; column < widths.length; ++column)
+            verify(widths[column] <= needs[column] + 1, "column " + column + " keeps " + widths[column] + " px of "
+                   + needs[column] + " while " + cut[0].objectName + " is cut")
+    }
+
     // Whether each item stands across `within` from its left edge to its right, with room of its own.
     function keepInside(shownItems, within) {
         verify(shownItems.length > 0, "no items")
@@ -194,7 +208,8 @@ TestCase {
     }
 
     // What `target` shows, as a person sees it: at(x, y) gives the colour of a pixel, {r, g, b} from 0 to
-    // 255, x and y from the item's top left corner.
+    // 255, x and y from the item's top left corner; differs(other) whether another picture of the same item
+    // shows anything otherwise.
     function pictureOf(target) {
         var url = null
         verify(target.grabToImage(function(result) { url = result.url }), "a picture of " + target.objectName)
@@ -211,6 +226,15 @@ TestCase {
             "at": function(x, y) {
                 var i = (Math.floor(y) * canvas.width + Math.floor(x)) * 4
                 return { "r": data[i], "g": data[i + 1], "b": data[i + 2] }
+            },
+            "data": data,
+            "differs": function(other) {
+                if (other.data.length !== data.length)
+                    return true
+                for (var i = 0; i < data.length; ++i)
+                    if (other.data[i] !== data[i])
+                        return true
+                return false
             }
         }
     }

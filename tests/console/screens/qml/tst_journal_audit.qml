@@ -77,8 +77,45 @@ ScreenTestCase {
                        item(row, name + ".object")], row)
             verify(item(row, name + ".event").width >= 100, name + " event width " + item(row, name + ".event").width)
         }
-        if (data.width === 1280)
-            compare([page.dateWidth, page.subjectWidth, page.objectWidth], [170, 240, 240])
+        roomGoesToTheCut(page)
+    }
+
+    // While a text is cut, no column keeps room that its texts do not need.
+    function roomGoesToTheCut(page) {
+        var texts = []
+        for (var i = 0; i < page.journalViewModel.rowCount(); ++i)
+            for (var column of ["event", "subject", "object"])
+                texts.push(item(page, "audit.row" + i + "." + column))
+        var titles = item(page, "audit.titles").leastWidths
+        giveRoomToTheCut(texts, page.columnWidths, page.wanted.map(function(wanted, column) {
+            return Math.max(wanted, titles[column])
+        }))
+    }
+
+    // An initiator's name longer than its column takes the room that the other columns leave; where there is
+    // none, it ends in "…" and shows whole under the resting pointer.
+    function test_a_long_initiator_takes_the_room_the_others_leave_data() {
+        return [{ tag: "800", width: 800, cut: true }, { tag: "1024", width: 1024, cut: true },
+                { tag: "1280", width: 1280, cut: false }]
+    }
+
+    function test_a_long_initiator_takes_the_room_the_others_leave(data) {
+        var longName = "Александра Константиновна Преображенская (Администратор)"
+        var listed = rows.map(function(row) {
+            var copy = Object.assign({}, row)
+            copy.subj = row.id === 3 ? longName : row.subj
+            return copy
+        })
+        var page = openJournal(listed)
+        restoreWindowTo(page, data.width)
+        var subject = item(item(page, "audit.row0"), "audit.row0.subject")
+        waitForPlaces(subject)
+        compare(subject.truncated, data.cut, "the initiator is cut in " + subject.width + " px")
+        compare(subject.tooltip, data.cut ? longName : "")
+        var row = item(page, "audit.row0")
+        keepApart([item(row, "audit.row0.date"), item(row, "audit.row0.event"), subject,
+                   item(row, "audit.row0.object")], row)
+        roomGoesToTheCut(page)
     }
 
     // Where a person sees the scroll bar's handle: the darker part of the bar, at its top while the first

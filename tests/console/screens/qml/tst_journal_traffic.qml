@@ -1,54 +1,11 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
 import QtTest 1.2
 import ScreenTest 1.0
 
-// The traffic journal: its rows and their times, the sort titles, the search, the filter window with its
-// time inputs and calendar (run under TZ=Europe/Moscow, east of Greenwich), and the rows turned into
-// connection filters.
-ScreenTestCase {
+// The traffic journal: its rows and their times, the sort titles, the search, and the rows turned into
+// connection filters. (The filter window's tests: tst_journal_traffic_filter.qml.)
+JournalTrafficTestCase {
     name: "JournalTraffic"
-
-    readonly property var rows: [
-        { date: "2024-12-12 10:00:05", src: "10.0.0.7:51000", dst: "10.0.0.1:22", rid: 12, rname: "Запретить SSH",
-          count: 3, raction: "DROP", protocol: 6, protocolName: "TCP", filterable: true },
-        { date: "2024-12-12 10:00:09", src: "10.0.0.8:53", dst: "10.0.0.1:40000", rid: 3, rname: "Отмечать DNS",
-          count: 1, raction: "LOG", protocol: 17, protocolName: "UDP", filterable: true },
-        { date: "2024-12-12 10:00:11", src: "10.0.0.1", dst: "10.0.0.9", rid: 4, rname: "Действие по умолчанию",
-          count: 12, raction: "ACCEPT", protocol: 1, protocolName: "ICMP", filterable: true },
-        { date: "2024-12-12 10:00:12", src: "10.0.0.5", dst: "10.0.0.1", rid: 4, rname: "Действие по умолчанию",
-          count: 2, raction: "ACCEPT", protocol: 47, protocolName: "TCP", filterable: false }
-    ]
-
-    SignalSpy {
-        id: spy
-    }
-
-    // The traffic journal's page of an administrator's expert console, with `listed` (`rows` unless given).
-    function openJournal(listed) {
-        var shown = listed || rows
-        Doubles.answer("JournalModel.rows", shown)
-        var window = openExpertConsole(1)
-        click(screenOf(window), "navigation.journals")
-        var page = item(screenOf(window), "page.traffic")
-        // The list makes its rows anew while the page settles: a row is looked for once the same one has been
-        // shown twice over.
-        var list = item(page, "journal.list")
-        var seen = null
-        tryVerify(function() {
-            var last = list.itemAtIndex(shown.length - 1)
-            var settled = last !== null && last === seen
-                          && findChild(page, "journal.row" + (shown.length - 1)) === last
-            seen = last
-            return settled
-        }, 5000, "the rows are shown")
-        return page
-    }
-
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text[i])
-    }
 
     // The texts of a row's expanded times, line by line.
     function timeLines(row) {
@@ -101,16 +58,50 @@ ScreenTestCase {
             var name = row.objectName
             keepApart([item(row, name + ".protocol"), item(row, name + ".date"), item(row, name + ".direction"),
                        item(row, name + ".rule")], row)
-            // From a 1024 pixels' screen on, a direction between two addresses with ports is read whole.
-            if (data.width >= 1024)
+            // From a 1024 pixels' screen on, a direction between two addresses with ports and a filter's name
+            // are read whole.
+            if (data.width >= 1024) {
                 verify(!item(row, name + ".direction").truncated, name + " direction cut short")
+                verify(!item(row, name + ".rule").truncated, name + " filter cut short")
+            }
         }
-        if (data.width === 1280)
-            compare([page.eventWidth, page.filterWidth], [180, 280])
     }
 
-    // Two IPv6 addresses are wider than the direction's column in a window of 1024 px: the destination goes
-    // under the source rather than out of sight. An address longer than its line is cut in its middle and
+    // A filter's name longer than its column takes the room that the directions leave; where there is not
+    // enough, it ends in "…" and shows whole under the resting pointer.
+    function test_a_long_filter_name_takes_the_room_the_directions_leave_data() {
+        return [{ tag: "800", width: 800, cut: true }, { tag: "1024", width: 1024, cut: true },
+                { tag: "1280", width: 1280, cut: false }]
+    }
+
+    function test_a_long_filter_name_takes_the_room_the_directions_leave(data) {
+        var longName = "Разрешить почту и веб с серверов бухгалтерии и кадровой службы"
+        var listed = rows.map(function(row) {
+            var copy = Object.assign({}, row)
+            copy.rname = row.rid === 12 ? longName : row.rname
+            return copy
+        })
+        var page = openJournal(listed)
+        restoreWindowTo(page, data.width)
+        var rule = item(item(page, "journal.row0"), "journal.row0.rule")
+        waitForPlaces(rule)
+        compare(rule.text, longName)
+        compare(rule.truncated, data.cut, "the name is cut in " + rule.width + " px")
+        var texts = []
+        for (var i = 0; i < listed.length; ++i) {
+            var row = item(page, "journal.row" + i)
+            keepApart([item(row, row.objectName + ".date"), item(row, row.objectName + ".direction"),
+                       item(row, row.objectName + ".rule")], row)
+            texts.push(item(row, row.objectName + ".rule"))
+        }
+        var titles = item(page, "journal.titles").leastWidths
+        giveRoomToTheCut(texts, page.columnWidths, page.wanted.map(function(wanted, column) {
+            return Math.max(wanted, titles[column])
+        }))
+    }
+
+    // Two IPv6 addresses can be wider than the direction's column: the destination goes under the source
+    // rather than out of sight. An address longer than its line is cut in its middle and
     // the whole direction shows under the resting pointer.
     function test_both_ends_of_an_ipv6_direction_stay_readable_data() {
         var linkLocal = ["fe80::5483:f2ff:fece:7be6", "fe80::1c2d:3eff:fe4f:c19c"]
@@ -119,8 +110,9 @@ ScreenTestCase {
         return [
             { tag: "link-local, 1024", width: 1024, ends: linkLocal, lines: 2, cut: false },
             { tag: "link-local, 1280", width: 1280, ends: linkLocal, lines: 1, cut: false },
-            { tag: "global, 1024", width: 1024, ends: global, lines: 2, cut: true },
-            { tag: "IPv4 with ports, 1024", width: 1024, ends: ipv4, lines: 2, cut: false },
+            { tag: "global, 1024", width: 1024, ends: global, lines: 2, cut: false },
+            { tag: "global, 800", width: 800, ends: global, lines: 2, cut: true },
+            { tag: "IPv4 with ports, 1024", width: 1024, ends: ipv4, lines: 1, cut: false },
             { tag: "IPv4 with ports, 1280", width: 1280, ends: ipv4, lines: 1, cut: false }
         ]
     }
@@ -280,206 +272,6 @@ ScreenTestCase {
         verify(item(page, "journal.busy").visible)
         Doubles.answer("JournalModel.busy", false)
         verify(!item(page, "journal.busy").visible)
-    }
-
-    // The filter window of the page, open, with the rule names `names` (JSON text).
-    function openFilter(page, names) {
-        Doubles.answer("JournalModel.listFilters", names)
-        click(page, "journal.filterButton")
-        var filter = item(page, "journal.filter")
-        tryVerify(function() { return filter.visible }, 5000, "the filter window")
-        // It opens at once; the names come when the server tells them.
-        var offered = ["Любой"]
-        try {
-            offered = offered.concat(JSON.parse(names))
-        } catch (unreadable) {
-        }
-        tryVerify(function() { return JSON.stringify(filter.names) === JSON.stringify(offered) }, 5000, "the names")
-        compare(filter.title, "Фильтр журнала трафика")
-        compare([filter.width, filter.height], [450, 350])
-        return filter
-    }
-
-    // The day cell showing `day` of the calendar's month.
-    function dayCell(calendar, day) {
-        var found = null
-        var search = function(parent) {
-            for (var i = 0; i < parent.children.length && !found; ++i) {
-                var child = parent.children[i]
-                if (child.text === String(day) && child.visible && child.opacity === 1)
-                    found = child
-                else
-                    search(child)
-            }
-        }
-        search(calendar)
-        verify(found !== null, "no day " + day)
-        return found
-    }
-
-    // Picks `day` of the month shown, through the calendar below the picker called `name`.
-    function pickDay(filter, name, day) {
-        var picker = item(filter, name)
-        click(filter, name + ".open")
-        var calendar = item(picker, name + ".calendar")
-        tryVerify(function() { return calendar.Window.window.visible }, 5000, "the calendar")
-        waitForRendering(calendar)
-        mouseDoubleClickSequence(dayCell(calendar, day))
-        tryVerify(function() { return !calendar.Window.window.visible }, 5000, "the calendar closes")
-    }
-
-    function test_the_filter_sends_the_local_days_picked_with_the_times_typed() {
-        verify(new Date(2024, 11, 12).getTimezoneOffset() === -180, "the test runs under TZ=Europe/Moscow")
-        var page = openJournal()
-        var filter = openFilter(page, "[\"Запретить SSH\", \"Отмечать DNS\"]")
-        compare(item(filter, "journal.filter.names").model, ["Любой", "Запретить SSH", "Отмечать DNS"])
-        compare(item(filter, "journal.filter.names").currentText, "Любой")
-        click(filter, "journal.filter.names.field")
-        verify(item(filter, "journal.filter.names.list").visible)
-        // A list's rows are no children of the window itself: they are looked for among its items.
-        tryVerify(function() { return findChild(filter.contentItem, "journal.filter.names.entry2") !== null }, 5000,
-                  "the names")
-        click(filter.contentItem, "journal.filter.names.entry2")
-        compare(item(filter, "journal.filter.names").currentText, "Отмечать DNS")
-        verify(!item(filter, "journal.filter.names.list").visible)
-        var choices = item(filter, "journal.filter.choices")
-        compare(choices.model, ["Любое", "Блокирует", "Уведомляет", "Разрешает"])
-        // The two lists take turns: opening one closes the other.
-        click(filter, "journal.filter.choices.field")
-        click(filter, "journal.filter.names.field")
-        verify(!item(filter, "journal.filter.choices.list").visible)
-        click(filter, "journal.filter.names.field")
-        click(filter, "journal.filter.choices.field")
-        tryVerify(function() { return findChild(filter.contentItem, "journal.filter.choices.entry2") !== null }, 5000,
-                  "the choices")
-        click(filter.contentItem, "journal.filter.choices.entry2")
-        compare(choices.currentText, "Уведомляет")
-        verify(!item(filter, "journal.filter.choices.list").visible)
-
-        // A day at its local midnight is the day before in UTC, here.
-        item(filter, "journal.filter.fromDate").loseFocus(new Date(2024, 11, 1))
-        compare(item(filter, "journal.filter.fromDate.field").text, "01 декабря 2024")
-        pickDay(filter, "journal.filter.fromDate", 12)
-        compare(item(filter, "journal.filter.fromDate.field").text, "12 декабря 2024")
-        item(filter, "journal.filter.toDate").loseFocus(new Date(2024, 11, 13))
-        var fromTime = item(filter, "journal.filter.fromTime")
-        compare([fromTime.text, item(filter, "journal.filter.toTime").text], ["00:00:00", "23:59:59"])
-        tryVerify(function() { return filter.active }, 5000, "the filter window is active again")
-        fromTime.forceActiveFocus()
-        fromTime.cursorPosition = 0
-        typeText("0830")
-
-        click(filter, "journal.filter.apply")
-        compare(Doubles.calls("JournalModel.setFilterEvents"),
-                [["Отмечать DNS", "Уведомляет", "2024-12-12 08:30:00", "2024-12-13 23:59:59"]])
-        verify(!filter.visible)
-    }
-
-    function test_the_filter_offers_any_rule_alone_when_the_names_cannot_be_read() {
-        var page = openJournal()
-        var filter = openFilter(page, "")
-        compare(item(filter, "journal.filter.names").model, ["Любой"])
-        click(filter, "journal.filter.apply")
-        var sent = Doubles.calls("JournalModel.setFilterEvents")[0]
-        compare([sent[0], sent[1]], ["Любой", "Любое"])
-        filter.close()
-    }
-
-    function test_an_incomplete_time_cannot_be_applied() {
-        var page = openJournal()
-        var filter = openFilter(page, "[]")
-        var toTime = item(filter, "journal.filter.toTime")
-        toTime.text = "23:5"
-        verify(!item(filter, "journal.filter.apply").enabled)
-        toTime.text = "23:50:00"
-        verify(item(filter, "journal.filter.apply").enabled)
-        filter.close()
-    }
-
-    function test_the_reset_clears_the_filter_at_once_and_leaves_the_window_open() {
-        var page = openJournal()
-        var filter = openFilter(page, "[\"Запретить SSH\"]")
-        item(filter, "journal.filter.names").currentIndex = 1
-        item(filter, "journal.filter.choices").currentIndex = 3
-        item(filter, "journal.filter.fromDate").loseFocus(new Date(2020, 0, 5))
-        item(filter, "journal.filter.fromTime").text = "10:11:12"
-        item(filter, "journal.filter.toTime").text = "11:11:11"
-        Doubles.clearCalls()
-        click(filter, "journal.filter.reset")
-        compare(Doubles.journal(), ["JournalModel.resetFilter"])
-        verify(filter.visible)
-        compare(item(filter, "journal.filter.names").currentText, "Любой")
-        compare(item(filter, "journal.filter.choices").currentText, "Любое")
-        var today = new Date()
-        compare(item(filter, "journal.filter.fromDate.field").text,
-                today.toLocaleDateString(Qt.locale("ru_RU"), "dd MMMM yyyy"))
-        compare([item(filter, "journal.filter.fromTime").text, item(filter, "journal.filter.toTime").text],
-                ["00:00:00", "23:59:59"])
-        click(filter, "journal.filter.close")
-        verify(!filter.visible)
-        compare(Doubles.count("JournalModel.setFilterEvents"), 0)
-    }
-
-    function test_escape_closes_the_calendar_without_a_change() {
-        var page = openJournal()
-        var filter = openFilter(page, "[]")
-        var picker = item(filter, "journal.filter.toDate")
-        picker.loseFocus(new Date(2024, 1, 29))
-        spy.target = picker
-        spy.signalName = "dateChanged"
-        spy.clear()
-        click(filter, "journal.filter.toDate.open")
-        var calendar = item(picker, "journal.filter.toDate.calendar")
-        tryVerify(function() { return calendar.Window.window.visible }, 5000, "the calendar")
-        compare(calendar.locale.name, "ru_RU")
-        compare(calendar.selectedDate.getDate(), 29)
-        tryVerify(function() { return calendar.activeFocus }, 5000, "the calendar has the keys")
-        keyClick(Qt.Key_Escape)
-        tryVerify(function() { return !calendar.Window.window.visible }, 5000, "the calendar closes")
-        compare(spy.count, 0)
-        compare(item(filter, "journal.filter.toDate.field").text, "29 февраля 2024")
-        filter.close()
-    }
-
-    // Typing overwrites digits, Backspace and Delete put "0" in place of one, and nothing is ever removed.
-    function test_a_time_input_keeps_its_shape_data() {
-        return [
-            { tag: "Backspace at the end", cursor: 8, keys: [Qt.Key_Backspace], text: "12:34:50", at: 7 },
-            { tag: "Backspace twice", cursor: 8, keys: [Qt.Key_Backspace, Qt.Key_Backspace], text: "12:34:00", at: 6 },
-            { tag: "Backspace after a colon", cursor: 3, keys: [Qt.Key_Backspace], text: "10:34:56", at: 1 },
-            { tag: "Backspace at the start", cursor: 0, keys: [Qt.Key_Backspace], text: "12:34:56", at: 0 },
-            { tag: "Delete at the start", cursor: 0, keys: [Qt.Key_Delete], text: "02:34:56", at: 1 },
-            { tag: "Delete before a colon", cursor: 1, keys: [Qt.Key_Delete], text: "10:34:56", at: 3 },
-            { tag: "Delete at the end", cursor: 8, keys: [Qt.Key_Delete], text: "12:34:56", at: 8 },
-            { tag: "digits overwrite", cursor: 0, keys: ["2", "1", "0", "5"], text: "21:05:56", at: 6 },
-            { tag: "an hour past 23 is refused", cursor: 0, keys: ["2", "7"], text: "22:34:56", at: 1 },
-            { tag: "minutes past 59 are refused", cursor: 3, keys: ["6"], text: "12:34:56", at: 3 },
-            { tag: "letters are refused", cursor: 0, keys: ["a"], text: "12:34:56", at: 0 }
-        ]
-    }
-
-    function test_a_time_input_keeps_its_shape(data) {
-        var input = loadScreen("qrc:/TimeInput.qml")
-        input.text = "12:34:56"
-        input.forceActiveFocus()
-        input.cursorPosition = data.cursor
-        for (var i = 0; i < data.keys.length; ++i)
-            keyClick(data.keys[i])
-        compare(input.displayText, data.text)
-        compare(input.cursorPosition, data.at)
-        verify(input.acceptableInput)
-    }
-
-    function test_a_blank_position_makes_a_time_incomplete() {
-        var input = loadScreen("qrc:/TimeInput.qml")
-        input.text = ""
-        compare(input.displayText, "  :  :  ")
-        verify(!input.acceptableInput)
-        input.forceActiveFocus()
-        input.cursorPosition = 0
-        typeText("1")
-        compare(input.displayText, "1 :  :  ")
-        verify(!input.acceptableInput)
     }
 
     // A refusal, a failure of the server or a time-out is no empty list: the page shows the server's text.

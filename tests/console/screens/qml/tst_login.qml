@@ -83,7 +83,7 @@ ScreenTestCase {
         var dialog = item(screen, "login.errorDialog")
         if (data.refusal !== "") {
             compare(loginSpy.count, 0)
-            compare(screen.inputFrameColor, "#ff0000")
+            verify(screen.refused, "both inputs framed red")
             compare(dialog.visible, !byKey)
             compare(item(screen, "login.status").visible, byKey)
             if (byKey) {
@@ -97,7 +97,7 @@ ScreenTestCase {
             compare(Doubles.count("LoginVerifyObject.cacheData"), 0, "nothing is remembered after a refusal")
         } else {
             compare(loginSpy.count, 1)
-            compare(screen.inputFrameColor, "#000000")
+            verify(!screen.refused, "both inputs framed black")
             verify(!dialog.visible)
             compare(item(screen, "login.status").visible, byKey)
             compare(item(screen, "login.statusText").text, "Login success!")

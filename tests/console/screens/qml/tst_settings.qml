@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import ScreenTest 1.0
 
@@ -146,6 +147,21 @@ ScreenTestCase {
         tryVerify(function() { return failure.visible }, 5000)
         failure.close()
         verify(!saved.visible, "a refused save")
+    }
+
+    // The mark belongs to the save: another page and back, it is gone.
+    function test_a_confirmed_save_is_forgotten_once_the_page_is_left() {
+        var page = openSettingsPage(1)
+        var saved = item(page, "settings.saved")
+        type(item(page, "settings.period"), "30")
+        click(page, "settings.save")
+        tryVerify(function() { return saved.visible }, 5000, "the save is confirmed")
+        var expert = screenOf(page.Window.window)
+        click(expert, "navigation.users")
+        tryVerify(function() { return !page.visible }, 5000, "the accounts shown")
+        click(expert, "expert.settings")
+        tryVerify(function() { return page.visible }, 5000, "the settings shown again")
+        verify(!saved.visible, "the mark of the save before")
     }
 
     // Either group's refusal, a central file in a folder that others may write among them.
