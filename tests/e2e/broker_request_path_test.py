@@ -35,6 +35,22 @@ GUESSING_UIDS = range(3000, 3016)
 GUESSES_AT_ONCE = 3
 # Where the processes of those users and the test tell each other when to start and stop.
 SIGNALS = "/run/sandbox/signals/"
+# How long another client's round trips are measured beside the heavy clients (and for half as long without them),
+# and how many times the round trips without them a loop held by one client's work makes them (at load 44 they
+# are 4 times as long beside those clients, a hold of the loop as in an earlier server made them seconds).
+BESIDE_SECONDS = 10
+HELD = 10
+
+
+def round_trips_of_userinfo(client, login, seconds):
+    """The round trips of the client's "userinfo" over and over for `seconds`."""
+    round_trips = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        sent = time.monotonic()
+        assert client.request("userinfo")["login"] == login
+        round_trips.append(time.monotonic() - sent)
+    return round_trips
 
 
 class RequestPath(DaemonTestCase):
@@ -198,45 +214,59 @@ class RequestPath(DaemonTestCase):
 
     def test_long_lists_and_requests_of_megabytes_hold_no_other_client(self):
         """Lists of 1,000 rules with their books (1 MB), of the traffic journal's 10,000 groups (3 MB), a request
-        of 4 MB and 20,000 requests sent at once, each over and over: another client's answers come as quickly as
-        ever."""
+        of 4 MB and 20,000 requests sent at once, each over and over: another client's answers come about as
+        quickly as they came without them a moment before, however busy the machine (bench/run has the figures),
+        and every one of those clients is answered meanwhile."""
         fill_rules(1000)
         fill_traffic_journal(20_000)
         self.start_server()
         other = self.console("audit")
-        stop = threading.Event()
+        alone = round_trips_of_userinfo(other, "audit", BESIDE_SECONDS / 2)
+        stop, started = SIGNALS + "stop-askers", SIGNALS + "asking-"
         megabytes = ("{" + ", ".join(f'"k{i}": {i}' for i in range(400_000)) + "}").encode()
 
-        def ask_in_a_loop(page, action, data, together=1):
+        # Each in a process of its own, so that the measured client never waits for their interpreter.
+        def ask_in_a_loop(asker, page, action, data, together=1):
             with WireClient(timeout=120) as client:
                 assert client.login("admin", "pw-admin")["success"]
                 frames = request_frame(page, action, data, client.session) * together
-                while not stop.is_set():
+                open(f"{started}{asker}", "w").close()
+                rounds = 0
+                while not os.path.exists(stop):
                     client.send_raw(frames)
                     for _ in range(together):
                         assert client.read_answer()["success"]
+                    rounds += 1
+                return rounds
 
-        askers = [threading.Thread(target=ask_in_a_loop, args=args) for args in (
-            ("rules", "list", b"{}"), ("rules", "list", b"{}"), ("journal", "list", b"{}"),
-            ("settings", "get_net_mode", megabytes), ("userinfo", "", b"{}", 20_000))]
-        for asker in askers:
-            asker.start()
-        round_trips = []
+        asked = [("rules", "list", b"{}"), ("rules", "list", b"{}"), ("journal", "list", b"{}"),
+                 ("settings", "get_net_mode", megabytes), ("userinfo", "", b"{}", 20_000)]
+        rounds = [None] * len(asked)
+
+        def asker(i):
+            rounds[i] = run_as(0, 0, lambda: ask_in_a_loop(i, *asked[i]))
+
+        askers = [threading.Thread(target=asker, args=(i,)) for i in range(len(asked))]
+        for thread in askers:
+            thread.start()
         try:
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline:
-                sent = time.monotonic()
-                self.assertEqual(other.request("userinfo")["login"], "audit")
-                round_trips.append(time.monotonic() - sent)
+            wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(len(asked))), 60,
+                     what="every asker logged in")
+            beside = round_trips_of_userinfo(other, "audit", BESIDE_SECONDS)
         finally:
-            stop.set()
-            for asker in askers:
-                asker.join()
-        print(f"{len(round_trips)} requests beside the lists: p50 {percentile(round_trips, 0.5) * 1000:.1f} ms, "
-              f"p99 {percentile(round_trips, 0.99) * 1000:.1f} ms, max {max(round_trips) * 1000:.1f} ms")
-        self.assertLess(percentile(round_trips, 0.99), 0.100)
+            open(stop, "w").close()
+            for thread in askers:
+                thread.join()
+        print(f"{len(beside)} requests beside the lists: p99 {percentile(beside, 0.99) * 1000:.1f} ms, max "
+              f"{max(beside) * 1000:.1f} ms; alone just before: p99 {percentile(alone, 0.99) * 1000:.1f} ms, max "
+              f"{max(alone) * 1000:.1f} ms; rounds of the askers: {rounds}")
+        self.assertTrue(all(rounds), f"every asker is served meanwhile: {rounds}")
+        # A loop held by one client's work stalls every other answer for as long as that work takes: many times
+        # a round trip, where turns between the connections only queue a few answers of a millisecond each. On a
+        # quiet machine that is more than 100 ms; on a busy one, more than the round trips alone stretch to.
+        self.assertLess(percentile(beside, 0.99), max(0.100, HELD * percentile(alone, 0.99)))
         # The requests sent together once held the loop for seconds at a time, too seldom to show in the p99.
-        self.assertLess(max(round_trips), 2)
+        self.assertLess(max(beside), max(2, HELD * max(alone)))
 
     def test_users_keeping_silent_connections_leave_a_place_for_a_user_with_an_account(self):
         """Eight local users without an account keep every connection they may hold open before a login, and

@@ -144,7 +144,6 @@ TEST_F(TcpClientTest, AnAnswerThatCannotBeReadDropsTheConnection) {
         SCOPED_TRACE(c.name);
         FakeServer fresh;
         server_endpoint_t endpoint = fresh.Endpoint();
-        endpoint.answerWaitMs = 300;
         fresh.OnRequest([&](const FakeServer::request_t& request) -> std::optional<FakeServer::reply_t> {
             if (request.connection == 1) return c.reply;
             return std::nullopt;
@@ -181,7 +180,7 @@ TEST_F(TcpClientTest, ALateAnswerIsDroppedAndTheConnectionStays) {
                 return reply;
             });
         server_endpoint_t endpoint = fresh.Endpoint();
-        endpoint.answerWaitMs = 300;
+        endpoint.answerWaitMs = FakeServer::kAnswerWaitToRunOutMs;
         const std::unique_ptr<TcpClient> client = Connected(endpoint);
 
         EXPECT_EQ(client->ExecuteRequest("journal", "first", QJsonObject()), Failure("Server not responded"));

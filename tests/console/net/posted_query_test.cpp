@@ -168,7 +168,7 @@ TEST_F(PostedQueryTest, ABlockingRequestFirstReadsTheAnswerInFlight) {
 TEST_F(PostedQueryTest, AnAnswerThatDoesNotComeInTimeFailsAlone) {
     FakeServer fresh;
     server_endpoint_t endpoint = fresh.Endpoint();
-    endpoint.answerWaitMs = 300;
+    endpoint.answerWaitMs = FakeServer::kAnswerWaitToRunOutMs;
     const std::shared_ptr<WrapTcpClient> shortWaits = ConsoleTestAccess::UseServer(endpoint);
     ASSERT_EQ(shortWaits->Login("admin", "pw"), QString());
     Gate gate;

@@ -89,7 +89,7 @@ TEST_F(ServerCallTest, EachAnswerComesToOneOutcomeWithTheTextToShow) {
 TEST_F(ServerCallTest, AnAnswerTooLateIsARefusalAndTheSessionStays) {
     FakeServer fresh;
     server_endpoint_t endpoint = fresh.Endpoint();
-    endpoint.answerWaitMs = 300;
+    endpoint.answerWaitMs = FakeServer::kAnswerWaitToRunOutMs;
     client = ConsoleTestAccess::UseServer(endpoint);
     ASSERT_EQ(client->Login("admin", "pw"), QString());
     Gate gate;

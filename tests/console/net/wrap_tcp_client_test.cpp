@@ -20,7 +20,7 @@ using Calls = std::vector<std::string>;
 
 const QJsonObject kDenied{{"success", false}, {"error", "Permission denied"}};
 const QString kNotConnected = QStringLiteral("Not connected to server");
-constexpr int kSignalWaitMs = 5000;
+constexpr int kSignalWaitMs = 60000;
 
 QJsonObject Query(WrapTcpClient& client, const QString& page, const QString& action) {
     QString error;
@@ -111,9 +111,7 @@ TEST_F(WrapTcpClientTest, EndedConnectionLosesTheSession) {
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);
         FakeServer fresh;
-        server_endpoint_t endpoint = fresh.Endpoint();
-        endpoint.answerWaitMs = 300;
-        client = ConsoleTestAccess::UseServer(endpoint);
+        client = ConsoleTestAccess::UseServer(fresh.Endpoint());
         ASSERT_EQ(client->Login("admin", "pw"), QString());
         QSignalSpy lost(client.get(), &WrapTcpClient::sessionLost);
 
@@ -133,7 +131,7 @@ TEST_F(WrapTcpClientTest, EndedConnectionLosesTheSession) {
 TEST_F(WrapTcpClientTest, ALateAnswerKeepsTheSession) {
     FakeServer fresh;
     server_endpoint_t endpoint = fresh.Endpoint();
-    endpoint.answerWaitMs = 300;
+    endpoint.answerWaitMs = FakeServer::kAnswerWaitToRunOutMs;
     client = ConsoleTestAccess::UseServer(endpoint);
     ASSERT_EQ(client->Login("admin", "pw"), QString());
     Gate gate;

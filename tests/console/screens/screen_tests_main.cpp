@@ -31,6 +31,13 @@ int main(int argc, char** argv) {
             return static_cast<QObject*>(ScreenWarningGate::GetInstance());
         });
 
+    // Whether the run only lists its tests (PW_LIST_SCREEN_TESTS, ScreenTestCase.qml).
+    qmlRegisterSingletonType("ScreenTest", 1, 0, "ScreenTestRun", [](QQmlEngine*, QJSEngine* script) {
+        QJSValue run = script->newObject();
+        run.setProperty(QStringLiteral("listing"), qEnvironmentVariableIsSet("PW_LIST_SCREEN_TESTS"));
+        return run;
+    });
+
     const int failed = quick_test_main(argc, argv, "console_screens", PW_SCREEN_TESTS_DIR);
     return gate->RunStatus(failed);
 }

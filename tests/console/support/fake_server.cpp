@@ -65,8 +65,8 @@ server_endpoint_t FakeServer::Endpoint() const {
     endpoint.pathFile = QString::fromStdString(PathFile());
     endpoint.socketName = QString::fromStdString(SocketPath());
     endpoint.ownerUid = geteuid();
-    endpoint.connectWaitMs = 5000;
-    endpoint.answerWaitMs = 5000;
+    endpoint.connectWaitMs = 60000;
+    endpoint.answerWaitMs = 60000;
     return endpoint;
 }
 

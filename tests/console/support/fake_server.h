@@ -53,8 +53,12 @@ class FakeServer {
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
-    // Where a client finds this server: our own user stands for root, and each wait is 5 s.
+    // Where a client finds this server: our own user stands for root, and each wait is a minute, which only a
+    // hang runs out.
     server_endpoint_t Endpoint() const;
+    // An answer wait for a test that lets it run out on an answer held back: long enough for every other
+    // answer of the fake server on a busy machine.
+    static constexpr int kAnswerWaitToRunOutMs = 3000;
     const std::string& Folder() const { return folder_; }
     std::string PathFile() const { return folder_ + "/fw_path_socket"; }
     std::string SocketPath() const { return folder_ + "/fw_socket-unix"; }

@@ -16,7 +16,7 @@ SocketClient::SocketClient(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    timeval wait{5, 0};
+    timeval wait{60, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {

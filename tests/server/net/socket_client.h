@@ -5,7 +5,8 @@
 #include <string>
 
 // A blocking client of the local socket for tests, written with POSIX calls so that it can talk to
-// a server running on another thread. Every wait ends after five seconds.
+// a server running on another thread. Every wait ends after a minute: only a hung server reaches it, not a
+// sanitized login on a busy machine.
 class SocketClient {
   public:
     explicit SocketClient(const std::string& path);

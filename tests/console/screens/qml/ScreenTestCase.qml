@@ -12,7 +12,24 @@ import ScreenTest 1.0
 TestCase {
     id: screenTest
 
+    // A run with PW_LIST_SCREEN_TESTS set lists the test functions, and the rows of each data-driven one, one line
+    // each, as TestCase picks them, and skips them all: the build makes each row a test of its own
+    // (list_screen_tests.cmake).
+    Component.onCompleted: {
+        if (!ScreenTestRun.listing)
+            return
+        for (var member in screenTest) {
+            if (!/^test_/.test(member) || /_data$/.test(member) || typeof screenTest[member] !== "function")
+                continue
+            var rows = typeof screenTest[member + "_data"] === "function" ? screenTest[member + "_data"]() : [{}]
+            for (var i = 0; i < rows.length; ++i)
+                console.log("screen test " + JSON.stringify([name, member, rows[i].tag || ""]))
+        }
+    }
+
     function init() {
+        if (ScreenTestRun.listing)
+            skip("only listed")
         ScreenWarnings.watch()
         Doubles.reset()
     }
