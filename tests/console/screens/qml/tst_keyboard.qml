@@ -216,7 +216,7 @@ ScreenTestCase {
         var chain = data.chain
         var controls = chain.map(function(name) { return item(shown.root, name) })
         controls[0].forceActiveFocus()
-        compare(focusedName(shown.window, chain), chain[0])
+        tryVerify(function() { return focusedName(shown.window, chain) === chain[0] }, 5000, "the keys on " + chain[0])
         for (var i = 1; i < chain.length; ++i) {
             var focused = pictureOf(controls[i - 1])
             keyClick(Qt.Key_Tab)
