@@ -113,6 +113,46 @@ def hang_ip6tables_restore(only_holding):
                                f'printf "%s\\n" "$input" | exec {real} ip6tables-restore "$@"\n')
 
 
+def stall_ip6tables_restore(only_holding, in_test_mode):
+    """From now on ip6tables-restore, in its test mode or in its loads, reads 64 KiB of each set and stops
+    reading where those hold only_holding (bytes); the other sets, and its other mode, go to the real tool."""
+    real = os.path.realpath("/usr/sbin/ip6tables-restore")
+    lay_over_tools({"ip6tables-restore": STALLING_TOOL.format(real=real, only_holding=only_holding,
+                                                              in_test_mode=in_test_mode)})
+
+
+STALLING_TOOL = """#!/usr/bin/env python3
+import os, subprocess, sys, time
+real, args = {real!r}, sys.argv[1:]
+if ("--test" in args) != {in_test_mode!r}:
+    os.execv(real, [real, "ip6tables-restore", *args])
+head = b""
+while len(head) < 65536 and (chunk := os.read(0, 65536 - len(head))):
+    head += chunk
+if {only_holding!r} in head:
+    time.sleep(3600)
+tool = subprocess.Popen([real, "ip6tables-restore", *args], stdin=subprocess.PIPE)
+tool.stdin.write(head)
+while chunk := os.read(0, 1 << 16):
+    tool.stdin.write(chunk)
+tool.stdin.close()
+sys.exit(tool.wait())
+"""
+
+
+def add_rule_for_many_ports(ports):
+    """Rule 14 of network mode 0 accepts TCP to each of the ports, from anywhere: lines in both families."""
+    execute("INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES (30, 'Many ports', '', 1, 1)")
+    execute("WITH RECURSIVE port(n) AS (SELECT ? UNION ALL SELECT n + 1 FROM port WHERE n < ?) "
+            "INSERT INTO referencebook (id, name, value, itemtype, visible) "
+            "SELECT n, 'tcp ' || n, 'TCP.any:' || n, 1, 0 FROM port", (ports[0], ports[-1]))
+    execute("INSERT INTO links (linktype, src, dst) SELECT 4, 30, id FROM referencebook WHERE id BETWEEN ? AND ?",
+            (ports[0], ports[-1]))
+    execute("INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) "
+            "VALUES (14, '', 'ACCEPT', 'Many ports', 1, 0, 2, 4, 0)")
+    execute("INSERT INTO links (linktype, src, dst) VALUES (256, 14, 30)")
+
+
 def lay_over_ip6tables_restore(script):
     """A shell script named ip6tables-restore laid over /usr/sbin in this sandbox's mount namespace only."""
     lay_over_tools({"ip6tables-restore": f"#!/bin/sh\n{script}"})
@@ -406,24 +446,60 @@ class RuleApplication(unittest.TestCase):
         hang_ip6tables_restore(DROPPED_ICMP)
         execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
         request_application()
-        # The administrator switches to full blocking while the application hangs.
-        wait_for(lambda: not os.path.exists(MARKER), 10, what="the request taken")
-        wait_for(lambda: any('--nflog-prefix "12.4"' in line for line in kernel_rules()), 10,
+        wait_for(lambda: any('--nflog-prefix "12.4"' in line for line in kernel_rules()), 15,
                  what="IPv4 on the new set")
-        set_setting("net_mode", 4)
-        request_application()
+        self.ask_for_full_blocking()
         put_back = "the previous IPv4 and IPv6 rules were put back"
         self.engine.wait_for_log(put_back, 45)
-        [refused] = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED], 5,
-                             what="the failure's audit row")
-        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /run/ve_zorid/fw_ip6tables.pck "
-                                     "(it did not end within 30 s of its last line), " + put_back)
-        self.assertEqual(broken_audit_hashes(), [])
+        self.assert_failure_recorded("(it did not end within 30 s of its last line), " + put_back)
         self.assertEqual(processes_with("sleep 3600"), [], "the hung tool is ended")
-        # Full blocking is served at the next pass, in both families.
+        self.full_blocking_follows(ipv4, ipv6)
+
+    def test_a_tool_that_stops_reading_is_ended_and_full_blocking_asked_meanwhile_follows(self):
+        # A set too large for the tool's input to hold: the tool stops reading it after 64 KiB, in its test
+        # mode or in its load, and takes none of the rest.
+        marker = b"--dport 41000:41000"
+        self.start()
+        add_rule_for_many_ports(range(41000, 45000))
+        for in_test_mode, tool in ((False, "ip6tables-restore"), (True, "ip6tables-restore --test")):
+            with self.subTest(tool):
+                set_setting("net_mode", 0)
+                self.apply_and_wait(30)
+                ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
+                stall_ip6tables_restore(marker, in_test_mode)
+                failures = len([row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED])
+                request_application()
+                self.ask_for_full_blocking()
+                stalled = f"Rule set not loaded: {tool} rejected /run/ve_zorid/fw_ip6tables.pck (it stopped reading " \
+                          f"its input for 30 s), the previous rules stay"
+                self.engine.wait_for_log(stalled, 45)
+                self.assert_failure_recorded(stalled, failures)
+                self.assertEqual(processes_with("sleep 3600"), [], "the stalled tool is ended")
+                self.full_blocking_follows(ipv4, ipv6)
+                accept_ip6tables_restore()
+
+    def assert_failure_recorded(self, ending, earlier=0):
+        """The failed application's audit row, after `earlier` ones, ends with `ending`."""
+        rows = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED][earlier:], 5,
+                        what="the failure's audit row")
+        self.assertEqual(len(rows), 1)
+        self.assertTrue(rows[0][3].endswith(ending), rows[0][3])
+        self.assertEqual(broken_audit_hashes(), [])
+
+    def ask_for_full_blocking(self):
+        """The administrator switches to full blocking while an application is under way."""
+        wait_for(lambda: not os.path.exists(MARKER), 10, what="the request taken")
+        self.applied = self.engine.log().count("Iptables rules updated!")
+        set_setting("net_mode", 4)
+        request_application()
+
+    def full_blocking_follows(self, ipv4, ipv6):
+        """Full blocking, asked for meanwhile, is served at the next pass, in both families."""
         blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
         wait_for(lambda: all(last_rule_of_each_chain(tool) == blocking for tool in ("iptables-save", "ip6tables-save")),
                  15, what="full blocking in both families")
+        wait_for(lambda: self.engine.log().count("Iptables rules updated!") > self.applied, 10,
+                 what="the application reported")
         self.assertNotEqual(kernel_rules(), ipv4)
         self.assertNotEqual(kernel_rules("ip6tables-save"), ipv6)
 

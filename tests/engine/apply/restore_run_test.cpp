@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 namespace {
 
 using Input = restore_run_t::Input;
+using std::chrono::milliseconds;
 
 // Lines enough to fill the socket between engine and tool many times over.
 std::string LargeTable() {
@@ -108,7 +111,7 @@ TEST(RestoreRun, WholeTextIsReadAndTheStatusAndComplaintAreReported) {
     }
 }
 
-TEST(RestoreRun, AToolThatHasAllItsInputAndDoesNotEndIsEndedPastItsLimit) {
+TEST(RestoreRun, AToolThatStopsReadingOrDoesNotEndWithAllItsInputIsEndedPastItsLimit) {
     struct Case {
         std::string name;
         std::string script;
@@ -117,6 +120,7 @@ TEST(RestoreRun, AToolThatHasAllItsInputAndDoesNotEndIsEndedPastItsLimit) {
         bool large;  // a text that the tool cannot take in at once
         bool succeeds;
         std::string failure;
+        milliseconds limit = milliseconds(200);
     };
     const std::vector<Case> cases = {
         {"hangs after its COMMIT", "cat >/dev/null; exec sleep 3600", Input::kHoldCommit, true, false, false,
@@ -128,21 +132,68 @@ TEST(RestoreRun, AToolThatHasAllItsInputAndDoesNotEndIsEndedPastItsLimit) {
         // A second more for each MiB.
         {"hangs after a large text", "cat >/dev/null; exec sleep 3600", Input::kHoldCommit, true, true, false,
          "it did not end within 3200 ms of its last line"},
-        // The limit runs from the end of the input, however long the tool takes to read it.
-        {"reads slowly", "sleep 1; cat >/dev/null", Input::kHoldCommit, true, true, true, ""},
+        // The end limit runs from the end of the input, however long the tool takes to read it, as long as it
+        // keeps reading: here well past the limit in all, never pausing near it.
+        {"reads slowly",
+         "while [ \"$(dd bs=65536 count=1 2>/dev/null | wc -c)\" -gt 0 ]; do sleep 0.05; done",
+         Input::kHoldCommit, true, true, true, "", milliseconds(1000)},
+        // A tool that stops reading what it is offered is ended once it did for the limit, whenever that is.
+        {"stops reading", "head -c 65536 >/dev/null; exec sleep 3600", Input::kHoldCommit, true, true, false,
+         "it stopped reading its input for 200 ms"},
+        {"stops reading its whole text", "head -c 65536 >/dev/null; exec sleep 3600", Input::kWhole, true,
+         true, false, "it stopped reading its input for 200 ms"},
+        {"never starts reading", "exec sleep 3600", Input::kHoldCommit, true, true, false,
+         "it stopped reading its input for 200 ms"},
     };
     const restore_text_t small("*filter\n-A INPUT -j DROP\nCOMMIT\n");
     const restore_text_t large(LargeTable());
     ASSERT_EQ(large.Size() >> 20, 3u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        restore_run_t run(RunCommand, {"sh", "-c", c.script}, c.large ? large : small, c.input,
-                          std::chrono::milliseconds(200));
+        restore_run_t run(RunCommand, {"sh", "-c", c.script}, c.large ? large : small, c.input, c.limit);
         EXPECT_EQ(run.Finish(c.commit), c.succeeds);
         if (!c.succeeds) {
             EXPECT_EQ(run.Failure(), c.failure);
         }
     }
+}
+
+// A table of about `bytes` bytes.
+std::string TableOf(size_t bytes) {
+    std::string text = "*filter\n";
+    for (int line = 0; text.size() < bytes; ++line)
+        text += "-A INPUT -p tcp --dport " + std::to_string(line % 65536) + " -j DROP\n";
+    return text + "COMMIT\n";
+}
+
+// How much a socket of this system holds before a writer waits.
+size_t SocketBuffer() {
+    std::ifstream setting("/proc/sys/net/core/wmem_default");
+    size_t bytes = 0;
+    setting >> bytes;
+    return bytes;
+}
+
+TEST(RestoreRun, CommittedTogetherNeitherIsHandedItsLineWhileOneTakesTooLittleOfItsInput) {
+    TempFolder folder;
+    const std::string copy = folder / "copy";
+    const restore_text_t smallText("*filter\n-A INPUT -j DROP\nCOMMIT\n");
+    // All of it fits in the tool's input, and more than a quarter of that waits there: no room for more.
+    const restore_text_t unread(TableOf(SocketBuffer() / 2));
+    restore_run_t reading(RunCommand, {"sh", "-c", "cat >" + copy}, smallText, Input::kHoldCommit,
+                          milliseconds(200));
+    restore_run_t stopped(RunCommand, {"sh", "-c", "exec sleep 3600"}, unread, Input::kHoldCommit,
+                          milliseconds(200));
+    ASSERT_TRUE(reading.Fed());
+    ASSERT_TRUE(stopped.Fed());
+    restore_run_t::CommitTogether(reading, stopped);
+    EXPECT_FALSE(stopped.Finish(true));
+    EXPECT_EQ(stopped.Failure(), "it stopped reading its input for 200 ms");
+    EXPECT_FALSE(stopped.Withheld());
+    EXPECT_FALSE(reading.Finish(true)) << "a run let go without its line is no success";
+    EXPECT_TRUE(reading.Withheld());
+    EXPECT_FALSE(reading.HandedWhole());
+    EXPECT_EQ(TempFolder::Read(copy), "*filter\n-A INPUT -j DROP\n");
 }
 
 TEST(RestoreRun, AnUnfinishedRunIsAbandonedWhenItGoes) {
