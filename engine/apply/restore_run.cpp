@@ -209,28 +209,53 @@ restore_run_t* restore_run_t::WaitForRoom(restore_run_t& first, restore_run_t& s
     return nullptr;
 }
 
-void restore_run_t::CommitTogether(restore_run_t& first, restore_run_t& second) {
+void restore_run_t::CommitTogether(restore_run_t& one, restore_run_t& other) {
+    const bool oneFirst = one.text_.Size() <= other.text_.Size();
+    restore_run_t& first = oneFirst ? one : other;
+    restore_run_t& second = oneFirst ? other : one;
     int handed = 0;
+    int verdict[2] = {-1, -1};
     restore_run_t* const blocker = WaitForRoom(first, second);
     if (!blocker) {
-        const auto both = [] { return true; };
-        const pid_t child = fork();
+        // The first's input ends with its line: its end limit runs from now.
+        first.StartEndLimit();
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, verdict) != 0) verdict[0] = verdict[1] = -1;
+        const pid_t child = verdict[0] >= 0 ? fork() : -1;
         if (child == 0) {
-            // Nothing but the two inputs stays open here: a copy of a tool's own end of its input would keep
-            // a send to a tool that died from ever failing.
-            KeepOnly({first.inputFd_, second.inputFd_, -1});
-            _exit(HandOver(first, second, both));
+            // Nothing but the two inputs and the verdict stays open here: a copy of a tool's own end of its
+            // input would keep a send to a tool that died from ever failing. The engine's verdict on the
+            // first tool decides the second's line; an engine that has gone said nothing, and the first has
+            // its line.
+            KeepOnly({first.inputFd_, second.inputFd_, verdict[0]});
+            _exit(HandOver(first, second, [&verdict] {
+                char go = 1;
+                ssize_t got;
+                while ((got = read(verdict[0], &go, 1)) < 0 && errno == EINTR) {
+                }
+                return got != 1 || go != 0;
+            }));
         }
         if (child > 0) {
+            close(verdict[0]);
+            first.WaitForTool();
+            const char go = first.status_ == 0 ? 1 : 0;
+            send(verdict[1], &go, 1, MSG_NOSIGNAL);
+            close(verdict[1]);
             int raw = 0;
             while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
             }
             handed = WIFEXITED(raw) ? WEXITSTATUS(raw) : 0;
         } else {
             EngineLog::Warning(
-                "Cannot fork for the restore tools' COMMIT (%s): the engine hands it over itself\n",
+                "Cannot start a child for the restore tools' COMMIT (%s): the engine hands it over itself\n",
                 strerror(errno));
-            handed = HandOver(first, second, both);
+            for (const int fd : verdict) {
+                if (fd >= 0) close(fd);
+            }
+            handed = HandOver(first, second, [&first] {
+                first.WaitForTool();
+                return first.status_ == 0;
+            });
         }
     }
     for (restore_run_t* run : {&first, &second}) {
@@ -239,7 +264,11 @@ void restore_run_t::CommitTogether(restore_run_t& first, restore_run_t& second) 
         run->EndInput();
     }
     // A tool that was not handed its line on account of the other changed nothing and refused nothing.
-    if (blocker) (blocker == &first ? second : first).withheld_ = true;
+    if (blocker) {
+        (blocker == &first ? second : first).withheld_ = true;
+    } else if ((handed & 2) == 0) {
+        second.withheld_ = true;
+    }
 }
 
 void restore_run_t::EndInput() {

@@ -48,11 +48,14 @@ class restore_run_t {
     // it was fed), and ends its input: from now on the tool commits, and has its end limit to end.
     // Does not wait for the tool (Finish does). Does nothing a second time or once finished.
     void Commit();
-    // Commits two runs that were both Fed() and neither committed, as Commit() does, but hands both their
-    // "COMMIT" line from one short-lived child process once both tools can take it: once that is started,
-    // an engine killed at any moment leaves neither tool without its "COMMIT" while the other has it. A tool
-    // that cannot take its line within its limit is ended, and neither is handed its line.
-    static void CommitTogether(restore_run_t& first, restore_run_t& second);
+    // Commits two runs that were both Fed() and neither committed, as Commit() does: once both tools can
+    // take their "COMMIT" line, the one with the smaller text is handed its own, and the other its own as
+    // soon as the first ended well (otherwise its input ends without it). The kernel commits one
+    // transaction at a time, and a tool whose commit met the other's would make and send its whole batch
+    // again. The lines go out from one short-lived child process: once that is started, an engine killed at
+    // any moment leaves neither tool without its "COMMIT" while the other has it. A tool that cannot take
+    // its line within its limit is ended, and neither is handed its line.
+    static void CommitTogether(restore_run_t& one, restore_run_t& other);
     // Commits as Commit() does when `commit` is true, or else (unless Commit() ran) ends the tool's input
     // without the held-back line; then waits for the tool's end. True when its exit status was 0 and it
     // was committed (not withheld). Later calls return the same. The text must be closed by then.
@@ -63,7 +66,7 @@ class restore_run_t {
     // was not can have changed nothing.
     bool HandedWhole() const { return handedWhole_; }
     // Once committed together: whether the tool was let go without its "COMMIT" line on account of the
-    // other tool, which could not take its own. Its failure then says nothing of it.
+    // other tool, which could not take its own or did not end well. Its failure then says nothing of it.
     bool Withheld() const { return withheld_; }
 
   private:

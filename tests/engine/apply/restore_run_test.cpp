@@ -174,6 +174,41 @@ size_t SocketBuffer() {
     return bytes;
 }
 
+TEST(RestoreRun, CommittedTogetherTheSmallerTextCommitsFirstAndTheOtherOnlyAfterItEndedWell) {
+    TempFolder folder;
+    const std::string small = folder / "small", large = folder / "large";
+    const restore_text_t smallText("*filter\n-A INPUT -j DROP\nCOMMIT\n");
+    const restore_text_t largeText(LargeTable());
+    struct Case {
+        std::string name;
+        std::string smallTool;
+        bool smallLoaded;
+        bool largeHanded;
+    };
+    // The larger text's tool finds the smaller one's end already there, or fails.
+    const std::vector<Case> cases = {
+        {"both end well", "cat >" + small + " && touch " + small + ".ended", true, true},
+        {"the first fails", "cat >" + small + "; exit 1", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore_run_t larger(RunCommand, {"sh", "-c", "cat >" + large + " && test -e " + small + ".ended"},
+                             largeText, Input::kHoldCommit, milliseconds(5000));
+        restore_run_t smaller(RunCommand, {"sh", "-c", c.smallTool}, smallText, Input::kHoldCommit,
+                              milliseconds(5000));
+        ASSERT_TRUE(larger.Fed());
+        ASSERT_TRUE(smaller.Fed());
+        restore_run_t::CommitTogether(larger, smaller);
+        EXPECT_EQ(smaller.Finish(true), c.smallLoaded);
+        EXPECT_TRUE(smaller.HandedWhole());
+        EXPECT_EQ(larger.Finish(true), c.largeHanded);
+        EXPECT_EQ(larger.HandedWhole(), c.largeHanded);
+        EXPECT_EQ(larger.Withheld(), !c.largeHanded);
+        EXPECT_EQ(TempFolder::Read(large).size(), largeText.Size() - (c.largeHanded ? 0 : 7));
+        unlink((small + ".ended").c_str());
+    }
+}
+
 TEST(RestoreRun, CommittedTogetherNeitherIsHandedItsLineWhileOneTakesTooLittleOfItsInput) {
     TempFolder folder;
     const std::string copy = folder / "copy";
