@@ -47,19 +47,28 @@ Room WaitForRoomIn(int fd, std::chrono::milliseconds limit, int stopFd = -1) {
     return polled < 0 || gone ? Room::kGone : Room::kRoom;
 }
 
-enum class Sent { kAll, kGone, kStalled };
+enum class Sent { kAll, kGone, kStalled, kSlow };
 
-// Sends `text` as the tool takes it. kGone as WaitForRoomIn() says, or once a send fails: with MSG_NOSIGNAL
-// a gone end is EPIPE, where a pipe would have raised SIGPIPE in the engine. kStalled when the tool made no
-// room for more for `limit`.
-Sent SendAll(int fd, std::string_view text, std::chrono::milliseconds limit, int stopFd = -1) {
+// Sends `text` as the tool takes it, waiting at most `stall` at a time for room for more, and no longer in
+// all than `allowance`, which each wait spends and each MiB the tool takes raises by a second. kGone as
+// WaitForRoomIn() says, or once a send fails: with MSG_NOSIGNAL a gone end is EPIPE, where a pipe would
+// have raised SIGPIPE in the engine. kStalled when the tool made no room for more for `stall`, kSlow when
+// the allowance ran out first.
+Sent SendAll(int fd, std::string_view text, std::chrono::milliseconds stall,
+             std::chrono::microseconds& allowance, int stopFd = -1) {
+    using namespace std::chrono;
     while (!text.empty()) {
+        const milliseconds limit = std::clamp(duration_cast<milliseconds>(allowance), milliseconds(0), stall);
+        const auto start = steady_clock::now();
         const Room room = WaitForRoomIn(fd, limit, stopFd);
-        if (room != Room::kRoom) return room == Room::kNone ? Sent::kStalled : Sent::kGone;
+        allowance -= duration_cast<microseconds>(steady_clock::now() - start);
+        if (room == Room::kNone) return limit < stall ? Sent::kSlow : Sent::kStalled;
+        if (room == Room::kGone) return Sent::kGone;
         const ssize_t sent = send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (sent <= 0) return Sent::kGone;
         text.remove_prefix(static_cast<size_t>(sent));
+        allowance += microseconds((static_cast<uint64_t>(sent) * 1000000) >> 20);
     }
     return Sent::kAll;
 }
@@ -101,7 +110,7 @@ std::string Duration(std::chrono::milliseconds limit) {
 
 restore_run_t::restore_run_t(CommandRunner run, std::vector<std::string> argv, const restore_text_t& text,
                              Input input, std::chrono::milliseconds endLimit)
-    : argv_(std::move(argv)), text_(text), endLimit_(endLimit) {
+    : argv_(std::move(argv)), text_(text), endLimit_(endLimit), inputAllowance_(endLimit) {
     int ends[2] = {-1, -1};
     // The event wakes a feeder that waits for the tool to take more.
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 ||
@@ -151,12 +160,13 @@ void restore_run_t::Feed(Input input) {
 }
 
 bool restore_run_t::Send(std::string_view text) {
-    const Sent sent = SendAll(inputFd_, text, endLimit_, stopFd_);
-    if (sent == Sent::kStalled) EndStalled();
+    const Sent sent = SendAll(inputFd_, text, endLimit_, inputAllowance_, stopFd_);
+    if (sent == Sent::kStalled || sent == Sent::kSlow) EndStalled(sent == Sent::kSlow);
     return sent == Sent::kAll;
 }
 
-void restore_run_t::EndStalled() {
+void restore_run_t::EndStalled(bool slow) {
+    slow_ = slow;
     stalled_ = true;
     deadline_.Start(std::chrono::milliseconds(0));
 }
@@ -183,10 +193,13 @@ void restore_run_t::Commit() {
 
 template <typename GoAhead>
 int restore_run_t::HandOver(restore_run_t& first, restore_run_t& second, GoAhead goAhead) {
-    int handed = SendAll(first.inputFd_, first.heldBack_, first.endLimit_) == Sent::kAll ? 1 : 0;
+    // Room for each line was there before: a tool has its limit to take it, however little it took before.
+    std::chrono::microseconds allowance[] = {first.endLimit_, second.endLimit_};
+    int handed =
+        SendAll(first.inputFd_, first.heldBack_, first.endLimit_, allowance[0]) == Sent::kAll ? 1 : 0;
     shutdown(first.inputFd_, SHUT_WR);
     if (handed != 0 && goAhead() &&
-        SendAll(second.inputFd_, second.heldBack_, second.endLimit_) == Sent::kAll)
+        SendAll(second.inputFd_, second.heldBack_, second.endLimit_, allowance[1]) == Sent::kAll)
         handed |= 2;
     shutdown(second.inputFd_, SHUT_WR);
     return handed;
@@ -203,7 +216,7 @@ restore_run_t* restore_run_t::WaitForRoom(restore_run_t& first, restore_run_t& s
             std::chrono::duration_cast<milliseconds>(start + run->endLimit_ - child_deadline_t::Clock::now());
         const Room room = WaitForRoomIn(run->inputFd_, std::max(left, milliseconds(0)));
         if (room == Room::kRoom) continue;
-        if (room == Room::kNone) run->EndStalled();
+        if (room == Room::kNone) run->EndStalled(false);
         return run;
     }
     return nullptr;
@@ -310,7 +323,9 @@ std::string restore_run_t::Failure() const {
     if (!setupError_.empty()) return setupError_;
     std::string failure;
     if (stalled_) {
-        failure = "it stopped reading its input for " + Duration(endLimit_);
+        failure =
+            slow_ ? "it read its input too slowly: more than " + Duration(endLimit_) + " and a second per MiB"
+                  : "it stopped reading its input for " + Duration(endLimit_);
     } else if (status_ != child_process_t::kFailed) {
         failure = "exit status " + std::to_string(status_);
     } else if (endedByDeadline_) {

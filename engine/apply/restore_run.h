@@ -19,17 +19,19 @@
 // the compiler writes it: a "COMMIT" before the last line would commit at once. What the tool writes
 // to its standard error is kept (up to kMaxErrorBytes) for the caller's report.
 //
-// A tool that stops reading its input is ended once it made no room for more of it for its limit, and one
-// that has all its input has its limit to end, however long it took to read it: a tool that hangs either way
-// is ended, rather than hold rule application, and with it every table it changed, for the tools' whole
-// time-out.
+// A tool that stops reading its input is ended once it made no room for more of it for its limit, or once
+// the engine waited for it to take its input for longer in all than its limit and a second for each MiB it
+// took; one that has all its input has its limit to end, and a second for each MiB of its text: a tool that
+// hangs or crawls either way is ended, rather than hold rule application, and with it every table it
+// changed, for the tools' whole time-out.
 class restore_run_t {
   public:
     enum class Input { kWhole, kHoldCommit };
     static constexpr size_t kMaxErrorBytes = 4096;
-    // A tool reads its text as fast as it parses it, and stops only for its commit; the kernel commits a
-    // million lines in about 15 s on a busy machine. A tool gets this long to make room for more of its
-    // input, and to end once its input is complete (then a second more for each MiB of its text).
+    // A tool reads its text as fast as it parses it (a million lines, 168 MiB, in about 20 s on a quiet
+    // machine), and stops only for its commit; the kernel commits a million lines in about 15 s on a busy
+    // machine. A tool gets this long to make room for more of its input, and to take all of it and to end
+    // once it is complete, each with a second more for each MiB of its text.
     static constexpr std::chrono::milliseconds kEndLimit{30000};
 
     // Starts the tool through `run`. `text` must outlive the run, and be closed before it is finished.
@@ -72,11 +74,11 @@ class restore_run_t {
   private:
     // The feeder's thread body: sends each piece as it comes, all but the held-back line.
     void Feed(Input input);
-    // Sends `text` to the tool. False when the tool has gone, or stopped reading for its limit: then it is
-    // ended at once.
+    // Sends `text` to the tool. False when the tool has gone, or stopped reading for its limit, or read too
+    // slowly: then it is ended at once.
     bool Send(std::string_view text);
-    // The tool stopped reading its input for its limit: it is ended now.
-    void EndStalled();
+    // The tool stopped reading its input for its limit, or read it too slowly (`slow`): it is ended now.
+    void EndStalled(bool slow);
     // No more input: the tool reads to the end of what it got, and has its end limit from now on.
     void EndInput();
     // The tool's end limit runs from now (unless it is being ended already).
@@ -108,7 +110,10 @@ class restore_run_t {
     bool fed_ = false;  // the feeder sent all but the held-back line
     bool committed_ = false;
     std::atomic<bool> toolEnded_{false};
+    // How much longer the feeder may wait for the tool to take its input, in all.
+    std::chrono::microseconds inputAllowance_;
     std::atomic<bool> stalled_{false};  // the tool stopped reading its input for its limit, and was ended
+    bool slow_ = false;                 // ... or read it too slowly
     bool endedByDeadline_ = false;      // the tool was ended past its end limit
     bool handedWhole_ = false;
     bool withheld_ = false;

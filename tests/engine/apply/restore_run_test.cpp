@@ -111,6 +111,13 @@ TEST(RestoreRun, WholeTextIsReadAndTheStatusAndComplaintAreReported) {
     }
 }
 
+// A tool that reads its input `bytes` at a time, and sleeps `seconds` after each (one process, so that the
+// pace holds on a busy machine).
+std::string ReadingAtAPace(int bytes, const std::string& seconds) {
+    return "exec perl -e 'while (sysread(STDIN, $_, " + std::to_string(bytes) +
+           ")) { select(undef, undef, undef, " + seconds + ") }'";
+}
+
 TEST(RestoreRun, AToolThatStopsReadingOrDoesNotEndWithAllItsInputIsEndedPastItsLimit) {
     struct Case {
         std::string name;
@@ -132,11 +139,14 @@ TEST(RestoreRun, AToolThatStopsReadingOrDoesNotEndWithAllItsInputIsEndedPastItsL
         // A second more for each MiB.
         {"hangs after a large text", "cat >/dev/null; exec sleep 3600", Input::kHoldCommit, true, true, false,
          "it did not end within 3200 ms of its last line"},
-        // The end limit runs from the end of the input, however long the tool takes to read it, as long as it
-        // keeps reading: here well past the limit in all, never pausing near it.
-        {"reads slowly",
-         "while [ \"$(dd bs=65536 count=1 2>/dev/null | wc -c)\" -gt 0 ]; do sleep 0.05; done",
-         Input::kHoldCommit, true, true, true, "", milliseconds(1000)},
+        // The end limit runs from the end of the input, however long the tool took to read it, as long as it
+        // kept reading at a fair pace: here about 2 MiB/s, past the limit in all, never pausing near it.
+        {"reads slowly", ReadingAtAPace(65536, "0.03"), Input::kHoldCommit, true, true, true, "",
+         milliseconds(1000)},
+        // Reading too slowly for as long, never stopping for the limit, ends it all the same: here about 160
+        // KiB/s, where it earns a second only for each MiB.
+        {"reads too slowly", ReadingAtAPace(8192, "0.05"), Input::kHoldCommit, true, true, false,
+         "it read its input too slowly: more than 3 s and a second per MiB", milliseconds(3000)},
         // A tool that stops reading what it is offered is ended once it did for the limit, whenever that is.
         {"stops reading", "head -c 65536 >/dev/null; exec sleep 3600", Input::kHoldCommit, true, true, false,
          "it stopped reading its input for 200 ms"},
