@@ -156,39 +156,73 @@ void BM_Reapply(benchmark::State& state) {
     if (changes % 2 != 0) files.Exec(toggle);
 }
 
-// The restore tools alone, each given its compiled rule set on standard input.
-void BM_RestoreTools(benchmark::State& state) {
-    const TestDatabase& files = Rules(static_cast<int>(state.range(0))).files;
+// The rule sets that the engine compiles from a database, written to files for the tools alone.
+struct reference_files_t {
+    std::string ipv4;
+    std::string ipv6;
+    size_t ipv4Lines = 0;
+    size_t ipv6Lines = 0;
+};
+
+std::optional<reference_files_t> WriteReferenceFiles(const TestDatabase& files) {
     sqlite_connection_t connection(files.ConfigPath());
     const std::optional<CompiledRuleSet> compiled =
         rule_tools::CompileRuleSet(connection.Handle(), synthetic_rules::kNetMode);
-    if (!compiled) {
+    if (!compiled) return std::nullopt;
+    reference_files_t reference{files.Folder() + "/reference.ipv4", files.Folder() + "/reference.ipv6",
+                                Lines(compiled->ipv4Restore), Lines(compiled->ipv6Restore)};
+    std::ofstream(reference.ipv4) << compiled->ipv4Restore;
+    std::ofstream(reference.ipv6) << compiled->ipv6Restore;
+    return reference;
+}
+
+// Each tool loads its file, one after the other, as a person would by hand.
+bool LoadReferenceFiles(const reference_files_t& reference) {
+    bool loaded = true;
+    for (const auto& [tool, file] :
+         {std::pair{"iptables-restore", reference.ipv4}, std::pair{"ip6tables-restore", reference.ipv6}}) {
+        const int input = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        loaded = child_process_t::Run({tool}, input, kLoadTimeout) == 0 && loaded;
+        close(input);
+    }
+    return loaded;
+}
+
+// The restore tools alone, each given its compiled rule set from a file: into empty filter tables, or
+// (`overLoaded`) over the same set already loaded, as a re-application replaces it.
+void RestoreTools(benchmark::State& state, bool overLoaded) {
+    const TestDatabase& files = Rules(static_cast<int>(state.range(0))).files;
+    const std::optional<reference_files_t> reference = WriteReferenceFiles(files);
+    if (!reference) {
         state.SkipWithError("not compiled");
         return;
     }
-    const std::string ipv4 = files.Folder() + "/reference.ipv4";
-    const std::string ipv6 = files.Folder() + "/reference.ipv6";
-    std::ofstream(ipv4) << compiled->ipv4Restore;
-    std::ofstream(ipv6) << compiled->ipv6Restore;
-    const processor_time_t before = processor_time_t::Now();
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!EmptyFilterTables(files.Folder())) state.SkipWithError("the filter tables were not emptied");
-        state.ResumeTiming();
-        for (const auto& [tool, file] :
-             {std::pair{"iptables-restore", ipv4}, std::pair{"ip6tables-restore", ipv6}}) {
-            const int input = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            const int status = child_process_t::Run({tool}, input, kLoadTimeout);
-            close(input);
-            if (status != 0) state.SkipWithError("a restore tool refused the rule set");
-        }
+    if (overLoaded && (!EmptyFilterTables(files.Folder()) || !LoadReferenceFiles(*reference))) {
+        state.SkipWithError("the rule set was not loaded");
+        return;
     }
-    // The emptying runs the tools too, on an empty table: next to nothing.
-    const processor_time_t after = processor_time_t::Now();
-    state.counters["tools_cpu_s"] =
-        benchmark::Counter(after.tools - before.tools, benchmark::Counter::kAvgIterations);
-    state.counters["ipv4_lines"] = static_cast<double>(Lines(compiled->ipv4Restore));
-    state.counters["ipv6_lines"] = static_cast<double>(Lines(compiled->ipv6Restore));
+    double toolsCpu = 0;
+    for (auto _ : state) {
+        if (!overLoaded) {
+            state.PauseTiming();
+            if (!EmptyFilterTables(files.Folder())) state.SkipWithError("the filter tables were not emptied");
+            state.ResumeTiming();
+        }
+        const processor_time_t before = processor_time_t::Now();
+        if (!LoadReferenceFiles(*reference)) state.SkipWithError("a restore tool refused the rule set");
+        toolsCpu += processor_time_t::Now().tools - before.tools;
+    }
+    state.counters["tools_cpu_s"] = benchmark::Counter(toolsCpu, benchmark::Counter::kAvgIterations);
+    state.counters["ipv4_lines"] = static_cast<double>(reference->ipv4Lines);
+    state.counters["ipv6_lines"] = static_cast<double>(reference->ipv6Lines);
+}
+
+void BM_RestoreTools(benchmark::State& state) {
+    RestoreTools(state, false);
+}
+
+void BM_RestoreToolsOverLoaded(benchmark::State& state) {
+    RestoreTools(state, true);
 }
 
 }  // namespace
@@ -218,6 +252,7 @@ int main(int argc, char** argv) {
          QuickBench() ? std::vector<int>{1000, 5000} : std::vector<int>{1000, 5000, 10000}) {
         const int iterations = rules == 1000 ? BenchSize(3, 1) : 1;
         add("BM_Reapply", BM_Reapply, rules, iterations);
+        add("BM_RestoreToolsOverLoaded", BM_RestoreToolsOverLoaded, rules, iterations);
         add("BM_RestoreTools", BM_RestoreTools, rules, iterations);
     }
     benchmark::Initialize(&argc, argv);

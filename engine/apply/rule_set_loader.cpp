@@ -65,13 +65,14 @@ bool RuleSetLoader::Load(const TextWriter& write, std::string* failure) {
         const bool ipv4Loaded = ipv4Load.Finish(fed);
         const bool ipv6Loaded = ipv6Load.Finish(fed);
         if (!ipv4Loaded || !ipv6Loaded) {
-            // Each tool that refused: one that ended before its COMMIT, or failed after it.
+            // Each tool that refused: one that ended or stopped reading before its COMMIT, or failed after
+            // it; not one that was let go for the other's sake.
             std::string refused;
-            if (fed ? !ipv4Loaded : !ipv4Fed) {
+            if (fed ? !ipv4Loaded && !ipv4Load.Withheld() : !ipv4Fed) {
                 refused =
                     "iptables-restore rejected " + paths_.ipv4RestoreFile + " (" + ipv4Load.Failure() + ")";
             }
-            if (fed ? !ipv6Loaded : !ipv6Fed) {
+            if (fed ? !ipv6Loaded && !ipv6Load.Withheld() : !ipv6Fed) {
                 refused += (refused.empty() ? "" : "; ") + std::string("ip6tables-restore rejected ") +
                            paths_.ipv6RestoreFile + " (" + ipv6Load.Failure() + ")";
             }

@@ -1,5 +1,6 @@
 #include "nflog_listener.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,10 @@ bool Fail(const char* message) {
 bool NflogListener::SetUp() {
     handle_ = nflog_open();
     if (!handle_) return Fail("error during nflog_open()\n");
+    // The library opens its socket without close-on-exec. A child that kept it would hold the groups
+    // bound below past the engine's end, and the next engine could not bind them.
+    fd_ = nflog_fd(handle_);
+    if (fcntl(fd_, F_SETFD, FD_CLOEXEC) != 0) return Fail("cannot mark the NFLOG socket close-on-exec\n");
 
     puts("unbinding existing nf_log handler for AF_INET (if any)");
     if (nflog_unbind_pf(handle_, AF_INET) < 0) return Fail("error nflog_unbind_pf()\n");
@@ -54,7 +59,6 @@ bool NflogListener::SetUp() {
         return Fail("can't set packet copy mode\n");
     }
 
-    fd_ = nflog_fd(handle_);
     RaiseSocketBuffer();
 
     puts("registering callback for group 0");

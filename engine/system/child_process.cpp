@@ -52,6 +52,7 @@ bool child_process_t::Spawn(std::vector<char*>& args, const Options& options) {
     }
     if (options.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, STDOUT_FILENO);
     if (options.stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stderrFd, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -101,6 +102,7 @@ bool child_process_t::ForkTied(std::vector<char*>& args, const Options& options)
         if (input < 0 || dup2(input, STDIN_FILENO) < 0) _exit(127);
         if (options.stdoutFd >= 0 && dup2(options.stdoutFd, STDOUT_FILENO) < 0) _exit(127);
         if (options.stderrFd >= 0 && dup2(options.stderrFd, STDERR_FILENO) < 0) _exit(127);
+        if (close_range(3, ~0U, 0) != 0) _exit(127);
         execv(args[0], args.data());
         _exit(127);
     }

@@ -11,7 +11,8 @@
 // A child program started from an argument vector (never through a shell), with default signal
 // handling and an empty signal mask, in a process group of its own, standard input from a given
 // descriptor or /dev/null, standard output and standard error to given descriptors or the
-// engine's own.
+// engine's own, and no other descriptor of the engine's: a child that outlives the engine (a restore
+// tool finishing its COMMIT after a stop) holds none of its sockets, locks or files.
 class child_process_t {
   public:
     static constexpr int kFailed = -1;

@@ -60,6 +60,9 @@ pid_t Spawn(const QByteArray& command, int outputFd) {
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+    // Nothing of the server's but the standard streams: a command that outlives its request, or what it
+    // starts, holds no database, lock or socket of ours.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none;
     sigset_t all;
     sigemptyset(&none);

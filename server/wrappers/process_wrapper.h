@@ -18,13 +18,13 @@ class process_wrapper_t {
     explicit process_wrapper_t(std::chrono::milliseconds timeout = kTimeout);
     virtual ~process_wrapper_t() = default;
 
-    // Runs "bash -c command" with standard input from /dev/null, default signal handling and a
-    // process group of its own, and returns what it wrote to standard output (up to the first zero
-    // byte, as UTF-8) until it ended or the time ran out. Once the shell has ended or the time is
-    // out, whatever is left of its process group is killed, so a pipeline leaves no orphans. A command
-    // run for a request (RequestScope) ends by the request's due time too, and as soon as the request
-    // is given up (then without the grace before SIGKILL).
-    // Standard error goes to the server's own log. An empty text when the shell cannot start.
+    // Runs "bash -c command" with standard input from /dev/null, no other descriptor of the server's
+    // but standard error, default signal handling and a process group of its own, and returns what it wrote
+    // to standard output (up to the first zero byte, as UTF-8) until it ended or the time ran out. Once the
+    // shell has ended or the time is out, whatever is left of its process group is killed, so a pipeline
+    // leaves no orphans. A command run for a request (RequestScope) ends by the request's due time too, and
+    // as soon as the request is given up (then without the grace before SIGKILL). Standard error goes to the
+    // server's own log. An empty text when the shell cannot start.
     virtual QString execute(const QByteArray& command);
 
     // The same, for callers that must tell a command that ended from one that could not start or ran

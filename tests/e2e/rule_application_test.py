@@ -113,6 +113,50 @@ def hang_ip6tables_restore(only_holding):
                                f'printf "%s\\n" "$input" | exec {real} ip6tables-restore "$@"\n')
 
 
+def stall_ip6tables_restore(only_holding, in_test_mode):
+    """From now on ip6tables-restore, in its test mode or in its loads, reads 64 KiB of each set and stops
+    reading where those hold only_holding (bytes); the other sets, and its other mode, go to the real tool."""
+    real = os.path.realpath("/usr/sbin/ip6tables-restore")
+    lay_over_tools({"ip6tables-restore": STALLING_TOOL.format(real=real, only_holding=only_holding,
+                                                              in_test_mode=in_test_mode, stalled=STALLED)})
+
+
+# Where the stalling ip6tables-restore writes its pid when it stops reading.
+STALLED = "/run/sandbox/stalled"
+STALLING_TOOL = """#!/usr/bin/env python3
+import os, subprocess, sys, time
+real, args = {real!r}, sys.argv[1:]
+if ("--test" in args) != {in_test_mode!r}:
+    os.execv(real, [real, "ip6tables-restore", *args])
+head = b""
+while len(head) < 65536 and (chunk := os.read(0, 65536 - len(head))):
+    head += chunk
+if {only_holding!r} in head:
+    with open({stalled!r}, "w") as stalled:
+        stalled.write(str(os.getpid()))
+    time.sleep(3600)
+tool = subprocess.Popen([real, "ip6tables-restore", *args], stdin=subprocess.PIPE)
+tool.stdin.write(head)
+while chunk := os.read(0, 1 << 16):
+    tool.stdin.write(chunk)
+tool.stdin.close()
+sys.exit(tool.wait())
+"""
+
+
+def add_rule_for_many_ports(ports):
+    """Rule 14 of network mode 0 accepts TCP to each of the ports, from anywhere: lines in both families."""
+    execute("INSERT INTO referencebook (id, name, value, itemtype, visible) VALUES (30, 'Many ports', '', 1, 1)")
+    execute("WITH RECURSIVE port(n) AS (SELECT ? UNION ALL SELECT n + 1 FROM port WHERE n < ?) "
+            "INSERT INTO referencebook (id, name, value, itemtype, visible) "
+            "SELECT n, 'tcp ' || n, 'TCP.any:' || n, 1, 0 FROM port", (ports[0], ports[-1]))
+    execute("INSERT INTO links (linktype, src, dst) SELECT 4, 30, id FROM referencebook WHERE id BETWEEN ? AND ?",
+            (ports[0], ports[-1]))
+    execute("INSERT INTO rules (id, type, action, name, enabled, fwmode, fwtype, [order], deleted) "
+            "VALUES (14, '', 'ACCEPT', 'Many ports', 1, 0, 2, 4, 0)")
+    execute("INSERT INTO links (linktype, src, dst) VALUES (256, 14, 30)")
+
+
 def lay_over_ip6tables_restore(script):
     """A shell script named ip6tables-restore laid over /usr/sbin in this sandbox's mount namespace only."""
     lay_over_tools({"ip6tables-restore": f"#!/bin/sh\n{script}"})
@@ -290,22 +334,23 @@ class RuleApplication(unittest.TestCase):
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
             True, "ip6tables-restore --test rejected /run/ve_zorid/fw_ip6tables.pck")
 
-    def test_ipv6_refused_after_ipv4_was_loaded_puts_ipv4_back_and_keeps_the_request(self):
-        # Passed by the test mode, refused at the load: IPv4, committed at the same time, went in and is put
-        # back, and so is IPv6, which a failed load may have changed.
+    def test_ipv6_refused_at_its_commit_leaves_ipv4_untouched_and_keeps_the_request(self):
+        # Passed by the test mode, refused at the load: IPv6, the smaller text, commits first, and IPv4 is
+        # handed its COMMIT only once that ended well, so it never took the new set. IPv6, which a failed load
+        # may have changed, is put back.
         self.rejected_request_keeps_the_previous_rules_and_stays_pending(
-            False, "the previous IPv4 and IPv6 rules were put back")
+            False, "(exit status 1: ip6tables-restore: line 4 failed), the previous IPv6 rules were put back")
 
-    def test_ipv6_loaded_and_then_failed_puts_both_families_back_and_says_so(self):
-        # The tool loads the new IPv6 set (ICMP dropped, in both families) and then ends in failure: both
-        # tables go back to what they held, and the audit row says which were put back.
+    def test_ipv6_loaded_and_then_failed_is_put_back_alone_and_says_so(self):
+        # The tool loads the new IPv6 set (ICMP dropped, in both families) and then ends in failure: its table
+        # goes back to what it held, IPv4 never took the new set, and the audit row says what was put back.
         self.start()
         ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
         dropped = '--nflog-prefix "12.4"'
         reject_ip6tables_restore(tests_too=False, only_holding=DROPPED_ICMP, loads_first=True)
         execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
         request_application()
-        put_back = "the previous IPv4 and IPv6 rules were put back"
+        put_back = "the previous IPv6 rules were put back"
         self.engine.wait_for_log(put_back, 10)
         self.assertEqual(kernel_rules(), ipv4)
         self.assertEqual(kernel_rules("ip6tables-save"), ipv6)
@@ -400,30 +445,71 @@ class RuleApplication(unittest.TestCase):
         for tool in ("iptables-save", "ip6tables-save"):
             self.assertTrue(any('--nflog-prefix "12.4"' in line for line in kernel_rules(tool)), tool)
 
-    def test_a_hung_tool_is_ended_both_families_are_put_back_and_full_blocking_asked_meanwhile_follows(self):
+    def test_a_hung_tool_is_ended_its_family_put_back_and_full_blocking_asked_meanwhile_follows(self):
         self.start()
         ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
         hang_ip6tables_restore(DROPPED_ICMP)
         execute("UPDATE rules SET action = 'DROP' WHERE id = 12")
         request_application()
-        # The administrator switches to full blocking while the application hangs.
+        wait_for(lambda: processes_with("sleep 3600"), 15, what="the hung tool")
+        self.ask_for_full_blocking()
+        put_back = "the previous IPv6 rules were put back"
+        self.engine.wait_for_log(put_back, 45)
+        # IPv6 commits first, and IPv4 only once that ended well: it never took the new set.
+        self.assertEqual(kernel_rules(), ipv4)
+        self.assert_failure_recorded("(it did not end within 30 s of its last line), " + put_back)
+        self.assertEqual(processes_with("sleep 3600"), [], "the hung tool is ended")
+        self.full_blocking_follows(ipv4, ipv6)
+
+    def test_a_tool_that_stops_reading_is_ended_and_full_blocking_asked_meanwhile_follows(self):
+        # A set too large for the tool's input to hold: the tool stops reading it after 64 KiB, in its test
+        # mode or in its load, and takes none of the rest.
+        marker = b"--dport 41000:41000"
+        self.start()
+        add_rule_for_many_ports(range(41000, 45000))
+        for in_test_mode, tool in ((False, "ip6tables-restore"), (True, "ip6tables-restore --test")):
+            with self.subTest(tool):
+                set_setting("net_mode", 0)
+                self.apply_and_wait(30)
+                ipv4, ipv6 = kernel_rules(), kernel_rules("ip6tables-save")
+                stall_ip6tables_restore(marker, in_test_mode)
+                failures = len([row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED])
+                request_application()
+                self.ask_for_full_blocking()
+                wait_for(lambda: os.path.exists(STALLED), 30, what="the tool stopped reading")
+                with open(STALLED, encoding="ascii") as stalled_tool:
+                    pid = int(stalled_tool.read())
+                os.remove(STALLED)
+                stalled = f"Rule set not loaded: {tool} rejected /run/ve_zorid/fw_ip6tables.pck (it stopped reading " \
+                          f"its input for 30 s), the previous rules stay"
+                self.engine.wait_for_log(stalled, 45)
+                self.assert_failure_recorded(stalled, failures)
+                self.assertFalse(os.path.exists(f"/proc/{pid}"), "the stalled tool is ended")
+                self.full_blocking_follows(ipv4, ipv6)
+                accept_ip6tables_restore()
+
+    def assert_failure_recorded(self, ending, earlier=0):
+        """The failed application's audit row, after `earlier` ones, ends with `ending`."""
+        rows = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED][earlier:], 5,
+                        what="the failure's audit row")
+        self.assertEqual(len(rows), 1)
+        self.assertTrue(rows[0][3].endswith(ending), rows[0][3])
+        self.assertEqual(broken_audit_hashes(), [])
+
+    def ask_for_full_blocking(self):
+        """The administrator switches to full blocking while an application is under way."""
         wait_for(lambda: not os.path.exists(MARKER), 10, what="the request taken")
-        wait_for(lambda: any('--nflog-prefix "12.4"' in line for line in kernel_rules()), 10,
-                 what="IPv4 on the new set")
+        self.applied = self.engine.log().count("Iptables rules updated!")
         set_setting("net_mode", 4)
         request_application()
-        put_back = "the previous IPv4 and IPv6 rules were put back"
-        self.engine.wait_for_log(put_back, 45)
-        [refused] = wait_for(lambda: [row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED], 5,
-                             what="the failure's audit row")
-        self.assertEqual(refused[3], "Rule set not loaded: ip6tables-restore rejected /run/ve_zorid/fw_ip6tables.pck "
-                                     "(it did not end within 30 s of its last line), " + put_back)
-        self.assertEqual(broken_audit_hashes(), [])
-        self.assertEqual(processes_with("sleep 3600"), [], "the hung tool is ended")
-        # Full blocking is served at the next pass, in both families.
+
+    def full_blocking_follows(self, ipv4, ipv6):
+        """Full blocking, asked for meanwhile, is served at the next pass, in both families."""
         blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
         wait_for(lambda: all(last_rule_of_each_chain(tool) == blocking for tool in ("iptables-save", "ip6tables-save")),
                  15, what="full blocking in both families")
+        wait_for(lambda: self.engine.log().count("Iptables rules updated!") > self.applied, 10,
+                 what="the application reported")
         self.assertNotEqual(kernel_rules(), ipv4)
         self.assertNotEqual(kernel_rules("ip6tables-save"), ipv6)
 
@@ -433,7 +519,7 @@ class RuleApplication(unittest.TestCase):
         # boot would otherwise stay open while no engine runs. Where even that is refused, the log says so.
         cases = [("every set refused", True, False, "--test rejected /run/ve_zorid/fw_ip6tables.pck", False),
                  ("refused by the test", True, True, "--test rejected /run/ve_zorid/fw_ip6tables.pck", True),
-                 ("refused at the load", False, True, "the previous IPv4 and IPv6 rules were put back", True)]
+                 ("refused at the load", False, True, "the previous IPv6 rules were put back", True)]
         blocking = ["-A INPUT -j DROP", "-A FORWARD -j DROP", "-A OUTPUT -j DROP"]
         for name, tests_too, only_logging_sets, logged, ipv6_blocked in cases:
             with self.subTest(name):

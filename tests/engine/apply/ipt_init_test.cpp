@@ -355,19 +355,22 @@ TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
     badIpv6.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
     const std::string ip4Load = "/sbin/iptables-restore", ip6Load = "/sbin/ip6tables-restore";
     const Lines bothPutBack = Plus(kLoad, {ip4Load, ip6Load});
+    const Lines ipv4PutBack = Plus(kLoad, {ip4Load});
     const std::string ipv4Said = "iptables-restore rejected /run/ve_zorid/fw_iptables.pck (exit status ";
     const std::string bothSaid = "the previous IPv4 and IPv6 rules were put back";
+    const std::string ipv4AloneSaid = "the previous IPv4 rules were put back";
     const std::vector<FailureCase> cases = {
         {"database not compiled", std::nullopt, std::nullopt, Engine::kSame, {}, {"not compiled"}},
-        // A jump to a missing chain passes the test and is refused by the kernel at the commit, which IPv6
-        // was handed at the same time: both tables are put back. A bad port fails the test, and the loads
-        // held before their COMMIT are let go. Either way no table changes.
+        // A jump to a missing chain passes the test and is refused by the kernel at the commit. The smaller
+        // text commits first (here IPv4's, and the first on a tie), and the other only once it ended well:
+        // the IPv6 load is let go, and only IPv4 is put back. A bad port fails the test, and the loads held
+        // before their COMMIT are let go. Either way no table changes.
         {"IPv4 rejected",
          badIpv4,
          std::nullopt,
          Engine::kSame,
-         bothPutBack,
-         {"iptables-restore rejected", bothSaid}},
+         ipv4PutBack,
+         {"iptables-restore rejected", ipv4AloneSaid}},
         {"IPv4 rejected by its parse",
          unparsableIpv4,
          std::nullopt,
@@ -389,8 +392,8 @@ TEST_F(IptInitTest, FailedApplicationKeepsThePreviousRuleSets) {
          RuleSet(3),
          Refusal{ip4Load, true},
          Engine::kSame,
-         bothPutBack,
-         {ipv4Said + "1), " + bothSaid}},
+         ipv4PutBack,
+         {ipv4Said + "1), " + ipv4AloneSaid}},
         {"IPv6 refused while IPv4 was loaded",
          RuleSet(3),
          Refusal{ip6Load},

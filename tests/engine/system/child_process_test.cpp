@@ -53,6 +53,20 @@ TEST(ChildProcess, StandardInputComesFromTheGivenDescriptor) {
     EXPECT_EQ(child_process_t::Run({"sh", "-c", "read line"}), 1);
 }
 
+TEST(ChildProcess, TheChildHoldsNoDescriptorOfTheEngineButItsStandardStreams) {
+    // A descriptor that a library opened without close-on-exec.
+    const int held = open("/dev/null", O_RDONLY);
+    ASSERT_GE(held, 3);
+    const std::string absent = "[ ! -e /proc/self/fd/" + std::to_string(held) + " ]";
+    for (const bool tied : {false, true}) {
+        SCOPED_TRACE(tied ? "ends with the engine" : "started on its own");
+        child_process_t::Options options;
+        options.endWithParent = tied;
+        EXPECT_EQ(child_process_t::Run({"/bin/sh", "-c", absent}, options), 0);
+    }
+    close(held);
+}
+
 TEST(ChildProcess, BlockedSignalsAreNotInherited) {
     sigset_t term, previous;
     sigemptyset(&term);

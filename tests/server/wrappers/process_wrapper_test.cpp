@@ -1,7 +1,9 @@
 #include "process_wrapper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +142,15 @@ TEST(ProcessWrapper, ACommandForARequestEndsWithTheRequest) {
     }
     // Outside the request nothing of it counts.
     EXPECT_EQ(process.execute("sleep 0.5; echo late"), "late\n");
+}
+
+TEST(ProcessWrapper, TheCommandHoldsNoDescriptorOfTheServerButItsStandardStreams) {
+    // A descriptor that a library opened without close-on-exec.
+    const int held = open("/dev/null", O_RDONLY);
+    ASSERT_GE(held, 3);
+    process_wrapper_t process;
+    EXPECT_EQ(process.execute("[ -e /proc/self/fd/" + QByteArray::number(held) + " ] && echo held"), "");
+    close(held);
 }
 
 TEST(ProcessWrapper, ChildStartsWithDefaultSignalHandling) {
