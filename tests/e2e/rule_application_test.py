@@ -475,8 +475,10 @@ class RuleApplication(unittest.TestCase):
                 stall_ip6tables_restore(marker, in_test_mode)
                 failures = len([row for row in audit_rows() if row[4] == EVENT_RULES_NOT_APPLIED])
                 request_application()
-                self.ask_for_full_blocking()
+                # Asked only once the tool holds the set: asked sooner, the engine may read full blocking's
+                # mode for this pass already, and no tool gets the set that stalls it.
                 wait_for(lambda: os.path.exists(STALLED), 30, what="the tool stopped reading")
+                self.ask_for_full_blocking()
                 with open(STALLED, encoding="ascii") as stalled_tool:
                     pid = int(stalled_tool.read())
                 os.remove(STALLED)
