@@ -6,8 +6,8 @@
 #include <map>
 
 // What the connections hold of a store of bytes that the server shares out (the large frames being read
-// and answered), summed by local user, by account and in all: the one bookkeeping of every budget of bytes.
-// The uncapped user's bytes count in all only. Pure.
+// and answered, the answers their clients have not read), summed by local user, by account and in all:
+// the one bookkeeping of every budget of bytes. The uncapped user's bytes count in all only. Pure.
 class held_bytes_t {
   public:
     struct holder_t {

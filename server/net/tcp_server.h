@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "answer_budget.h"
 #include "connection_slots.h"
 #include "frame_budget.h"
 #include "meeting_points.h"
@@ -70,10 +71,13 @@ class TcpServer : public QObject {
     ConnectionSlots slots_;
     // The bytes of large frames that the connections hold; it wakes those whose turn comes.
     FrameBudget frames_;
+    // The answers that the connections' clients have not read; it closes those that make room for others'.
+    AnswerBudget answers_;
     // Users whose connection was closed for a deadline, refused or closed for another's: the lines of
     // the next ones add nothing.
     std::set<uid_t> lapsesLogged_;
     std::set<uid_t> refusalsLogged_;
     std::set<uid_t> yieldsLogged_;
+    std::set<uid_t> unreadLogged_;
     quint64 nextId_ = 1;
 };
