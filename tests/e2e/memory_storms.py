@@ -1,15 +1,18 @@
-"""Local users who send the real RequestBroker requests of the largest size it takes, for the memory test
-(broker_memory_test.py) and the request path benchmark: frames left unfinished on every connection that they
-may hold, and whole requests answered over and over. Each storm runs as other uids (setpriv's effect, through
-run_as), logged in as accounts of roles 1, 2 and 4; the server's memory is read from the kernel."""
+"""Local users who send the real RequestBroker requests of the largest size it takes, or ask for its largest
+answers and leave them unread, for the memory test (broker_memory_test.py) and the request path benchmark: frames
+left unfinished on every connection that they may hold, whole requests answered over and over, and lists asked
+for on every connection and never read. Each storm runs as other uids (setpriv's effect, through run_as), logged
+in as accounts of roles 1, 2 and 4; the server's memory is read from the kernel."""
 
+import json
 import os
+import select
 import socket
 import threading
 import time
 
 from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, run_as, wait_for
-from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient
+from wire_client import ANSWER_HEADER, ANSWER_MAGIC, REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
 
 # The longest data a request may carry.
 LARGEST_DATA = 16 << 20
@@ -19,6 +22,12 @@ ACCOUNTS = (("admin", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR))
 PAGE, ACTION = "settings", "get_net_mode"
 # Uids of the storms' local users: none of them has an account of the system's own.
 STORM_UIDS = range(3000, 3012)
+# What each account asks for on every connection in one write, over and over, and never reads: the list of the
+# rules with their books 20 times (the memory test's UNREAD_RULES rules, which fill_rules makes: 3 MB, worked
+# out in half a second); an account of role 2, which may read no list, the network mode 2,000 times.
+LIST = ("rules", "list", {})
+UNREAD_ASKED = {"admin": (LIST, 20), "audit": (LIST, 20), "user": ((PAGE, ACTION, {}), 2000)}
+UNREAD_RULES = 3000
 
 
 def add_accounts():
@@ -136,6 +145,78 @@ def send_whole_requests(uid, rounds, data, ready, go):
             client.send_raw(data)
             answers.append(client.read_answer()["success"])
         return answers
+
+
+def ask_without_reading(client, asked, stop):
+    """Sends `asked` over and over as far as the server takes it, reading nothing, until the server closes the
+    connection (True) or `stop` exists (False)."""
+    client.sock.settimeout(0.2)
+    sent = 0
+    while not os.path.exists(stop):
+        try:
+            sent = (sent + client.sock.send(asked[sent:])) % len(asked)
+        except socket.timeout:
+            continue
+        except OSError:
+            return True
+    return False
+
+
+def answer_come(client, stop):
+    """Waits, reading nothing, until an answer's first bytes have come (True) or `stop` exists (False)."""
+    while not os.path.exists(stop):
+        if select.select([client.sock], [], [], 0.2)[0]:
+            return True
+    return False
+
+
+def leave_answers_unread(uid, connections, stop, ready):
+    """As `uid`: `connections` connections logged in as the uid's account, each sending what UNREAD_ASKED says for
+    that account in one write, and again and again as far as the server reads it, reading nothing, and anew on a
+    new connection as soon as the server closes one, until the file `stop` exists; the file `ready` + uid says
+    that answers came on all of them once. Returns how many connections the server closed meanwhile."""
+    login = account_of(uid)
+    (page, action, data), times = UNREAD_ASKED[login]
+    answered, closed = [], []
+
+    def one_place():
+        while not os.path.exists(stop):
+            try:
+                with WireClient(timeout=60) as client:
+                    if not client.login(login, "pw-" + login)["success"]:
+                        time.sleep(0.2)
+                        continue
+                    asked = request_frame(page, action, data, client.session) * times
+                    client.send_raw(asked)
+                    if answer_come(client, stop):
+                        answered.append(True)
+                    if ask_without_reading(client, asked, stop):
+                        closed.append(True)
+            except (OSError, ConnectionError):
+                time.sleep(0.2)  # a place not given yet: the others of this user are still logging in
+
+    places = [threading.Thread(target=one_place) for _ in range(connections)]
+    for place in places:
+        place.start()
+    # Each login costs a password hash, and the server checks a few at a time: the storm's first round takes long.
+    wait_for(lambda: len(answered) >= connections or os.path.exists(stop), 300, what="the first answers")
+    open(f"{ready}{uid}", "w").close()
+    for place in places:
+        place.join()
+    return len(closed)
+
+
+def read_slowly(client, chunk=16 << 10, pause=0.01):
+    """The next answer of `client`, read `chunk` bytes at a time with a pause between: a client that reads slowly
+    but reads. Returns the answer and its length."""
+    magic, length = ANSWER_HEADER.unpack(client._read_exactly(ANSWER_HEADER.size))
+    assert magic == ANSWER_MAGIC, magic
+    parts, left = [], length
+    while left:
+        parts.append(client._read_exactly(min(chunk, left)))
+        left -= len(parts[-1])
+        time.sleep(pause)
+    return json.loads(b"".join(parts)), length
 
 
 def as_users(uids, function):
