@@ -40,6 +40,13 @@ CLIENT_WAIT = 35
 SIGNALS = "/run/sandbox/signals/"
 
 
+def stop_storm(stop, holders):
+    """Tells the storm's users to stop, and waits for them."""
+    open(stop, "w").close()
+    for holder in holders:
+        holder.join()
+
+
 class BrokerMemory(DaemonTestCase):
     def setUp(self):
         super().setUp()
@@ -63,6 +70,10 @@ class BrokerMemory(DaemonTestCase):
             self.assertEqual(self.root.request("userinfo")["login"], "admin")
             times.append(time.monotonic() - sent)
         return times
+
+    def sizes_since(self, idle):
+        """The server's peak since the storm began, and its resident size once back near `idle` (or 30 s on)."""
+        return memory_kib(self.pid, "VmHWM"), settled_rss(self.pid, idle)
 
     def report(self, what, idle, peak, settled, times):
         print(f"{what}: RSS idle {idle // 1024} MiB, peak {peak // 1024} MiB, {settled // 1024} MiB once settled; "
@@ -99,11 +110,8 @@ class BrokerMemory(DaemonTestCase):
             times = self.round_trips_until(lambda: time.monotonic() > storm_ends and not asker.is_alive())
             asker.join()
         finally:
-            open(stop, "w").close()
-            for holder in holders:
-                holder.join()
-        peak = memory_kib(self.pid, "VmHWM")
-        settled = settled_rss(self.pid, idle)
+            stop_storm(stop, holders)
+        peak, settled = self.sizes_since(idle)
         self.report(f"{len(uids)} users x {UNFINISHED_PLACES} unfinished frames of {LARGEST_DATA >> 20} MiB", idle,
                     peak, settled, times)
         print("another user's requests of 1 MiB answered after " +
@@ -130,8 +138,7 @@ class BrokerMemory(DaemonTestCase):
         times = self.round_trips_until(lambda: not any(sender.is_alive() for sender in senders))
         for sender in senders:
             sender.join()
-        peak = memory_kib(self.pid, "VmHWM")
-        settled = settled_rss(self.pid, idle)
+        peak, settled = self.sizes_since(idle)
         self.report(f"{len(uids)} users x {WHOLE_ROUNDS} whole requests of {LARGEST_DATA >> 20} MiB", idle, peak,
                     settled, times)
         self.assertEqual(sorted(uid for uid, _ in results), list(uids))
@@ -176,11 +183,8 @@ class BrokerMemory(DaemonTestCase):
                 time.monotonic() > storm_ends or memory_kib(self.pid, "VmHWM") > PEAK_LIMIT_KIB))
             asker.join()
         finally:
-            open(stop, "w").close()
-            for holder in holders:
-                holder.join()
-        peak = memory_kib(self.pid, "VmHWM")
-        settled = settled_rss(self.pid, idle)
+            stop_storm(stop, holders)
+        peak, settled = self.sizes_since(idle)
         self.report(f"{len(uids)} users x {UNREAD_PLACES} connections leaving lists unread", idle, peak, settled,
                     times)
         print(f"another user's lists of {reader[1][1]:,} bytes read slowly; the storm's connections closed for "

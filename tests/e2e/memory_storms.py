@@ -97,14 +97,13 @@ def closed_or_stopped(client, stop):
             return
 
 
-def hold_unfinished_frames(uid, connections, data, stop, ready):
+def keep_places(uid, connections, stop, ready, serve, wait, what):
     """As `uid` (the caller runs it as that user): `connections` connections logged in as the uid's account, each
-    sending all but the last byte of a request of `data`, and again on a new connection as soon as the server
-    closes one, until the file `stop` exists; the file `ready` + uid says that all of them were logged in once.
-    Returns how many frames were sent up to their last byte."""
+    running serve(client, under_way) and again on a new connection as soon as it returns, until the file `stop`
+    exists; serve calls under_way() once its connection is under way, and the file `ready` + uid says (within
+    `wait` seconds, for `what`) that all of them were once. Returns how many times serve returned true."""
     login = account_of(uid)
-    sent = []
-    logged_in = []
+    under_way, counted = [], []
 
     def one_place():
         while not os.path.exists(stop):
@@ -113,21 +112,34 @@ def hold_unfinished_frames(uid, connections, data, stop, ready):
                     if not client.login(login, "pw-" + login)["success"]:
                         time.sleep(0.2)
                         continue
-                    logged_in.append(True)
-                    if send_until(client, (frame_head(client.session, len(data)), data[:-1]), stop):
-                        sent.append(True)
-                    closed_or_stopped(client, stop)
+                    if serve(client, lambda: under_way.append(True)):
+                        counted.append(True)
             except (OSError, ConnectionError):
                 time.sleep(0.2)  # a place not given yet: the others of this user are still logging in
 
     places = [threading.Thread(target=one_place) for _ in range(connections)]
     for place in places:
         place.start()
-    wait_for(lambda: len(logged_in) >= connections or os.path.exists(stop), 120, what="the logins")
+    wait_for(lambda: len(under_way) >= connections or os.path.exists(stop), wait, what=what)
     open(f"{ready}{uid}", "w").close()
     for place in places:
         place.join()
-    return len(sent)
+    return len(counted)
+
+
+def hold_unfinished_frames(uid, connections, data, stop, ready):
+    """As `uid`: `connections` connections logged in as the uid's account, each sending all but the last byte of a
+    request of `data`, and again on a new connection as soon as the server closes one, until the file `stop`
+    exists; the file `ready` + uid says that all of them were logged in once. Returns how many frames were sent up
+    to their last byte."""
+
+    def serve(client, under_way):
+        under_way()
+        sent = send_until(client, (frame_head(client.session, len(data)), data[:-1]), stop)
+        closed_or_stopped(client, stop)
+        return sent
+
+    return keep_places(uid, connections, stop, ready, serve, 120, "the logins")
 
 
 def send_whole_requests(uid, rounds, data, ready, go):
@@ -150,15 +162,11 @@ def send_whole_requests(uid, rounds, data, ready, go):
 def ask_without_reading(client, asked, stop):
     """Sends `asked` over and over as far as the server takes it, reading nothing, until the server closes the
     connection (True) or `stop` exists (False)."""
-    client.sock.settimeout(0.2)
-    sent = 0
-    while not os.path.exists(stop):
-        try:
-            sent = (sent + client.sock.send(asked[sent:])) % len(asked)
-        except socket.timeout:
-            continue
-        except OSError:
-            return True
+    try:
+        while send_until(client, (asked,), stop):
+            pass
+    except OSError:
+        return True
     return False
 
 
@@ -175,35 +183,17 @@ def leave_answers_unread(uid, connections, stop, ready):
     that account in one write, and again and again as far as the server reads it, reading nothing, and anew on a
     new connection as soon as the server closes one, until the file `stop` exists; the file `ready` + uid says
     that answers came on all of them once. Returns how many connections the server closed meanwhile."""
-    login = account_of(uid)
-    (page, action, data), times = UNREAD_ASKED[login]
-    answered, closed = [], []
+    (page, action, data), times = UNREAD_ASKED[account_of(uid)]
 
-    def one_place():
-        while not os.path.exists(stop):
-            try:
-                with WireClient(timeout=60) as client:
-                    if not client.login(login, "pw-" + login)["success"]:
-                        time.sleep(0.2)
-                        continue
-                    asked = request_frame(page, action, data, client.session) * times
-                    client.send_raw(asked)
-                    if answer_come(client, stop):
-                        answered.append(True)
-                    if ask_without_reading(client, asked, stop):
-                        closed.append(True)
-            except (OSError, ConnectionError):
-                time.sleep(0.2)  # a place not given yet: the others of this user are still logging in
+    def serve(client, under_way):
+        asked = request_frame(page, action, data, client.session) * times
+        client.send_raw(asked)
+        if answer_come(client, stop):
+            under_way()
+        return ask_without_reading(client, asked, stop)
 
-    places = [threading.Thread(target=one_place) for _ in range(connections)]
-    for place in places:
-        place.start()
     # Each login costs a password hash, and the server checks a few at a time: the storm's first round takes long.
-    wait_for(lambda: len(answered) >= connections or os.path.exists(stop), 300, what="the first answers")
-    open(f"{ready}{uid}", "w").close()
-    for place in places:
-        place.join()
-    return len(closed)
+    return keep_places(uid, connections, stop, ready, serve, 300, "the first answers")
 
 
 def read_slowly(client, chunk=16 << 10, pause=0.01):
