@@ -18,8 +18,9 @@ user waits for beside each attack, set beside the same wait without it, measured
     as the same local user asks for the applications (netstat: 2 s), or lists 1,000 rules, over and over on 8
     connections;
   - the server's peak and its resident size 30 s later while 8 users keep a frame of 16 MiB unfinished on 14
-    connections each, and while 12 users send 5 requests of 16 MiB each at once, beside its idle size, with root's
-    "userinfo" (p99) meanwhile beside it alone;
+    connections each, while 12 users send 5 requests of 16 MiB each at once, and while 8 users ask for the list
+    of 1,000 rules 20 times in each write, over and over, on 14 connections each and read nothing, beside its
+    idle size, with root's "userinfo" (p99) meanwhile beside it alone;
   - root's "userinfo" (p99) and logins while the journal cleaner trims a million audit rows at the start.
   - ten consoles of other users logging in at once, each typing its login for up to 10 s, while 125 users each
     re-open a silent connection as soon as it is closed, and while 7 users are logged in on 16 connections each
@@ -50,8 +51,8 @@ from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, ask_ove
                          fill_traffic_journal, hold_logged_in_connections, hold_silent_connections, log_in_once_a_second,
                          logged_in, logins_after_guesses, long_login_text, loop_logins, processes_with, query,
                          require_sandbox, run_as, send_long_logins, slow_netstat, start_server, wait_for)
-from memory_storms import (STORM_UIDS, as_users, hold_unfinished_frames, large_data, memory_kib,  # noqa: E402
-                           reset_peak, send_whole_requests, settled_rss)
+from memory_storms import (STORM_UIDS, as_users, hold_unfinished_frames, large_data,  # noqa: E402
+                           leave_answers_unread, memory_kib, reset_peak, send_whole_requests, settled_rss)
 from wire_client import WireClient, request_frame, socket_path  # noqa: E402
 
 DESKTOP_UID = 1000
@@ -318,13 +319,14 @@ def mib(kib):
 
 def memory_storm(pid, seconds, alone, what, storm, uids, signals):
     """The server's peak and settled size while storm(uid, ready, go, stop) runs as each of `uids`, beside its idle
-    size; root's "userinfo" meanwhile beside it alone. The storm says through the files `ready` + uid that it has
-    logged in; it starts once `go` exists, and ends by itself or once `stop` exists."""
+    size; root's "userinfo" meanwhile beside it alone. The storm says through the files `ready` + uid that it is
+    under way (logged in, or its first answers come); it may wait for `go` to begin, and ends by itself or once
+    `stop` exists."""
     ready, go, stop = (signals + name for name in ("ready-", "go", "stop"))
     idle = memory_kib(pid, "VmRSS")
     reset_peak(pid)
     threads, _ = as_users(uids, lambda uid: storm(uid, ready, go, stop))
-    wait_for(lambda: all(os.path.exists(f"{ready}{uid}") for uid in uids), 180, what="the storm's logins")
+    wait_for(lambda: all(os.path.exists(f"{ready}{uid}") for uid in uids), 300, what="the storm's logins")
     open(go, "w").close()
     p50, p99 = userinfo(seconds)
     open(stop, "w").close()
@@ -346,6 +348,9 @@ def memory_storms(pid, seconds, alone):
     memory_storm(pid, seconds, alone, "12 users send 5 requests of 16 MiB each at once",
                  lambda uid, ready, go, stop: send_whole_requests(uid, 5, whole, ready, go),
                  STORM_UIDS[:12], SIGNALS + "whole-")
+    memory_storm(pid, seconds, alone, "8 users ask for the list of 1,000 rules on 14 connections each, reading none",
+                 lambda uid, ready, go, stop: leave_answers_unread(uid, 14, stop, ready),
+                 STORM_UIDS[:8], SIGNALS + "unread-")
 
 
 def audit_trim(seconds, alone):

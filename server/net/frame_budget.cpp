@@ -4,53 +4,27 @@
 #include <tuple>
 #include <vector>
 
-namespace {
-
-// Whether `bytes` more fit beside `held` within `limit`; a holder of nothing takes one frame of any size.
-bool Fits(qint64 held, qint64 bytes, qint64 limit) {
-    return held == 0 || held + bytes <= limit;
-}
-
-template <typename Key>
-qint64 HeldBy(const std::map<Key, qint64>& held, const Key& key) {
-    const auto found = held.find(key);
-    return found == held.end() ? 0 : found->second;
-}
-
-template <typename Key>
-void Subtract(std::map<Key, qint64>& held, const Key& key, qint64 bytes) {
-    const auto found = held.find(key);
-    if (found == held.end()) return;
-    found->second -= bytes;
-    if (found->second <= 0) held.erase(found);
-}
-
-}  // namespace
-
 FrameBudget::FrameBudget(const server_limits_t& limits, granted_t granted)
-    : limits_(limits), granted_(std::move(granted)) {}
+    : limits_(limits), granted_(std::move(granted)), held_(limits.uncappedUser) {}
 
 bool FrameBudget::FitsItsShares(const frame_t& frame) const {
     if (frame.user == limits_.uncappedUser) return true;
-    return Fits(HeldBy(heldByUser_, frame.user), frame.bytes, limits_.frameBytesPerUser) &&
+    return held_bytes_t::Fits(held_.OfUser(frame.user), frame.bytes, limits_.frameBytesPerUser) &&
            (frame.account < 0 ||
-            Fits(HeldBy(heldByAccount_, frame.account), frame.bytes, limits_.frameBytesPerAccount));
+            held_bytes_t::Fits(held_.OfAccount(frame.account), frame.bytes, limits_.frameBytesPerAccount));
 }
 
 bool FrameBudget::FitsTheTotal(const frame_t& frame) const {
-    return frame.user == limits_.uncappedUser || Fits(heldInAll_, frame.bytes, limits_.frameBytesInAll);
+    return frame.user == limits_.uncappedUser ||
+           held_bytes_t::Fits(held_.InAll(), frame.bytes, limits_.frameBytesInAll);
 }
 
 void FrameBudget::Hold(const frame_t& frame) {
-    held_[frame.connection] = frame;
-    heldInAll_ += frame.bytes;
-    if (frame.user == limits_.uncappedUser) return;
-    heldByUser_[frame.user] += frame.bytes;
-    if (frame.account >= 0) heldByAccount_[frame.account] += frame.bytes;
+    held_.Set(frame.connection, frame.user, frame.account, frame.bytes);
 }
 
 bool FrameBudget::Ask(quint64 connection, uid_t user, qint64 account, qint64 bytes) {
-    if (held_.count(connection)) return true;
+    if (held_.OfConnection(connection) > 0) return true;
     for (const auto& [waiter, frames] : waiting_) {
         for (const frame_t& frame : frames)
             if (frame.connection == connection) return false;
@@ -66,19 +40,12 @@ bool FrameBudget::Ask(quint64 connection, uid_t user, qint64 account, qint64 byt
     for (quint64 other : granted) {
         if (other != connection) granted_(other);
     }
-    return held_.count(connection) > 0;
+    return held_.OfConnection(connection) > 0;
 }
 
 void FrameBudget::Release(quint64 connection) {
-    const auto found = held_.find(connection);
-    if (found != held_.end()) {
-        const frame_t& frame = found->second;
-        heldInAll_ -= frame.bytes;
-        if (frame.user != limits_.uncappedUser) {
-            Subtract(heldByUser_, frame.user, frame.bytes);
-            if (frame.account >= 0) Subtract(heldByAccount_, frame.account, frame.bytes);
-        }
-        held_.erase(found);
+    if (held_.OfConnection(connection) > 0) {
+        held_.Forget(connection);
     } else {
         for (auto user = waiting_.begin(); user != waiting_.end(); ++user) {
             std::deque<frame_t>& frames = user->second;
@@ -92,7 +59,7 @@ void FrameBudget::Release(quint64 connection) {
         }
     }
     for (quint64 other : GrantInTurns()) granted_(other);
-    if (held_.empty() && waiting_.empty()) lastTurn_.clear();
+    if (held_.Holders().empty() && waiting_.empty()) lastTurn_.clear();
 }
 
 const FrameBudget::frame_t* FrameBudget::NextInTurn() const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "held_bytes.h"
 #include "server_limits.h"
 
 // The bytes of the large request frames that the server holds, from the moment it reads one until its answer
@@ -35,7 +36,7 @@ class FrameBudget {
     void Release(quint64 connection);
 
     // The bytes held by everyone.
-    qint64 Held() const { return heldInAll_; }
+    qint64 Held() const { return held_.InAll(); }
 
   private:
     struct frame_t {
@@ -57,10 +58,7 @@ class FrameBudget {
 
     const server_limits_t limits_;
     const granted_t granted_;
-    std::map<quint64, frame_t> held_;
-    std::map<uid_t, qint64> heldByUser_;
-    std::map<qint64, qint64> heldByAccount_;
-    qint64 heldInAll_ = 0;
+    held_bytes_t held_;
     std::map<uid_t, std::deque<frame_t>> waiting_;
     // When each user's frame was last taken, in the order of the grants; forgotten once nothing is held or
     // waits.

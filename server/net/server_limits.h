@@ -27,8 +27,18 @@ struct server_limits_t {
     // A connection in line is closed when it has found no place within this: longer than the login
     // deadline, so that it outlasts every place held without a login when it came.
     std::chrono::milliseconds lineDeadline{40000};
-    // Answers written but not yet read by the client; a client past it is cut off.
+    // Answers written but not yet read by the client, on one connection: a client past it is cut off. No
+    // answer is longer.
     qint64 maxUnreadOutput = 32 << 20;
+    // The answers that the server holds until their clients read them (AnswerBudget): a connection is served
+    // its next request only while its own come to at most smallAnswer (root's: always), so that all of them
+    // together hold at most twice that for each place besides one answer each; what a connection holds beyond
+    // smallAnswer counts against the shares of one local user and of everyone. The console reads every answer
+    // before it asks again, and only lists (a journal's 10,000 rows: a few megabytes) come near the shares;
+    // a client that sends many requests at once reads while it sends.
+    qint64 smallAnswer = 64 << 10;
+    qint64 answerBytesPerUser = 32 << 20;
+    qint64 answerBytesInAll = 128 << 20;
     // Bytes the socket layer buffers before our frame loop takes them: also what a connection whose frame
     // waits for the frame budget holds besides that frame's first bytes.
     qint64 socketReadBuffer = 64 << 10;

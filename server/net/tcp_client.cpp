@@ -10,10 +10,12 @@
 #include <exception>
 #include <utility>
 
+#include "answer_budget.h"
 #include "command_data.h"
 #include "frame_budget.h"
 #include "heap_return.h"
 #include "reply_envelope.h"
+#include "request_pool.h"
 #include "secret_redaction.h"
 #include "server_log.h"
 #include "wire_format.h"
@@ -28,25 +30,25 @@ constexpr auto kTurn = std::chrono::milliseconds(1);
 }  // namespace
 
 TcpClient::TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer,
-                     RequestRouter& router, FrameBudget& budget, const server_limits_t& limits,
-                     QObject* parent)
+                     RequestRouter& router, FrameBudget& budget, AnswerBudget& answers,
+                     const server_limits_t& limits, QObject* parent)
     : QObject(parent),
       socket_(socket),
       id_(id),
       peer_(std::move(peer)),
       router_(router),
       budget_(budget),
+      answers_(answers),
       limits_(limits),
       deadline_(limits, std::chrono::steady_clock::now()),
-      deadlineTimer_(new QTimer(this)),
-      later_(new QFutureWatcher<QByteArray>(this)) {
+      deadlineTimer_(new QTimer(this)) {
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.socketReadBuffer);
     connect(socket_, &QLocalSocket::readyRead, this, &TcpClient::readClient);
+    connect(socket_, &QLocalSocket::bytesWritten, this, &TcpClient::answersSent);
     connect(socket_, &QLocalSocket::disconnected, this, &TcpClient::socketDisconnected);
     deadlineTimer_->setSingleShot(true);
     connect(deadlineTimer_, &QTimer::timeout, this, &TcpClient::deadlineReached);
-    connect(later_, &QFutureWatcher<QByteArray>::finished, this, &TcpClient::answerWorkedOut);
     ArmDeadline();
     // What a connection sent while it waited for its place was not announced to this object.
     if (socket_->bytesAvailable() > 0)
@@ -102,28 +104,32 @@ void TcpClient::answerWorkedOut() {
         if (!awaiting_) return;
         awaiting_ = false;
         const QFuture<QByteArray> answer = later_->future();
-        if (!SendText(answer.resultCount() > 0
-                          ? answer.result()
-                          : AnswerText(net_protocol::ReplyEnvelope(QJsonObject(), false,
-                                                                   QStringLiteral("Internal error")))))
-            return;
+        QByteArray text = answer.resultCount() > 0
+                              ? answer.result()
+                              : AnswerText(net_protocol::ReplyEnvelope(QJsonObject(), false,
+                                                                       QStringLiteral("Internal error")));
+        // Its text goes with it: the socket keeps a copy of its own as long as the client leaves it unread.
+        later_->deleteLater();
+        later_ = nullptr;
+        if (!SendText(std::move(text))) return;
         if (!Answered()) return;
         ServeFrames();
     });
 }
 
 void TcpClient::ServeFrames() {
-    // Until the awaited answer is written, the connection's next turn comes or its frame holds its share of
-    // the frame budget, what the client sends stays in the socket (whose buffer is bounded; then the client's
-    // writes wait).
-    if (closing_ || awaiting_ || turnAwaited_ || share_ == Share::kAwaited) return;
+    // Until the awaited answer is written, the connection's next turn comes, its frame holds its share of
+    // the frame budget or the client has read its answers, what the client sends stays in the socket (whose
+    // buffer is bounded; then the client's writes wait).
+    if (closing_ || awaiting_ || turnAwaited_ || share_ == Share::kAwaited || HeldBack()) return;
     const bool frameCompleted = ServeBufferedFrames();
     if (closing_) return;
-    // Frames that wait behind an awaited answer, for their turn or for the frame budget wait for the server,
-    // not for the client: they are due again once they are read on.
-    deadline_.Served(std::chrono::steady_clock::now(), frameCompleted,
-                     !buffer_.isEmpty() && !awaiting_ && !turnAwaited_ && share_ != Share::kAwaited,
-                     context_.loginUserId != -1, awaiting_);
+    // Frames that wait behind an awaited answer, for their turn, for the frame budget or behind unread
+    // answers wait for the server, not for the client: they are due again once they are read on.
+    deadline_.Served(
+        std::chrono::steady_clock::now(), frameCompleted,
+        !buffer_.isEmpty() && !awaiting_ && !turnAwaited_ && share_ != Share::kAwaited && !HeldBack(),
+        context_.loginUserId != -1, awaiting_);
     ArmDeadline();
 }
 
@@ -171,10 +177,13 @@ bool TcpClient::ServeBufferedFrames() {
         const request_reply_t reply = router_.Serve(context_, request);
         if (!reply.Ready()) {
             awaiting_ = true;
+            later_ = new QFutureWatcher<QByteArray>(this);
+            connect(later_, &QFutureWatcher<QByteArray>::finished, this, &TcpClient::answerWorkedOut);
             later_->setFuture(*reply.later);
             break;
         }
         if (!SendResponse(reply.answer) || !Answered()) return served;
+        if (HeldBack()) break;
         if (std::chrono::steady_clock::now() >= turnEnds && consumed < buffer_.size()) {
             turnAwaited_ = true;
             QMetaObject::invokeMethod(
@@ -195,8 +204,7 @@ bool TcpClient::ReadOn(qint64 frameSize) {
     qint64 room = limits_.smallFrame;
     if (frameSize > limits_.smallFrame) {
         if (share_ == Share::kNone) {
-            const bool held =
-                budget_.Ask(id_, peer_ ? peer_->uid : uid_t(-1), context_.loginUserId, frameSize);
+            const bool held = budget_.Ask(id_, User(), context_.loginUserId, frameSize);
             share_ = held ? Share::kHeld : Share::kAwaited;
         }
         if (share_ != Share::kHeld) return false;
@@ -266,6 +274,16 @@ bool TcpClient::SendText(QByteArray json) {
         qCDebug(lcServerNet).noquote() << kAnswerTooLong;
         json = AnswerText(net_protocol::ReplyEnvelope(QJsonObject(), false, kAnswerTooLong));
     }
+    CountAnswers(socket_->bytesToWrite());
+    if (!answers_.Ask(id_, User(), unread_.Held(), qint64(net_protocol::kAnswerHeaderSize) + json.size())) {
+        // The client may ask again once it, or the others of its user, have read what they asked for.
+        qCDebug(lcServerNet).noquote() << "Client " + QString::number(id_) + ": an answer of " +
+                                              QString::number(json.size()) +
+                                              " bytes past its user's share of the answers held unread: " +
+                                              QLatin1String(RequestPool::kBusy);
+        json =
+            AnswerText(net_protocol::ReplyEnvelope(QJsonObject(), false, QLatin1String(RequestPool::kBusy)));
+    }
     // Every answer in full (a journal listing is megabytes) only when asked for; secrets never.
     qCDebug(lcServerNetTrace).noquote()
         << "[server output] Send json: " +
@@ -280,6 +298,8 @@ bool TcpClient::SendText(QByteArray json) {
         CutOff("Answer not written: " + socket_->errorString());
         return false;
     }
+    unread_.Written(qint64(header.size()) + json.size());
+    CountAnswers(socket_->bytesToWrite());
     // What the socket takes now goes out now, not a turn of the loop later.
     socket_->flush();
     // The frame is answered: its bytes are the others' now.
@@ -289,6 +309,35 @@ bool TcpClient::SendText(QByteArray json) {
         return false;
     }
     return true;
+}
+
+void TcpClient::answersSent() {
+    Guarded([this] {
+        if (closing_) return;
+        const bool heldBack = HeldBack();
+        const bool large = unread_.Held() > limits_.smallAnswer;
+        CountAnswers(socket_->bytesToWrite());
+        if (heldBack && !HeldBack()) {
+            QMetaObject::invokeMethod(
+                this, [this] { readClient(); }, Qt::QueuedConnection);
+        }
+        // The last large answer is read: what it took goes back now, as after the last large frame.
+        if (large && unread_.Held() <= limits_.smallAnswer && answers_.Held() == 0 && budget_.Held() == 0)
+            heap_return::GiveBackFreePages();
+    });
+}
+
+uid_t TcpClient::User() const {
+    return peer_ ? peer_->uid : uid_t(-1);
+}
+
+bool TcpClient::HeldBack() const {
+    return !answers_.Serves(User(), unread_.Held());
+}
+
+void TcpClient::CountAnswers(qint64 buffered) {
+    unread_.Buffered(buffered);
+    answers_.Holding(id_, User(), unread_.Held());
 }
 
 void TcpClient::CutOff(const QString& reason) {
@@ -301,12 +350,16 @@ void TcpClient::GiveUpAwaited() {
     if (!awaiting_) return;
     awaiting_ = false;
     later_->cancel();
+    later_->deleteLater();
+    later_ = nullptr;
 }
 
 void TcpClient::Close() {
     GiveUpAwaited();
     ReleaseShare();
     closing_ = true;
+    // What the socket still holds goes with it.
+    CountAnswers(0);
     buffer_.clear();
     deadlineTimer_->stop();
     // The answers written so far go out as far as the socket takes them now, without waiting.
@@ -318,5 +371,6 @@ void TcpClient::Close() {
 void TcpClient::socketDisconnected() {
     GiveUpAwaited();
     ReleaseShare();
+    CountAnswers(0);
     emit disconnected(id_);
 }

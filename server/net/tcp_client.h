@@ -11,7 +11,9 @@
 #include "connection_deadline.h"
 #include "request_router.h"
 #include "server_limits.h"
+#include "unread_answers.h"
 
+class AnswerBudget;
 class FrameBudget;
 class QLocalSocket;
 class QTimer;
@@ -23,17 +25,23 @@ class QTimer;
 // first, the request is given up. Frames sent together are served a few milliseconds' worth at a time,
 // the other connections' turns between. A large frame is read on only once it holds its share of the
 // server's frame budget, until its answer is written; meanwhile the rest of it waits in the socket, held
-// against no deadline (the server, not the client, keeps it waiting). A bad magic number, an oversized frame
-// or a deadline passed (a frame begun and not finished, no login) closes this connection only. Owns its
+// against no deadline (the server, not the client, keeps it waiting). The answers written wait in the socket
+// until the client reads them, within their share of the server's answer budget: while they hold more than a
+// small answer, the connection reads no further frame (which holds its sender back, again against no
+// deadline), and a large answer that its share does not hold is not written: the busy answer goes instead. A
+// bad magic number, an oversized frame or a deadline passed (a frame begun and not finished, no login) closes
+// this connection only. Owns its
 // socket. Main thread only. (The console's client of the server is a class of this name of its own,
 // console/net/console_tcp_client.h.)
 class TcpClient : public QObject {
     Q_OBJECT
   public:
-    // `peer`: who is at the other end, handed on with every request. `budget` outlives the connection's
-    // socket: the connection releases what it holds there when it ends, not when it is destroyed.
+    // `peer`: who is at the other end, handed on with every request. `budget` and `answers` outlive the
+    // connection's socket: the connection releases what it holds there when it ends, not when it is
+    // destroyed.
     TcpClient(QLocalSocket* socket, quint64 id, std::optional<fs_identity_t> peer, RequestRouter& router,
-              FrameBudget& budget, const server_limits_t& limits, QObject* parent = nullptr);
+              FrameBudget& budget, AnswerBudget& answers, const server_limits_t& limits,
+              QObject* parent = nullptr);
     ~TcpClient() override;
 
     quint64 Id() const { return id_; }
@@ -61,6 +69,7 @@ class TcpClient : public QObject {
     void socketDisconnected();
     void deadlineReached();
     void answerWorkedOut();
+    void answersSent();
 
   private:
     // Runs `serve`; whatever it throws closes the connection (slots let nothing out).
@@ -76,6 +85,13 @@ class TcpClient : public QObject {
     bool ReadOn(qint64 frameSize);
     // Gives the frame budget back what this connection's frame holds or waits for.
     void ReleaseShare();
+    // The local user at the other end; -1 when the kernel could not tell.
+    uid_t User() const;
+    // Whether the answers that the client has not read yet hold the connection's next frames back.
+    bool HeldBack() const;
+    // Tells the answer budget what the answers hold, of which the last `buffered` bytes written are still in
+    // the socket.
+    void CountAnswers(qint64 buffered);
     // Sets the timer to the connection's next deadline.
     void ArmDeadline();
     // Writes one answer frame of the answer's text (AnswerText).
@@ -92,13 +108,17 @@ class TcpClient : public QObject {
     const std::optional<fs_identity_t> peer_;
     RequestRouter& router_;
     FrameBudget& budget_;
+    AnswerBudget& answers_;
     const server_limits_t limits_;
     QByteArray buffer_;
     connection_context_t context_;
     ConnectionDeadline deadline_;
     QTimer* deadlineTimer_;
-    // The answer being worked out for this connection's last request, while awaiting_.
-    QFutureWatcher<QByteArray>* later_;
+    // The answers written that are still in the socket.
+    unread_answers_t unread_;
+    // The answer being worked out for this connection's last request, while awaiting_: one watcher for each,
+    // deleted once its answer is written, since it keeps the answer's text.
+    QFutureWatcher<QByteArray>* later_ = nullptr;
     bool awaiting_ = false;
     // Frames wait for the connection's next turn.
     bool turnAwaited_ = false;

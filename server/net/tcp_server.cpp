@@ -70,9 +70,17 @@ TcpServer::TcpServer(RequestRouter& router, const QString& directory, const serv
       fs_(std::make_shared<fs_wrapper_t>()),
       server_(new QLocalServer(this)),
       slots_(limits),
-      frames_(limits, [this](quint64 id) {
+      frames_(limits,
+              [this](quint64 id) {
+                  const auto found = clients_.find(id);
+                  if (found != clients_.end()) found->second.client->FrameGranted();
+              }),
+      answers_(limits, [this](quint64 id) {
           const auto found = clients_.find(id);
-          if (found != clients_.end()) found->second.client->FrameGranted();
+          if (found == clients_.end()) return;
+          LogOnce(unreadLogged_, found->second.uid,
+                  QStringLiteral("a connection that left its answers unread closed for another user's"));
+          found->second.client->Close();
       }) {
     connect(server_, &QLocalServer::newConnection, this, &TcpServer::handleConnection);
     // A socket that no console can find is no use either.
@@ -148,7 +156,7 @@ bool TcpServer::IsSilent(quint64 id) const {
 
 void TcpServer::Serve(quint64 id, QLocalSocket* socket, const std::optional<fs_identity_t>& peer, uid_t uid) {
     qCDebug(lcServerNet).noquote() << "Client " + QString::number(id) + " connected!";
-    auto* client = new TcpClient(socket, id, peer, router_, frames_, limits_, this);
+    auto* client = new TcpClient(socket, id, peer, router_, frames_, answers_, limits_, this);
     clients_[id] = {client, uid};
     connect(client, &TcpClient::disconnected, this, &TcpServer::onClientDisconnected);
     connect(client, &TcpClient::loggedIn, this, &TcpServer::onClientLoggedIn);

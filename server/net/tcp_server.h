@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "answer_budget.h"
 #include "connection_deadline.h"
 #include "connection_slots.h"
 #include "frame_budget.h"
@@ -89,11 +90,14 @@ class TcpServer : public QObject {
     ConnectionSlots slots_;
     // The bytes of large frames that the connections hold; it wakes those whose turn comes.
     FrameBudget frames_;
-    // Users whose connection was closed for a deadline, refused, closed for another's or put in line:
-    // the lines of the next ones add nothing.
+    // The answers that the connections' clients have not read; it closes those that make room for others'.
+    AnswerBudget answers_;
+    // Users whose connection was closed for a deadline, refused, closed for another's, put in line or
+    // left answers unread past their share: the lines of the next ones add nothing.
     std::set<uid_t> lapsesLogged_;
     std::set<uid_t> refusalsLogged_;
     std::set<uid_t> yieldsLogged_;
     std::set<uid_t> linesLogged_;
+    std::set<uid_t> unreadLogged_;
     quint64 nextId_ = 1;
 };

@@ -1,15 +1,18 @@
-"""Local users who send the real RequestBroker requests of the largest size it takes, for the memory test
-(broker_memory_test.py) and the request path benchmark: frames left unfinished on every connection that they
-may hold, and whole requests answered over and over. Each storm runs as other uids (setpriv's effect, through
-run_as), logged in as accounts of roles 1, 2 and 4; the server's memory is read from the kernel."""
+"""Local users who send the real RequestBroker requests of the largest size it takes, or ask for its largest
+answers and leave them unread, for the memory test (broker_memory_test.py) and the request path benchmark: frames
+left unfinished on every connection that they may hold, whole requests answered over and over, and lists asked
+for on every connection and never read. Each storm runs as other uids (setpriv's effect, through run_as), logged
+in as accounts of roles 1, 2 and 4; the server's memory is read from the kernel."""
 
+import json
 import os
+import select
 import socket
 import threading
 import time
 
 from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, run_as, wait_for
-from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient
+from wire_client import ANSWER_HEADER, ANSWER_MAGIC, REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
 
 # The longest data a request may carry.
 LARGEST_DATA = 16 << 20
@@ -19,6 +22,12 @@ ACCOUNTS = (("admin", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR))
 PAGE, ACTION = "settings", "get_net_mode"
 # Uids of the storms' local users: none of them has an account of the system's own.
 STORM_UIDS = range(3000, 3012)
+# What each account asks for on every connection in one write, over and over, and never reads: the list of the
+# rules with their books 20 times (the memory test's UNREAD_RULES rules, which fill_rules makes: 3 MB, worked
+# out in half a second); an account of role 2, which may read no list, the network mode 2,000 times.
+LIST = ("rules", "list", {})
+UNREAD_ASKED = {"admin": (LIST, 20), "audit": (LIST, 20), "user": ((PAGE, ACTION, {}), 2000)}
+UNREAD_RULES = 3000
 
 
 def add_accounts():
@@ -88,14 +97,13 @@ def closed_or_stopped(client, stop):
             return
 
 
-def hold_unfinished_frames(uid, connections, data, stop, ready):
+def keep_places(uid, connections, stop, ready, serve, wait, what):
     """As `uid` (the caller runs it as that user): `connections` connections logged in as the uid's account, each
-    sending all but the last byte of a request of `data`, and again on a new connection as soon as the server
-    closes one, until the file `stop` exists; the file `ready` + uid says that all of them were logged in once.
-    Returns how many frames were sent up to their last byte."""
+    running serve(client, under_way) and again on a new connection as soon as it returns, until the file `stop`
+    exists; serve calls under_way() once its connection is under way, and the file `ready` + uid says (within
+    `wait` seconds, for `what`) that all of them were once. Returns how many times serve returned true."""
     login = account_of(uid)
-    sent = []
-    logged_in = []
+    under_way, counted = [], []
 
     def one_place():
         while not os.path.exists(stop):
@@ -104,21 +112,34 @@ def hold_unfinished_frames(uid, connections, data, stop, ready):
                     if not client.login(login, "pw-" + login)["success"]:
                         time.sleep(0.2)
                         continue
-                    logged_in.append(True)
-                    if send_until(client, (frame_head(client.session, len(data)), data[:-1]), stop):
-                        sent.append(True)
-                    closed_or_stopped(client, stop)
+                    if serve(client, lambda: under_way.append(True)):
+                        counted.append(True)
             except (OSError, ConnectionError):
                 time.sleep(0.2)  # a place not given yet: the others of this user are still logging in
 
     places = [threading.Thread(target=one_place) for _ in range(connections)]
     for place in places:
         place.start()
-    wait_for(lambda: len(logged_in) >= connections or os.path.exists(stop), 120, what="the logins")
+    wait_for(lambda: len(under_way) >= connections or os.path.exists(stop), wait, what=what)
     open(f"{ready}{uid}", "w").close()
     for place in places:
         place.join()
-    return len(sent)
+    return len(counted)
+
+
+def hold_unfinished_frames(uid, connections, data, stop, ready):
+    """As `uid`: `connections` connections logged in as the uid's account, each sending all but the last byte of a
+    request of `data`, and again on a new connection as soon as the server closes one, until the file `stop`
+    exists; the file `ready` + uid says that all of them were logged in once. Returns how many frames were sent up
+    to their last byte."""
+
+    def serve(client, under_way):
+        under_way()
+        sent = send_until(client, (frame_head(client.session, len(data)), data[:-1]), stop)
+        closed_or_stopped(client, stop)
+        return sent
+
+    return keep_places(uid, connections, stop, ready, serve, 120, "the logins")
 
 
 def send_whole_requests(uid, rounds, data, ready, go):
@@ -136,6 +157,56 @@ def send_whole_requests(uid, rounds, data, ready, go):
             client.send_raw(data)
             answers.append(client.read_answer()["success"])
         return answers
+
+
+def ask_without_reading(client, asked, stop):
+    """Sends `asked` over and over as far as the server takes it, reading nothing, until the server closes the
+    connection (True) or `stop` exists (False)."""
+    try:
+        while send_until(client, (asked,), stop):
+            pass
+    except OSError:
+        return True
+    return False
+
+
+def answer_come(client, stop):
+    """Waits, reading nothing, until an answer's first bytes have come (True) or `stop` exists (False)."""
+    while not os.path.exists(stop):
+        if select.select([client.sock], [], [], 0.2)[0]:
+            return True
+    return False
+
+
+def leave_answers_unread(uid, connections, stop, ready):
+    """As `uid`: `connections` connections logged in as the uid's account, each sending what UNREAD_ASKED says for
+    that account in one write, and again and again as far as the server reads it, reading nothing, and anew on a
+    new connection as soon as the server closes one, until the file `stop` exists; the file `ready` + uid says
+    that answers came on all of them once. Returns how many connections the server closed meanwhile."""
+    (page, action, data), times = UNREAD_ASKED[account_of(uid)]
+
+    def serve(client, under_way):
+        asked = request_frame(page, action, data, client.session) * times
+        client.send_raw(asked)
+        if answer_come(client, stop):
+            under_way()
+        return ask_without_reading(client, asked, stop)
+
+    # Each login costs a password hash, and the server checks a few at a time: the storm's first round takes long.
+    return keep_places(uid, connections, stop, ready, serve, 300, "the first answers")
+
+
+def read_slowly(client, chunk=16 << 10, pause=0.01):
+    """The next answer of `client`, read `chunk` bytes at a time with a pause between: a client that reads slowly
+    but reads. Returns the answer and its length."""
+    magic, length = ANSWER_HEADER.unpack(client._read_exactly(ANSWER_HEADER.size))
+    assert magic == ANSWER_MAGIC, magic
+    parts, left = [], length
+    while left:
+        parts.append(client._read_exactly(min(chunk, left)))
+        left -= len(parts[-1])
+        time.sleep(pause)
+    return json.loads(b"".join(parts)), length
 
 
 def as_users(uids, function):

@@ -1,5 +1,6 @@
 #include "socket_client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -85,4 +86,9 @@ bool SocketClient::ClosedByServer() {
         if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
         if (n < 0) return false;  // the wait ran out
     }
+}
+
+bool SocketClient::AnswerComing() {
+    pollfd waiting{fd_, POLLIN, 0};
+    return poll(&waiting, 1, 5000) == 1;
 }

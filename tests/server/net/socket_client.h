@@ -26,6 +26,8 @@ class SocketClient {
     bool Login(const std::string& login, const std::string& pwd);
     // True when the server closes the connection within the wait.
     bool ClosedByServer();
+    // True when bytes from the server wait to be read within the wait; reads nothing.
+    bool AnswerComing();
 
     std::string session;
 

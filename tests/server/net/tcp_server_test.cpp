@@ -26,6 +26,7 @@
 #include "login_lockout.h"
 #include "password_hash.h"
 #include "request_dispatcher.h"
+#include "request_pool.h"
 #include "request_router.h"
 #include "session_table.h"
 #include "socket_client.h"
@@ -444,6 +445,61 @@ TEST(TcpServer, AClientThatDoesNotReadItsAnswersIsCutOff) {
     EXPECT_LT(answers, frames);
     SocketClient other(server.SocketPath());
     EXPECT_EQ(Error(other.Request("")), "Wrong size of page name");
+}
+
+// Answers of 4 MiB, more than the system's socket buffers take: the rest waits in the server's.
+std::string LargeAnswerFrame(const SocketClient& client) {
+    return net_protocol::EncodeRequestFrame(client.session, "journal", "list",
+                                            R"({"text": ")" + std::string(4 << 20, 'x') + R"("})");
+}
+
+// A client that leaves a large answer unread is served nothing more until it reads it: what it sends
+// meanwhile waits unread in its socket, held against no deadline.
+TEST(TcpServer, AConnectionWhoseLargeAnswerIsUnreadIsServedOnceItReadsIt) {
+    server_limits_t limits;
+    limits.uncappedUser = uid_t(-2);  // the test's own user is held by the shares
+    limits.frameDeadline = milliseconds(1000);
+    ServerOnThread server(limits);
+    SocketClient client(server.SocketPath());
+    ASSERT_TRUE(client.Login("admin", "pw"));
+    const std::string userinfo = net_protocol::EncodeRequestFrame(client.session, "userinfo", "", "{}");
+    ASSERT_TRUE(client.Send(LargeAnswerFrame(client) + userinfo.substr(0, 5)));
+    ASSERT_TRUE(client.AnswerComing());
+    // Once this one is closed for its unfinished frame, the deadline would have passed for the client's too.
+    SocketClient late(server.SocketPath());
+    ASSERT_TRUE(late.Send(userinfo.substr(0, 5)));
+    EXPECT_TRUE(late.ClosedByServer());
+
+    uint32_t length = 0;
+    ASSERT_TRUE(client.Read(&length));
+    EXPECT_GT(length, uint32_t(4 << 20));
+    ASSERT_TRUE(client.Send(userinfo.substr(5)));
+    EXPECT_EQ(client.Read().value_or(QJsonObject()).value("login").toString(), "admin");
+}
+
+// A large answer past its user's share of the answers held unread is the busy answer, and the connection goes
+// on: once the user's other answer is read, the same request is answered in full.
+TEST(TcpServer, ALargeAnswerPastItsUsersShareIsBusyUntilTheOthersAreRead) {
+    server_limits_t limits;
+    limits.uncappedUser = uid_t(-2);
+    limits.answerBytesPerUser = 1 << 20;
+    ServerOnThread server(limits);
+    SocketClient holder(server.SocketPath());
+    SocketClient asker(server.SocketPath());
+    ASSERT_TRUE(holder.Login("admin", "pw"));
+    ASSERT_TRUE(asker.Login("admin", "pw"));
+    ASSERT_TRUE(holder.Send(LargeAnswerFrame(holder)));
+    ASSERT_TRUE(holder.AnswerComing());
+    ASSERT_TRUE(asker.Send(LargeAnswerFrame(asker)));
+    EXPECT_EQ(asker.Read().value_or(QJsonObject()),
+              QJsonObject({{"success", false}, {"error", RequestPool::kBusy}}));
+    EXPECT_EQ(asker.Request("userinfo").value("login").toString(), "admin");
+
+    ASSERT_TRUE(holder.Read());
+    ASSERT_TRUE(asker.Send(LargeAnswerFrame(asker)));
+    uint32_t length = 0;
+    ASSERT_TRUE(asker.Read(&length));
+    EXPECT_GT(length, uint32_t(4 << 20));
 }
 
 TEST(TcpServer, TheEndOfALoggedInConnectionIsAuditedAsALogout) {
