@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     RequestDispatcher dispatcher(*db);
     LoginLockout lockout;
     SessionTable sessions;
-    RequestRouter router(*db, dispatcher, lockout, sessions);
+    RequestRouter router(db->Users(), *db, dispatcher, lockout, sessions);
     // Both bounds on what a local account's requests write into the audit journal end their period
     // together.
     static_assert(RefusalAudit::kPeriod == RequestAudit::kPeriod);

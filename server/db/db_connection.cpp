@@ -19,6 +19,7 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
       auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
       trims_(QStringLiteral("fw_aud trims"), busyTimeoutMs),
       readLimit_(readLimit),
+      users_(connection_, sessionUsers_),
       audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }

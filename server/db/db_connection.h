@@ -20,7 +20,7 @@
 #include "settings_server_load.h"
 #include "sql_connection.h"
 #include "sql_reader_pool.h"
-#include "user_value.h"
+#include "user_store.h"
 
 class ServerAuditWriter;
 
@@ -65,6 +65,9 @@ class DbConnection {
     // "Публичная сеть", "Частная сеть", "Защищённая сеть", "Wardline выключен", "Полная блокировка",
     // or "Undeffined" for any other value.
     static QString NetModeTypeToString(NetModeType mode);
+
+    // The console accounts (see UserStore), on this connection.
+    UserStore& Users() { return users_; }
 
     // ---- Audit journal ----
     // The writer that every audit row of this connection goes through (RegisterAuditEvent::RegEvent).
@@ -194,30 +197,6 @@ class DbConnection {
     // the writer.
     bool ChangeConfiguration(const std::function<bool(configuration_writer_t&)>& change);
 
-    // ---- Users ----
-    // The user with this login and password, or the not-found record (id -1). A plain-text password
-    // stored before hashing is replaced by its hash on its first successful login.
-    net_protocol::UserValue GetUserInfo(const QString& login, const QString& pwd);
-    // The user with this login, or the not-found record (id -1).
-    net_protocol::UserValue GetUserInfo(const QString& login);
-    // The user with this id as stored now, or the not-found record (id -1): sessions follow a user
-    // through renames and role changes by it. Read for every request on the server's event loop, on a
-    // connection of its own, which no page's work holds.
-    net_protocol::UserValue GetUserById(qint64 id);
-    // Appends every user whose role exists.
-    bool GetUsers(QList<net_protocol::UserValue>& users);
-    // Whether a user other than `exceptId` has a login that is the same for a reader
-    // (net_protocol::IsSameLogin). False when the users cannot be read.
-    bool IsLoginTaken(const QString& login, qint64 exceptId, bool& taken);
-    // The new user's id; -1 when the login is taken, the password empty or the insert fails.
-    int AddUser(const QString& login, const QString& pwd, const QString& name, int role);
-    // Changes the given fields: a null login or name, a null or empty password and a negative role
-    // keep what is stored. Refuses an id that no user has, a login that another user has, and taking
-    // role 1 from the last administrator.
-    bool EditUser(int id, const QString& login, const QString& pwd, const QString& name, int role);
-    // Refuses to delete the last administrator and an id that does not exist.
-    bool DeleteUser(int id);
-
     // ---- Network mode, antivirus block, name lists ----
     bool GetNetMode(NetModeType& mode);
     // Only the modes 0 to 4 are stored; any other value is refused.
@@ -256,11 +235,6 @@ class DbConnection {
     // The settings key of the last lifting of the antivirus block.
     static constexpr const char* kLastUnblockKey = "unblock_traffic_last_time";
 
-    // The user with this login and the password value stored for it; not-found when there is none.
-    net_protocol::UserValue FindUser(const QString& login, QString& storedPwd);
-    // Replaces a plain-text or outdated stored password after a successful login; a failure only
-    // postpones it to the next login.
-    void UpgradeStoredPassword(qint64 id, const QString& oldStored, const QString& pwd);
     // The id that a trim's first statement (`statement`, bound to `value`) finds, into `bound`: -1 when it
     // finds none. False when it fails.
     bool TrimBound(const char* statement, qint64 value, qint64& bound);
@@ -274,6 +248,7 @@ class DbConnection {
     sql_connection_t auditPatient_;
     sql_connection_t trims_;
     const std::chrono::milliseconds readLimit_;
+    UserStore users_;
     // Declared last: its retries end before the connection does.
     std::unique_ptr<ServerAuditWriter> audit_;
 };
