@@ -20,6 +20,7 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
       trims_(QStringLiteral("fw_aud trims"), busyTimeoutMs),
       readLimit_(readLimit),
       users_(connection_, sessionUsers_),
+      settings_(connection_),
       audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }

@@ -15,9 +15,8 @@
 #include "audit_event_value.h"
 #include "audit_record.h"
 #include "configuration_writer.h"
-#include "main_settings.h"
 #include "net_mode_type.h"
-#include "settings_server_load.h"
+#include "settings_store.h"
 #include "sql_connection.h"
 #include "sql_reader_pool.h"
 #include "user_store.h"
@@ -68,6 +67,8 @@ class DbConnection {
 
     // The console accounts (see UserStore), on this connection.
     UserStore& Users() { return users_; }
+    // The server's own settings (see SettingsStore), on this connection.
+    SettingsStore& Settings() { return settings_; }
 
     // ---- Audit journal ----
     // The writer that every audit row of this connection goes through (RegisterAuditEvent::RegEvent).
@@ -219,18 +220,6 @@ class DbConnection {
     // Appends "Система" and then the distinct user names.
     bool ListAuditSrcNames(QStringList& names);
 
-    // ---- Settings ----
-    // Fields whose row is missing keep their value.
-    bool GetMainSettings(MainSettings& settings);
-    bool SetMainSettings(const MainSettings& settings);
-    bool GetStatusAntivirusWatch(bool& enabled);
-    bool SetStatusAntivirusWatch(bool enabled);
-    // Fields whose row is missing keep their value.
-    bool GetServerLoadSettings(SettingsServerLoad& settings);
-    bool UpdateServerSettings(const QString& address, const QString& period, const QString& localPriority);
-    bool UpdateLastServerSettingsCheck();
-    bool UpdateFileSettingsHash(const QString& hash);
-
   private:
     // The settings key of the last lifting of the antivirus block.
     static constexpr const char* kLastUnblockKey = "unblock_traffic_last_time";
@@ -249,6 +238,7 @@ class DbConnection {
     sql_connection_t trims_;
     const std::chrono::milliseconds readLimit_;
     UserStore users_;
+    SettingsStore settings_;
     // Declared last: its retries end before the connection does.
     std::unique_ptr<ServerAuditWriter> audit_;
 };

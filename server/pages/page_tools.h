@@ -3,6 +3,7 @@
 #include <memory>
 
 class DbConnection;
+class SettingsStore;
 class UserStore;
 class fs_wrapper_t;
 class process_wrapper_t;
@@ -13,6 +14,7 @@ struct page_tools_t {
     std::shared_ptr<fs_wrapper_t> fs;
     std::shared_ptr<process_wrapper_t> process;
     UserStore* users = nullptr;
+    SettingsStore* settings = nullptr;
     // The audit rows, and what no store above holds.
     DbConnection* db = nullptr;
 };

@@ -43,7 +43,8 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
     : refusals_(db),
       requests_(db),
       factory_(std::move(factory)),
-      tools_{std::make_shared<fs_wrapper_t>(), std::make_shared<process_wrapper_t>(), &db.Users(), &db},
+      tools_{std::make_shared<fs_wrapper_t>(), std::make_shared<process_wrapper_t>(), &db.Users(),
+             &db.Settings(), &db},
       pageActions_(PageActions()),
       longActions_(LongActions()) {}
 

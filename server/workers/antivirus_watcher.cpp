@@ -10,6 +10,7 @@
 #include "process_wrapper.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
+#include "settings_store.h"
 #include "st_settings.h"
 
 namespace {
@@ -31,9 +32,13 @@ const QByteArray AntivirusWatcher::keslEventCommand =
     "/opt/kaspersky/kesl/bin/kesl-control -E | grep -A3 ThreatDetected | tail -n1";
 
 AntivirusWatcher::AntivirusWatcher(std::shared_ptr<process_wrapper_t> process,
-                                   std::shared_ptr<fs_wrapper_t> fs, DbConnection& db,
-                                   std::chrono::milliseconds period)
-    : PeriodicWorker("kesl watcher", period), process_(std::move(process)), fs_(std::move(fs)), db_(db) {}
+                                   std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
+                                   DbConnection& db, std::chrono::milliseconds period)
+    : PeriodicWorker("kesl watcher", period),
+      process_(std::move(process)),
+      fs_(std::move(fs)),
+      settings_(settings),
+      db_(db) {}
 
 void AntivirusWatcher::Pass() {
     reportedThisTick_ = false;
@@ -44,7 +49,7 @@ void AntivirusWatcher::Pass() {
 
 void AntivirusWatcher::tick() {
     bool watch = false;
-    if (!db_.GetStatusAntivirusWatch(watch)) {
+    if (!settings_.GetStatusAntivirusWatch(watch)) {
         Report(QStringLiteral("Antivirus watch setting not readable, the block state is kept"));
         return;
     }

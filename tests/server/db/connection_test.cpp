@@ -141,8 +141,8 @@ TEST(Frame, FourThreadsShareOneConnectionWithoutLosingWrites) {
                                                  QString::number(i));
                     MainSettings settings;
                     settings.journal_event_agg = t * 1000 + i;
-                    if (!c.db.SetMainSettings(settings)) ++failures;
-                    if (!c.db.GetMainSettings(settings) || c.db.GetAuditSize() < 0) ++failures;
+                    if (!c.db.Settings().SetMainSettings(settings)) ++failures;
+                    if (!c.db.Settings().GetMainSettings(settings) || c.db.GetAuditSize() < 0) ++failures;
                 } catch (...) {
                     ++failures;
                 }

@@ -51,7 +51,7 @@ DispatchedPageTest::DispatchedPageTest()
       fs(std::make_shared<FolderFs>(folder.Path())),
       process(std::make_shared<CannedProcess>()),
       dispatcher(*DbConnection::GetInstance(), [this](const QString& page, const page_tools_t& tools) {
-          return RequestBroker::GetHandler(page, {fs, process, tools.users, tools.db});
+          return RequestBroker::GetHandler(page, {fs, process, tools.users, tools.settings, tools.db});
       }) {
     db.Reset();
     mkdir((folder / "opt").c_str(), 0755);

@@ -1,9 +1,10 @@
+#include "settings_store.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "db_connection.h"
 #include "sql_query.h"
 
 namespace {
@@ -74,7 +75,9 @@ int ToInt(const QVariant& value) {
 
 }  // namespace
 
-bool DbConnection::GetMainSettings(MainSettings& settings) {
+SettingsStore::SettingsStore(sql_connection_t& connection) : connection_(connection) {}
+
+bool SettingsStore::GetMainSettings(MainSettings& settings) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QStringList names;
         for (const main_key_t& key : kMainKeys) names << QLatin1String(key.name);
@@ -92,7 +95,7 @@ bool DbConnection::GetMainSettings(MainSettings& settings) {
     });
 }
 
-bool DbConnection::SetMainSettings(const MainSettings& settings) {
+bool SettingsStore::SetMainSettings(const MainSettings& settings) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         for (const main_key_t& key : kMainKeys) {
             if (!WriteSetting(db, QLatin1String(key.name), QString::number(settings.*key.field), key.mode)) {
@@ -104,7 +107,7 @@ bool DbConnection::SetMainSettings(const MainSettings& settings) {
     });
 }
 
-bool DbConnection::GetStatusAntivirusWatch(bool& enabled) {
+bool SettingsStore::GetStatusAntivirusWatch(bool& enabled) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!SelectSettings(query, {QStringLiteral("antivirus_watch")})) return false;
@@ -115,7 +118,7 @@ bool DbConnection::GetStatusAntivirusWatch(bool& enabled) {
     });
 }
 
-bool DbConnection::SetStatusAntivirusWatch(bool enabled) {
+bool SettingsStore::SetStatusAntivirusWatch(bool enabled) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!WriteSetting(db, QStringLiteral("antivirus_watch"),
                           enabled ? QStringLiteral("1") : QStringLiteral("0"), WriteMode::kInsertIfMissing)) {
@@ -126,7 +129,7 @@ bool DbConnection::SetStatusAntivirusWatch(bool enabled) {
     });
 }
 
-bool DbConnection::GetServerLoadSettings(SettingsServerLoad& settings) {
+bool SettingsStore::GetServerLoadSettings(SettingsServerLoad& settings) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QStringList names;
         for (const char* key : kServerKeys) names << QLatin1String(key);
@@ -154,8 +157,8 @@ bool DbConnection::GetServerLoadSettings(SettingsServerLoad& settings) {
     });
 }
 
-bool DbConnection::UpdateServerSettings(const QString& address, const QString& period,
-                                        const QString& localPriority) {
+bool SettingsStore::UpdateServerSettings(const QString& address, const QString& period,
+                                         const QString& localPriority) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!WriteSetting(db, QStringLiteral("server_address"), address, WriteMode::kUpdateOnly) ||
             !WriteSetting(db, QStringLiteral("server_period"), period, WriteMode::kUpdateOnly) ||
@@ -168,7 +171,7 @@ bool DbConnection::UpdateServerSettings(const QString& address, const QString& p
     });
 }
 
-bool DbConnection::UpdateLastServerSettingsCheck() {
+bool SettingsStore::UpdateLastServerSettingsCheck() {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!WriteSetting(db, QStringLiteral("server_last_request"), now, WriteMode::kUpdateOnly))
@@ -178,7 +181,7 @@ bool DbConnection::UpdateLastServerSettingsCheck() {
     });
 }
 
-bool DbConnection::UpdateFileSettingsHash(const QString& hash) {
+bool SettingsStore::UpdateFileSettingsHash(const QString& hash) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!WriteSetting(db, QStringLiteral("settings_file_hash"), hash, WriteMode::kInsertIfMissing))
             return false;
