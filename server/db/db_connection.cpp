@@ -41,19 +41,3 @@ bool DbConnection::Connect(const QString& path) {
 bool DbConnection::IsConnect() {
     return connection_.IsOpen();
 }
-
-QString DbConnection::NetModeTypeToString(NetModeType mode) {
-    switch (mode) {
-        case kNetModePublic:
-            return QStringLiteral("Публичная сеть");
-        case kNetModePrivate:
-            return QStringLiteral("Частная сеть");
-        case kNetModeProtected:
-            return QStringLiteral("Защищённая сеть");
-        case kNetModeFirewallOff:
-            return QStringLiteral("Wardline выключен");
-        case kNetModeFullBlock:
-            return QStringLiteral("Полная блокировка");
-    }
-    return QStringLiteral("Undeffined");
-}

@@ -15,7 +15,6 @@
 #include "audit_event_value.h"
 #include "audit_record.h"
 #include "configuration_writer.h"
-#include "net_mode_type.h"
 #include "settings_store.h"
 #include "sql_connection.h"
 #include "sql_reader_pool.h"
@@ -61,13 +60,9 @@ class DbConnection {
     bool Connect(const QString& path);
     bool IsConnect();
 
-    // "Публичная сеть", "Частная сеть", "Защищённая сеть", "Wardline выключен", "Полная блокировка",
-    // or "Undeffined" for any other value.
-    static QString NetModeTypeToString(NetModeType mode);
-
     // The console accounts (see UserStore), on this connection.
     UserStore& Users() { return users_; }
-    // The server's own settings (see SettingsStore), on this connection.
+    // The server's own settings and the network mode (see SettingsStore), on this connection.
     SettingsStore& Settings() { return settings_; }
 
     // ---- Audit journal ----
@@ -198,19 +193,7 @@ class DbConnection {
     // the writer.
     bool ChangeConfiguration(const std::function<bool(configuration_writer_t&)>& change);
 
-    // ---- Network mode, antivirus block, name lists ----
-    bool GetNetMode(NetModeType& mode);
-    // Only the modes 0 to 4 are stored; any other value is refused.
-    bool SetNetMode(NetModeType mode);
-    // False also when the state cannot be read; GetBlockedByKesl tells the two apart.
-    bool IsBlockedByKesl();
-    // Whether the antivirus block is in force (a missing row: not blocked); false when it cannot be read.
-    bool GetBlockedByKesl(bool& blocked);
-    // Blocked, remembering the mode to restore (0 to 4 only).
-    bool SetBlockedByKesl(NetModeType oldMode);
-    // Unblocked, giving back the remembered mode (the public network when the remembered value is not
-    // a mode), and the time of this lifting recorded as the last one.
-    bool ResetBlockedByKesl(NetModeType& oldMode);
+    // ---- The last lifting of the antivirus block, name lists ----
     // The time ("yyyy-MM-dd HH:mm:ss", local) at which a block was last lifted, "" when never. Databases
     // from before the time was kept in the settings give the date of the newest "traffic blocking
     // switched off" audit row instead.
@@ -221,9 +204,6 @@ class DbConnection {
     bool ListAuditSrcNames(QStringList& names);
 
   private:
-    // The settings key of the last lifting of the antivirus block.
-    static constexpr const char* kLastUnblockKey = "unblock_traffic_last_time";
-
     // The id that a trim's first statement (`statement`, bound to `value`) finds, into `bound`: -1 when it
     // finds none. False when it fails.
     bool TrimBound(const char* statement, qint64 value, qint64& bound);

@@ -170,7 +170,7 @@ QJsonObject SettingsPage::SetMainSettings(const net_protocol::UserValue& user, c
 
 QJsonObject SettingsPage::GetNetMode() {
     NetModeType mode = kNetModePublic;
-    if (!db_.GetNetMode(mode)) return Failure(kInternalError);
+    if (!settings_.GetNetMode(mode)) return Failure(kInternalError);
     return CreateResponse({{"net_mode", int(mode)}}, true, QString());
 }
 
@@ -183,18 +183,18 @@ QJsonObject SettingsPage::SetNetMode(const net_protocol::UserValue& user, const 
     }
     const NetModeType mode = NetModeType(*requested);
     NetModeType current = kNetModePublic;
-    if (!db_.GetNetMode(current)) return Failure(kInternalError);
+    if (!settings_.GetNetMode(current)) return Failure(kInternalError);
     if (mode == current) return CreateResponse(QJsonObject(), true, QString());
     if (!pace_.Admit(PeerAccount())) return Failure(kTooOften);
-    if (!db_.SetNetMode(mode)) return Failure(kInternalError);
-    if (mode != kNetModeFullBlock && db_.IsBlockedByKesl()) {
+    if (!settings_.SetNetMode(mode)) return Failure(kInternalError);
+    if (mode != kNetModeFullBlock && settings_.IsBlockedByKesl()) {
         // The user's choice stands; the mode remembered by the block is dropped with it.
         NetModeType remembered = kNetModePublic;
-        if (db_.ResetBlockedByKesl(remembered)) {
+        if (settings_.ResetBlockedByKesl(remembered)) {
             RegisterAuditEvent::RegEvent(db_, kEventBlockTrafficDisabled, int(user.id), kSystemName, "");
         }
     }
     RegisterAuditEvent::RegEvent(db_, kEventNetModeChanged, int(user.id), kSystemName,
-                                 DbConnection::NetModeTypeToString(mode));
+                                 SettingsStore::NetModeTypeToString(mode));
     return CreateResponse(QJsonObject(), true, QString());
 }

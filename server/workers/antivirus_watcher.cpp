@@ -132,7 +132,7 @@ bool AntivirusWatcher::CheckKasperProcess() {
 
 void AntivirusWatcher::DisableTraffic() {
     bool blocked = false;
-    if (!db_.GetBlockedByKesl(blocked)) {
+    if (!settings_.GetBlockedByKesl(blocked)) {
         Report(QStringLiteral("Block state not readable, not blocking yet"));
         return;
     }
@@ -142,11 +142,11 @@ void AntivirusWatcher::DisableTraffic() {
     }
     // A mode that cannot be read must not be remembered as a guess and restored later.
     NetModeType mode = kNetModeFullBlock;
-    if (!db_.GetNetMode(mode) || !IsValidNetMode(mode)) {
+    if (!settings_.GetNetMode(mode) || !IsValidNetMode(mode)) {
         Report(QStringLiteral("Network mode not readable, not blocking yet"));
         return;
     }
-    if (!db_.SetBlockedByKesl(mode)) {
+    if (!settings_.SetBlockedByKesl(mode)) {
         Report(QStringLiteral("Block not recorded, not blocking yet"));
         return;
     }
@@ -157,28 +157,28 @@ void AntivirusWatcher::DisableTraffic() {
 void AntivirusWatcher::EnableTraffic() {
     blockSwitchOwed_ = false;
     bool blocked = false;
-    if (!db_.GetBlockedByKesl(blocked)) {
+    if (!settings_.GetBlockedByKesl(blocked)) {
         Report(QStringLiteral("Block state not readable, the block is kept"));
         return;
     }
     if (!blocked) return;
     NetModeType restored = kNetModeFullBlock;
-    if (!db_.ResetBlockedByKesl(restored)) {
+    if (!settings_.ResetBlockedByKesl(restored)) {
         Report(QStringLiteral("Block not lifted, it is kept"));
         return;
     }
     RegEvent(db_, kEventBlockTrafficDisabled);
     if (restored != kNetModeFullBlock && !SwitchMode(restored)) {
         qCWarning(lcServerWorkers).noquote() << "Network mode " +
-                                                    DbConnection::NetModeTypeToString(restored) +
+                                                    SettingsStore::NetModeTypeToString(restored) +
                                                     " not restored: traffic stays fully blocked";
     }
 }
 
 bool AntivirusWatcher::SwitchMode(NetModeType mode) {
-    if (!db_.SetNetMode(mode)) return false;
+    if (!settings_.SetNetMode(mode)) return false;
     initiateRulesApply();
-    RegEvent(db_, kEventNetModeChanged, DbConnection::NetModeTypeToString(mode));
+    RegEvent(db_, kEventNetModeChanged, SettingsStore::NetModeTypeToString(mode));
     return true;
 }
 

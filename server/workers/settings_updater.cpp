@@ -77,7 +77,8 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     if (read) {
         // As the system: the default user record. The import waits for one the console may be running.
         QString error;
-        imported = ConfigurationTransfer(db_, *fs_).Import(net_protocol::UserValue(), content, error);
+        imported =
+            ConfigurationTransfer(db_, settings_, *fs_).Import(net_protocol::UserValue(), content, error);
         if (!imported)
             qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + error;
     }
