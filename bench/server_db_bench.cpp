@@ -183,9 +183,9 @@ void BM_Login(benchmark::State& state) {
     TestDatabase files;
     DbConnection db;
     db.Connect(QString::fromStdString(files.ConfigPath()));
-    db.AddUser("ivan", "Пароль-1", "Иван", 1);
+    db.Users().AddUser("ivan", "Пароль-1", "Иван", 1);
     for (auto _ : state) {
-        if (db.GetUserInfo("ivan", "Пароль-1").id < 0) state.SkipWithError("login failed");
+        if (db.Users().GetUserInfo("ivan", "Пароль-1").id < 0) state.SkipWithError("login failed");
     }
 }
 BENCHMARK(BM_Login)->Unit(benchmark::kMillisecond);

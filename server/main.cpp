@@ -82,20 +82,20 @@ int main(int argc, char** argv) {
     }
     qCDebug(lcServerStartup) << "Integrity journal checked";
 
-    const worker_thread_t cleaner =
-        MakeWorkerThread(std::make_shared<JournalCleaner>(*db, *db_log_connection::GetInstance()));
+    const worker_thread_t cleaner = MakeWorkerThread(
+        std::make_shared<JournalCleaner>(db->Settings(), *db, *db_log_connection::GetInstance()));
     qCDebug(lcServerStartup) << "Journal cleaner init";
-    const worker_thread_t updater =
-        MakeWorkerThread(std::make_shared<SettingsUpdater>(*db, std::make_shared<fs_wrapper_t>()));
+    const worker_thread_t updater = MakeWorkerThread(
+        std::make_shared<SettingsUpdater>(db->Settings(), *db, std::make_shared<fs_wrapper_t>()));
     qCDebug(lcServerStartup) << "Settings updater init";
     const worker_thread_t watcher = MakeWorkerThread(std::make_shared<AntivirusWatcher>(
-        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), *db));
+        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), db->Settings(), *db));
     qCDebug(lcServerStartup) << "kesl watcher init";
 
     RequestDispatcher dispatcher(*db);
     LoginLockout lockout;
     SessionTable sessions;
-    RequestRouter router(*db, dispatcher, lockout, sessions);
+    RequestRouter router(db->Users(), *db, dispatcher, lockout, sessions);
     // Both bounds on what a local account's requests write into the audit journal end their period
     // together.
     static_assert(RefusalAudit::kPeriod == RequestAudit::kPeriod);

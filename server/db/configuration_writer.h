@@ -7,10 +7,10 @@
 class QSqlDatabase;
 
 // The statements that read and change books, links, rules and the network mode, inside a transaction
-// that someone else holds. DbConnection's single operations run them in a transaction of their own;
-// DbConnection::ReplaceConfiguration and ChangeConfiguration hand one to their callback, so that a
-// whole import, or a book with all its members, commits or rolls back together. Each returns what
-// the DbConnection operation of the same name returns and logs its failure the same way; a failed
+// that someone else holds. DbConnection's and SettingsStore's single operations run them in a
+// transaction of their own; DbConnection::ReplaceConfiguration and ChangeConfiguration hand one to their
+// callback, so that a whole import, or a book with all its members, commits or rolls back together. Each
+// returns what the operation of the same name returns and logs its failure the same way; a failed
 // statement changes nothing, and the caller decides whether the transaction goes on. Only valid while
 // the transaction that it was made for is open.
 class configuration_writer_t {
@@ -47,6 +47,7 @@ class configuration_writer_t {
 
   private:
     friend class DbConnection;
+    friend class SettingsStore;
     explicit configuration_writer_t(QSqlDatabase& db) : db_(db) {}
 
     // The links of the rule's four lists, from ruleId.

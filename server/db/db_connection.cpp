@@ -19,6 +19,8 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
       auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
       trims_(QStringLiteral("fw_aud trims"), busyTimeoutMs),
       readLimit_(readLimit),
+      users_(connection_, sessionUsers_),
+      settings_(connection_),
       audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }
@@ -38,20 +40,4 @@ bool DbConnection::Connect(const QString& path) {
 
 bool DbConnection::IsConnect() {
     return connection_.IsOpen();
-}
-
-QString DbConnection::NetModeTypeToString(NetModeType mode) {
-    switch (mode) {
-        case kNetModePublic:
-            return QStringLiteral("Публичная сеть");
-        case kNetModePrivate:
-            return QStringLiteral("Частная сеть");
-        case kNetModeProtected:
-            return QStringLiteral("Защищённая сеть");
-        case kNetModeFirewallOff:
-            return QStringLiteral("Wardline выключен");
-        case kNetModeFullBlock:
-            return QStringLiteral("Полная блокировка");
-    }
-    return QStringLiteral("Undeffined");
 }

@@ -15,12 +15,10 @@
 #include "audit_event_value.h"
 #include "audit_record.h"
 #include "configuration_writer.h"
-#include "main_settings.h"
-#include "net_mode_type.h"
-#include "settings_server_load.h"
+#include "settings_store.h"
 #include "sql_connection.h"
 #include "sql_reader_pool.h"
-#include "user_value.h"
+#include "user_store.h"
 
 class ServerAuditWriter;
 
@@ -62,9 +60,10 @@ class DbConnection {
     bool Connect(const QString& path);
     bool IsConnect();
 
-    // "Публичная сеть", "Частная сеть", "Защищённая сеть", "Wardline выключен", "Полная блокировка",
-    // or "Undeffined" for any other value.
-    static QString NetModeTypeToString(NetModeType mode);
+    // The console accounts (see UserStore), on this connection.
+    UserStore& Users() { return users_; }
+    // The server's own settings and the network mode (see SettingsStore), on this connection.
+    SettingsStore& Settings() { return settings_; }
 
     // ---- Audit journal ----
     // The writer that every audit row of this connection goes through (RegisterAuditEvent::RegEvent).
@@ -194,43 +193,7 @@ class DbConnection {
     // the writer.
     bool ChangeConfiguration(const std::function<bool(configuration_writer_t&)>& change);
 
-    // ---- Users ----
-    // The user with this login and password, or the not-found record (id -1). A plain-text password
-    // stored before hashing is replaced by its hash on its first successful login.
-    net_protocol::UserValue GetUserInfo(const QString& login, const QString& pwd);
-    // The user with this login, or the not-found record (id -1).
-    net_protocol::UserValue GetUserInfo(const QString& login);
-    // The user with this id as stored now, or the not-found record (id -1): sessions follow a user
-    // through renames and role changes by it. Read for every request on the server's event loop, on a
-    // connection of its own, which no page's work holds.
-    net_protocol::UserValue GetUserById(qint64 id);
-    // Appends every user whose role exists.
-    bool GetUsers(QList<net_protocol::UserValue>& users);
-    // Whether a user other than `exceptId` has a login that is the same for a reader
-    // (net_protocol::IsSameLogin). False when the users cannot be read.
-    bool IsLoginTaken(const QString& login, qint64 exceptId, bool& taken);
-    // The new user's id; -1 when the login is taken, the password empty or the insert fails.
-    int AddUser(const QString& login, const QString& pwd, const QString& name, int role);
-    // Changes the given fields: a null login or name, a null or empty password and a negative role
-    // keep what is stored. Refuses an id that no user has, a login that another user has, and taking
-    // role 1 from the last administrator.
-    bool EditUser(int id, const QString& login, const QString& pwd, const QString& name, int role);
-    // Refuses to delete the last administrator and an id that does not exist.
-    bool DeleteUser(int id);
-
-    // ---- Network mode, antivirus block, name lists ----
-    bool GetNetMode(NetModeType& mode);
-    // Only the modes 0 to 4 are stored; any other value is refused.
-    bool SetNetMode(NetModeType mode);
-    // False also when the state cannot be read; GetBlockedByKesl tells the two apart.
-    bool IsBlockedByKesl();
-    // Whether the antivirus block is in force (a missing row: not blocked); false when it cannot be read.
-    bool GetBlockedByKesl(bool& blocked);
-    // Blocked, remembering the mode to restore (0 to 4 only).
-    bool SetBlockedByKesl(NetModeType oldMode);
-    // Unblocked, giving back the remembered mode (the public network when the remembered value is not
-    // a mode), and the time of this lifting recorded as the last one.
-    bool ResetBlockedByKesl(NetModeType& oldMode);
+    // ---- The last lifting of the antivirus block, name lists ----
     // The time ("yyyy-MM-dd HH:mm:ss", local) at which a block was last lifted, "" when never. Databases
     // from before the time was kept in the settings give the date of the newest "traffic blocking
     // switched off" audit row instead.
@@ -240,27 +203,7 @@ class DbConnection {
     // Appends "Система" and then the distinct user names.
     bool ListAuditSrcNames(QStringList& names);
 
-    // ---- Settings ----
-    // Fields whose row is missing keep their value.
-    bool GetMainSettings(MainSettings& settings);
-    bool SetMainSettings(const MainSettings& settings);
-    bool GetStatusAntivirusWatch(bool& enabled);
-    bool SetStatusAntivirusWatch(bool enabled);
-    // Fields whose row is missing keep their value.
-    bool GetServerLoadSettings(SettingsServerLoad& settings);
-    bool UpdateServerSettings(const QString& address, const QString& period, const QString& localPriority);
-    bool UpdateLastServerSettingsCheck();
-    bool UpdateFileSettingsHash(const QString& hash);
-
   private:
-    // The settings key of the last lifting of the antivirus block.
-    static constexpr const char* kLastUnblockKey = "unblock_traffic_last_time";
-
-    // The user with this login and the password value stored for it; not-found when there is none.
-    net_protocol::UserValue FindUser(const QString& login, QString& storedPwd);
-    // Replaces a plain-text or outdated stored password after a successful login; a failure only
-    // postpones it to the next login.
-    void UpgradeStoredPassword(qint64 id, const QString& oldStored, const QString& pwd);
     // The id that a trim's first statement (`statement`, bound to `value`) finds, into `bound`: -1 when it
     // finds none. False when it fails.
     bool TrimBound(const char* statement, qint64 value, qint64& bound);
@@ -274,6 +217,8 @@ class DbConnection {
     sql_connection_t auditPatient_;
     sql_connection_t trims_;
     const std::chrono::milliseconds readLimit_;
+    UserStore users_;
+    SettingsStore settings_;
     // Declared last: its retries end before the connection does.
     std::unique_ptr<ServerAuditWriter> audit_;
 };

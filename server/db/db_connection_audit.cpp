@@ -289,7 +289,7 @@ bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery setting = sql::NewQuery(db);
         if (!sql::Prepare(setting, "select value from settings where name = ?;")) return false;
-        setting.addBindValue(QLatin1String(kLastUnblockKey));
+        setting.addBindValue(QLatin1String(SettingsStore::kLastUnblockKey));
         if (!sql::Exec(setting)) return false;
         QString newest = setting.next() ? setting.value(0).toString() : QString();
         if (!sql::Ended(setting)) return false;

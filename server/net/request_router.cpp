@@ -15,6 +15,7 @@
 #include "server_register_audit_event.h"
 #include "session_table.h"
 #include "sql_connection.h"
+#include "user_store.h"
 
 namespace {
 
@@ -46,9 +47,14 @@ RequestPool::limits_t Logins() {
 
 }  // namespace
 
-RequestRouter::RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
-                             SessionTable& sessions)
-    : db_(db), dispatcher_(dispatcher), lockout_(lockout), sessions_(sessions), logins_(Logins()) {}
+RequestRouter::RequestRouter(UserStore& users, DbConnection& db, RequestDispatcher& dispatcher,
+                             LoginLockout& lockout, SessionTable& sessions)
+    : users_(users),
+      db_(db),
+      dispatcher_(dispatcher),
+      lockout_(lockout),
+      sessions_(sessions),
+      logins_(Logins()) {}
 
 request_reply_t RequestRouter::Serve(connection_context_t& connection,
                                      const net_protocol::CommandData& request) {
@@ -155,7 +161,7 @@ QJsonObject RequestRouter::SettleLogin(connection_context_t& connection, uid_t a
 
 net_protocol::UserValue RequestRouter::FindUser(const QString& login, const QString& pwd) {
     try {
-        return db_.GetUserInfo(login, pwd);
+        return users_.GetUserInfo(login, pwd);
     } catch (const std::exception& e) {
         qCWarning(lcServerNet).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
     }
@@ -178,7 +184,7 @@ std::optional<QJsonObject> RequestRouter::Judge(const connection_context_t& conn
     }
     // Read again for every request, by id: a rename keeps the session, a new role counts at once
     // and a deleted user can do nothing more.
-    user = db_.GetUserById(userId);
+    user = users_.GetUserById(userId);
     if (user.id == -1) {
         qCDebug(lcServerNet) << "The user of the session is gone:" << userId;
         return RefuseSession(request, QString::number(userId));

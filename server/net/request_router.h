@@ -14,6 +14,7 @@
 #include "user_value.h"
 
 class DbConnection;
+class UserStore;
 class LoginLockout;
 class RequestDispatcher;
 class SessionTable;
@@ -48,7 +49,8 @@ class RequestRouter {
     static constexpr int kLoginThreads = 4;
     static constexpr std::chrono::milliseconds kLoginInterval{250};
 
-    RequestRouter(DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
+    // Users are found in `users`; audit rows go through `db`.
+    RequestRouter(UserStore& users, DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
                   SessionTable& sessions);
 
     request_reply_t Serve(connection_context_t& connection, const net_protocol::CommandData& request);
@@ -86,6 +88,7 @@ class RequestRouter {
     // "Permission denied", audited with `object` naming the session.
     QJsonObject RefuseSession(const net_protocol::CommandData& request, const QString& object);
 
+    UserStore& users_;
     DbConnection& db_;
     RequestDispatcher& dispatcher_;
     LoginLockout& lockout_;

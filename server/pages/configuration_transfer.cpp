@@ -15,6 +15,7 @@
 #include "rules_page.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
+#include "settings_store.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ class configuration_store_t {
 
 }  // namespace
 
-ConfigurationTransfer::ConfigurationTransfer(DbConnection& db, fs_wrapper_t& fs) : db_(db), fs_(fs) {}
+ConfigurationTransfer::ConfigurationTransfer(DbConnection& db, SettingsStore& settings, fs_wrapper_t& fs)
+    : db_(db), settings_(settings), fs_(fs) {}
 
 bool ConfigurationTransfer::Export(QByteArray& text, QString& error) {
     const std::lock_guard<std::mutex> lock(TransferLock());
@@ -204,7 +206,7 @@ bool ConfigurationTransfer::Export(QByteArray& text, QString& error) {
     }
     QList<AdvancedRuleValue> rules;
     NetModeType mode = kNetModePublic;
-    if (!db_.GetRules(QString(), -1, -1, rules) || !db_.GetNetMode(mode)) {
+    if (!db_.GetRules(QString(), -1, -1, rules) || !settings_.GetNetMode(mode)) {
         error = kInternalError;
         return false;
     }

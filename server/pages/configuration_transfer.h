@@ -6,6 +6,7 @@
 #include "user_value.h"
 
 class DbConnection;
+class SettingsStore;
 class fs_wrapper_t;
 
 // The whole configuration (reference books, rules, network mode) to and from the exchange file's text.
@@ -17,7 +18,8 @@ class ConfigurationTransfer {
     // The largest exchange file that is read.
     static constexpr qint64 kMaxFileBytes = 16 << 20;
 
-    ConfigurationTransfer(DbConnection& db, fs_wrapper_t& fs);
+    // The network mode is kept in `settings`; books and rules in `db`.
+    ConfigurationTransfer(DbConnection& db, SettingsStore& settings, fs_wrapper_t& fs);
 
     // The exchange file's text of the configuration stored now. False, with `error`, when the
     // database cannot be read: a partial file is never offered.
@@ -26,14 +28,15 @@ class ConfigurationTransfer {
     // Replaces the configuration with the one in an exchange file's text, all or nothing. The whole
     // file is read and checked first, then the old configuration is replaced in one transaction;
     // only after the commit the engine is told to re-apply the rules and one event 19 is registered
-    // for `actor` (id -1: the system), its argument the counts of the file's rules and named books. Imported rules get new ids, so
-    // that old traffic-journal rows keep naming the rules they were logged for; the two reserved
-    // address books "Мой компьютер" and "Другие компьютеры" keep their ids 0 and 1. False, with
+    // for `actor` (id -1: the system), its argument the counts of the file's rules and named books. Imported
+    // rules get new ids, so that old traffic-journal rows keep naming the rules they were logged for; the two
+    // reserved address books "Мой компьютер" and "Другие компьютеры" keep their ids 0 and 1. False, with
     // `error` ("Empty json", what is wrong with the file, "Internal error.") and the configuration
     // as it was; or, after a commit that the engine could not be told of, "File not created".
     bool Import(const net_protocol::UserValue& actor, const QByteArray& text, QString& error);
 
   private:
     DbConnection& db_;
+    SettingsStore& settings_;
     fs_wrapper_t& fs_;
 };

@@ -24,9 +24,9 @@ QJsonObject Failure(const QString& error) {
 
 }  // namespace
 
-GlobalSettingsPage::GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, DbConnection& db,
-                                       std::chrono::milliseconds selftestPause)
-    : fs_(std::move(fs)), db_(db), selftestPause_(selftestPause) {}
+GlobalSettingsPage::GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
+                                       DbConnection& db, std::chrono::milliseconds selftestPause)
+    : fs_(std::move(fs)), settings_(settings), db_(db), selftestPause_(selftestPause) {}
 
 QJsonObject GlobalSettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                      const QJsonObject& data) {
@@ -86,7 +86,7 @@ QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, cons
     if (!ExchangeFile(user, QStringLiteral("upload"), data, path, who, refusal)) return refusal;
     QByteArray text;
     QString error;
-    if (!ConfigurationTransfer(db_, *fs_).Export(text, error)) return Failure(error);
+    if (!ConfigurationTransfer(db_, settings_, *fs_).Export(text, error)) return Failure(error);
     if (!fs_->write_file_as(who, path, text, kExportMode)) return Failure(QStringLiteral("File not written"));
     RegisterAuditEvent::RegEvent(db_, kEventConfigExported, int(user.id), kSystemName, "");
     return CreateResponse(QJsonObject(), true, QString());
@@ -102,7 +102,7 @@ QJsonObject GlobalSettingsPage::Download(const net_protocol::UserValue& user, co
         return Failure(QStringLiteral("File not read"));
     }
     QString error;
-    if (!ConfigurationTransfer(db_, *fs_).Import(user, text, error)) return Failure(error);
+    if (!ConfigurationTransfer(db_, settings_, *fs_).Import(user, text, error)) return Failure(error);
     return CreateResponse(QJsonObject(), true, QString());
 }
 

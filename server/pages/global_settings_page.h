@@ -8,6 +8,7 @@
 #include "db_connection.h"
 #include "request_broker.h"
 
+class SettingsStore;
 class fs_wrapper_t;
 
 // Page "global_settings": the configuration exported to and imported from a file that the console
@@ -18,9 +19,10 @@ class GlobalSettingsPage : public RequestBroker {
     // What the answer to a self-test request waits, so that the engine may have started the test.
     static constexpr std::chrono::milliseconds kSelftestPause{2000};
 
-    explicit GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs,
-                                DbConnection& db = *DbConnection::GetInstance(),
-                                std::chrono::milliseconds selftestPause = kSelftestPause);
+    // The network mode of the exchanged configuration is kept in `settings`; the rest, and the page's
+    // audit rows, in `db`.
+    GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
+                       std::chrono::milliseconds selftestPause = kSelftestPause);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -37,6 +39,7 @@ class GlobalSettingsPage : public RequestBroker {
                       QString& path, fs_identity_t& who, QJsonObject& refusal);
 
     std::shared_ptr<fs_wrapper_t> fs_;
+    SettingsStore& settings_;
     DbConnection& db_;
     const std::chrono::milliseconds selftestPause_;
 };

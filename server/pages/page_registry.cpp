@@ -25,11 +25,9 @@ const std::vector<page_entry_t>& RegisteredPages() {
     return pages;
 }
 
-std::shared_ptr<RequestBroker> RequestBroker::GetHandler(const QString& page,
-                                                         const std::shared_ptr<fs_wrapper_t>& fs,
-                                                         const std::shared_ptr<process_wrapper_t>& process) {
+std::shared_ptr<RequestBroker> RequestBroker::GetHandler(const QString& page, const page_tools_t& tools) {
     for (const page_entry_t& entry : RegisteredPages()) {
-        if (page == QLatin1String(entry.page)) return entry.make({fs, process});
+        if (page == QLatin1String(entry.page)) return entry.make(tools);
     }
     return nullptr;
 }

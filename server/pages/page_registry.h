@@ -5,13 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "page_tools.h"
 #include "request_broker.h"
-
-// What RequestBroker::GetHandler builds a page from: the process's shared wrappers.
-struct page_tools_t {
-    std::shared_ptr<fs_wrapper_t> fs;
-    std::shared_ptr<process_wrapper_t> process;
-};
 
 using PageMaker = std::shared_ptr<RequestBroker> (*)(const page_tools_t& tools);
 
@@ -20,11 +15,18 @@ struct page_entry_t {
     PageMaker make;
 };
 
-// Builds a page with what its constructor takes: the file-system wrapper, the process wrapper, or
-// nothing. So a page is registered by one line, {"name", MakePage<ThePage>}, in page_registry.cpp.
+// Builds a page with what its constructor takes: a store and the audit's connection (after the file-system
+// wrapper for the settings), the file-system wrapper, the process wrapper, or nothing. So a page is
+// registered by one line,
+// {"name", MakePage<ThePage>}, in page_registry.cpp.
 template <typename Page>
 std::shared_ptr<RequestBroker> MakePage(const page_tools_t& tools) {
-    if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>>) {
+    if constexpr (std::is_constructible_v<Page, UserStore&, DbConnection&>) {
+        return std::make_shared<Page>(*tools.users, *tools.db);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
+                                                 DbConnection&>) {
+        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.db);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>>) {
         return std::make_shared<Page>(tools.fs);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<process_wrapper_t>>) {
         return std::make_shared<Page>(tools.process);

@@ -10,8 +10,7 @@
 #include "command_data.h"
 #include "user_value.h"
 
-class fs_wrapper_t;
-class process_wrapper_t;
+struct page_tools_t;
 
 // The base of every page handler. The dispatcher makes one handler per request from the page name
 // and drops it after the answer, so handlers keep no state between requests.
@@ -35,11 +34,9 @@ class RequestBroker {
     // then runs it on a thread of its pool, so that the event loop goes on serving the other connections.
     virtual bool TakesLong(const QString& action) const;
 
-    // A new handler of the page, or none when no handler serves that page. The wrappers are the
-    // process's shared ones; a page keeps what it needs for its one request.
-    static std::shared_ptr<RequestBroker> GetHandler(const QString& page,
-                                                     const std::shared_ptr<fs_wrapper_t>& fs,
-                                                     const std::shared_ptr<process_wrapper_t>& process);
+    // A new handler of the page, or none when no handler serves that page. The tools are the process's
+    // shared ones; a page keeps what it needs for its one request.
+    static std::shared_ptr<RequestBroker> GetHandler(const QString& page, const page_tools_t& tools);
 
     // Runs exec with the request's data as a JSON object (anything else reads as an empty object);
     // an exception that leaves exec is answered "Internal error".

@@ -1,5 +1,6 @@
 #include "request_dispatcher.h"
 
+#include "db_connection.h"
 #include "fs_wrapper.h"
 #include "process_wrapper.h"
 #include "reply_envelope.h"
@@ -42,8 +43,8 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
     : refusals_(db),
       requests_(db),
       factory_(std::move(factory)),
-      fs_(std::make_shared<fs_wrapper_t>()),
-      process_(std::make_shared<process_wrapper_t>()),
+      tools_{std::make_shared<fs_wrapper_t>(), std::make_shared<process_wrapper_t>(), &db.Users(),
+             &db.Settings(), &db},
       pageActions_(PageActions()),
       longActions_(LongActions()) {}
 
@@ -75,7 +76,7 @@ request_reply_t RequestDispatcher::Serve(const net_protocol::UserValue& user,
     if (!(unknownAction && role_table::AllowsPage(request.pageName, user.role))) {
         if (std::optional<QJsonObject> refusal = Refusal(user, request)) return *refusal;
     }
-    const std::shared_ptr<RequestBroker> handler = factory_(request.pageName, fs_, process_);
+    const std::shared_ptr<RequestBroker> handler = factory_(request.pageName, tools_);
     if (!handler)
         return RequestBroker::CreateResponse(QJsonObject(), false, QStringLiteral("Page not found"));
     if (unknownAction) {

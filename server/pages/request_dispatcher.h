@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "command_data.h"
+#include "page_tools.h"
 #include "refusal_audit.h"
 #include "request_audit.h"
 #include "request_pool.h"
@@ -15,31 +16,29 @@
 
 class DbConnection;
 class RequestBroker;
-class fs_wrapper_t;
-class process_wrapper_t;
 
 // Hands each request of a logged-in user to its page's handler, after checking the role table. It
-// owns the file-system and process wrappers that all page handlers share, the audit of refused
-// requests, which the connections' own refusals share too, the bound on what each account's
-// requests write into the audit journal, and the threads on which the handlers run: every handler's
-// work (the parse of its data, its reads, the text of its answer) is done off the event loop, so that
-// no page holds the other connections up.
+// owns the file-system and process wrappers that all page handlers share, hands them the stores, the audit of
+// refused requests, which the connections' own refusals share too, the bound on what each account's requests
+// write into the audit journal, and the threads on which the handlers run: every handler's work (the parse of
+// its data, its reads, the text of its answer) is done off the event loop, so that no page holds the other
+// connections up.
 class RequestDispatcher {
   public:
     // Threads for the actions that take long (RequestBroker::TakesLong), and for the other actions.
     static constexpr int kLongActionThreads = 8;
     static constexpr int kPageActionThreads = 4;
 
-    using HandlerFactory = std::function<std::shared_ptr<RequestBroker>(
-        const QString& page, const std::shared_ptr<fs_wrapper_t>& fs,
-        const std::shared_ptr<process_wrapper_t>& process)>;
+    using HandlerFactory =
+        std::function<std::shared_ptr<RequestBroker>(const QString& page, const page_tools_t& tools)>;
     // The answer that a request gets now when it may no longer be served at all (its session ended, its
     // user gone); otherwise nothing, and `user` is set to the user as stored now. Asked on the loop just
     // before a request's handler starts and again before its answer is handed over; the role is judged
     // after it.
     using Judge = std::function<std::optional<QJsonObject>(net_protocol::UserValue& user)>;
 
-    // Refusals are audited on `db`; handlers come from RequestBroker::GetHandler, or from `factory`.
+    // Refusals are audited on `db`, whose stores the handlers get; handlers come from
+    // RequestBroker::GetHandler, or from `factory`.
     explicit RequestDispatcher(DbConnection& db);
     RequestDispatcher(DbConnection& db, HandlerFactory factory);
     ~RequestDispatcher();
@@ -72,8 +71,7 @@ class RequestDispatcher {
     RefusalAudit refusals_;
     RequestAudit requests_;
     HandlerFactory factory_;
-    std::shared_ptr<fs_wrapper_t> fs_;
-    std::shared_ptr<process_wrapper_t> process_;
+    const page_tools_t tools_;
     // Declared last: their destruction waits for the actions still running, which use the members above.
     RequestPool pageActions_;
     RequestPool longActions_;

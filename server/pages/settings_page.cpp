@@ -9,6 +9,7 @@
 #include "role_table.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
+#include "settings_store.h"
 
 namespace {
 
@@ -65,8 +66,9 @@ bool ReadServerSettings(const QJsonObject& data, QString& address, QString& peri
 
 }  // namespace
 
-SettingsPage::SettingsPage(std::shared_ptr<fs_wrapper_t> fs, DbConnection& db, NetModePace& pace)
-    : fs_(std::move(fs)), db_(db), pace_(pace) {}
+SettingsPage::SettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
+                           NetModePace& pace)
+    : fs_(std::move(fs)), settings_(settings), db_(db), pace_(pace) {}
 
 QJsonObject SettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                const QJsonObject& data) {
@@ -94,7 +96,7 @@ QJsonObject SettingsPage::RefuseChange(const net_protocol::UserValue& user, cons
 
 QJsonObject SettingsPage::GetServerSettings() {
     SettingsServerLoad settings;
-    if (!db_.GetServerLoadSettings(settings)) return Failure(kInternalError);
+    if (!settings_.GetServerLoadSettings(settings)) return Failure(kInternalError);
     return CreateResponse({{"address", settings.server_address},
                            {"period", settings.server_period},
                            {"local_priority", settings.server_local_priority},
@@ -122,7 +124,7 @@ QJsonObject SettingsPage::ChangeServerSettings(const net_protocol::UserValue& us
             return RefuseChange(user, kWrongParams);
         }
     }
-    if (!db_.UpdateServerSettings(address, period, priority)) return RefuseChange(user, kInternalError);
+    if (!settings_.UpdateServerSettings(address, period, priority)) return RefuseChange(user, kInternalError);
     RegisterAuditEvent::RegEvent(db_, kEventSettingsChanged, int(user.id), kSystemName, "");
     return GetServerSettings();
 }
@@ -130,7 +132,7 @@ QJsonObject SettingsPage::ChangeServerSettings(const net_protocol::UserValue& us
 QJsonObject SettingsPage::GetMainSettings() {
     MainSettings settings;
     bool antivirusWatch = false;
-    if (!db_.GetMainSettings(settings) || !db_.GetStatusAntivirusWatch(antivirusWatch)) {
+    if (!settings_.GetMainSettings(settings) || !settings_.GetStatusAntivirusWatch(antivirusWatch)) {
         return Failure(kInternalError);
     }
     QJsonObject answer;
@@ -160,15 +162,15 @@ QJsonObject SettingsPage::SetMainSettings(const net_protocol::UserValue& user, c
             antivirusWatch = value != 0;
         }
     }
-    if (!db_.SetMainSettings(settings)) return RefuseChange(user, kInternalError);
+    if (!settings_.SetMainSettings(settings)) return RefuseChange(user, kInternalError);
     RegisterAuditEvent::RegEvent(db_, kEventSettingsChanged, int(user.id), kSystemName, "");
-    if (!db_.SetStatusAntivirusWatch(antivirusWatch)) return Failure(kInternalError);
+    if (!settings_.SetStatusAntivirusWatch(antivirusWatch)) return Failure(kInternalError);
     return GetMainSettings();
 }
 
 QJsonObject SettingsPage::GetNetMode() {
     NetModeType mode = kNetModePublic;
-    if (!db_.GetNetMode(mode)) return Failure(kInternalError);
+    if (!settings_.GetNetMode(mode)) return Failure(kInternalError);
     return CreateResponse({{"net_mode", int(mode)}}, true, QString());
 }
 
@@ -181,18 +183,18 @@ QJsonObject SettingsPage::SetNetMode(const net_protocol::UserValue& user, const 
     }
     const NetModeType mode = NetModeType(*requested);
     NetModeType current = kNetModePublic;
-    if (!db_.GetNetMode(current)) return Failure(kInternalError);
+    if (!settings_.GetNetMode(current)) return Failure(kInternalError);
     if (mode == current) return CreateResponse(QJsonObject(), true, QString());
     if (!pace_.Admit(PeerAccount())) return Failure(kTooOften);
-    if (!db_.SetNetMode(mode)) return Failure(kInternalError);
-    if (mode != kNetModeFullBlock && db_.IsBlockedByKesl()) {
+    if (!settings_.SetNetMode(mode)) return Failure(kInternalError);
+    if (mode != kNetModeFullBlock && settings_.IsBlockedByKesl()) {
         // The user's choice stands; the mode remembered by the block is dropped with it.
         NetModeType remembered = kNetModePublic;
-        if (db_.ResetBlockedByKesl(remembered)) {
+        if (settings_.ResetBlockedByKesl(remembered)) {
             RegisterAuditEvent::RegEvent(db_, kEventBlockTrafficDisabled, int(user.id), kSystemName, "");
         }
     }
     RegisterAuditEvent::RegEvent(db_, kEventNetModeChanged, int(user.id), kSystemName,
-                                 DbConnection::NetModeTypeToString(mode));
+                                 SettingsStore::NetModeTypeToString(mode));
     return CreateResponse(QJsonObject(), true, QString());
 }

@@ -8,6 +8,7 @@
 #include "net_mode_pace.h"
 #include "request_broker.h"
 
+class SettingsStore;
 class fs_wrapper_t;
 
 // Page "settings": the central settings file's source, the main settings and the network mode.
@@ -15,8 +16,9 @@ class fs_wrapper_t;
 // central file's address is looked at through `fs`: only one where no user but root can put a file is kept.
 class SettingsPage : public RequestBroker {
   public:
-    explicit SettingsPage(std::shared_ptr<fs_wrapper_t> fs, DbConnection& db = *DbConnection::GetInstance(),
-                          NetModePace& pace = *NetModePace::GetInstance());
+    // The settings are kept in `settings`; the network mode and the page's audit rows in `db`.
+    SettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
+                 NetModePace& pace = *NetModePace::GetInstance());
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -34,6 +36,7 @@ class SettingsPage : public RequestBroker {
     QJsonObject RefuseChange(const net_protocol::UserValue& user, const QString& error);
 
     std::shared_ptr<fs_wrapper_t> fs_;
+    SettingsStore& settings_;
     DbConnection& db_;
     NetModePace& pace_;
 };

@@ -7,6 +7,7 @@
 #include "role_table.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
+#include "user_store.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void Register(DbConnection& db, const net_protocol::UserValue& user, EventType e
 
 }  // namespace
 
-UsersPage::UsersPage(DbConnection& db) : db_(db) {}
+UsersPage::UsersPage(UserStore& users, DbConnection& db) : users_(users), db_(db) {}
 
 QJsonObject UsersPage::exec(const net_protocol::UserValue& user, const QString& action,
                             const QJsonObject& data) {
@@ -63,7 +64,7 @@ QJsonObject UsersPage::List(const net_protocol::UserValue& user) {
         accounts.append(AccountObject(user));
     } else {
         QList<net_protocol::UserValue> users;
-        if (!db_.GetUsers(users))
+        if (!users_.GetUsers(users))
             return Refuse(user, kEventUserListReadFailed, QStringLiteral("Internal error."));
         for (const net_protocol::UserValue& account : users) accounts.append(AccountObject(account));
     }
@@ -81,8 +82,8 @@ QJsonObject UsersPage::Add(const net_protocol::UserValue& user, const QJsonObjec
     const int role = net_protocol::GetRoleById(json_values::ToInt(data.value("role")));
     if (role == -1) return Refuse(user, kEventUserAddFailed, QStringLiteral("Role '%1' not exist").arg(role));
     // The data layer refuses a login that another account has (in any case), and an empty password.
-    const int id = db_.AddUser(login, json_values::ToText(data.value("pwd")),
-                               json_values::ToText(data.value("name")), role);
+    const int id = users_.AddUser(login, json_values::ToText(data.value("pwd")),
+                                  json_values::ToText(data.value("name")), role);
     if (id < 0) return Refuse(user, kEventUserAddFailed, QStringLiteral("Failed create user"));
     Register(db_, user, kEventUserAdded);
     return CreateResponse({{"user", id}}, true, QString());
@@ -113,7 +114,7 @@ QJsonObject UsersPage::Edit(const net_protocol::UserValue& user, const QJsonObje
     }
     // The data layer refuses an unknown id, a login that another account has and the demotion of the
     // last administrator; an empty password keeps the stored one.
-    if (!db_.EditUser(
+    if (!users_.EditUser(
             id, login, json_values::ToText(data.value("pwd")),
             data.contains(QLatin1String("name")) ? json_values::ToText(data.value("name")) : QString(),
             IsAdministrator(user) ? role : -1)) {
@@ -127,7 +128,7 @@ QJsonObject UsersPage::Delete(const net_protocol::UserValue& user, const QJsonOb
     if (!IsAdministrator(user)) return Refuse(user, kEventUserDeleteFailed, kForbidden);
     if (!data.contains(QLatin1String("id"))) return Refuse(user, kEventUserDeleteFailed, kInputError);
     // The data layer refuses the last administrator and an id that no account has.
-    if (!db_.DeleteUser(json_values::ToInt(data.value("id")))) {
+    if (!users_.DeleteUser(json_values::ToInt(data.value("id")))) {
         return Refuse(user, kEventUserDeleteFailed, QStringLiteral("Failed delete user"));
     }
     Register(db_, user, kEventUserDeleted);
@@ -139,7 +140,8 @@ QJsonObject UsersPage::Exist(const net_protocol::UserValue& user, const QJsonObj
     if (data.contains(QLatin1String("login"))) {
         const int id = data.contains(QLatin1String("id")) ? json_values::ToInt(data.value("id")) : -1;
         // As "add" and "edit" see it; a login that cannot be looked up counts as taken.
-        if (!db_.IsLoginTaken(json_values::ToText(data.value("login")).trimmed(), id, exists)) exists = true;
+        if (!users_.IsLoginTaken(json_values::ToText(data.value("login")).trimmed(), id, exists))
+            exists = true;
     }
     Register(db_, user, kEventUserListRead);
     return CreateResponse({{"exist", exists}}, true, QString());

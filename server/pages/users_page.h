@@ -3,15 +3,18 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "db_connection.h"
 #include "event_type.h"
 #include "request_broker.h"
+
+class DbConnection;
+class UserStore;
 
 // Page "users": console accounts. An administrator manages every account; anyone else sees and edits
 // only its own, and may change neither its login nor its role. Passwords never leave the server.
 class UsersPage : public RequestBroker {
   public:
-    explicit UsersPage(DbConnection& db = *DbConnection::GetInstance());
+    // The accounts are kept in `users`; the page's audit rows go through `db`.
+    UsersPage(UserStore& users, DbConnection& db);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -27,5 +30,6 @@ class UsersPage : public RequestBroker {
     // Registers `event` for the user and answers `error`.
     QJsonObject Refuse(const net_protocol::UserValue& user, EventType event, const QString& error);
 
+    UserStore& users_;
     DbConnection& db_;
 };

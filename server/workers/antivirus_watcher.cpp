@@ -10,6 +10,7 @@
 #include "process_wrapper.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
+#include "settings_store.h"
 #include "st_settings.h"
 
 namespace {
@@ -31,9 +32,13 @@ const QByteArray AntivirusWatcher::keslEventCommand =
     "/opt/kaspersky/kesl/bin/kesl-control -E | grep -A3 ThreatDetected | tail -n1";
 
 AntivirusWatcher::AntivirusWatcher(std::shared_ptr<process_wrapper_t> process,
-                                   std::shared_ptr<fs_wrapper_t> fs, DbConnection& db,
-                                   std::chrono::milliseconds period)
-    : PeriodicWorker("kesl watcher", period), process_(std::move(process)), fs_(std::move(fs)), db_(db) {}
+                                   std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
+                                   DbConnection& db, std::chrono::milliseconds period)
+    : PeriodicWorker("kesl watcher", period),
+      process_(std::move(process)),
+      fs_(std::move(fs)),
+      settings_(settings),
+      db_(db) {}
 
 void AntivirusWatcher::Pass() {
     reportedThisTick_ = false;
@@ -44,7 +49,7 @@ void AntivirusWatcher::Pass() {
 
 void AntivirusWatcher::tick() {
     bool watch = false;
-    if (!db_.GetStatusAntivirusWatch(watch)) {
+    if (!settings_.GetStatusAntivirusWatch(watch)) {
         Report(QStringLiteral("Antivirus watch setting not readable, the block state is kept"));
         return;
     }
@@ -127,7 +132,7 @@ bool AntivirusWatcher::CheckKasperProcess() {
 
 void AntivirusWatcher::DisableTraffic() {
     bool blocked = false;
-    if (!db_.GetBlockedByKesl(blocked)) {
+    if (!settings_.GetBlockedByKesl(blocked)) {
         Report(QStringLiteral("Block state not readable, not blocking yet"));
         return;
     }
@@ -137,11 +142,11 @@ void AntivirusWatcher::DisableTraffic() {
     }
     // A mode that cannot be read must not be remembered as a guess and restored later.
     NetModeType mode = kNetModeFullBlock;
-    if (!db_.GetNetMode(mode) || !IsValidNetMode(mode)) {
+    if (!settings_.GetNetMode(mode) || !IsValidNetMode(mode)) {
         Report(QStringLiteral("Network mode not readable, not blocking yet"));
         return;
     }
-    if (!db_.SetBlockedByKesl(mode)) {
+    if (!settings_.SetBlockedByKesl(mode)) {
         Report(QStringLiteral("Block not recorded, not blocking yet"));
         return;
     }
@@ -152,28 +157,28 @@ void AntivirusWatcher::DisableTraffic() {
 void AntivirusWatcher::EnableTraffic() {
     blockSwitchOwed_ = false;
     bool blocked = false;
-    if (!db_.GetBlockedByKesl(blocked)) {
+    if (!settings_.GetBlockedByKesl(blocked)) {
         Report(QStringLiteral("Block state not readable, the block is kept"));
         return;
     }
     if (!blocked) return;
     NetModeType restored = kNetModeFullBlock;
-    if (!db_.ResetBlockedByKesl(restored)) {
+    if (!settings_.ResetBlockedByKesl(restored)) {
         Report(QStringLiteral("Block not lifted, it is kept"));
         return;
     }
     RegEvent(db_, kEventBlockTrafficDisabled);
     if (restored != kNetModeFullBlock && !SwitchMode(restored)) {
         qCWarning(lcServerWorkers).noquote() << "Network mode " +
-                                                    DbConnection::NetModeTypeToString(restored) +
+                                                    SettingsStore::NetModeTypeToString(restored) +
                                                     " not restored: traffic stays fully blocked";
     }
 }
 
 bool AntivirusWatcher::SwitchMode(NetModeType mode) {
-    if (!db_.SetNetMode(mode)) return false;
+    if (!settings_.SetNetMode(mode)) return false;
     initiateRulesApply();
-    RegEvent(db_, kEventNetModeChanged, DbConnection::NetModeTypeToString(mode));
+    RegEvent(db_, kEventNetModeChanged, SettingsStore::NetModeTypeToString(mode));
     return true;
 }
 

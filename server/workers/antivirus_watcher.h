@@ -9,6 +9,7 @@
 #include "periodic_worker.h"
 
 class DbConnection;
+class SettingsStore;
 class fs_wrapper_t;
 class process_wrapper_t;
 
@@ -28,7 +29,7 @@ class AntivirusWatcher : public PeriodicWorker {
     static const QByteArray keslEventCommand;
 
     AntivirusWatcher(std::shared_ptr<process_wrapper_t> process, std::shared_ptr<fs_wrapper_t> fs,
-                     DbConnection& db, std::chrono::milliseconds period = kPeriod);
+                     SettingsStore& settings, DbConnection& db, std::chrono::milliseconds period = kPeriod);
 
     // Whether the antivirus daemon runs: its pid file names a process called "kesl".
     bool CheckKasperProcess();
@@ -49,6 +50,7 @@ class AntivirusWatcher : public PeriodicWorker {
 
     std::shared_ptr<process_wrapper_t> process_;
     std::shared_ptr<fs_wrapper_t> fs_;
+    SettingsStore& settings_;
     DbConnection& db_;
     // The switch to full blocking failed after the block was recorded: retried while the block holds.
     bool blockSwitchOwed_ = false;

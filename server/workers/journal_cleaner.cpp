@@ -3,9 +3,9 @@
 #include "db_connection.h"
 #include "db_log_connection.h"
 #include "journal_trim.h"
-#include "main_settings.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
+#include "settings_store.h"
 
 namespace {
 
@@ -14,13 +14,14 @@ const char* const kTrafficFailure = "Not clear journal traffic";
 
 }  // namespace
 
-JournalCleaner::JournalCleaner(DbConnection& db, db_log_connection& log, std::chrono::milliseconds period)
-    : PeriodicWorker("Journal cleaner", period), db_(db), log_(log) {}
+JournalCleaner::JournalCleaner(SettingsStore& settings, DbConnection& db, db_log_connection& log,
+                               std::chrono::milliseconds period)
+    : PeriodicWorker("Journal cleaner", period), settings_(settings), db_(db), log_(log) {}
 
 void JournalCleaner::Pass() {
     MainSettings settings;
     // Limits that could not be read must not decide which rows go: the next pass tries again.
-    if (!db_.GetMainSettings(settings)) {
+    if (!settings_.GetMainSettings(settings)) {
         qCWarning(lcServerWorkers) << "Not getting main settings";
         return;
     }

@@ -7,6 +7,7 @@
 #include "periodic_worker.h"
 
 class DbConnection;
+class SettingsStore;
 class db_log_connection;
 
 // Keeps the audit and traffic journals within the age and size limits of the settings page: a pass at
@@ -17,7 +18,9 @@ class JournalCleaner : public PeriodicWorker {
   public:
     static constexpr std::chrono::milliseconds kPeriod = std::chrono::minutes(10);
 
-    JournalCleaner(DbConnection& db, db_log_connection& log, std::chrono::milliseconds period = kPeriod);
+    // The limits are read in `settings`; the audit journal is trimmed in `db`, the traffic journal in `log`.
+    JournalCleaner(SettingsStore& settings, DbConnection& db, db_log_connection& log,
+                   std::chrono::milliseconds period = kPeriod);
 
   protected:
     void Pass() override;
@@ -37,6 +40,7 @@ class JournalCleaner : public PeriodicWorker {
 
     void TrimToSize(const journal_t& journal);
 
+    SettingsStore& settings_;
     DbConnection& db_;
     db_log_connection& log_;
 };

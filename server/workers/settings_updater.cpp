@@ -8,7 +8,7 @@
 #include "journal_time.h"
 #include "meeting_points.h"
 #include "server_log.h"
-#include "settings_server_load.h"
+#include "settings_store.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ constexpr mode_t kConsoleMarkerMode = 0644;
 const QString SettingsUpdater::consoleMarker =
     QLatin1String(meeting_points::kSocketFolder) + '/' + QLatin1String(meeting_points::kConsoleMarkerName);
 
-SettingsUpdater::SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
+SettingsUpdater::SettingsUpdater(SettingsStore& settings, DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
                                  std::chrono::milliseconds period)
-    : PeriodicWorker("Settings updater", period), db_(db), fs_(std::move(fs)) {}
+    : PeriodicWorker("Settings updater", period), settings_(settings), db_(db), fs_(std::move(fs)) {}
 
 bool SettingsUpdater::IsCheckDue(const SettingsServerLoad& settings, const QDateTime& now) {
     if (settings.server_period < 1) return false;
@@ -39,13 +39,13 @@ QString SettingsUpdater::fileChecksum(const QByteArray& content) {
 
 void SettingsUpdater::Pass() {
     SettingsServerLoad settings;
-    if (!db_.GetServerLoadSettings(settings)) {
+    if (!settings_.GetServerLoadSettings(settings)) {
         qCWarning(lcServerWorkers) << "Not getting server settings";
         return;
     }
     if (!IsCheckDue(settings, QDateTime::currentDateTime())) return;
     const bool imported = CheckFile(settings);
-    db_.UpdateLastServerSettingsCheck();
+    settings_.UpdateLastServerSettingsCheck();
     if (imported) RaiseConsoleMarker();
 }
 
@@ -54,7 +54,7 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     const QString stamp = fs_->stamp(path);
     if (stamp.isEmpty()) {
         // The same file, when it comes back, is imported again.
-        db_.UpdateFileSettingsHash(QString());
+        settings_.UpdateFileSettingsHash(QString());
         refused_.clear();
         return false;
     }
@@ -77,12 +77,13 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     if (read) {
         // As the system: the default user record. The import waits for one the console may be running.
         QString error;
-        imported = ConfigurationTransfer(db_, *fs_).Import(net_protocol::UserValue(), content, error);
+        imported =
+            ConfigurationTransfer(db_, settings_, *fs_).Import(net_protocol::UserValue(), content, error);
         if (!imported)
             qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + error;
     }
     // Whatever the import answered: the same content is not tried again until it changes.
-    db_.UpdateFileSettingsHash(hash);
+    settings_.UpdateFileSettingsHash(hash);
     return imported;
 }
 

@@ -9,6 +9,7 @@
 #include "periodic_worker.h"
 
 class DbConnection;
+class SettingsStore;
 class fs_wrapper_t;
 struct SettingsServerLoad;
 
@@ -22,8 +23,9 @@ class SettingsUpdater : public PeriodicWorker {
     static constexpr std::chrono::milliseconds kPeriod = std::chrono::seconds(10);
     static const QString consoleMarker;
 
-    // fs: the updater's own; it reads the file and makes the markers.
-    SettingsUpdater(DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
+    // fs: the updater's own; it reads the file and makes the markers. Where and when to look is kept in
+    // `settings`; the configuration is replaced in `db`.
+    SettingsUpdater(SettingsStore& settings, DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
                     std::chrono::milliseconds period = kPeriod);
 
     // Whether the file is to be looked at `now`: a period of at least a second that has passed since the
@@ -41,6 +43,7 @@ class SettingsUpdater : public PeriodicWorker {
     bool CheckFile(const SettingsServerLoad& settings);
     void RaiseConsoleMarker();
 
+    SettingsStore& settings_;
     DbConnection& db_;
     std::shared_ptr<fs_wrapper_t> fs_;
     // The file last refused and why, as logged; empty when the last one was read.

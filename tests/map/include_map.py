@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Holds the C++ includes of a checkout against the table "Folders" of docs/ARCHITECTURE.md.
+"""Holds the C++ includes of a checkout against the tables "Folders" and "Stores" of docs/ARCHITECTURE.md.
 
 The table's first column names the rooms (one or more folders each; "engine/ (top)" is only the files directly
 in engine/), its column "may use" the rooms a room may include from: the items that end with "/", shell
 patterns allowed ("crg_*/", "engine/*/", "*/"); the other items are libraries from outside, for people to read.
 What a room may use carries through: a room may use what the rooms it uses may use. Header names are unique
 across the tree, so an include names its header by the base name.
+The table "Stores" (headed store | header | ... | used by) names each store of the data layer by its header and
+the files that may include it: folders (ending with "/") and files, shell patterns allowed ("x/page.*"); a
+store's own source files may always include it.
 
   include_map.py [--source DIR]            exit status 1 and one line per fault, 0 and a summary when it holds
   include_map.py [--source DIR] --graph    the includes as folder -> folder edges with their counts
@@ -36,6 +39,14 @@ class Room:
     line: int = 0
 
 
+@dataclass
+class Store:
+    name: str  # the first cell as the map writes it
+    header: str  # the path of its header
+    users: list  # folders and file patterns as written
+    line: int = 0
+
+
 class MapError(Exception):
     pass
 
@@ -62,22 +73,33 @@ def split_cell(cell):
     return [item.strip().strip("`").strip() for item in cell.split(",") if item.strip()]
 
 
-def read_rooms(map_text):
-    """The rooms of the map's table "Folders" (the table headed folder | ... | may use)."""
+def table_rows(map_text, first, column):
+    """(line number, cells) of each row of the map's table headed `first` with a column `column`, and that
+    column's index; None when the map has no such table."""
     lines = map_text.splitlines()
     for number, line in enumerate(lines):
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if line.startswith("|") and cells[0] == "folder" and "may use" in cells:
-            uses_column = cells.index("may use")
+        if line.startswith("|") and cells[0] == first and column in cells:
             break
     else:
-        raise MapError(f"{MAP}: no table headed \"folder\" with a column \"may use\"")
-    rooms = []
+        return None
+    rows = []
     for offset, line in enumerate(lines[number + 2:]):
         if not line.startswith("|"):
             break
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        room = Room(name=cells[0], folders=[], line=number + 3 + offset)
+        rows.append((number + 3 + offset, [c.strip() for c in line.strip().strip("|").split("|")]))
+    return rows, cells.index(column)
+
+
+def read_rooms(map_text):
+    """The rooms of the map's table "Folders" (the table headed folder | ... | may use)."""
+    table = table_rows(map_text, "folder", "may use")
+    if table is None:
+        raise MapError(f"{MAP}: no table headed \"folder\" with a column \"may use\"")
+    rows, uses_column = table
+    rooms = []
+    for number, cells in rows:
+        room = Room(name=cells[0], folders=[], line=number)
         for item in split_cell(cells[0]):
             top_only = item.endswith(TOP)
             folder = item[:-len(TOP)].strip() if top_only else item
@@ -88,6 +110,45 @@ def read_rooms(map_text):
             room.uses = [item for item in split_cell(cells[uses_column]) if item.endswith("/")]
         rooms.append(room)
     return rooms
+
+
+def read_stores(map_text, files):
+    """The stores of the map's table "Stores" (headed store | header | ... | used by), none without it; raises on
+    a header that is no file and on a user that names no file."""
+    table = table_rows(map_text, "store", "used by")
+    if table is None:
+        return []
+    rows, users_column = table
+    stores = []
+    for number, cells in rows:
+        store = Store(name=cells[0].strip("`"), header=cells[1].strip("`"), line=number,
+                      users=split_cell(cells[users_column]) if len(cells) > users_column else [])
+        if store.header not in files:
+            raise MapError(f"{MAP}:{number}: the store {store.name} names \"{store.header}\", which is no file")
+        for pattern in store.users:
+            if not any(may_include(path, pattern) for path in files):
+                raise MapError(f"{MAP}:{number}: the store {store.name} lets \"{pattern}\" use it, which names no file")
+        stores.append(store)
+    return stores
+
+
+def may_include(path, pattern):
+    """Whether a file is one that a store's "used by" item names."""
+    return path.startswith(pattern) if pattern.endswith("/") else fnmatch.fnmatchcase(path, pattern)
+
+
+def store_faults(stores, edges):
+    """One line for each include of a store's header by a file that its row does not name."""
+    faults = []
+    by_header = {store.header: store for store in stores}
+    for path, number, text, header in edges:
+        store = by_header.get(header)
+        if store is None or path.rsplit(".", 1)[0] == header.rsplit(".", 1)[0]:
+            continue
+        if not any(may_include(path, pattern) for pattern in store.users):
+            faults.append(f"{path}:{number}: #include \"{text}\" ({header}): the store {store.name} is not for "
+                          f"{path}; {MAP} line {store.line} lets {', '.join(store.users) or 'nobody'} use it")
+    return faults
 
 
 def resolve_uses(rooms):
@@ -176,9 +237,11 @@ def resolved_includes(source, files):
 def check(source):
     """The faults of a checkout against its map, one line each."""
     with open(os.path.join(source, MAP), encoding="utf-8") as f:
-        rooms = read_rooms(f.read())
+        map_text = f.read()
+    rooms = read_rooms(map_text)
     reach = resolve_uses(rooms)
     files = tracked_files(source)
+    stores = read_stores(map_text, files)
     edges, faults = resolved_includes(source, files)
     for path in files:
         if path.endswith(SOURCE_SUFFIXES) and room_of(path, rooms) is None:
@@ -190,6 +253,7 @@ def check(source):
         allowed = ", ".join(user.uses) if user.uses else "nothing of ours"
         faults.append(f"{path}:{number}: #include \"{text}\" ({header}): {user.name} may not use {used.name}; "
                       f"{MAP} line {user.line} lets it use {allowed}")
+    faults += store_faults(stores, edges)
     return faults, len(edges), len(rooms)
 
 

@@ -20,17 +20,24 @@ MAP = """\
         | app/ (top) | main | app/*/, mid/ |
         | app/part/ | a part | mid/ |
         | tests/ | the tests | base/, low/, mid/, app/, app/*/ |
+
+        | store | header | holds | used by |
+        |---|---|---|---|
+        | `LowStore` | `low/low_store.h` | the rows | mid/mid.*, tests/ |
         """
 
 TREE = {
     "base/base.h": "#pragma once\n",
     "low/low.h": '#include "base.h"\n',
+    "low/low_store.h": '#include "base.h"\n',
+    "low/low_store.cpp": '#include "low_store.h"\n',
     "low_extra/extra.cpp": '#include "low.h"\n#include <base.h>\n',
     "mid/mid.h": '#include "low.h"\n',
-    "mid/mid.cpp": '#include "mid.h"\n#include "base.h"\n#include <openssl/md5.h>\n#include "generated.moc"\n',
+    "mid/mid.cpp": '#include "mid.h"\n#include "base.h"\n#include <openssl/md5.h>\n#include "generated.moc"\n'
+                   '#include "low_store.h"\n',
     "app/part/part.h": '#include "mid.h"\n',
     "app/main.cpp": '#include "part.h"\n#include "base.h"\n',
-    "tests/mid_test.cpp": '#include "mid.h"\n#include "part.h"\n',
+    "tests/mid_test.cpp": '#include "mid.h"\n#include "part.h"\n#include "low_store.h"\n',
 }
 
 
@@ -59,7 +66,7 @@ class IncludeMap(unittest.TestCase):
             with self.subTest(git=git):
                 faults, includes, rooms = include_map.check(self.make_tree(TREE, git))
                 self.assertEqual(faults, [])
-                self.assertEqual((includes, rooms), (11, 6))
+                self.assertEqual((includes, rooms), (15, 6))
 
     def test_each_fault_is_named_with_its_file_line_and_rule(self):
         at = "docs/ARCHITECTURE.md line"
@@ -81,6 +88,13 @@ class IncludeMap(unittest.TestCase):
              ['other/other.cpp: in no folder of the table "Folders" of docs/ARCHITECTURE.md']),
             ("a file below the top of a top-only row", {"app/new/new.cpp": "int x;\n"},
              ['app/new/new.cpp: in no folder of the table "Folders" of docs/ARCHITECTURE.md']),
+            ("a store that the file is not listed for",
+             {"app/part/part.cpp": '#include "part.h"\n#include "low_store.h"\n'},
+             ['app/part/part.cpp:2: #include "low_store.h" (low/low_store.h): the store LowStore is not for '
+              f"app/part/part.cpp; {at} 14 lets mid/mid.*, tests/ use it"]),
+            ("a store's neighbour in its own folder", {"low/low.cpp": '#include "low_store.h"\n'},
+             ['low/low.cpp:1: #include "low_store.h" (low/low_store.h): the store LowStore is not for '
+              f"low/low.cpp; {at} 14 lets mid/mid.*, tests/ use it"]),
         ]
         for name, planted, expected in cases:
             for git in (True, False):
@@ -99,6 +113,10 @@ class IncludeMap(unittest.TestCase):
              'docs/ARCHITECTURE.md:7: "the middle" is no folder (a folder ends with "/")'),
             ("no table", ("| folder | holds | may use |", "| room | holds | uses |"),
              'docs/ARCHITECTURE.md: no table headed "folder" with a column "may use"'),
+            ("a store without its header", ("`low/low_store.h`", "`low/gone.h`"),
+             'docs/ARCHITECTURE.md:14: the store LowStore names "low/gone.h", which is no file'),
+            ("a store user that is no file", ("mid/mid.*, tests/", "mid/gone.*, tests/"),
+             'docs/ARCHITECTURE.md:14: the store LowStore lets "mid/gone.*" use it, which names no file'),
         ]
         for name, (old, new), message in cases:
             with self.subTest(name):
@@ -115,7 +133,7 @@ class IncludeMap(unittest.TestCase):
         self.assertEqual(failed.stdout.splitlines()[-1], "1 includes or files break the map")
         os.remove(os.path.join(root, "mid", "up.cpp"))
         passed = subprocess.run(["python3", script, "--source", root], capture_output=True, text=True)
-        self.assertEqual((passed.returncode, passed.stdout), (0, "11 includes of ours in 6 rooms, all as the map "
+        self.assertEqual((passed.returncode, passed.stdout), (0, "15 includes of ours in 6 rooms, all as the map "
                                                                   "allows\n"))
 
 

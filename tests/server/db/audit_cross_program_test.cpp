@@ -196,7 +196,7 @@ TEST(AuditCrossProgram, ReadThenWriteOperationsSucceedWhileTheEngineKeepsWriting
     int failed = 0;
     for (int i = 0; i < kEdits; ++i) {
         // The login check reads before the update writes.
-        if (!c.db.EditUser(2, "ivan", QString(), QString("Иван %1").arg(i), -1)) ++failed;
+        if (!c.db.Users().EditUser(2, "ivan", QString(), QString("Иван %1").arg(i), -1)) ++failed;
     }
     std::ofstream{stop};
     ASSERT_TRUE(writer.waitForFinished(30000));

@@ -350,9 +350,9 @@ TEST_F(AuditJournal, TheConfigurationsConnectionServesWhileATrimWaitsForTheEngin
     ASSERT_TRUE(ThreadSleepsInATimedWait(trimmer, std::chrono::seconds(30)))
         << "the trim never waited for the lock";
 
-    EXPECT_EQ(patient.GetUserInfo("ivan").id, 2);
+    EXPECT_EQ(patient.Users().GetUserInfo("ivan").id, 2);
     QList<net_protocol::UserValue> users;
-    EXPECT_TRUE(patient.GetUsers(users));
+    EXPECT_TRUE(patient.Users().GetUsers(users));
     EXPECT_GE(users.size(), 2);
     EXPECT_EQ(trimmed.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 

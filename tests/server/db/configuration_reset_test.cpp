@@ -145,7 +145,7 @@ TEST_F(ConfigurationReset, ReplacementCommitsAsAWhole) {
     ASSERT_EQ(content.size(), 1);
     EXPECT_EQ(content[0].value, "192.168.5.0/24");
     NetModeType mode = kNetModePublic;
-    ASSERT_TRUE(c.db.GetNetMode(mode));
+    ASSERT_TRUE(c.db.Settings().GetNetMode(mode));
     EXPECT_EQ(mode, kNetModePrivate);
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM delobjs"), "7");
     // Only the network mode changed of what a reset keeps.

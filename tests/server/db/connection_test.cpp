@@ -50,7 +50,7 @@ TEST(Connect, SecondConnectKeepsTheFirstFile) {
     ConnectedDatabase first;
     TestDatabase second;
     EXPECT_TRUE(first.db.Connect(Q(second.ConfigPath())));
-    EXPECT_TRUE(first.db.SetNetMode(kNetModeProtected));
+    EXPECT_TRUE(first.db.Settings().SetNetMode(kNetModeProtected));
     EXPECT_EQ(first.files.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "2");
     EXPECT_EQ(second.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "0");
 
@@ -68,12 +68,12 @@ TEST(Connect, PathWithUriCharactersOpensThatFile) {
     {
         DbConnection db;
         ASSERT_TRUE(db.Connect(Q(folder + "/fw_aud")));
-        EXPECT_TRUE(db.SetNetMode(kNetModeFullBlock));
+        EXPECT_TRUE(db.Settings().SetNetMode(kNetModeFullBlock));
     }
     DbConnection reader;
     ASSERT_TRUE(reader.Connect(Q(folder + "/fw_aud")));
     NetModeType mode = kNetModePublic;
-    EXPECT_TRUE(reader.GetNetMode(mode));
+    EXPECT_TRUE(reader.Settings().GetNetMode(mode));
     EXPECT_EQ(mode, kNetModeFullBlock);
     EXPECT_EQ(files.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "0");
 }
@@ -91,7 +91,7 @@ TEST(Connect, ProcessConnectionsAreSingletons) {
 
 TEST(Frame, OperationWithoutAConnectionThrowsButRegisteringAnEventNever) {
     DbConnection db;
-    EXPECT_THROW(db.SetNetMode(kNetModePublic), std::runtime_error);
+    EXPECT_THROW(db.Settings().SetNetMode(kNetModePublic), std::runtime_error);
     EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(db, kEventSettingsChanged, 1, "admin", ""));
 }
 
@@ -103,16 +103,16 @@ TEST(Frame, FailedCommitIsRolledBackAndTheNextOperationWorks) {
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM settings;", nullptr, nullptr, nullptr),
               SQLITE_OK);
 
-    EXPECT_THROW(c.db.SetNetMode(kNetModeProtected), std::runtime_error);
+    EXPECT_THROW(c.db.Settings().SetNetMode(kNetModeProtected), std::runtime_error);
     EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(c.db, kEventNetModeChanged, 1, "admin", "x"));
 
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
     EXPECT_EQ(c.files.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "0");
 
-    EXPECT_TRUE(c.db.SetNetMode(kNetModeFirewallOff));
+    EXPECT_TRUE(c.db.Settings().SetNetMode(kNetModeFirewallOff));
     NetModeType mode = kNetModePublic;
-    EXPECT_TRUE(c.db.GetNetMode(mode));
+    EXPECT_TRUE(c.db.Settings().GetNetMode(mode));
     EXPECT_EQ(mode, kNetModeFirewallOff);
     // The event whose commit failed waited and goes in first, each row with its hash: a row registered
     // behind it waits for the writer's retries, which take both.
@@ -141,8 +141,8 @@ TEST(Frame, FourThreadsShareOneConnectionWithoutLosingWrites) {
                                                  QString::number(i));
                     MainSettings settings;
                     settings.journal_event_agg = t * 1000 + i;
-                    if (!c.db.SetMainSettings(settings)) ++failures;
-                    if (!c.db.GetMainSettings(settings) || c.db.GetAuditSize() < 0) ++failures;
+                    if (!c.db.Settings().SetMainSettings(settings)) ++failures;
+                    if (!c.db.Settings().GetMainSettings(settings) || c.db.GetAuditSize() < 0) ++failures;
                 } catch (...) {
                     ++failures;
                 }

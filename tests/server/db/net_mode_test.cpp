@@ -18,12 +18,12 @@ TEST(NetMode, ReadsTheStoredMode) {
         SCOPED_TRACE(stored);
         ConnectedDatabase c("UPDATE settings SET value = '" + stored + "' WHERE name = 'net_mode';");
         NetModeType read = kNetModeFullBlock;
-        ASSERT_TRUE(c.db.GetNetMode(read));
+        ASSERT_TRUE(c.db.Settings().GetNetMode(read));
         EXPECT_EQ(read, mode);
     }
     ConnectedDatabase missing("DELETE FROM settings WHERE name = 'net_mode';");
     NetModeType untouched = kNetModeProtected;
-    EXPECT_FALSE(missing.db.GetNetMode(untouched));
+    EXPECT_FALSE(missing.db.Settings().GetNetMode(untouched));
     EXPECT_EQ(untouched, kNetModeProtected);
 }
 
@@ -31,19 +31,19 @@ TEST(NetMode, StoresOnlyTheFiveModes) {
     ConnectedDatabase c;
     for (int mode = 0; mode <= 4; ++mode) {
         SCOPED_TRACE(mode);
-        EXPECT_TRUE(c.db.SetNetMode(static_cast<NetModeType>(mode)));
+        EXPECT_TRUE(c.db.Settings().SetNetMode(static_cast<NetModeType>(mode)));
         EXPECT_EQ(Setting(c, "net_mode"), std::to_string(mode));
     }
     for (int mode : {5, 7, -1, 1000}) {
         SCOPED_TRACE(mode);
-        EXPECT_FALSE(c.db.SetNetMode(static_cast<NetModeType>(mode)));
-        EXPECT_FALSE(c.db.SetBlockedByKesl(static_cast<NetModeType>(mode)));
+        EXPECT_FALSE(c.db.Settings().SetNetMode(static_cast<NetModeType>(mode)));
+        EXPECT_FALSE(c.db.Settings().SetBlockedByKesl(static_cast<NetModeType>(mode)));
         EXPECT_EQ(Setting(c, "net_mode"), "4");
         EXPECT_EQ(Setting(c, "is_block_by_kesl"), "0");
     }
     // The row must come with the database: an update finds nothing to change.
     ConnectedDatabase missing("DELETE FROM settings WHERE name = 'net_mode';");
-    EXPECT_TRUE(missing.db.SetNetMode(kNetModePrivate));
+    EXPECT_TRUE(missing.db.Settings().SetNetMode(kNetModePrivate));
     EXPECT_EQ(missing.files.Scalar("SELECT count(*) FROM settings WHERE name = 'net_mode'"), "0");
 }
 
@@ -53,21 +53,21 @@ TEST(NetMode, BlockedFlagReadsAsANumber) {
     for (const auto& [stored, blocked] : cases) {
         SCOPED_TRACE(stored);
         ConnectedDatabase c("UPDATE settings SET value = '" + stored + "' WHERE name = 'is_block_by_kesl';");
-        EXPECT_EQ(c.db.IsBlockedByKesl(), blocked);
+        EXPECT_EQ(c.db.Settings().IsBlockedByKesl(), blocked);
     }
     ConnectedDatabase missing("DELETE FROM settings WHERE name = 'is_block_by_kesl';");
-    EXPECT_FALSE(missing.db.IsBlockedByKesl());
+    EXPECT_FALSE(missing.db.Settings().IsBlockedByKesl());
 }
 
 TEST(NetMode, BlockRemembersTheModeToRestore) {
     ConnectedDatabase c;
-    ASSERT_TRUE(c.db.SetBlockedByKesl(kNetModeProtected));
-    EXPECT_TRUE(c.db.IsBlockedByKesl());
+    ASSERT_TRUE(c.db.Settings().SetBlockedByKesl(kNetModeProtected));
+    EXPECT_TRUE(c.db.Settings().IsBlockedByKesl());
     EXPECT_EQ(Setting(c, "old_mode"), "2");
     NetModeType restored = kNetModePublic;
-    ASSERT_TRUE(c.db.ResetBlockedByKesl(restored));
+    ASSERT_TRUE(c.db.Settings().ResetBlockedByKesl(restored));
     EXPECT_EQ(restored, kNetModeProtected);
-    EXPECT_FALSE(c.db.IsBlockedByKesl());
+    EXPECT_FALSE(c.db.Settings().IsBlockedByKesl());
     EXPECT_EQ(Setting(c, "net_mode"), "0");  // the caller switches the mode itself
 
     // A remembered value that is not a mode gives back the public network, never an undefined mode.
@@ -76,7 +76,7 @@ TEST(NetMode, BlockRemembersTheModeToRestore) {
         ConnectedDatabase odd(std::string("UPDATE settings SET value = '") + stored +
                               "' WHERE name = 'old_mode';");
         restored = kNetModeFullBlock;
-        ASSERT_TRUE(odd.db.ResetBlockedByKesl(restored));
+        ASSERT_TRUE(odd.db.Settings().ResetBlockedByKesl(restored));
         EXPECT_EQ(restored, kNetModePublic);
     }
 
@@ -85,7 +85,7 @@ TEST(NetMode, BlockRemembersTheModeToRestore) {
         "DELETE FROM settings WHERE name = 'old_mode'; UPDATE settings SET value = '1' WHERE name = "
         "'is_block_by_kesl';");
     restored = kNetModeFullBlock;
-    EXPECT_FALSE(missing.db.ResetBlockedByKesl(restored));
+    EXPECT_FALSE(missing.db.Settings().ResetBlockedByKesl(restored));
     EXPECT_EQ(restored, kNetModeFullBlock);
     EXPECT_EQ(Setting(missing, "is_block_by_kesl"), "1");
 }
@@ -93,16 +93,16 @@ TEST(NetMode, BlockRemembersTheModeToRestore) {
 TEST(NetMode, BlockedStateTellsAFailedReadFromNotBlocked) {
     ConnectedDatabase c("UPDATE settings SET value = '1' WHERE name = 'is_block_by_kesl';");
     bool blocked = false;
-    ASSERT_TRUE(c.db.GetBlockedByKesl(blocked));
+    ASSERT_TRUE(c.db.Settings().GetBlockedByKesl(blocked));
     EXPECT_TRUE(blocked);
     c.files.Exec("DELETE FROM settings WHERE name = 'is_block_by_kesl'");
-    ASSERT_TRUE(c.db.GetBlockedByKesl(blocked));
+    ASSERT_TRUE(c.db.Settings().GetBlockedByKesl(blocked));
     EXPECT_FALSE(blocked);
     c.files.Exec("DROP TABLE settings");
     blocked = true;
-    EXPECT_FALSE(c.db.GetBlockedByKesl(blocked));
+    EXPECT_FALSE(c.db.Settings().GetBlockedByKesl(blocked));
     EXPECT_TRUE(blocked);
-    EXPECT_FALSE(c.db.IsBlockedByKesl());
+    EXPECT_FALSE(c.db.Settings().IsBlockedByKesl());
 }
 
 TEST(NetMode, LiftingIsRecordedInTheSettingsAndOutlivesTheAuditRows) {
@@ -110,10 +110,10 @@ TEST(NetMode, LiftingIsRecordedInTheSettingsAndOutlivesTheAuditRows) {
     for (const char* schema : {"", "DELETE FROM settings WHERE name = 'unblock_traffic_last_time';"}) {
         SCOPED_TRACE(schema);
         ConnectedDatabase c(schema);
-        ASSERT_TRUE(c.db.SetBlockedByKesl(kNetModePrivate));
+        ASSERT_TRUE(c.db.Settings().SetBlockedByKesl(kNetModePrivate));
         const std::string before = c.files.Scalar("SELECT datetime('now', 'localtime')");
         NetModeType restored = kNetModePublic;
-        ASSERT_TRUE(c.db.ResetBlockedByKesl(restored));
+        ASSERT_TRUE(c.db.Settings().ResetBlockedByKesl(restored));
         const std::string after = c.files.Scalar("SELECT datetime('now', 'localtime')");
         const std::string stored = Setting(c, "unblock_traffic_last_time");
         EXPECT_GE(stored, before);

@@ -43,7 +43,7 @@ TEST(Records, NetModeTexts) {
     };
     for (const auto& [mode, text] : cases) {
         SCOPED_TRACE(mode);
-        EXPECT_EQ(DbConnection::NetModeTypeToString(static_cast<NetModeType>(mode)), text);
+        EXPECT_EQ(SettingsStore::NetModeTypeToString(static_cast<NetModeType>(mode)), text);
     }
 }
 

@@ -122,7 +122,7 @@ TEST_F(ServerAuditWriterTest, WhileTheFileIsLockedNoCallerWaitsForTheRetries) {
     std::future<bool> next = std::async(std::launch::async, [&] { return writer.Write(Record(47, 2, "b")); });
     std::future<bool> read = std::async(std::launch::async, [&] {
         MainSettings settings;
-        return patient.db.GetMainSettings(settings);
+        return patient.db.Settings().GetMainSettings(settings);
     });
     const bool answered =
         next.wait_for(soon) == std::future_status::ready && read.wait_for(soon) == std::future_status::ready;

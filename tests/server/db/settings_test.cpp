@@ -42,9 +42,9 @@ std::vector<int> Fields(const MainSettings& s) {
 
 TEST(Settings, MainSettingsRoundTrip) {
     ConnectedDatabase c;
-    ASSERT_TRUE(c.db.SetMainSettings(Sample()));
+    ASSERT_TRUE(c.db.Settings().SetMainSettings(Sample()));
     MainSettings read;
-    ASSERT_TRUE(c.db.GetMainSettings(read));
+    ASSERT_TRUE(c.db.Settings().GetMainSettings(read));
     EXPECT_EQ(Fields(read), Fields(Sample()));
     EXPECT_EQ(Setting(c, "register_successful_selftests"), "0");
     EXPECT_EQ(Setting(c, "selftest_period"), "172800");
@@ -57,7 +57,7 @@ TEST(Settings, MainSettingsReadRules) {
         "DELETE FROM settings WHERE name IN ('aud_sec_live', 'sec_live_traf');"
         "INSERT INTO settings (name, value) VALUES ('Journal_Event_Agg', '77');");
     MainSettings read = Sample();
-    ASSERT_TRUE(c.db.GetMainSettings(read));
+    ASSERT_TRUE(c.db.Settings().GetMainSettings(read));
     EXPECT_EQ(read.selftest_period, 0);
     EXPECT_EQ(read.size_journal_aud, 0);
     EXPECT_EQ(read.aud_sec_live, Sample().aud_sec_live);  // no row: the caller's value stays
@@ -68,12 +68,12 @@ TEST(Settings, MainSettingsReadRules) {
 
 TEST(Settings, UpdateOnlyKeysNeedTheirRowsAndTheOthersAreCreated) {
     ConnectedDatabase c("DELETE FROM settings WHERE name IN ('selftest_period', 'journal_traffic_size');");
-    ASSERT_TRUE(c.db.SetMainSettings(Sample()));
+    ASSERT_TRUE(c.db.Settings().SetMainSettings(Sample()));
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM settings WHERE name = 'selftest_period'"), "0");
     EXPECT_EQ(Setting(c, "journal_traffic_size"), "20000");
     MainSettings changed = Sample();
     changed.journal_traffic_size = 30000;
-    ASSERT_TRUE(c.db.SetMainSettings(changed));
+    ASSERT_TRUE(c.db.Settings().SetMainSettings(changed));
     EXPECT_EQ(
         c.files.Scalar("SELECT count(*) || '|' || value FROM settings WHERE name = 'journal_traffic_size'"),
         "1|30000");
@@ -84,30 +84,30 @@ TEST(Settings, AFailedWriteKeepsEveryKeyOfTheCall) {
         "CREATE TRIGGER refuse BEFORE UPDATE ON settings WHEN NEW.name = 'journal_traffic_size'"
         " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const std::string before = c.files.Scalar("SELECT group_concat(name || '=' || value) FROM settings");
-    EXPECT_FALSE(c.db.SetMainSettings(Sample()));
+    EXPECT_FALSE(c.db.Settings().SetMainSettings(Sample()));
     EXPECT_EQ(c.files.Scalar("SELECT group_concat(name || '=' || value) FROM settings"), before);
 
     c.files.Exec(
         "DROP TRIGGER refuse; CREATE TRIGGER refuse BEFORE UPDATE ON settings WHEN NEW.name = "
         "'server_local_priority'"
         " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    EXPECT_FALSE(c.db.UpdateServerSettings("/srv/settings.json", "60", "1"));
+    EXPECT_FALSE(c.db.Settings().UpdateServerSettings("/srv/settings.json", "60", "1"));
     EXPECT_EQ(c.files.Scalar("SELECT group_concat(name || '=' || value) FROM settings"), before);
 }
 
 TEST(Settings, AntivirusWatchFlag) {
     ConnectedDatabase c("DELETE FROM settings WHERE name = 'antivirus_watch';");
     bool enabled = true;
-    ASSERT_TRUE(c.db.GetStatusAntivirusWatch(enabled));
+    ASSERT_TRUE(c.db.Settings().GetStatusAntivirusWatch(enabled));
     EXPECT_FALSE(enabled);
-    ASSERT_TRUE(c.db.SetStatusAntivirusWatch(true));
+    ASSERT_TRUE(c.db.Settings().SetStatusAntivirusWatch(true));
     EXPECT_EQ(Setting(c, "antivirus_watch"), "1");
-    ASSERT_TRUE(c.db.GetStatusAntivirusWatch(enabled));
+    ASSERT_TRUE(c.db.Settings().GetStatusAntivirusWatch(enabled));
     EXPECT_TRUE(enabled);
-    ASSERT_TRUE(c.db.SetStatusAntivirusWatch(false));
+    ASSERT_TRUE(c.db.Settings().SetStatusAntivirusWatch(false));
     EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || value FROM settings WHERE name = 'antivirus_watch'"),
               "1|0");
-    ASSERT_TRUE(c.db.GetStatusAntivirusWatch(enabled));
+    ASSERT_TRUE(c.db.Settings().GetStatusAntivirusWatch(enabled));
     EXPECT_FALSE(enabled);
 }
 
@@ -116,21 +116,21 @@ TEST(Settings, CentralSettingsFile) {
         "UPDATE settings SET value = '' WHERE name IN ('server_period', 'server_local_priority');"
         "DELETE FROM settings WHERE name = 'settings_file_hash';");
     SettingsServerLoad read;
-    ASSERT_TRUE(c.db.GetServerLoadSettings(read));
+    ASSERT_TRUE(c.db.Settings().GetServerLoadSettings(read));
     EXPECT_EQ(read.server_period, -1);  // empty period: as if there were no row
     EXPECT_EQ(read.server_local_priority, 0);
     EXPECT_EQ(read.settings_file_hash, "");
 
-    ASSERT_TRUE(c.db.UpdateServerSettings("/srv/it's.json", "abc", "2"));
-    ASSERT_TRUE(c.db.UpdateFileSettingsHash(""));
+    ASSERT_TRUE(c.db.Settings().UpdateServerSettings("/srv/it's.json", "abc", "2"));
+    ASSERT_TRUE(c.db.Settings().UpdateFileSettingsHash(""));
     EXPECT_EQ(c.files.Scalar(
                   "SELECT count(*) || '|' || quote(value) FROM settings WHERE name = 'settings_file_hash'"),
               "1|''");
-    ASSERT_TRUE(c.db.UpdateFileSettingsHash("0123456789ABCDEF0123456789ABCDEF"));
-    ASSERT_TRUE(c.db.UpdateLastServerSettingsCheck());
+    ASSERT_TRUE(c.db.Settings().UpdateFileSettingsHash("0123456789ABCDEF0123456789ABCDEF"));
+    ASSERT_TRUE(c.db.Settings().UpdateLastServerSettingsCheck());
 
     SettingsServerLoad after;
-    ASSERT_TRUE(c.db.GetServerLoadSettings(after));
+    ASSERT_TRUE(c.db.Settings().GetServerLoadSettings(after));
     EXPECT_EQ(after.server_address, "/srv/it's.json");
     EXPECT_EQ(Setting(c, "server_period"), "abc");  // stored as given
     EXPECT_EQ(after.server_period, 0);              // and read as no checks

@@ -51,7 +51,7 @@ class Snapshot {
             lines.push_back(line);
         }
         NetModeType mode = kNetModePublic;
-        EXPECT_TRUE(db_.GetNetMode(mode));
+        EXPECT_TRUE(db_.Settings().GetNetMode(mode));
         lines.push_back("mode " + std::to_string(int(mode)));
         std::sort(lines.begin(), lines.end());
         return lines;
@@ -82,7 +82,7 @@ class Snapshot {
 
 class Transfer : public PageTest {
   protected:
-    Transfer() : transfer(c.db, fs), admin(Account("admin", 1)) {}
+    Transfer() : transfer(c.db, c.db.Settings(), fs), admin(Account("admin", 1)) {}
 
     int Book(const QString& name, const QString& value, int itemtype, bool visible = true) {
         ReferenceBookValue book;
@@ -348,11 +348,11 @@ TEST_F(Transfer, TwoImportsAtOnceNeverInterleave) {
     bool first = false, second = false;
     std::thread a([&] {
         QString error;
-        first = ConfigurationTransfer(c.db, fs).Import(admin, file("a"), error);
+        first = ConfigurationTransfer(c.db, c.db.Settings(), fs).Import(admin, file("a"), error);
     });
     std::thread b([&] {
         QString error;
-        second = ConfigurationTransfer(c.db, fs).Import(admin, file("b"), error);
+        second = ConfigurationTransfer(c.db, c.db.Settings(), fs).Import(admin, file("b"), error);
     });
     a.join();
     b.join();

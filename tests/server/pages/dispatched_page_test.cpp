@@ -50,11 +50,9 @@ DispatchedPageTest::DispatchedPageTest()
     : db(PageDatabase::Get()),
       fs(std::make_shared<FolderFs>(folder.Path())),
       process(std::make_shared<CannedProcess>()),
-      dispatcher(*DbConnection::GetInstance(),
-                 [this](const QString& page, const std::shared_ptr<fs_wrapper_t>&,
-                        const std::shared_ptr<process_wrapper_t>&) {
-                     return RequestBroker::GetHandler(page, fs, process);
-                 }) {
+      dispatcher(*DbConnection::GetInstance(), [this](const QString& page, const page_tools_t& tools) {
+          return RequestBroker::GetHandler(page, {fs, process, tools.users, tools.settings, tools.db});
+      }) {
     db.Reset();
     mkdir((folder / "opt").c_str(), 0755);
     mkdir((folder / "opt/ve_zorid").c_str(), 0755);

@@ -40,7 +40,7 @@ class PageTest : public ::testing::Test {
                      "', 'pbkdf2-sha256$1000$AQIDBAUGBwgJCgsMDQ4PEA==$"
                      "0JjwcXjXfhqOfSVWUYXbD6nDRrV8PmQRzOZfxmpMgAs=', 'Имя " +
                      login.toStdString() + "', " + std::to_string(role) + ")");
-        return c.db.GetUserInfo(login);
+        return c.db.Users().GetUserInfo(login);
     }
 
     int AuditMark() { return std::stoi(c.files.Scalar("SELECT coalesce(max(id), 0) FROM audit")); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db_connection.h"
 #include "fs_wrapper.h"
 #include "page_registry.h"
 #include "process_wrapper.h"
@@ -81,6 +82,14 @@ TEST(Handle, ExceptionsOfAnyKindAreAnsweredAsInternalError) {
     }
 }
 
+// What the registry builds pages from here: stores on a connection of their own, which no page built
+// here runs a statement on.
+const page_tools_t& Tools() {
+    static DbConnection db;
+    static const page_tools_t tools{nullptr, nullptr, &db.Users(), &db.Settings(), &db};
+    return tools;
+}
+
 class NeedsFs : public EchoPage {
   public:
     explicit NeedsFs(std::shared_ptr<fs_wrapper_t> fs) : fs_(std::move(fs)) {}
@@ -103,10 +112,10 @@ TEST(PageRegistry, MakePageHandsEachPageTheWrapperItTakes) {
 TEST(PageRegistry, NamesAreComparedExactly) {
     for (const page_entry_t& entry : RegisteredPages()) {
         SCOPED_TRACE(entry.page);
-        EXPECT_NE(RequestBroker::GetHandler(entry.page, nullptr, nullptr), nullptr);
-        EXPECT_EQ(RequestBroker::GetHandler(QString(entry.page).toUpper(), nullptr, nullptr), nullptr);
+        EXPECT_NE(RequestBroker::GetHandler(entry.page, Tools()), nullptr);
+        EXPECT_EQ(RequestBroker::GetHandler(QString(entry.page).toUpper(), Tools()), nullptr);
     }
-    EXPECT_EQ(RequestBroker::GetHandler("protocols", nullptr, nullptr), nullptr);
+    EXPECT_EQ(RequestBroker::GetHandler("protocols", Tools()), nullptr);
 }
 
 // A page needs both its handler and its rows in the role table: either alone is "Page not found" to everyone.
@@ -119,7 +128,7 @@ TEST(PageRegistry, EveryPageHasItsRowsInTheRoleTableAndEveryRowItsPage) {
     for (const role_table::entry_t& entry : role_table::Entries()) {
         if (!entry.action) continue;
         SCOPED_TRACE(entry.page);
-        EXPECT_NE(RequestBroker::GetHandler(entry.page, nullptr, nullptr), nullptr);
+        EXPECT_NE(RequestBroker::GetHandler(entry.page, Tools()), nullptr);
     }
 }
 
@@ -135,7 +144,7 @@ TEST(PageRegistry, TheActionsThatTakeLongAreTheChildProcessesTheJournalReadsAndT
     for (const role_table::entry_t& entry : role_table::Entries()) {
         if (!entry.action) continue;
         SCOPED_TRACE(std::string(entry.page) + " " + entry.action);
-        const std::shared_ptr<RequestBroker> page = RequestBroker::GetHandler(entry.page, nullptr, nullptr);
+        const std::shared_ptr<RequestBroker> page = RequestBroker::GetHandler(entry.page, Tools());
         if (!page) continue;
         bool expected = false;
         for (const auto& [name, actions] : takingLong) {

@@ -38,11 +38,9 @@ net_protocol::UserValue Administrator(qint64 id) {
 TEST(Dispatcher, AUserDemotedMeanwhileIsToldWhatWasDoneButGetsNothingThatWasRead) {
     PageDatabase::Get().Reset();
     const auto gate = std::make_shared<Gate>();
-    RequestDispatcher dispatcher(*DbConnection::GetInstance(),
-                                 [gate](const QString&, const std::shared_ptr<fs_wrapper_t>&,
-                                        const std::shared_ptr<process_wrapper_t>&) {
-                                     return std::make_shared<HeldAccountsPage>(gate);
-                                 });
+    RequestDispatcher dispatcher(*DbConnection::GetInstance(), [gate](const QString&, const page_tools_t&) {
+        return std::make_shared<HeldAccountsPage>(gate);
+    });
     int role = 1;
     const auto judge = [&role](net_protocol::UserValue& user) -> std::optional<QJsonObject> {
         user.role = role;

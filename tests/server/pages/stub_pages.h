@@ -39,8 +39,7 @@ class ThrowingPage : public RequestBroker {
 
 // Every page echoes, except "rules", whose handler throws.
 inline RequestDispatcher::HandlerFactory StubPages() {
-    return [](const QString& page, const std::shared_ptr<fs_wrapper_t>&,
-              const std::shared_ptr<process_wrapper_t>&) -> std::shared_ptr<RequestBroker> {
+    return [](const QString& page, const page_tools_t&) -> std::shared_ptr<RequestBroker> {
         if (page == QLatin1String("rules")) return std::make_shared<ThrowingPage>();
         return std::make_shared<EchoPage>();
     };
@@ -93,8 +92,7 @@ class HeldPage : public EchoPage {
 
 // Every page is a HeldPage at `gate`.
 inline RequestDispatcher::HandlerFactory HeldPages(std::shared_ptr<Gate> gate) {
-    return [gate](const QString&, const std::shared_ptr<fs_wrapper_t>&,
-                  const std::shared_ptr<process_wrapper_t>&) -> std::shared_ptr<RequestBroker> {
+    return [gate](const QString&, const page_tools_t&) -> std::shared_ptr<RequestBroker> {
         return std::make_shared<HeldPage>(gate);
     };
 }

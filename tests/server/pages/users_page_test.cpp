@@ -15,7 +15,10 @@ const QString kInputError = "Input data error";
 class Users : public PageTest {
   protected:
     Users()
-        : page(c.db), admin(Account("admin", 1)), user(Account("user", 2)), auditor(Account("audit", 4)) {}
+        : page(c.db.Users(), c.db),
+          admin(Account("admin", 1)),
+          user(Account("user", 2)),
+          auditor(Account("audit", 4)) {}
 
     QJsonObject Exec(const net_protocol::UserValue& who, const QString& action,
                      const QJsonObject& data = {}) {
@@ -28,7 +31,9 @@ class Users : public PageTest {
         return c.files.Scalar("SELECT login || '|' || name || '|' || role FROM users WHERE id = " +
                               std::to_string(who.id));
     }
-    bool LogsIn(const QString& login, const QString& pwd) { return c.db.GetUserInfo(login, pwd).id != -1; }
+    bool LogsIn(const QString& login, const QString& pwd) {
+        return c.db.Users().GetUserInfo(login, pwd).id != -1;
+    }
 
     UsersPage page;
     net_protocol::UserValue admin, user, auditor;
@@ -103,7 +108,7 @@ TEST_F(Users, AddingTakesAFreeLoginAValidRoleAndAnAdministrator) {
     const int mark = AuditMark();
     const QJsonObject answer = Exec(admin, "add", good);
     ASSERT_TRUE(answer.value("success").toBool());
-    const net_protocol::UserValue ivan = c.db.GetUserInfo("ivan");
+    const net_protocol::UserValue ivan = c.db.Users().GetUserInfo("ivan");
     EXPECT_EQ(answer, Success({{"user", ivan.id}}));
     EXPECT_EQ(ivan.role, 4);
     EXPECT_TRUE(LogsIn("ivan", "Секрет-1"));

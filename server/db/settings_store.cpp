@@ -1,9 +1,12 @@
+#include "settings_store.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "db_connection.h"
+#include "configuration_writer.h"
+#include "server_log.h"
 #include "sql_query.h"
 
 namespace {
@@ -72,9 +75,33 @@ int ToInt(const QVariant& value) {
     return value.toString().toInt();
 }
 
+bool RefuseInvalidMode(NetModeType mode) {
+    if (IsValidNetMode(mode)) return false;
+    qCWarning(lcServerDb) << "Invalid network mode refused:" << int(mode);
+    return true;
+}
+
 }  // namespace
 
-bool DbConnection::GetMainSettings(MainSettings& settings) {
+SettingsStore::SettingsStore(sql_connection_t& connection) : connection_(connection) {}
+
+QString SettingsStore::NetModeTypeToString(NetModeType mode) {
+    switch (mode) {
+        case kNetModePublic:
+            return QStringLiteral("Публичная сеть");
+        case kNetModePrivate:
+            return QStringLiteral("Частная сеть");
+        case kNetModeProtected:
+            return QStringLiteral("Защищённая сеть");
+        case kNetModeFirewallOff:
+            return QStringLiteral("Wardline выключен");
+        case kNetModeFullBlock:
+            return QStringLiteral("Полная блокировка");
+    }
+    return QStringLiteral("Undeffined");
+}
+
+bool SettingsStore::GetMainSettings(MainSettings& settings) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QStringList names;
         for (const main_key_t& key : kMainKeys) names << QLatin1String(key.name);
@@ -92,7 +119,7 @@ bool DbConnection::GetMainSettings(MainSettings& settings) {
     });
 }
 
-bool DbConnection::SetMainSettings(const MainSettings& settings) {
+bool SettingsStore::SetMainSettings(const MainSettings& settings) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         for (const main_key_t& key : kMainKeys) {
             if (!WriteSetting(db, QLatin1String(key.name), QString::number(settings.*key.field), key.mode)) {
@@ -104,7 +131,7 @@ bool DbConnection::SetMainSettings(const MainSettings& settings) {
     });
 }
 
-bool DbConnection::GetStatusAntivirusWatch(bool& enabled) {
+bool SettingsStore::GetStatusAntivirusWatch(bool& enabled) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!SelectSettings(query, {QStringLiteral("antivirus_watch")})) return false;
@@ -115,7 +142,7 @@ bool DbConnection::GetStatusAntivirusWatch(bool& enabled) {
     });
 }
 
-bool DbConnection::SetStatusAntivirusWatch(bool enabled) {
+bool SettingsStore::SetStatusAntivirusWatch(bool enabled) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!WriteSetting(db, QStringLiteral("antivirus_watch"),
                           enabled ? QStringLiteral("1") : QStringLiteral("0"), WriteMode::kInsertIfMissing)) {
@@ -126,7 +153,7 @@ bool DbConnection::SetStatusAntivirusWatch(bool enabled) {
     });
 }
 
-bool DbConnection::GetServerLoadSettings(SettingsServerLoad& settings) {
+bool SettingsStore::GetServerLoadSettings(SettingsServerLoad& settings) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QStringList names;
         for (const char* key : kServerKeys) names << QLatin1String(key);
@@ -154,8 +181,8 @@ bool DbConnection::GetServerLoadSettings(SettingsServerLoad& settings) {
     });
 }
 
-bool DbConnection::UpdateServerSettings(const QString& address, const QString& period,
-                                        const QString& localPriority) {
+bool SettingsStore::UpdateServerSettings(const QString& address, const QString& period,
+                                         const QString& localPriority) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!WriteSetting(db, QStringLiteral("server_address"), address, WriteMode::kUpdateOnly) ||
             !WriteSetting(db, QStringLiteral("server_period"), period, WriteMode::kUpdateOnly) ||
@@ -168,7 +195,7 @@ bool DbConnection::UpdateServerSettings(const QString& address, const QString& p
     });
 }
 
-bool DbConnection::UpdateLastServerSettingsCheck() {
+bool SettingsStore::UpdateLastServerSettingsCheck() {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!WriteSetting(db, QStringLiteral("server_last_request"), now, WriteMode::kUpdateOnly))
@@ -178,10 +205,98 @@ bool DbConnection::UpdateLastServerSettingsCheck() {
     });
 }
 
-bool DbConnection::UpdateFileSettingsHash(const QString& hash) {
+bool SettingsStore::UpdateFileSettingsHash(const QString& hash) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!WriteSetting(db, QStringLiteral("settings_file_hash"), hash, WriteMode::kInsertIfMissing))
             return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool SettingsStore::GetNetMode(NetModeType& mode) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query, QStringLiteral("SELECT value\nfrom settings\nwhere name = 'net_mode';")))
+            return false;
+        if (!query.next()) {
+            qCWarning(lcServerDb) << "Empty resultset";
+            return false;
+        }
+        mode = static_cast<NetModeType>(query.value(0).toString().toInt());
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool SettingsStore::SetNetMode(NetModeType mode) {
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        const bool stored = configuration_writer_t(db).SetNetMode(mode);
+        transaction.commit_changes(stored);
+        return stored;
+    });
+}
+
+bool SettingsStore::IsBlockedByKesl() {
+    bool blocked = false;
+    return GetBlockedByKesl(blocked) && blocked;
+}
+
+bool SettingsStore::GetBlockedByKesl(bool& blocked) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query, QStringLiteral("select value from settings where name = 'is_block_by_kesl';")))
+            return false;
+        blocked = query.next() && query.value(0).toString().toInt() != 0;
+        if (!sql::Ended(query)) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool SettingsStore::SetBlockedByKesl(NetModeType oldMode) {
+    if (RefuseInvalidMode(oldMode)) return false;
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query,
+                       QStringLiteral("update settings set value = 1 where name = 'is_block_by_kesl';"))) {
+            return false;
+        }
+        query.finish();
+        if (!sql::Prepare(query, "update settings set value = ? where name = 'old_mode';")) return false;
+        query.addBindValue(int(oldMode));
+        if (!sql::Exec(query)) return false;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool SettingsStore::ResetBlockedByKesl(NetModeType& oldMode) {
+    return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query,
+                       QStringLiteral("update settings set value = 0 where name = 'is_block_by_kesl';"))) {
+            return false;
+        }
+        query.finish();
+        if (!sql::Exec(query, QStringLiteral("select value from settings where name = 'old_mode';")))
+            return false;
+        // Without a mode to restore the block stays as it was.
+        if (!query.next()) return false;
+        // Anything but one of the five modes, a negative number included, gives back the public
+        // network, the strictest mode that is not a block.
+        const int stored = int(query.value(0).toString().toUInt());
+        const NetModeType restored = IsValidNetMode(stored) ? NetModeType(stored) : kNetModePublic;
+        query.finish();
+        // The lifting is kept here as well as in the audit journal, which the cleaner trims: the
+        // watcher must not take an old threat for a new one once the audit row is gone.
+        if (!sql::Prepare(query,
+                          "insert into settings (name, value) values (?, datetime('now', 'localtime'))\n"
+                          "on conflict (name) do update set value = excluded.value;"))
+            return false;
+        query.addBindValue(QLatin1String(kLastUnblockKey));
+        if (!sql::Exec(query)) return false;
+        oldMode = restored;
         transaction.commit_changes(true);
         return true;
     });

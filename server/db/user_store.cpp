@@ -1,7 +1,8 @@
+#include "user_store.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "db_connection.h"
 #include "password_hash.h"
 #include "server_log.h"
 #include "sql_query.h"
@@ -75,7 +76,10 @@ bool FindLastAdministrator(QSqlDatabase& db, qint64 id, bool& last) {
 
 }  // namespace
 
-net_protocol::UserValue DbConnection::FindUser(const QString& login, QString& storedPwd) {
+UserStore::UserStore(sql_connection_t& connection, sql_connection_t& sessionUsers)
+    : connection_(connection), sessionUsers_(sessionUsers) {}
+
+net_protocol::UserValue UserStore::FindUser(const QString& login, QString& storedPwd) {
     return connection_.Run(Access::kRead, net_protocol::UserValue(),
                            [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
                                QSqlQuery query = sql::NewQuery(db);
@@ -91,7 +95,7 @@ net_protocol::UserValue DbConnection::FindUser(const QString& login, QString& st
                            });
 }
 
-net_protocol::UserValue DbConnection::GetUserInfo(const QString& login, const QString& pwd) {
+net_protocol::UserValue UserStore::GetUserInfo(const QString& login, const QString& pwd) {
     QString stored;
     const net_protocol::UserValue user = FindUser(login, stored);
     // The costly comparison runs outside the connection's lock, so logins do not stall the workers.
@@ -112,7 +116,7 @@ net_protocol::UserValue DbConnection::GetUserInfo(const QString& login, const QS
     return user;
 }
 
-void DbConnection::UpgradeStoredPassword(qint64 id, const QString& oldStored, const QString& pwd) {
+void UserStore::UpgradeStoredPassword(qint64 id, const QString& oldStored, const QString& pwd) {
     const QString hashed = password_hash::Make(pwd);
     try {
         const bool upgraded =
@@ -133,14 +137,14 @@ void DbConnection::UpgradeStoredPassword(qint64 id, const QString& oldStored, co
     }
 }
 
-net_protocol::UserValue DbConnection::GetUserInfo(const QString& login) {
+net_protocol::UserValue UserStore::GetUserInfo(const QString& login) {
     QString stored;
     net_protocol::UserValue user = FindUser(login, stored);
     if (user.id < 0) qCDebug(lcServerDb).noquote() << "Not found user: " + login;
     return user;
 }
 
-net_protocol::UserValue DbConnection::GetUserById(qint64 id) {
+net_protocol::UserValue UserStore::GetUserById(qint64 id) {
     return sessionUsers_.Run(
         Access::kRead, net_protocol::UserValue(), [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
@@ -153,7 +157,7 @@ net_protocol::UserValue DbConnection::GetUserById(qint64 id) {
         });
 }
 
-bool DbConnection::GetUsers(QList<net_protocol::UserValue>& users) {
+bool UserStore::GetUsers(QList<net_protocol::UserValue>& users) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Exec(query, QString(kUserColumns) + '\n' + kUserFrom + ';')) return false;
@@ -164,7 +168,7 @@ bool DbConnection::GetUsers(QList<net_protocol::UserValue>& users) {
     });
 }
 
-bool DbConnection::IsLoginTaken(const QString& login, qint64 exceptId, bool& taken) {
+bool UserStore::IsLoginTaken(const QString& login, qint64 exceptId, bool& taken) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!FindLoginClash(db, login, exceptId, taken)) return false;
         transaction.commit_changes(true);
@@ -172,7 +176,7 @@ bool DbConnection::IsLoginTaken(const QString& login, qint64 exceptId, bool& tak
     });
 }
 
-int DbConnection::AddUser(const QString& login, const QString& pwd, const QString& name, int role) {
+int UserStore::AddUser(const QString& login, const QString& pwd, const QString& name, int role) {
     if (pwd.isEmpty()) {
         qCDebug(lcServerDb).noquote() << "Empty password refused for user: " + login;
         return -1;
@@ -193,7 +197,7 @@ int DbConnection::AddUser(const QString& login, const QString& pwd, const QStrin
     });
 }
 
-bool DbConnection::EditUser(int id, const QString& login, const QString& pwd, const QString& name, int role) {
+bool UserStore::EditUser(int id, const QString& login, const QString& pwd, const QString& name, int role) {
     // An empty password field means "keep the password", as the console sends it for an unchanged one.
     const QVariant hashed = pwd.isEmpty() ? QVariant() : QVariant(password_hash::Make(pwd));
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
@@ -223,7 +227,7 @@ bool DbConnection::EditUser(int id, const QString& login, const QString& pwd, co
     });
 }
 
-bool DbConnection::DeleteUser(int id) {
+bool UserStore::DeleteUser(int id) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         bool found = false;
         if (!FindUserRow(db, id, found) || !found) return false;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+class DbConnection;
+class SettingsStore;
+class UserStore;
+class fs_wrapper_t;
+class process_wrapper_t;
+
+// What RequestBroker::GetHandler builds a page from: the process's shared wrappers and the stores that
+// the server's main made, which the dispatcher hands on. A page takes only what its constructor names.
+struct page_tools_t {
+    std::shared_ptr<fs_wrapper_t> fs;
+    std::shared_ptr<process_wrapper_t> process;
+    UserStore* users = nullptr;
+    SettingsStore* settings = nullptr;
+    // The audit rows, and what no store above holds.
+    DbConnection* db = nullptr;
+};
