@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <thread>
@@ -13,7 +12,6 @@
 #include "alert_record_parser.h"
 #include "engine_log.h"
 #include "journal_queue.h"
-#include "trace_switch.h"
 #include "traffic_log_summary.h"
 
 namespace {
@@ -104,9 +102,8 @@ bool AlertReader::TakeRecords(std::string_view window, int& queued) {
 }
 
 int AlertReader::ParseAndProcessNetLogLine(std::string_view record) {
-    if (TraceSwitch::Enabled()) {
-        printf("[fuzz][ParseAndProcessNetLogLine] %.*s\n", static_cast<int>(record.size()), record.data());
-    }
+    EngineLog::Trace("[fuzz][ParseAndProcessNetLogLine] %.*s\n", static_cast<int>(record.size()),
+                     record.data());
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
