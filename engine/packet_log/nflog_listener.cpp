@@ -103,7 +103,7 @@ void NflogListener::Receive() {
         } else if (received < 0 && errno == ENOBUFS) {
             // The kernel had to drop messages: the socket was full. Count every overrun.
             ++overruns_;
-            net_logger::Summary().CountOverrun();
+            traffic_journal::Summary().CountOverrun();
             EngineLog::Error("NFLOG socket overrun: logged packets were lost (%llu overruns so far)\n",
                              static_cast<unsigned long long>(overruns_));
         } else if (!(received < 0 && errno == EINTR)) {

@@ -109,12 +109,12 @@ int AlertReader::ParseAndProcessNetLogLine(std::string_view record) {
     localtime_r(&now, &local);
     alert_record::ParseResult result = alert_record::Parse(record, local);
     if (!result.record) {
-        net_logger::Summary().CountUnreadable();
+        traffic_journal::Summary().CountUnreadable();
         EngineLog::Warning("Alert record skipped: %s\n", result.error);
         return -1;
     }
     queue_.Add(std::move(*result.record));
-    net_logger::Summary().CountAlert();
+    traffic_journal::Summary().CountAlert();
     return 0;
 }
 
@@ -129,7 +129,7 @@ void AlertReader::Run(std::chrono::milliseconds period) {
     }
 }
 
-namespace net_logger {
+namespace traffic_journal {
 
 // Never destroyed: its thread is never joined.
 AlertReader& Reader() {
@@ -141,4 +141,4 @@ void NetSensorDataThread() {
     Reader().Run(kReadPeriod);
 }
 
-}  // namespace net_logger
+}  // namespace traffic_journal
