@@ -150,12 +150,12 @@ void IptInit::try_to_turn_off_snort() {
 }
 
 bool IptInit::PollOnce() {
-    if (!marker_file::Exists(settings_.markerFile)) return false;
+    if (!marker_file::Exists(settings_.rulesMarker)) return false;
     if (!retry_.Due(settings_.now())) {
         if (!RuleDataChanged()) return false;
         retry_.Changed();
     }
-    if (!marker_file::Take(settings_.markerFile)) return false;
+    if (!marker_file::Take(settings_.rulesMarker)) return false;
     EngineLog::Info("File exists\n");
     // The data this try reads: a mend saved while it runs is then a change, tried at the next pass.
     std::optional<std::string> tried = RuleDataDigest();
@@ -181,7 +181,7 @@ bool IptInit::PollOnce() {
         failedRuleData_ = std::move(tried);
     }
     // A request made while this one ran may carry the mend: it is tried at the next pass.
-    if (marker_file::Restore(settings_.markerFile)) retry_.Changed();
+    if (marker_file::Restore(settings_.rulesMarker)) retry_.Changed();
     return false;
 }
 
