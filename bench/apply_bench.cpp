@@ -1,5 +1,5 @@
 // Rule application as the engine does it, from the configuration database to the kernel: into empty filter
-// tables, and again over the loaded rule set after an administrator's change (the rule-update marker's
+// tables, and again over the loaded rule set after an administrator's change (the rules marker's
 // case). Beside them the restore tools alone load the same rule sets: the reference for the application and
 // for the compiler (rule_compiler_benchmark). It changes the kernel's filter tables, so it runs only inside
 // tests/sandbox/run, where bench/run starts it.
@@ -64,7 +64,7 @@ size_t Lines(const std::string& text) {
 ipt_init::IptInit::Settings ApplySettings(const TestDatabase& files) {
     ipt_init::IptInit::Settings settings;
     settings.dbFile = files.ConfigPath();
-    settings.markerFile = files.Folder() + "/upd_iptables.lock";
+    settings.rulesMarker = files.Folder() + "/upd_iptables.lock";
     settings.sensorConfigFile = files.Folder() + "/no-sensor/net.conf";
     settings.sensorRulesFile = files.Folder() + "/no-sensor/client.rules";
     settings.agentConfigFile = files.Folder() + "/no-sensor/ravlo_agent.conf";

@@ -1,8 +1,8 @@
 #pragma once
 
 // How the server and the console print and filter what they log through Qt. Each part of a program
-// logs in a category of its own named "ve.<program>.<part>" (declared in server/server_log.h and
-// console/console_log.h), so that QT_LOGGING_RULES can quiet one part. The per-record lines (every
+// logs in a category of its own named "ve.<program>.<part>" (declared in server/log/server_log.h and
+// console/log/console_log.h), so that QT_LOGGING_RULES can quiet one part. The per-record lines (every
 // request, every answer) go to categories named "ve.trace.<program>.<part>", declared with their
 // debug level off; the trace switch (trace_switch.h) opens them.
 class QtLog {

@@ -12,7 +12,7 @@ QString LoginVerifyObject::verifyLoginPwd(const QString& login, const QString& p
     const std::shared_ptr<WrapTcpClient> client =
         WrapTcpClient::GetInstance(QStringLiteral("127.0.0.1"), 65000);
     if (!client) {
-        qCWarning(lcConsoleLogin) << "Null http client";
+        qCWarning(lcConsoleLogin) << server_call::kNoClientLog;
         return QString::fromLatin1(server_call::kNoClient);
     }
     const QString result = client->Login(login, pwd);

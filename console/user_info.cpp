@@ -103,7 +103,7 @@ void UserInfo::logout() {
     if (const auto client = server_call::Client()) client->Logout();
 }
 
-QString UserInfo::userNameAndOpportunities() const {
+QString UserInfo::userNameAndRole() const {
     const QString role = RoleText(userRole());
     const QString name = userName();
     if (role.isEmpty() || name == kUndefined) return QStringLiteral("Неизвестный пользователь");

@@ -34,7 +34,7 @@ class UserInfo : public QObject {
     // Ends the session; the client forgets it and the user first, whatever the server answers.
     Q_INVOKABLE void logout();
     // "NAME (ROLE)", or "Неизвестный пользователь" while nobody is logged in.
-    Q_INVOKABLE QString userNameAndOpportunities() const;
+    Q_INVOKABLE QString userNameAndRole() const;
 
   public slots:
     void onUserInfoUpdated();

@@ -155,11 +155,11 @@ int main(int, char**) {
 
     // The journal threads: alerts of the sensor, then the writer of everything queued. At the end,
     // what is still queued is written before the engine goes.
-    std::thread(net_logger::NetSensorDataThread).detach();
-    std::thread(net_logger::DBWriteEvents).detach();
+    std::thread(traffic_journal::NetSensorDataThread).detach();
+    std::thread(traffic_journal::DBWriteEvents).detach();
     SigtermWatcher::AddExitHook([] {
-        net_logger::Reader().Halt();
-        net_logger::Writer().Finish();
+        traffic_journal::Reader().Halt();
+        traffic_journal::Writer().Finish();
     });
 
     // An audit record that meets a busy database waits in the writer: at the end it is written, or

@@ -326,7 +326,7 @@ def keep_running(engine, server, console=None):
      {demo} --stop
          stops the demo as Ctrl-C here does
    The server listens on {socket_path()} (named in {SOCKET_PATH_FILE}); its framed JSON requests,
-   pages and actions are described in docs/protocol.md, and tests/e2e/wire_client.py speaks them too.
+   pages and actions are described in docs/protocol.md, and scripts/wire_client.py speaks them too.
    The engine sums up the logged packets once a minute in its log; VE_ZORID_TRACE=1 in a daemon's environment
    adds a line for every packet (engine) or every answer (server).
    Press Ctrl-C to stop: the demo then stops both daemons with SIGTERM.""", flush=True)

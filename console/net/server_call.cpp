@@ -55,7 +55,7 @@ void Post(QObject* context, const QString& operation, const QString& page, const
           const QJsonObject& data, answer_done_t done) {
     const std::shared_ptr<WrapTcpClient> client = Client();
     if (!client) {
-        qCWarning(lcConsoleNet).noquote() << operation + ": Null http client";
+        qCWarning(lcConsoleNet).noquote() << operation + ": " + kNoClientLog;
         // From the event loop too, as every answer comes.
         QMetaObject::invokeMethod(
             context,

@@ -42,6 +42,9 @@ namespace server_call {
 
 // The text shown when there is no server client at all (nobody has logged in yet).
 inline constexpr const char kNoClient[] = "Not connected to server";
+// What the log says then. The client speaks the local socket's frames, not HTTP: the words are older than
+// it, and the logs' readers look for them as they stand.
+inline constexpr const char kNoClientLog[] = "Null http client";
 // The text shown when an answer lacks what the request asks for.
 inline constexpr const char kUnreadableAnswer[] = "Unreadable answer of the server";
 

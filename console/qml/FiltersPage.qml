@@ -21,7 +21,7 @@ Item {
     property alias userModelRef: userRulesModel
     property alias createNewFilterDialog: createFilterDialog
     // The ids of the user filters checked for deletion.
-    property var ckeckedItems: []
+    property var checkedItems: []
     // Whether the user filters hold staged changes.
     property bool modified: false
     // The row shown as current in each section, by filter id.
@@ -35,7 +35,7 @@ Item {
         rulesModelSec.updateData()
         userRulesModel.signalUpdate()
         rulesModelDef.updateData()
-        ckeckedItems = []
+        checkedItems = []
         refreshToolBar()
     }
 
@@ -44,10 +44,10 @@ Item {
     }
 
     function setChecked(id, checked) {
-        var ids = ckeckedItems.filter(function(checkedId) { return checkedId !== id })
+        var ids = checkedItems.filter(function(checkedId) { return checkedId !== id })
         if (checked)
             ids.push(id)
-        ckeckedItems = ids
+        checkedItems = ids
     }
 
     function makeCurrent(section, id) {
@@ -116,8 +116,8 @@ Item {
     }
 
     function deleteChecked() {
-        userRulesModel.deleteRules(ckeckedItems)
-        ckeckedItems = []
+        userRulesModel.deleteRules(checkedItems)
+        checkedItems = []
     }
 
     // The wizard with `action` chosen: "ACCEPT", "LOG" or "DROP".
@@ -176,7 +176,7 @@ Item {
         // Listed again: what the form and the check boxes held may be gone.
         function onModelReset() {
             filtersPage.closeFilter()
-            filtersPage.ckeckedItems = []
+            filtersPage.checkedItems = []
             filtersPage.refreshToolBar()
         }
     }
@@ -219,7 +219,7 @@ Item {
         model: userRulesModel
         modified: filtersPage.modified
         createShown: filtersPage.fwmodePage > 0
-        deleteShown: filtersPage.fwmodePage > 0 && filtersPage.ckeckedItems.length > 0
+        deleteShown: filtersPage.fwmodePage > 0 && filtersPage.checkedItems.length > 0
         busy: rulesModelSec.busy || userRulesModel.busy || rulesModelDef.busy
         onCreate: {
             createFilterDialog.centre()
@@ -302,7 +302,7 @@ Item {
             // A staged filter is not stored yet: nothing to delete on the server.
             deletable: editable && filtersPage.fwmodePage > 0 && model.idfilter >= 0
             current: filtersPage.currentIds[sectionKey] === model.idfilter
-            checked: filtersPage.ckeckedItems.indexOf(model.idfilter) >= 0
+            checked: filtersPage.checkedItems.indexOf(model.idfilter) >= 0
             onCheckClicked: filtersPage.setChecked(model.idfilter, checked)
             onClicked: {
                 if (!editable) {

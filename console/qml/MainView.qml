@@ -17,8 +17,8 @@ Rectangle {
     // The mode the footer shows; -1 when it could not be read.
     property int footerMode: -1
     // The user filters of each mode, by mode, for the windows that make filters.
-    readonly property var userFilters: [filtersPageOpen.userModelRef, filtersPageUser.userModelRef,
-                                        filtersPagePrivate.userModelRef]
+    readonly property var userFilters: [filtersPagePublic.userModelRef, filtersPagePrivate.userModelRef,
+                                        filtersPageProtected.userModelRef]
 
     signal logout()
 
@@ -30,7 +30,7 @@ Rectangle {
     // The server replaced the configuration at this console's asking (it announces no import made from a
     // console): every page that shows a part of it lists it again.
     function reloadConfiguration() {
-        var filterPages = [filtersPageOpen, filtersPageUser, filtersPagePrivate]
+        var filterPages = [filtersPagePublic, filtersPagePrivate, filtersPageProtected]
         for (var i = 0; i < filterPages.length; ++i) {
             filterPages[i].userModelRef.updateData()
             filterPages[i].updateData()
@@ -41,8 +41,8 @@ Rectangle {
 
     // The filter wizard of the private network's page, with `action` chosen, over that page.
     function createFilter(action) {
-        filtersPageUser.createFilter(action)
-        stackLayout.open("filtersPrivate")
+        filtersPagePrivate.createFilter(action)
+        pageSwitch.open("filtersPrivate")
     }
 
     objectName: "expert"
@@ -69,7 +69,7 @@ Rectangle {
     Shortcut {
         sequence: "F5"
         onActivated: {
-            if (stackLayout.shows("traffic"))
+            if (pageSwitch.shows("traffic"))
                 jou.updateData()
         }
     }
@@ -80,7 +80,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        userText: userInfoMainView.userNameAndOpportunities()
+        userText: userInfoMainView.userNameAndRole()
     }
 
     MainViewNavigation {
@@ -90,7 +90,7 @@ Rectangle {
         anchors.bottom: footer.top
         anchors.left: parent.left
         width: Theme.navigationWidth
-        pages: stackLayout
+        pages: pageSwitch
         role: userInfoMainView.userRole()
         onExitClicked: {
             userInfoMainView.logout()
@@ -101,7 +101,7 @@ Rectangle {
     // The page switch, which the console hands to the screens that open pages: shows(name), show(name) and
     // open(name).
     Item {
-        id: stackLayout
+        id: pageSwitch
 
         property int currentIndex: Pages.index("monitoring")
 
@@ -160,29 +160,17 @@ Rectangle {
 
             objectName: "page.traffic"
             anchors.fill: parent
-            visible: stackLayout.shows("traffic")
+            visible: pageSwitch.shows("traffic")
             userFilters: rectangleView.userFilters
         }
 
         FiltersPage {
-            id: filtersPageOpen
+            id: filtersPagePublic
 
             objectName: "page.filtersPublic"
             anchors.fill: parent
-            visible: stackLayout.shows("filtersPublic")
+            visible: pageSwitch.shows("filtersPublic")
             fwmodePage: 0
-            userInfo: userInfoMainView
-            books: referenceBooks
-            userFilters: rectangleView.userFilters
-        }
-
-        FiltersPage {
-            id: filtersPageUser
-
-            objectName: "page.filtersPrivate"
-            anchors.fill: parent
-            visible: stackLayout.shows("filtersPrivate")
-            fwmodePage: 1
             userInfo: userInfoMainView
             books: referenceBooks
             userFilters: rectangleView.userFilters
@@ -191,9 +179,21 @@ Rectangle {
         FiltersPage {
             id: filtersPagePrivate
 
+            objectName: "page.filtersPrivate"
+            anchors.fill: parent
+            visible: pageSwitch.shows("filtersPrivate")
+            fwmodePage: 1
+            userInfo: userInfoMainView
+            books: referenceBooks
+            userFilters: rectangleView.userFilters
+        }
+
+        FiltersPage {
+            id: filtersPageProtected
+
             objectName: "page.filtersProtected"
             anchors.fill: parent
-            visible: stackLayout.shows("filtersProtected")
+            visible: pageSwitch.shows("filtersProtected")
             fwmodePage: 2
             userInfo: userInfoMainView
             books: referenceBooks
@@ -205,7 +205,7 @@ Rectangle {
 
             objectName: "page.users"
             anchors.fill: parent
-            visible: stackLayout.shows("users")
+            visible: pageSwitch.shows("users")
         }
 
         JournalAuditPage {
@@ -213,7 +213,7 @@ Rectangle {
 
             objectName: "page.audit"
             anchors.fill: parent
-            visible: stackLayout.shows("audit")
+            visible: pageSwitch.shows("audit")
         }
 
         SettingsPage {
@@ -221,7 +221,7 @@ Rectangle {
 
             objectName: "page.settings"
             anchors.fill: parent
-            visible: stackLayout.shows("settings")
+            visible: pageSwitch.shows("settings")
         }
 
         SecurityModesPage {
@@ -229,8 +229,8 @@ Rectangle {
 
             objectName: "page.monitoring"
             anchors.fill: parent
-            visible: stackLayout.shows("monitoring")
-            pages: stackLayout
+            visible: pageSwitch.shows("monitoring")
+            pages: pageSwitch
             userInfo: userInfoMainView
             consoleSettings: mainViewSettingsInfo
             books: referenceBooks
@@ -244,7 +244,7 @@ Rectangle {
 
             objectName: "page.protocols"
             anchors.fill: parent
-            visible: stackLayout.shows("protocols")
+            visible: pageSwitch.shows("protocols")
             bookModel: referenceBooks.protocols
             userInfo: userInfoMainView
         }
@@ -254,7 +254,7 @@ Rectangle {
 
             objectName: "page.addresses"
             anchors.fill: parent
-            visible: stackLayout.shows("addresses")
+            visible: pageSwitch.shows("addresses")
             bookModel: referenceBooks.addresses
             userInfo: userInfoMainView
         }
@@ -264,7 +264,7 @@ Rectangle {
 
             objectName: "page.timetables"
             anchors.fill: parent
-            visible: stackLayout.shows("timetables")
+            visible: pageSwitch.shows("timetables")
             bookModel: referenceBooks.timetables
             userInfo: userInfoMainView
         }
@@ -274,7 +274,7 @@ Rectangle {
 
             objectName: "page.selfTest"
             anchors.fill: parent
-            visible: stackLayout.shows("selfTest")
+            visible: pageSwitch.shows("selfTest")
         }
 
         ActiveConnections {
@@ -282,7 +282,7 @@ Rectangle {
 
             objectName: "page.connections"
             anchors.fill: parent
-            visible: stackLayout.shows("connections")
+            visible: pageSwitch.shows("connections")
             userFilters: rectangleView.userFilters
         }
     }

@@ -25,7 +25,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        userText: userInfo.userNameAndOpportunities()
+        userText: userInfo.userNameAndRole()
     }
 
     HeaderControl {

@@ -1,6 +1,5 @@
 #include "ipt_init.h"
 
-#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -88,7 +87,7 @@ bool IptInit::InitRuleSet(Failure* failure) {
     if (netMode == kFirewallOff) {
         const bool flushed = loader_.Flush(&failure->reason);
         try_to_turn_off_snort();
-        if (flushed) printf("Firewall off: filter tables flushed\n");
+        if (flushed) EngineLog::Info("Firewall off: filter tables flushed\n");
         return flushed;
     }
     return Apply(netMode, *sensorWatch, connection.Handle(), failure);
@@ -111,7 +110,7 @@ bool IptInit::Apply(int netMode, int sensorWatch, sqlite3* db, Failure* failure)
         return false;
     }
     RefreshSensor(sensorWatch);
-    printf("Rule set of network mode %d loaded\n", netMode);
+    EngineLog::Info("Rule set of network mode %d loaded\n", netMode);
     return true;
 }
 
@@ -151,13 +150,13 @@ void IptInit::try_to_turn_off_snort() {
 }
 
 bool IptInit::PollOnce() {
-    if (!marker_file::Exists(settings_.markerFile)) return false;
+    if (!marker_file::Exists(settings_.rulesMarker)) return false;
     if (!retry_.Due(settings_.now())) {
         if (!RuleDataChanged()) return false;
         retry_.Changed();
     }
-    if (!marker_file::Take(settings_.markerFile)) return false;
-    printf("File exists\n");
+    if (!marker_file::Take(settings_.rulesMarker)) return false;
+    EngineLog::Info("File exists\n");
     // The data this try reads: a mend saved while it runs is then a change, tried at the next pass.
     std::optional<std::string> tried = RuleDataDigest();
     Failure failure;
@@ -165,7 +164,7 @@ bool IptInit::PollOnce() {
         retry_.Succeeded();
         failedRuleData_.reset();
         if (refused_.exchange(false)) RegisterEvent(kEventRulesApplied, "");
-        printf("Iptables rules updated!\n");
+        EngineLog::Info("Iptables rules updated!\n");
         return true;
     }
     if (!failure.lasting) {
@@ -182,7 +181,7 @@ bool IptInit::PollOnce() {
         failedRuleData_ = std::move(tried);
     }
     // A request made while this one ran may carry the mend: it is tried at the next pass.
-    if (marker_file::Restore(settings_.markerFile)) retry_.Changed();
+    if (marker_file::Restore(settings_.rulesMarker)) retry_.Changed();
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "command_runner.h"
 #include "event_type.h"
 #include "global_settings.h"
+#include "meeting_points.h"
 #include "restore_text.h"
 #include "retry_pacer.h"
 #include "rule_set_input.h"
@@ -34,12 +35,12 @@ struct RuleCompiler {
 // Applies the rule set of the current network mode: compiles it, loads it into the kernel and
 // keeps the intrusion-detection sensor in step. Nothing is changed until the new rule set is
 // compiled, and a failed load leaves the previous rule sets in the kernel. Runs once at start-up
-// and then on request (the rule-update marker), never twice at the same time.
+// and then on request (the rules marker), never twice at the same time.
 class IptInit {
   public:
     struct Settings {
         std::string dbFile = st::GlobalSettings::dbFile_;
-        std::string markerFile = st::GlobalSettings::updFile_;
+        std::string rulesMarker = meeting_points::kRulesMarker;
         std::string sensorConfigFile = st::GlobalSettings::snortConfigFile_;
         std::string sensorRulesFile = st::GlobalSettings::snortRulesDirectory_ + "client.rules";
         std::string agentConfigFile = "/var/ravlo/ravlo_agent.conf";

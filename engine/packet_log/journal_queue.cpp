@@ -41,7 +41,7 @@ void JournalQueue::TrimLocked() {
     }
 }
 
-namespace net_logger {
+namespace traffic_journal {
 
 // Never destroyed: the threads that use it are never joined.
 JournalQueue& Queue() {
@@ -54,4 +54,4 @@ void AddToQueue(uint64_t ruleId, const std::string& src, const std::string& dst,
     Queue().Add(NetRecord{src, dst, ruleId, timestamp, protocol, action});
 }
 
-}  // namespace net_logger
+}  // namespace traffic_journal

@@ -39,7 +39,9 @@ class JournalQueue {
     uint64_t dropped_ = 0;
 };
 
-namespace net_logger {
+// The engine's one instance of each part of the traffic journal's road (the queue, the summary, the
+// writer, the sensor's alert reader), each declared in its part's header and made at first use.
+namespace traffic_journal {
 
 // The engine's one queue.
 JournalQueue& Queue();
@@ -47,4 +49,4 @@ JournalQueue& Queue();
 void AddToQueue(uint64_t ruleId, const std::string& src, const std::string& dst, const std::string& timestamp,
                 int protocol, int action);
 
-}  // namespace net_logger
+}  // namespace traffic_journal

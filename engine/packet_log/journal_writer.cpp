@@ -142,7 +142,7 @@ void JournalWriter::Finish() {
     }
 }
 
-namespace net_logger {
+namespace traffic_journal {
 
 // Never destroyed: its thread is never joined.
 JournalWriter& Writer() {
@@ -154,4 +154,4 @@ void DBWriteEvents() {
     Writer().Run(kWritePeriod);
 }
 
-}  // namespace net_logger
+}  // namespace traffic_journal

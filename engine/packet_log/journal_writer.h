@@ -26,7 +26,7 @@ class JournalWriter {
 
     // What is written and dropped is counted in `summary`, whose line the writer's thread logs.
     JournalWriter(std::string dbPath, JournalQueue& queue, int busyTimeoutMs = kBusyTimeoutMs,
-                  TrafficLogSummary& summary = net_logger::Summary());
+                  TrafficLogSummary& summary = traffic_journal::Summary());
 
     // One pass. Returns the number of rows written (0 for an empty queue, which opens no
     // connection), or -1 when the batch was put back. Passes never overlap: a second caller
@@ -51,7 +51,7 @@ class JournalWriter {
     uint64_t dropsLogged_ = 0;
 };
 
-namespace net_logger {
+namespace traffic_journal {
 
 // The writer of the traffic journal fed by the engine's queue.
 JournalWriter& Writer();
@@ -59,4 +59,4 @@ JournalWriter& Writer();
 // Thread body of the journal writer: one pass a second.
 [[noreturn]] void DBWriteEvents();
 
-}  // namespace net_logger
+}  // namespace traffic_journal

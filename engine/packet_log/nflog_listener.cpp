@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -39,20 +38,20 @@ bool NflogListener::SetUp() {
     fd_ = nflog_fd(handle_);
     if (fcntl(fd_, F_SETFD, FD_CLOEXEC) != 0) return Fail("cannot mark the NFLOG socket close-on-exec\n");
 
-    puts("unbinding existing nf_log handler for AF_INET (if any)");
+    EngineLog::Info("unbinding existing nf_log handler for AF_INET (if any)\n");
     if (nflog_unbind_pf(handle_, AF_INET) < 0) return Fail("error nflog_unbind_pf()\n");
 
-    puts("binding nfnetlink_log to AF_INET");
+    EngineLog::Info("binding nfnetlink_log to AF_INET\n");
     if (nflog_bind_pf(handle_, AF_INET) < 0) return Fail("error during nflog_bind_pf()\n");
 
-    puts("binding this socket to group 0");
+    EngineLog::Info("binding this socket to group 0\n");
     nflog_g_handle* ruleGroup = nflog_bind_group(handle_, kRuleLogGroup);
     if (!ruleGroup) return Fail("no handle for grup 0\n");
 
-    puts("binding this socket to group 100");
+    EngineLog::Info("binding this socket to group 100\n");
     if (!nflog_bind_group(handle_, kSpareGroup)) return Fail("no handle for group 100\n");
 
-    puts("setting copy_packet mode");
+    EngineLog::Info("setting copy_packet mode\n");
     // Only the bytes that parsing reads: a large packet then never swells a message, and one
     // message never crowds the others of its batch out of the receive buffer.
     if (nflog_set_mode(ruleGroup, NFULNL_COPY_PACKET, packet_log::kCopyRange) < 0) {
@@ -61,7 +60,7 @@ bool NflogListener::SetUp() {
 
     RaiseSocketBuffer();
 
-    puts("registering callback for group 0");
+    EngineLog::Info("registering callback for group 0\n");
     nflog_callback_register(ruleGroup, callback_, nullptr);
     return true;
 }
@@ -89,7 +88,7 @@ void NflogListener::StartReceiving() {
 }
 
 void NflogListener::Run() {
-    puts("going into main loop");
+    EngineLog::Info("going into main loop\n");
     // The receiving thread never ends; neither does the engine but by exiting.
     receiver_.join();
     for (;;) pause();
@@ -108,11 +107,12 @@ void NflogListener::Receive() {
         } else if (received < 0 && errno == ENOBUFS) {
             // The kernel had to drop messages: the socket was full. Count every overrun.
             ++overruns_;
-            net_logger::Summary().CountOverrun();
+            traffic_journal::Summary().CountOverrun();
             EngineLog::Error("NFLOG socket overrun: logged packets were lost (%llu overruns so far)\n",
                              static_cast<unsigned long long>(overruns_));
         } else if (!(received < 0 && errno == EINTR)) {
-            printf("Exit with error: %s. rv = %d\n", strerror(errno), static_cast<int>(received));
+            // Nothing exits, whatever the words say: the failed receive is logged and the next one tried.
+            EngineLog::Error("Exit with error: %s. rv = %d\n", strerror(errno), static_cast<int>(received));
         }
     }
 }

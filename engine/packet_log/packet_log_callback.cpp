@@ -36,7 +36,7 @@ const std::string& Now() {
 
 }  // namespace
 
-int print_pkt(nflog_data* data, bool ipv6) {
+int QueuePacketRecord(nflog_data* data, bool ipv6) {
     try {
         const char* prefixText = nflog_get_prefix(data);
         const std::string_view prefix = prefixText ? prefixText : "";
@@ -51,13 +51,13 @@ int print_pkt(nflog_data* data, bool ipv6) {
             EngineLog::Trace("%s", packet_log::DiagnosticLine(ipv6, prefix, payload, size).c_str());
         packet_log::ParseResult result = packet_log::parse(prefix, payload, size, Now());
         if (!result.record) {
-            net_logger::Summary().CountUnreadable();
+            traffic_journal::Summary().CountUnreadable();
             EngineLog::Warning("Logged packet skipped: %s (prefix \"%.64s\", %zu bytes)\n", result.error,
                                prefixText ? prefixText : "", size);
             return 0;
         }
-        net_logger::Queue().Add(std::move(*result.record));
-        net_logger::Summary().CountPacket();
+        traffic_journal::Queue().Add(std::move(*result.record));
+        traffic_journal::Summary().CountPacket();
     } catch (const std::exception& e) {
         EngineLog::Error("Exception: %s\n", e.what());
     }
@@ -65,5 +65,5 @@ int print_pkt(nflog_data* data, bool ipv6) {
 }
 
 int cb(nflog_g_handle*, nfgenmsg* message, nflog_data* data, void*) {
-    return print_pkt(data, message && message->nfgen_family == AF_INET6);
+    return QueuePacketRecord(data, message && message->nfgen_family == AF_INET6);
 }

@@ -9,4 +9,4 @@ int cb(nflog_g_handle* group, nfgenmsg* message, nflog_data* data, void* context
 
 // Parses one message and queues its record; a message that does not parse is logged and
 // skipped. Always 0, so that the other messages of the same batch are still handled.
-int print_pkt(nflog_data* data, bool ipv6);
+int QueuePacketRecord(nflog_data* data, bool ipv6);

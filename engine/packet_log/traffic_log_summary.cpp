@@ -40,7 +40,7 @@ std::string TrafficLogSummary::Line(const counts_t& counts, Clock::duration elap
            " over the queue limit; NFLOG socket overruns: " + std::to_string(counts.overruns) + "\n";
 }
 
-namespace net_logger {
+namespace traffic_journal {
 
 // Never destroyed: the threads that count are never joined.
 TrafficLogSummary& Summary() {
@@ -48,4 +48,4 @@ TrafficLogSummary& Summary() {
     return summary;
 }
 
-}  // namespace net_logger
+}  // namespace traffic_journal

@@ -55,9 +55,9 @@ class TrafficLogSummary {
     atomic_counts_t counts_;
 };
 
-namespace net_logger {
+namespace traffic_journal {
 
 // The engine's one summary, fed by the packet-log loop, the alert reader and the journal writer.
 TrafficLogSummary& Summary();
 
-}  // namespace net_logger
+}  // namespace traffic_journal

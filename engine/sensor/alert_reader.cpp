@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <thread>
@@ -13,7 +12,6 @@
 #include "alert_record_parser.h"
 #include "engine_log.h"
 #include "journal_queue.h"
-#include "trace_switch.h"
 #include "traffic_log_summary.h"
 
 namespace {
@@ -104,20 +102,19 @@ bool AlertReader::TakeRecords(std::string_view window, int& queued) {
 }
 
 int AlertReader::ParseAndProcessNetLogLine(std::string_view record) {
-    if (TraceSwitch::Enabled()) {
-        printf("[fuzz][ParseAndProcessNetLogLine] %.*s\n", static_cast<int>(record.size()), record.data());
-    }
+    EngineLog::Trace("[fuzz][ParseAndProcessNetLogLine] %.*s\n", static_cast<int>(record.size()),
+                     record.data());
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     alert_record::ParseResult result = alert_record::Parse(record, local);
     if (!result.record) {
-        net_logger::Summary().CountUnreadable();
+        traffic_journal::Summary().CountUnreadable();
         EngineLog::Warning("Alert record skipped: %s\n", result.error);
         return -1;
     }
     queue_.Add(std::move(*result.record));
-    net_logger::Summary().CountAlert();
+    traffic_journal::Summary().CountAlert();
     return 0;
 }
 
@@ -132,7 +129,7 @@ void AlertReader::Run(std::chrono::milliseconds period) {
     }
 }
 
-namespace net_logger {
+namespace traffic_journal {
 
 // Never destroyed: its thread is never joined.
 AlertReader& Reader() {
@@ -144,4 +141,4 @@ void NetSensorDataThread() {
     Reader().Run(kReadPeriod);
 }
 
-}  // namespace net_logger
+}  // namespace traffic_journal

@@ -14,7 +14,7 @@ class JournalQueue;
 // skipped up to the next separator; a file that shrank or was replaced (another inode) is read
 // from its start; the position survives engine restarts in a state file.
 class AlertReader {
-public:
+  public:
     static constexpr size_t kWindow = 16000;
 
     AlertReader(std::string alertFile, std::string stateFile, JournalQueue& queue);
@@ -28,7 +28,7 @@ public:
     // Thread body: a pass, then a pause of `period`, forever.
     [[noreturn]] void Run(std::chrono::milliseconds period);
 
-private:
+  private:
     // 0 when the record was queued, -1 when it was malformed (logged, skipped).
     int ParseAndProcessNetLogLine(std::string_view record);
     // Consumes the records in `window` (read at the position); false when nothing more can be
@@ -47,7 +47,7 @@ private:
     AlertPosition saved_;
 };
 
-namespace net_logger {
+namespace traffic_journal {
 
 // The reader of "/var/ravlo/logs/net/alert.full" feeding the engine's queue.
 AlertReader& Reader();
@@ -55,4 +55,4 @@ AlertReader& Reader();
 // Thread body of the alert reader on "/var/ravlo/logs/net/alert.full": one pass a second.
 [[noreturn]] void NetSensorDataThread();
 
-}  // namespace net_logger
+}  // namespace traffic_journal

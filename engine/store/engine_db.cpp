@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,7 +11,6 @@
 #include "engine_log.h"
 #include "md5.h"
 #include "sqlite_statement.h"
-#include "trace_switch.h"
 
 namespace engine_db {
 namespace {
@@ -48,7 +46,7 @@ std::optional<Number> ReadSetting(sqlite3* db, const char* sql, Number defaultVa
         EngineLog::Error("SQL error: %s\n", sqlite3_errmsg(db));
         return std::nullopt;
     }
-    if (reportSuccess) fprintf(stdout, "Records rules successfully\n");
+    if (reportSuccess) EngineLog::Info("Records rules successfully\n");
     return result;
 }
 
@@ -145,8 +143,7 @@ std::optional<std::vector<RuleRow>> get_rules(sqlite3* db, int fwmode) {
         for (int column = 0; column < query.ColumnCount(); ++column) {
             const std::string name = query.ColumnName(column);
             const std::optional<std::string> text = query.Text(column);
-            if (TraceSwitch::Enabled())
-                fprintf(stdout, "%s = %s\n", name.c_str(), text ? text->c_str() : "NULL");
+            EngineLog::Trace("%s = %s\n", name.c_str(), text ? text->c_str() : "NULL");
             if (name == "id") {
                 rule.id = text.value_or("0");
             } else if (name == "action") {

@@ -5,7 +5,6 @@
 namespace st {
 
 const std::string GlobalSettings::dbFile_ = meeting_points::kConfigurationDatabase;
-const std::string GlobalSettings::updFile_ = meeting_points::kRulesMarker;
 const std::string GlobalSettings::snortRulesDirectory_ = "/var/ravlo/etc/net/rules/";
 const std::string GlobalSettings::snortConfigFile_ = "/var/ravlo/etc/net/net.conf";
 const std::string GlobalSettings::slfTestFile_ = meeting_points::kSelfTestMarker;

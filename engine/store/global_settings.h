@@ -7,7 +7,6 @@ namespace st {
 // The engine's fixed paths; the engine reads no configuration file and no environment.
 struct GlobalSettings {
     static const std::string dbFile_;
-    static const std::string updFile_;
     static const std::string snortRulesDirectory_;
     static const std::string snortConfigFile_;
     static const std::string slfTestFile_;

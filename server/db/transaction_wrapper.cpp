@@ -51,7 +51,7 @@ void transaction_wrapper_t::Rollback() {
     open_ = false;
     QString error;
     if (Control(*db_, "ROLLBACK", error)) {
-        qCDebug(lcServerDb) << "Rollback susced";
+        qCDebug(lcServerDb) << "Rollback succeeded";
     } else {
         qCWarning(lcServerDb).noquote() << "Failed to rollback the transaction" << error;
     }

@@ -4,14 +4,16 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+
+#include "user_pace.h"
 
 // How often each local account (the uid of the process at the other end of the connection) may change
-// the network mode: kBurst changes at once, then one more every kInterval. Every change costs a full
-// rule application in the engine and an audit row that is never held back, so this is the bound on
-// both. Root is not paced: it can change the database file itself. The pages' threads share it.
+// the network mode: kBurst changes at once, then one more every kInterval (a UserPace). Every change costs
+// a full rule application in the engine and an audit row that is never held back, so this is the bound on
+// both. The pages' threads share it.
 class NetModePace {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -30,14 +32,8 @@ class NetModePace {
     bool Admit(uid_t account);
 
   private:
-    struct account_t {
-        // When the account has had all its changes back: its changes so far, kInterval each, from
-        // the time it started using them up.
-        std::chrono::steady_clock::time_point full;
-        bool refused = false;
-    };
-
     Clock clock_;
     std::mutex mutex_;
-    std::map<uid_t, account_t> accounts_;  // accounts that have used some of their changes
+    UserPace pace_{kBurst, kInterval};
+    std::set<uid_t> refused_;  // refused since their last change, while they are held back
 };

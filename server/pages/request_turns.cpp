@@ -13,7 +13,7 @@ auto Find(Requests& requests, quint64 id) {
 
 }  // namespace
 
-RequestTurns::RequestTurns(const shares_t& shares) : shares_(shares) {}
+RequestTurns::RequestTurns(const shares_t& shares) : shares_(shares), starts_(1, shares.startInterval) {}
 
 void RequestTurns::Arrive(id_t id, const owner_t& owner) {
     requests_.push_back({id, owner, false});
@@ -76,7 +76,7 @@ void RequestTurns::Start(id_t id, clock_t::time_point now) {
     if (request == requests_.end()) return;
     request->running = true;
     if (request->owner.user == kRoot) return;
-    if (shares_.startInterval.count() > 0) lastStarts_[request->owner.user] = now;
+    starts_.Count(request->owner.user, now);
     Line(request->owner, true);
 }
 
@@ -90,14 +90,12 @@ void RequestTurns::Leave(id_t id) {
 }
 
 std::optional<RequestTurns::clock_t::time_point> RequestTurns::NextSpacedStart(clock_t::time_point now) {
-    for (auto it = lastStarts_.begin(); it != lastStarts_.end();)
-        it = it->second + shares_.startInterval <= now ? lastStarts_.erase(it) : std::next(it);
+    starts_.Forget(now);
     std::optional<clock_t::time_point> next;
     for (const request_t& request : requests_) {
-        const auto last = lastStarts_.find(request.owner.user);
-        if (request.running || last == lastStarts_.end()) continue;
-        const clock_t::time_point may = last->second + shares_.startInterval;
-        if (!next || may < *next) next = may;
+        if (request.running) continue;
+        const clock_t::time_point may = starts_.Earliest(request.owner.user, now);
+        if (may > now && (!next || may < *next)) next = may;
     }
     return next;
 }
@@ -134,8 +132,7 @@ std::pair<int, int> RequestTurns::RunningOf(const request_t& request, const runn
 
 bool RequestTurns::MayStart(const request_t& request, const running_t& running,
                             clock_t::time_point now) const {
-    const auto last = lastStarts_.find(request.owner.user);
-    if (last != lastStarts_.end() && now < last->second + shares_.startInterval) return false;
+    if (starts_.Earliest(request.owner.user, now) > now) return false;
     const auto [user, account] = RunningOf(request, running);
     const int kept = user + account > 0 ? shares_.threadsKeptForIdleOwners : 0;
     if (running.byOthers >= shares_.threads - shares_.threadsKeptForRoot - kept) return false;

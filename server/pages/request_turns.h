@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "user_pace.h"
+
 // The shares of a pool's threads between the owners of its requests, apart from the threads and the
 // answers, so that tables can try them: which requests may wait for a thread, and which of the waiting
 // ones starts next. An owner is the local user that sent a request (the peer's uid) with the product
@@ -32,7 +34,7 @@ class RequestTurns {
     using clock_t = std::chrono::steady_clock;
     using id_t = quint64;
 
-    static constexpr uid_t kRoot = 0;
+    static constexpr uid_t kRoot = UserPace::kRoot;
 
     struct shares_t {
         int threads = 8;
@@ -106,6 +108,6 @@ class RequestTurns {
     std::map<uid_t, quint64> userTurns_;
     std::map<QString, quint64> accountTurns_;
     quint64 lastTurn_ = 0;
-    // The last start of each user's requests, while it may hold the next one back.
-    std::map<uid_t, clock_t::time_point> lastStarts_;
+    // The starts of each user's requests, while they may hold the next one back.
+    UserPace starts_;
 };

@@ -37,7 +37,7 @@ TEST_F(UserInfoTest, BeforeTheFirstLoginNobodyIsKnownAndNothingIsSent) {
     EXPECT_EQ(info.userLogin(), "Undefined");
     EXPECT_EQ(info.userRole(), 0);
     EXPECT_EQ(info.userId(), 0);
-    EXPECT_EQ(info.userNameAndOpportunities(), kUnknown);
+    EXPECT_EQ(info.userNameAndRole(), kUnknown);
     EXPECT_EQ(Taken(info, "admin", 1), true) << "a doubt counts as taken";
     info.logout();
     EXPECT_EQ(server.Calls(), Calls{});
@@ -56,7 +56,7 @@ TEST_F(UserInfoTest, AnInstanceMadeBeforeTheClientFollowsItsLogins) {
     EXPECT_EQ(info.name(), "Пётр Петров");
     EXPECT_EQ(info.userLogin(), "petr");
     EXPECT_EQ(info.userId(), 5);
-    EXPECT_EQ(info.userNameAndOpportunities(), "Пётр Петров (Аудитор)");
+    EXPECT_EQ(info.userNameAndRole(), "Пётр Петров (Аудитор)");
 
     // The logout forgets the user at once; the screens hear of it from the event loop.
     updated.clear();
@@ -64,7 +64,7 @@ TEST_F(UserInfoTest, AnInstanceMadeBeforeTheClientFollowsItsLogins) {
     // Sent without waiting for its answer.
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.Calls().back() == "logout/"; }, 5000));
     EXPECT_EQ(info.userRole(), -1);
-    EXPECT_EQ(info.userNameAndOpportunities(), kUnknown);
+    EXPECT_EQ(info.userNameAndRole(), kUnknown);
     ASSERT_TRUE(updated.count() > 0 || updated.wait(5000));
     EXPECT_EQ(info.name(), "");
 }
@@ -103,7 +103,7 @@ TEST_F(UserInfoTest, TheRoleNamesTheUser) {
         SCOPED_TRACE(c.role);
         LogIn(c.role);
         EXPECT_EQ(info.name(), "Администратор");
-        EXPECT_EQ(info.userNameAndOpportunities(), c.shown);
+        EXPECT_EQ(info.userNameAndRole(), c.shown);
     }
 }
 

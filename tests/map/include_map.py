@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Holds the C++ includes of a checkout against the tables "Folders" and "Stores" of docs/ARCHITECTURE.md.
+"""Holds the C++ includes and the CMake link lines of a checkout against the tables "Folders" and "Stores" of
+docs/ARCHITECTURE.md.
 
 The table's first column names the rooms (one or more folders each; "engine/ (top)" is only the files directly
 in engine/), its column "may use" the rooms a room may include from: the items that end with "/", shell
 patterns allowed ("crg_*/", "engine/*/", "*/"); the other items are libraries from outside, for people to read.
 What a room may use carries through: a room may use what the rooms it uses may use. Header names are unique
-across the tree, so an include names its header by the base name.
+across the tree, so an include names its header by the base name; a quoted include is first looked for beside
+the file that includes it, as the compiler does ("../pages/request_reply.h"). A CMake target belongs to the room
+of the CMakeLists.txt that adds it, and `target_link_libraries` may name only the targets of the rooms it may use.
 The table "Stores" (headed store | header | ... | used by) names each store of the data layer by its header and
 the files that may include it: folders (ending with "/") and files, shell patterns allowed ("x/page.*"); a
 store's own source files may always include it.
@@ -27,6 +30,9 @@ MAP = os.path.join("docs", "ARCHITECTURE.md")
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".cxx")
 HEADER_SUFFIXES = (".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+CMAKE_COMMAND = re.compile(r"\b(add_library|add_executable|target_link_libraries)\s*\(([^)]*)\)", re.IGNORECASE)
+CMAKE_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE", "LINK_INTERFACE_LIBRARIES",
+                  "debug", "optimized", "general"}
 FOLDER = re.compile(r"^([A-Za-z0-9_.-]+/)+$")
 TOP = "(top)"
 
@@ -220,11 +226,17 @@ def resolved_includes(source, files):
     """(file, line, text, header path) of every include of ours: "x.h" or <x.h> naming a header of the tree
     (an include of a name that stands for two headers is left to that name's fault); the faults of names."""
     index, faults = header_index(files)
+    tracked = set(files)
     edges = []
     for path in files:
         if not path.endswith(SOURCE_SUFFIXES):
             continue
+        folder = os.path.dirname(path)
         for number, text, bracket in read_includes(source, path):
+            beside = os.path.normpath(os.path.join(folder, text)).replace(os.sep, "/")
+            if bracket == '"' and beside in tracked:
+                edges.append((path, number, text, beside))
+                continue
             name = text.rsplit("/", 1)[-1]
             if bracket == "<" and "/" in text:
                 continue  # a library's own path, such as <openssl/md5.h>
@@ -234,8 +246,36 @@ def resolved_includes(source, files):
     return edges, faults
 
 
+def cmake_commands(source, path):
+    """(line number, command in lower case, its arguments) of the target commands of a CMakeLists.txt."""
+    with open(os.path.join(source, path), encoding="utf-8", errors="replace") as f:
+        text = "\n".join(line.split("#", 1)[0] for line in f.read().splitlines())
+    for match in CMAKE_COMMAND.finditer(text):
+        yield text.count("\n", 0, match.start()) + 1, match.group(1).lower(), match.group(2).split()
+
+
+def cmake_links(source, files):
+    """(CMakeLists.txt, line, target, the CMakeLists.txt that adds it, linked target, the CMakeLists.txt that adds
+    that) of every link between two targets of ours."""
+    lists = [path for path in files if path.rsplit("/", 1)[-1] == "CMakeLists.txt"]
+    added, lines = {}, []
+    for path in lists:
+        for number, command, arguments in cmake_commands(source, path):
+            if command == "target_link_libraries":
+                lines.append((path, number, arguments))
+            elif arguments:
+                added[arguments[0]] = path
+    links = []
+    for path, number, arguments in lines:
+        target = arguments[0] if arguments else None
+        for item in arguments[1:]:
+            if item not in CMAKE_KEYWORDS and item in added:
+                links.append((path, number, target, added.get(target, path), item, added[item]))
+    return links
+
+
 def check(source):
-    """The faults of a checkout against its map, one line each."""
+    """The faults of a checkout against its map, one line each; the counts of includes, links and rooms."""
     with open(os.path.join(source, MAP), encoding="utf-8") as f:
         map_text = f.read()
     rooms = read_rooms(map_text)
@@ -246,15 +286,26 @@ def check(source):
     for path in files:
         if path.endswith(SOURCE_SUFFIXES) and room_of(path, rooms) is None:
             faults.append(f"{path}: in no folder of the table \"Folders\" of {MAP}")
-    for path, number, text, header in edges:
-        user, used = room_of(path, rooms), room_of(header, rooms)
+
+    def refusal(path, used_path):
+        """Why the room of path may not use the room of used_path, or None when it may."""
+        user, used = room_of(path, rooms), room_of(used_path, rooms)
         if user is None or used is None or user is used or used.name in reach[user.name]:
-            continue
+            return None
         allowed = ", ".join(user.uses) if user.uses else "nothing of ours"
-        faults.append(f"{path}:{number}: #include \"{text}\" ({header}): {user.name} may not use {used.name}; "
-                      f"{MAP} line {user.line} lets it use {allowed}")
+        return f"{user.name} may not use {used.name}; {MAP} line {user.line} lets it use {allowed}"
+
+    for path, number, text, header in edges:
+        why = refusal(path, header)
+        if why:
+            faults.append(f"{path}:{number}: #include \"{text}\" ({header}): {why}")
+    links = cmake_links(source, files)
+    for path, number, target, target_added_in, linked, added_in in links:
+        why = refusal(target_added_in, added_in)
+        if why:
+            faults.append(f"{path}:{number}: target_link_libraries({target} ... {linked}) ({added_in}): {why}")
     faults += store_faults(stores, edges)
-    return faults, len(edges), len(rooms)
+    return faults, len(edges), len(links), len(rooms)
 
 
 def folder_graph(source):
@@ -277,16 +328,16 @@ def main():
         print(f"{len(graph)} edges, {sum(graph.values())} includes")
         return 0
     try:
-        faults, includes, rooms = check(source)
+        faults, includes, links, rooms = check(source)
     except MapError as error:
         print(error)
         return 1
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} includes or files break the map")
+        print(f"{len(faults)} includes, links or files break the map")
         return 1
-    print(f"{includes} includes of ours in {rooms} rooms, all as the map allows")
+    print(f"{includes} includes and {links} links of ours in {rooms} rooms, all as the map allows")
     return 0
 
 

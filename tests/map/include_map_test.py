@@ -38,6 +38,14 @@ TREE = {
     "app/part/part.h": '#include "mid.h"\n',
     "app/main.cpp": '#include "part.h"\n#include "base.h"\n',
     "tests/mid_test.cpp": '#include "mid.h"\n#include "part.h"\n#include "low_store.h"\n',
+    "low/CMakeLists.txt": "add_library(low STATIC low.cpp)\ntarget_link_libraries(low PUBLIC base)\n",
+    "base/CMakeLists.txt": "add_library(base INTERFACE)\n",
+    "mid/CMakeLists.txt": "add_library(mid STATIC mid.cpp) # (Qt Core)\n"
+                          "target_link_libraries(mid\n  PUBLIC low Qt5::Core\n  PRIVATE OpenSSL::Crypto)\n",
+    "app/CMakeLists.txt": "add_subdirectory(part)\nadd_executable(app main.cpp)\n"
+                          "target_link_libraries(app PRIVATE part mid)\n",
+    "app/part/CMakeLists.txt": "add_library(part STATIC part.h)\ntarget_link_libraries(part PUBLIC mid)\n",
+    "tests/CMakeLists.txt": "add_executable(mid_test mid_test.cpp)\ntarget_link_libraries(mid_test PRIVATE part)\n",
 }
 
 
@@ -64,9 +72,9 @@ class IncludeMap(unittest.TestCase):
     def test_a_tree_that_keeps_its_map_passes(self):
         for git in (True, False):
             with self.subTest(git=git):
-                faults, includes, rooms = include_map.check(self.make_tree(TREE, git))
+                faults, includes, links, rooms = include_map.check(self.make_tree(TREE, git))
                 self.assertEqual(faults, [])
-                self.assertEqual((includes, rooms), (15, 6))
+                self.assertEqual((includes, links, rooms), (15, 6, 6))
 
     def test_each_fault_is_named_with_its_file_line_and_rule(self):
         at = "docs/ARCHITECTURE.md line"
@@ -82,6 +90,25 @@ class IncludeMap(unittest.TestCase):
                                 "tests/fixture.h": "#pragma once\n"},
              [f'base/base.cpp:2: #include "tests/fixture.h" (tests/fixture.h): base/ may not use tests/; {at} 5 '
               "lets it use nothing of ours"]),
+            ("an include upwards by a relative path", {"low/low.cpp": '#include "../mid/mid.h"\n'},
+             [f'low/low.cpp:1: #include "../mid/mid.h" (mid/mid.h): low/, low_extra/ may not use mid/; {at} 6 lets '
+              "it use base/"]),
+            ("a relative include beside the file wins over a header of the same name",
+             {"app/part/sub/low.h": "#pragma once\n", "app/part/sub/use.cpp": '#include "low.h"\n',
+              "base/use.cpp": '#include "../app/part/sub/low.h"\n'},
+             ["low/low.h: the header name low.h also stands for app/part/sub/low.h",
+              'base/use.cpp:1: #include "../app/part/sub/low.h" (app/part/sub/low.h): base/ may not use '
+              f"app/part/; {at} 5 lets it use nothing of ours"]),
+            ("a link upwards", {"low/CMakeLists.txt": "add_library(low STATIC low.cpp)\n\n"
+                                                      "target_link_libraries(low PUBLIC base\n  PRIVATE mid)\n"},
+             [f"low/CMakeLists.txt:3: target_link_libraries(low ... mid) (mid/CMakeLists.txt): low/, low_extra/ may "
+              f"not use mid/; {at} 6 lets it use base/"]),
+            ("a link added to a target of another folder",
+             {"tests/CMakeLists.txt": "add_executable(mid_test mid_test.cpp)\n"
+                                      "target_link_libraries(mid_test PRIVATE part)\ntarget_link_libraries(base "
+                                      "INTERFACE low)\n"},
+             [f"tests/CMakeLists.txt:3: target_link_libraries(base ... low) (low/CMakeLists.txt): base/ may not use "
+              f"low/, low_extra/; {at} 5 lets it use nothing of ours"]),
             ("a header name twice", {"app/part/mid.h": "#pragma once\n"},
              ["mid/mid.h: the header name mid.h also stands for app/part/mid.h"]),
             ("a folder that the map does not name", {"other/other.cpp": '#include "base.h"\n'},
@@ -99,7 +126,7 @@ class IncludeMap(unittest.TestCase):
         for name, planted, expected in cases:
             for git in (True, False):
                 with self.subTest(name, git=git):
-                    faults, _, _ = include_map.check(self.make_tree({**TREE, **planted}, git))
+                    faults = include_map.check(self.make_tree({**TREE, **planted}, git))[0]
                     self.assertEqual(faults, expected)
 
     def test_a_map_that_cannot_hold_is_refused(self):
@@ -130,11 +157,11 @@ class IncludeMap(unittest.TestCase):
         root = self.make_tree({**TREE, "mid/up.cpp": '#include "part.h"\n'}, git=True)
         failed = subprocess.run(["python3", script, "--source", root], capture_output=True, text=True)
         self.assertEqual(failed.returncode, 1)
-        self.assertEqual(failed.stdout.splitlines()[-1], "1 includes or files break the map")
+        self.assertEqual(failed.stdout.splitlines()[-1], "1 includes, links or files break the map")
         os.remove(os.path.join(root, "mid", "up.cpp"))
         passed = subprocess.run(["python3", script, "--source", root], capture_output=True, text=True)
-        self.assertEqual((passed.returncode, passed.stdout), (0, "15 includes of ours in 6 rooms, all as the map "
-                                                                  "allows\n"))
+        self.assertEqual((passed.returncode, passed.stdout),
+                         (0, "15 includes and 6 links of ours in 6 rooms, all as the map allows\n"))
 
 
 if __name__ == "__main__":

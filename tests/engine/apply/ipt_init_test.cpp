@@ -84,7 +84,7 @@ class IptInitTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(getenv("PW_CALLS_LOG"), nullptr) << "runs only inside tests/sandbox/run";
         settings_.dbFile = database_.ConfigPath();
-        settings_.markerFile = Path("upd_iptables.lock");
+        settings_.rulesMarker = Path("upd_iptables.lock");
         settings_.sensorConfigFile = Path("net.conf");
         settings_.sensorRulesFile = Path("client.rules");
         settings_.agentConfigFile = Path("ravlo_agent.conf");
@@ -449,31 +449,31 @@ TEST_F(IptInitTest, MarkerIsTakenBeforeCompilingAndPendingAgainOnFailure) {
     EXPECT_FALSE(ipt.PollOnce());
     EXPECT_TRUE(compiledModes_.empty()) << "no marker, no work";
 
-    std::ofstream(settings_.markerFile).close();
+    std::ofstream(settings_.rulesMarker).close();
     compiled_ = std::nullopt;
     EXPECT_FALSE(ipt.PollOnce());
-    EXPECT_TRUE(Exists(settings_.markerFile)) << "a failed application stays pending";
+    EXPECT_TRUE(Exists(settings_.rulesMarker)) << "a failed application stays pending";
     // The next pass may mend a database that could not be read: nothing to tell the console of.
     EXPECT_FALSE(ipt.RuleSetRefused());
     EXPECT_EQ(AuditRows(), "");
 
     compiled_ = RuleSet(5);
     EXPECT_TRUE(ipt.PollOnce());
-    EXPECT_FALSE(Exists(settings_.markerFile));
+    EXPECT_FALSE(Exists(settings_.rulesMarker));
     EXPECT_EQ(Ipv4Rules().back(), Tagged(5));
 
     // An "apply" that arrives while the rules are being compiled is not lost.
-    std::ofstream(settings_.markerFile).close();
+    std::ofstream(settings_.rulesMarker).close();
     onCompile_ = [this] {
-        EXPECT_FALSE(Exists(settings_.markerFile));
-        std::ofstream(settings_.markerFile).close();
+        EXPECT_FALSE(Exists(settings_.rulesMarker));
+        std::ofstream(settings_.rulesMarker).close();
     };
     EXPECT_TRUE(ipt.PollOnce());
-    EXPECT_TRUE(Exists(settings_.markerFile));
+    EXPECT_TRUE(Exists(settings_.rulesMarker));
     onCompile_ = nullptr;
     compiled_ = RuleSet(6);
     EXPECT_TRUE(ipt.PollOnce());
-    EXPECT_FALSE(Exists(settings_.markerFile));
+    EXPECT_FALSE(Exists(settings_.rulesMarker));
     EXPECT_EQ(Ipv4Rules().back(), Tagged(6));
 }
 
@@ -518,7 +518,7 @@ TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedO
     CompiledRuleSet rejected = RuleSet(1);
     rejected.ipv6Restore = Table("-A INPUT -p tcp --dport 99999 -j DROP");
     compiled_ = rejected;
-    const auto raiseMarker = [this] { std::ofstream(settings_.markerFile).close(); };
+    const auto raiseMarker = [this] { std::ofstream(settings_.rulesMarker).close(); };
     struct Step {
         std::string name;
         int at;  // seconds
@@ -551,7 +551,7 @@ TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedO
         compiledModes_.clear();
         EXPECT_FALSE(ipt.PollOnce());
         EXPECT_EQ(!compiledModes_.empty(), step.tried);
-        EXPECT_TRUE(Exists(settings_.markerFile)) << "the request stays pending";
+        EXPECT_TRUE(Exists(settings_.rulesMarker)) << "the request stays pending";
     }
     const std::string log = testing::internal::GetCapturedStderr();
     const std::string failure = "ip6tables-restore --test rejected " + settings_.kernel.ipv6RestoreFile;
@@ -568,16 +568,16 @@ TEST_F(IptInitTest, RejectedRequestWaitsAGrowingPauseUnlessItChangesAndIsLoggedO
     compiled_ = RuleSet(7);
     database_.Exec("UPDATE rules SET name = 'mended' WHERE id = 1;");
     EXPECT_TRUE(ipt.PollOnce());
-    EXPECT_FALSE(Exists(settings_.markerFile));
+    EXPECT_FALSE(Exists(settings_.rulesMarker));
     EXPECT_EQ(Ipv4Rules().back(), Tagged(7));
     EXPECT_FALSE(ipt.RuleSetRefused());
-    std::ofstream(settings_.markerFile).close();
+    std::ofstream(settings_.rulesMarker).close();
     EXPECT_TRUE(ipt.PollOnce());
     EXPECT_EQ(AuditRows(), "50 51");
 
     // A new failure after a success is told again.
     compiled_ = rejected;
-    std::ofstream(settings_.markerFile).close();
+    std::ofstream(settings_.rulesMarker).close();
     EXPECT_FALSE(ipt.PollOnce());
     EXPECT_EQ(AuditRows(), "50 51 50");
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonObject>
+#include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +30,32 @@ net_protocol::UserValue UserWithRole(int role) {
 
 std::string Key(const role_table::entry_t& entry) {
     return std::string(entry.page) + " " + (entry.action ? entry.action : "*");
+}
+
+// A line of the table of "## Roles" in docs/protocol.md as the document writes it: page | action ("(any)" for
+// every action) | administrator | user | auditor ("yes"/"no") | refusal event.
+std::string DocumentRow(const role_table::entry_t& entry) {
+    std::string row = std::string(entry.page) + " | " + (entry.action ? entry.action : "(any)");
+    for (int role : kRoles) row += (entry.roles & role) ? " | yes" : " | no";
+    return row + " | " + std::to_string(entry.refusalEvent);
+}
+
+// The rows of that table, their cells trimmed and joined again as DocumentRow joins them.
+std::set<std::string> RowsOfTheDocument() {
+    QFile file(QStringLiteral(PW_SOURCE_DIR "/docs/protocol.md"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "docs/protocol.md";
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    const int section = lines.indexOf("## Roles");
+    int at = section;
+    while (at >= 0 && at < lines.size() && !lines[at].startsWith("| page | action |")) ++at;
+    std::set<std::string> rows;
+    for (at += 2; section >= 0 && at < lines.size() && lines[at].startsWith('|'); ++at) {
+        QStringList cells = lines[at].split('|');
+        cells = cells.mid(1, cells.size() - 2);
+        for (QString& cell : cells) cell = cell.trimmed();
+        rows.insert(cells.join(" | ").toStdString());
+    }
+    return rows;
 }
 
 class RoleTable : public ::testing::Test {
@@ -159,6 +189,24 @@ TEST_F(RoleTable, UnknownPagesAreNotFound) {
 TEST_F(RoleTable, ActionNamesInAuditRowsAreClipped) {
     Serve(role_table::kUser, "users", QString(300, 'a'));
     EXPECT_EQ(LastAudit(), "8 42 user2 Permission denied: users " + std::string(64, 'a'));
+}
+
+// A page or action added to the table but not to the document (or the reverse, or either with other roles)
+// is a contract that nobody reads or a promise that the server does not keep.
+TEST(RoleTableDocument, NamesExactlyTheTablesRows) {
+    std::set<std::string> code;
+    for (const role_table::entry_t& entry : role_table::Entries()) code.insert(DocumentRow(entry));
+    const std::set<std::string> document = RowsOfTheDocument();
+    ASSERT_FALSE(document.empty()) << "no table \"| page | action |\" under \"## Roles\" in docs/protocol.md";
+    std::vector<std::string> onlyInCode, onlyInDocument;
+    std::set_difference(code.begin(), code.end(), document.begin(), document.end(),
+                        std::back_inserter(onlyInCode));
+    std::set_difference(document.begin(), document.end(), code.begin(), code.end(),
+                        std::back_inserter(onlyInDocument));
+    for (const std::string& row : onlyInCode)
+        ADD_FAILURE() << "role_table.cpp, not docs/protocol.md: " << row;
+    for (const std::string& row : onlyInDocument)
+        ADD_FAILURE() << "docs/protocol.md, not role_table.cpp: " << row;
 }
 
 TEST(RealDispatcher, PagesWithoutAHandlerAreNotFound) {

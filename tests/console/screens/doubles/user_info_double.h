@@ -26,8 +26,8 @@ class UserInfoDouble : public QObject {
     Q_INVOKABLE bool mayEditAccount(int id) const { return recorder_.Call<bool>("mayEditAccount", {id}); }
     Q_INVOKABLE bool mayManageAccounts() const { return recorder_.Call<bool>("mayManageAccounts"); }
     Q_INVOKABLE void logout() { recorder_.Call("logout"); }
-    Q_INVOKABLE QString userNameAndOpportunities() const {
-        return recorder_.Call<QString>("userNameAndOpportunities");
+    Q_INVOKABLE QString userNameAndRole() const {
+        return recorder_.Call<QString>("userNameAndRole");
     }
 
   public slots:

@@ -89,7 +89,7 @@ TestCase {
         Doubles.answer("UserInfo.userName", name)
         Doubles.answer("UserInfo.userLogin", "login" + role)
         Doubles.answer("UserInfo.name", name)
-        Doubles.answer("UserInfo.userNameAndOpportunities",
+        Doubles.answer("UserInfo.userNameAndRole",
                        roleNames[role] ? name + " (" + roleNames[role] + ")" : "Неизвестный пользователь")
     }
 
