@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// One row of rules. (The console holds a rule in a record of this name of its own,
-// console/models/console_rule_value.h.)
+// One row of rules. (On the socket a rule is common/rule_record.h's record, which the rules page makes of
+// this one and back.)
 struct RuleValue {
     int id = -1;  // -1: not stored yet; the add operations let the database choose the id
     QString type;
