@@ -89,8 +89,8 @@ std::optional<QJsonObject> BookRefProtocolModel::HidingRule(const QString& json,
     // Without its protocol the filter would drop everything the other computers send.
     const std::optional<ReferenceBookValue> protocol = PickedItemFromJson(input.value("protocol"));
     QJsonArray timetables;
-    bool timetablesRead = input.value("timetables").isArray() || input.value("timetables").isUndefined();
-    for (const QJsonValue& value : input.value("timetables").toArray()) {
+    bool timetablesRead = input.value("timetable").isArray() || input.value("timetable").isUndefined();
+    for (const QJsonValue& value : input.value("timetable").toArray()) {
         const std::optional<ReferenceBookValue> timetable = PickedItemFromJson(value);
         timetablesRead = timetablesRead && timetable;
         if (timetable)

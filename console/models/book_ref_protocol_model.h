@@ -18,7 +18,7 @@ class BookRefProtocolModel : public BaseBookReferenceModel {
     // hideProtocolPartDone gives the JSON text of {"id", "name", "type": 1, "value"} to pass on as the
     // filter's "protocol", or an empty text and why not.
     void hideProtocolPart(const QString& json) override;
-    // json: {"action", "name", "fwmode", "protocol", "timetables"}. Adds the user filter from the other
+    // json: {"action", "name", "fwmode", "protocol", "timetable"}. Adds the user filter from the other
     // computers to this one for that protocol and applies the rule set: hideProtocolDone.
     void hideProtocol(const QString& json) override;
 

@@ -202,7 +202,7 @@ std::optional<rule_record_t> RulesModel::ReadRule(const QString& text, QJsonObje
     if (!document.isObject() || !rule_action::IsStoredWord(rule.action.toStdString()) ||
         !item_values::IsName(rule.name) || !ReadItems(object, "protocol", rule.protocol) ||
         !ReadItems(object, "src", rule.src) || !ReadItems(object, "dst", rule.dst) ||
-        !ReadItems(object, "timetables", rule.timetable)) {
+        !ReadItems(object, "timetable", rule.timetable)) {
         Finish(QStringLiteral("Неверные данные фильтра"));
         qCWarning(lcConsoleModels).noquote() << "Refused filter: " + text;
         return std::nullopt;
@@ -547,13 +547,13 @@ QVariant RulesModel::data(const QModelIndex& index, int role) const {
             return row.shown.enabled;
         case kActionRole:
             return row.shown.action;
-        case kProtocolsRole:
+        case kProtocolRole:
             return ItemsText(row.shown.protocol);
-        case kSourcesRole:
+        case kSrcRole:
             return ItemsText(row.shown.src);
-        case kDestinationsRole:
+        case kDstRole:
             return ItemsText(row.shown.dst);
-        case kTimetablesRole:
+        case kTimetableRole:
             return ItemsText(row.shown.timetable);
         case kIdRole:
             return row.shown.id;
@@ -570,10 +570,18 @@ QVariant RulesModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> RulesModel::roleNames() const {
-    return {{kNameRole, "name"},      {kEnabledRole, "isenable"}, {kActionRole, "act"},
-            {kProtocolsRole, "prot"}, {kSourcesRole, "src"},      {kDestinationsRole, "dst"},
-            {kTimetablesRole, "tm"},  {kIdRole, "idfilter"},      {kOrderRole, "order"},
-            {kAppRole, "app"},        {kStagedRole, "staged"}};
+    // The rule's fields by the names of their keys on the socket.
+    return {{kNameRole, "name"},
+            {kEnabledRole, "enabled"},
+            {kActionRole, "action"},
+            {kProtocolRole, "protocol"},
+            {kSrcRole, "src"},
+            {kDstRole, "dst"},
+            {kTimetableRole, "timetable"},
+            {kIdRole, "id"},
+            {kOrderRole, "order"},
+            {kAppRole, "app"},
+            {kStagedRole, "staged"}};
 }
 
 QString RulesModel::Finish(const QString& error) {

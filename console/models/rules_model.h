@@ -38,10 +38,10 @@ class RulesModel : public BaseModel {
         kNameRole = Qt::UserRole,  // 256
         kEnabledRole,
         kActionRole,
-        kProtocolsRole,
-        kSourcesRole,
-        kDestinationsRole,
-        kTimetablesRole,
+        kProtocolRole,
+        kSrcRole,
+        kDstRole,
+        kTimetableRole,
         kIdRole,
         kOrderRole,
         kAppRole,     // 265
@@ -56,7 +56,7 @@ class RulesModel : public BaseModel {
     void setFwtype(int fwtype);
     QString lastError() const { return lastError_; }
 
-    // rule: {"action", "name", "enabled", "protocol", "src", "dst", "timetables"}, each list an array of
+    // rule: {"action", "name", "enabled", "protocol", "src", "dst", "timetable"}, each list an array of
     // {"id": stored item id, ...}. Stages a user filter of this model's mode after all the others. False
     // (with lastError) when the rule cannot be read or its name is not one checkName() accepts.
     Q_INVOKABLE bool addRule(const QString& rule);

@@ -42,7 +42,7 @@ QString Hide(const QJsonValue& protocol, const QString& action = "drop") {
                  {"name", "Скрыть 8080"},
                  {"fwmode", 2},
                  {"protocol", protocol},
-                 {"timetables", QJsonArray{QJsonObject{{"id", 9}, {"name", "Днём"}, {"type", 0}}}}});
+                 {"timetable", QJsonArray{QJsonObject{{"id", 9}, {"name", "Днём"}, {"type", 0}}}}});
 }
 
 // What hideProtocolPart told: the protocol to name and the error, once all it asked was answered.

@@ -14,8 +14,8 @@ ScreenTestCase {
                                         "navigation.filtersProtected"]
 
     function rule(id, name, order, extra) {
-        var row = { "idfilter": id, "name": name, "order": order, "isenable": true, "act": "ACCEPT",
-                    "prot": "[]", "src": "[]", "dst": "[]", "tm": "[]", "app": 0 }
+        var row = { "id": id, "name": name, "order": order, "enabled": true, "action": "ACCEPT",
+                    "protocol": "[]", "src": "[]", "dst": "[]", "timetable": "[]", "app": 0 }
         for (var key in extra || {})
             row[key] = extra[key]
         return row
@@ -25,9 +25,9 @@ ScreenTestCase {
     // staged one; a policy filter and a default filter.
     function answerRules(user) {
         var userRows = user || [
-            rule(7, "Веб", 10, { "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]), "act": "DROP" }),
-            rule(9, "Почта", 30, { "tm": JSON.stringify([{ "id": 5, "name": "Будни" }]), "isenable": false }),
-            rule(-2, "Новый", 31, { "act": "LOG" })
+            rule(7, "Веб", 10, { "protocol": JSON.stringify([{ "id": 3, "name": "HTTP" }]), "action": "DROP" }),
+            rule(9, "Почта", 30, { "timetable": JSON.stringify([{ "id": 5, "name": "Будни" }]), "enabled": false }),
+            rule(-2, "Новый", 31, { "action": "LOG" })
         ]
         Doubles.answer("RulesModel.rows", function(args) {
             var fwtype = args[1]
@@ -171,7 +171,7 @@ ScreenTestCase {
     }
 
     function test_the_columns_stay_readable_beside_the_edit_form(data) {
-        answerRules([rule(7, "Веб", 10, { "act": "DROP", "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
+        answerRules([rule(7, "Веб", 10, { "action": "DROP", "protocol": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
         Doubles.answer("RulesModel.isModify", true)
         var page = openFilters(2)
         restoreWindowTo(page, data.width)
@@ -228,9 +228,9 @@ ScreenTestCase {
     }
 
     function test_a_filter_name_takes_the_room_the_item_lists_do_not_need(data) {
-        answerRules([rule(7, data.name, 10, { "act": "DROP",
+        answerRules([rule(7, data.name, 10, { "action": "DROP",
                                              "src": JSON.stringify([{ "id": 4, "name": "Сервер" }]),
-                                             "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
+                                             "protocol": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
         var page = openFilters(1)
         restoreWindowTo(page, data.width, 768)
         if (data.form)
@@ -282,7 +282,7 @@ ScreenTestCase {
 
     // A lamp tells whether a filter filters, and a mark which rows wait for "Применить изменения".
     function test_the_status_is_a_lamp_and_staged_rows_are_marked() {
-        answerRules([rule(7, "Веб", 10, { "staged": true }), rule(9, "Почта", 30, { "isenable": false })])
+        answerRules([rule(7, "Веб", 10, { "staged": true }), rule(9, "Почта", 30, { "enabled": false })])
         var page = openFilters(2)
         var cases = [["filters.user.row0", "res/status_enabled.png", true],
                      ["filters.user.row1", "res/status_disabled.png", false],
@@ -305,9 +305,9 @@ ScreenTestCase {
         compare(item(form, "editFilter.name").text, "Почта")
         verify(!item(form, "editFilter.active").checked)
         verify(item(form, "editFilter.allow").checked)
-        compare(form.dbOrderFilter, 30)
+        compare(form.filter.order, 30)
         compare(form.orderFilter, 1)
-        compare(form.arrayTimetables, [{ "id": 5, "name": "Будни" }])
+        compare(form.filter.timetable, [{ "id": 5, "name": "Будни" }])
         compare(Doubles.count("RulesModel.startEditOrder"), 1)
         click(form, "editFilter.close")
         verify(!form.visible)
@@ -356,7 +356,7 @@ ScreenTestCase {
         compare(sent.enabled, false)
         compare(sent.fwmode, 1)
         compare(sent.fwtype, 0)
-        compare(sent.timetables, [{ "id": 5, "name": "Будни" }])
+        compare(sent.timetable, [{ "id": 5, "name": "Будни" }])
         verify(form.visible, "the form stays open")
     }
 
@@ -536,7 +536,7 @@ ScreenTestCase {
         compare(staged[0].src, [{ "id": 4, "name": "Сервер", "value": "10.0.0.5", "type": 0 }])
         compare(staged[0].dst, [{ "id": 1, "name": "Мой компьютер", "value": "127.0.0.1", "type": 0 }])
         compare(staged[0].protocol, [{ "id": 3, "name": "HTTP", "value": "TCP 80", "type": 0 }])
-        compare(staged[0].timetables, [{ "id": 5, "name": "Будни", "value": "пн-пт", "type": 0 }])
+        compare(staged[0].timetable, [{ "id": 5, "name": "Будни", "value": "пн-пт", "type": 0 }])
         compare(Doubles.count("RulesModel.applyRules"), 0, "nothing is applied yet")
         verify(!wizard.visible)
     }
