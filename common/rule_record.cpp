@@ -91,6 +91,13 @@ bool FromJson(const QJsonObject& object, rule_record_t& rule, QString& error) {
     return true;
 }
 
+rule_item_t Reference(int id, int type) {
+    rule_item_t item;
+    item.id = id;
+    item.type = type;
+    return item;
+}
+
 bool ItemFromJson(const QJsonValue& value, rule_item_t& item) {
     const QJsonObject object = value.toObject();
     const std::optional<int> id = json_values::StrictInt(object.value("id"));

@@ -45,6 +45,9 @@ QJsonObject ToJson(const rule_record_t& rule);
 // "action" in capitals, an absent "id" as -1. False with `error` saying what is wrong.
 bool FromJson(const QJsonObject& object, rule_record_t& rule, QString& error);
 
+// An item as a request names it: by its id and item type alone (the server reads only the id).
+rule_item_t Reference(int id, int type);
+
 // One item of a list, as FromJson reads it.
 bool ItemFromJson(const QJsonValue& value, rule_item_t& item);
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base_book_reference_model.h"
+#include "rule_record.h"
 
 // The protocol books (reference type 1), with the port validator and the two steps of hiding a port: the
 // port becomes a protocol book of its own, then a user filter drops what other computers send to it.
@@ -24,5 +25,5 @@ class BookRefProtocolModel : public BaseBookReferenceModel {
 
   private:
     // The rule that hides the port as `json` asks, without its order; why not when it cannot be read.
-    std::optional<QJsonObject> HidingRule(const QString& json, QString& error) const;
+    std::optional<rule_record_t> HidingRule(const QString& json, QString& error) const;
 };
