@@ -16,7 +16,8 @@
 namespace {
 
 const QString kAppMark = QStringLiteral("[:app]");
-constexpr int kColumns = 10;
+// The views are lists: every field is a role of the one column.
+constexpr int kColumns = 1;
 // The class of the filters that users make; staged additions always belong to it.
 constexpr int kUserFilters = 2;
 // No rule has this id; a staged addition's temporary id lies below it.
