@@ -15,17 +15,21 @@ struct rule_item_t {
     bool operator==(const rule_item_t& other) const;
 };
 
-// A firewall rule as it crosses the socket: the server's "list" answers it, and "add" and "edit" read it.
-// The fields bear the names of their keys.
-struct rule_record_t {
-    int id = -1;  // -1: not stored yet
+// A rule's own fields, without its lists: what a row of the rules table holds. The fields bear the names
+// of their keys on the socket.
+struct rule_fields_t {
+    int id = -1;  // -1: not stored yet; the add operations let the database choose the id
     QString type;
     QString name;
     bool enabled = false;
     QString action;  // "ACCEPT", "DROP" or "LOG"
-    int fwmode = 0;  // a network mode
+    int fwmode = 0;  // a NetModeType value
     int fwtype = 0;  // 1 policy, 2 user, 4 default rules
     int order = 0;
+};
+
+// A firewall rule as it crosses the socket: the server's "list" answers it, and "add" and "edit" read it.
+struct rule_record_t : rule_fields_t {
     QList<rule_item_t> protocol;
     QList<rule_item_t> src;
     QList<rule_item_t> dst;

@@ -51,14 +51,7 @@ QList<ReferenceBookValue> BooksOf(const QList<rule_item_t>& items) {
 // The stored rule as the socket carries it, and back.
 rule_record_t RecordOf(const AdvancedRuleValue& rule) {
     rule_record_t record;
-    record.id = rule.id;
-    record.type = rule.type;
-    record.name = rule.name;
-    record.enabled = rule.enabled;
-    record.action = rule.action;
-    record.fwmode = rule.fwmode;
-    record.fwtype = rule.fwtype;
-    record.order = rule.order;
+    static_cast<rule_fields_t&>(record) = rule;
     record.protocol = ItemsOf(rule.protocols);
     record.src = ItemsOf(rule.src);
     record.dst = ItemsOf(rule.dst);
@@ -75,13 +68,8 @@ bool RuleFromJson(const QJsonObject& data, AdvancedRuleValue& rule) {
         qCDebug(lcServerPages).noquote() << "Refused rule:" << error;
         return false;
     }
-    rule.type = record.type;
-    rule.name = record.name;
-    rule.enabled = record.enabled;
-    rule.action = record.action;
-    rule.fwmode = record.fwmode;
-    rule.fwtype = record.fwtype;
-    rule.order = record.order;
+    static_cast<rule_fields_t&>(rule) = record;
+    rule.id = -1;
     rule.protocols = BooksOf(record.protocol);
     rule.src = BooksOf(record.src);
     rule.dst = BooksOf(record.dst);
