@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int kColumns = 5;
+// The views are lists: every field is a role of the one column.
+constexpr int kColumns = 1;
 // Staged books are numbered above every listed one.
 constexpr int kStagedKeys = 4000000;
 // The filter bits a protocol item may carry.

@@ -81,46 +81,43 @@ void BookRefProtocolModel::hideProtocolPart(const QString& json) {
         });
 }
 
-std::optional<QJsonObject> BookRefProtocolModel::HidingRule(const QString& json, QString& error) const {
+std::optional<rule_record_t> BookRefProtocolModel::HidingRule(const QString& json, QString& error) const {
     const QJsonObject input = QJsonDocument::fromJson(json.toUtf8()).object();
     const QString action = input.value("action").toString().toUpper();
     const QString name = input.value("name").toString();
     const QJsonValue fwmode = input.value("fwmode");
     // Without its protocol the filter would drop everything the other computers send.
     const std::optional<ReferenceBookValue> protocol = PickedItemFromJson(input.value("protocol"));
-    QJsonArray timetables;
-    bool timetablesRead = input.value("timetables").isArray() || input.value("timetables").isUndefined();
-    for (const QJsonValue& value : input.value("timetables").toArray()) {
+    QList<rule_item_t> timetables;
+    bool timetablesRead = input.value("timetable").isArray() || input.value("timetable").isUndefined();
+    for (const QJsonValue& value : input.value("timetable").toArray()) {
         const std::optional<ReferenceBookValue> timetable = PickedItemFromJson(value);
         timetablesRead = timetablesRead && timetable;
-        if (timetable)
-            timetables.append(QJsonObject{{"id", timetable->id}, {"type", item_values::kTimetables}});
+        if (timetable) timetables.append(rule_record::Reference(timetable->id, item_values::kTimetables));
     }
     if (!rule_action::IsStoredWord(action.toStdString()) || !item_values::IsName(name) ||
         !IsWholeNumber(fwmode, 0, 2) || !protocol || !timetablesRead) {
         error = Refusal(QStringLiteral("hideProtocol"), QStringLiteral("Неверные данные фильтра"));
         return std::nullopt;
     }
-    return QJsonObject{
-        {"id", -1},
-        {"action", action},
-        {"name", name},
-        {"enabled", true},
-        {"fwmode", fwmode.toInt()},
-        {"fwtype", filter_requests::kUserFilters},
-        {"src", QJsonArray{QJsonObject{{"id", filter_requests::kOtherComputers},
-                                       {"type", item_values::kAddresses}}}},
-        {"dst",
-         QJsonArray{QJsonObject{{"id", filter_requests::kThisComputer}, {"type", item_values::kAddresses}}}},
-        {"protocol", QJsonArray{QJsonObject{{"id", protocol->id}, {"type", item_values::kProtocols}}}},
-        {"timetable", timetables}};
+    rule_record_t rule;
+    rule.action = action;
+    rule.name = name;
+    rule.enabled = true;
+    rule.fwmode = fwmode.toInt();
+    rule.fwtype = filter_requests::kUserFilters;
+    rule.src = {rule_record::Reference(filter_requests::kOtherComputers, item_values::kAddresses)};
+    rule.dst = {rule_record::Reference(filter_requests::kThisComputer, item_values::kAddresses)};
+    rule.protocol = {rule_record::Reference(protocol->id, item_values::kProtocols)};
+    rule.timetable = timetables;
+    return rule;
 }
 
 void BookRefProtocolModel::hideProtocol(const QString& json) {
     const QString operation = QStringLiteral("hideProtocol");
     QString error;
-    const std::optional<QJsonObject> rule = HidingRule(json, error);
-    const int fwmode = rule ? rule->value("fwmode").toInt() : -1;
+    const std::optional<rule_record_t> rule = HidingRule(json, error);
+    const int fwmode = rule ? rule->fwmode : -1;
     const auto done = [this, fwmode](const QString& error) { emit hideProtocolDone(fwmode, Finish(error)); };
     if (!rule) {
         done(error);
@@ -148,18 +145,20 @@ void BookRefProtocolModel::hideProtocol(const QString& json) {
                         done(rules.error);
                         return;
                     }
-                    QJsonObject ordered = *rule;
-                    ordered.insert(
-                        "order", filter_requests::NextUserFilterOrder(rules.answer.value("rules").toArray()));
-                    Requests()->Post(operation, "rules", "add", ordered, [=](const server_answer_t& added) {
-                        if (!added.Done()) {
-                            done(added.error);
-                            return;
-                        }
-                        // A hidden port that waits for some later "apply" is not hidden.
-                        Requests()->Post(operation, "rules", "apply", QJsonObject(),
-                                         [=](const server_answer_t& applied) { done(applied.error); });
-                    });
+                    rule_record_t ordered = *rule;
+                    ordered.order =
+                        filter_requests::NextUserFilterOrder(rules.answer.value("rules").toArray());
+                    Requests()->Post(operation, "rules", "add", rule_record::ToJson(ordered),
+                                     [=](const server_answer_t& added) {
+                                         if (!added.Done()) {
+                                             done(added.error);
+                                             return;
+                                         }
+                                         // A hidden port that waits for some later "apply" is not hidden.
+                                         Requests()->Post(
+                                             operation, "rules", "apply", QJsonObject(),
+                                             [=](const server_answer_t& applied) { done(applied.error); });
+                                     });
                 });
         });
 }

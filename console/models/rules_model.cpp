@@ -16,7 +16,8 @@
 namespace {
 
 const QString kAppMark = QStringLiteral("[:app]");
-constexpr int kColumns = 10;
+// The views are lists: every field is a role of the one column.
+constexpr int kColumns = 1;
 // The class of the filters that users make; staged additions always belong to it.
 constexpr int kUserFilters = 2;
 // No rule has this id; a staged addition's temporary id lies below it.
@@ -30,17 +31,25 @@ std::optional<int> WholeNumber(const QJsonValue& value) {
     return number;
 }
 
-// The items picked for one list of a rule; an absent list is an empty one (any).
-bool ReadItems(const QJsonObject& object, const char* key, QList<ReferenceBookValue>& items) {
+// The items picked for one list of a rule; an absent list is an empty one (any). Each names a stored item
+// (-1 and below name none).
+bool ReadItems(const QJsonObject& object, const char* key, QList<rule_item_t>& items) {
     const QJsonValue list = object.value(QLatin1String(key));
     if (list.isUndefined()) return true;
     if (!list.isArray()) return false;
     for (const QJsonValue& value : list.toArray()) {
-        const std::optional<ReferenceBookValue> item = PickedItemFromJson(value);
-        if (!item) return false;
-        items.append(*item);
+        rule_item_t item;
+        if (!rule_record::ItemFromJson(value, item) || item.id < 0) return false;
+        items.append(item);
     }
     return true;
+}
+
+// The items of a list as the screens show them: the JSON text of [{"id", "name"}, ...].
+QString ItemsText(const QList<rule_item_t>& items) {
+    QJsonArray array;
+    for (const rule_item_t& item : items) array.append(QJsonObject{{"id", item.id}, {"name", item.name}});
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
 int Clamped(qint64 order) {
@@ -88,7 +97,12 @@ QString RulesModel::Listed(const server_answer_t& listed, bool keepStaged) {
     // The rules of one application, by the name they share, in the order of those names.
     std::map<QString, listed_t> applications;
     for (const QJsonValue& value : listed.answer.value("rules").toArray()) {
-        const AdvancedRuleValue rule = RuleFromJson(value.toObject());
+        rule_record_t rule;
+        QString error;
+        if (!rule_record::FromJson(value.toObject(), rule, error)) {
+            qCWarning(lcConsoleModels).noquote() << "A listed rule is left out:" << error;
+            continue;
+        }
         const int mark = rule.name.indexOf(kAppMark);
         if (mark <= 0) {
             rules.push_back({{rule}, QString()});
@@ -108,7 +122,7 @@ QString RulesModel::Listed(const server_answer_t& listed, bool keepStaged) {
     } else if (listed.Done()) {
         QSet<int> ids;
         for (const listed_t& row : listed_) {
-            for (const AdvancedRuleValue& member : row.members) ids.insert(member.id);
+            for (const rule_record_t& member : row.members) ids.insert(member.id);
         }
         for (auto edit = edits_.begin(); edit != edits_.end();)
             edit = ids.contains(edit->first) ? std::next(edit) : edits_.erase(edit);
@@ -119,7 +133,7 @@ QString RulesModel::Listed(const server_answer_t& listed, bool keepStaged) {
     return listed.Done() ? QString() : listed.error;
 }
 
-const AdvancedRuleValue& RulesModel::Current(const AdvancedRuleValue& stored) const {
+const rule_record_t& RulesModel::Current(const rule_record_t& stored) const {
     const auto edit = edits_.find(stored.id);
     return edit == edits_.end() ? stored : edit->second;
 }
@@ -138,15 +152,15 @@ RulesModel::row_t RulesModel::Row(bool added, size_t index) const {
     if (!listed.nameSuffix.isEmpty() && row.shown.name.endsWith(listed.nameSuffix))
         row.shown.name.chop(listed.nameSuffix.size());
     for (size_t i = 1; i < listed.members.size(); ++i) {
-        const AdvancedRuleValue& member = Current(listed.members[i]);
-        row.shown.protocols += member.protocols;
+        const rule_record_t& member = Current(listed.members[i]);
+        row.shown.protocol += member.protocol;
         row.shown.src += member.src;
         row.shown.dst += member.dst;
-        row.shown.timetables += member.timetables;
+        row.shown.timetable += member.timetable;
     }
     row.merged = listed.members.size() > 1;
     row.staged = std::any_of(listed.members.begin(), listed.members.end(),
-                             [this](const AdvancedRuleValue& member) { return edits_.count(member.id) > 0; });
+                             [this](const rule_record_t& member) { return edits_.count(member.id) > 0; });
     return row;
 }
 
@@ -179,17 +193,17 @@ void RulesModel::Relayout() {
                  });
 }
 
-std::optional<AdvancedRuleValue> RulesModel::ReadRule(const QString& text, QJsonObject& object) {
+std::optional<rule_record_t> RulesModel::ReadRule(const QString& text, QJsonObject& object) {
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     object = document.object();
-    AdvancedRuleValue rule;
+    rule_record_t rule;
     rule.action = object.value("action").toString().toUpper();
     rule.name = object.value("name").toString();
     rule.enabled = object.value("enabled").toBool();
     if (!document.isObject() || !rule_action::IsStoredWord(rule.action.toStdString()) ||
-        !item_values::IsName(rule.name) || !ReadItems(object, "protocol", rule.protocols) ||
+        !item_values::IsName(rule.name) || !ReadItems(object, "protocol", rule.protocol) ||
         !ReadItems(object, "src", rule.src) || !ReadItems(object, "dst", rule.dst) ||
-        !ReadItems(object, "timetables", rule.timetables)) {
+        !ReadItems(object, "timetable", rule.timetable)) {
         Finish(QStringLiteral("Неверные данные фильтра"));
         qCWarning(lcConsoleModels).noquote() << "Refused filter: " + text;
         return std::nullopt;
@@ -201,15 +215,15 @@ int RulesModel::NextOrder() const {
     std::optional<qint64> last;
     const auto consider = [&last](int order) { last = std::max<qint64>(last.value_or(order), order); };
     for (const listed_t& row : listed_) {
-        for (const AdvancedRuleValue& member : row.members) consider(Current(member).order);
+        for (const rule_record_t& member : row.members) consider(Current(member).order);
     }
-    for (const AdvancedRuleValue& rule : added_) consider(rule.order);
+    for (const rule_record_t& rule : added_) consider(rule.order);
     return last ? Clamped(*last + 1) : 0;
 }
 
 bool RulesModel::addRule(const QString& text) {
     QJsonObject object;
-    std::optional<AdvancedRuleValue> rule = ReadRule(text, object);
+    std::optional<rule_record_t> rule = ReadRule(text, object);
     if (!rule) return false;
     if (!checkName(rule->name)) {
         Finish(QStringLiteral("Неверное название фильтра"));
@@ -227,11 +241,11 @@ bool RulesModel::addRule(const QString& text) {
 
 bool RulesModel::editRule(const QString& text) {
     QJsonObject object;
-    std::optional<AdvancedRuleValue> rule = ReadRule(text, object);
+    std::optional<rule_record_t> rule = ReadRule(text, object);
     if (!rule) return false;
     const std::optional<int> id = WholeNumber(object.value("id"));
     const auto added = std::find_if(added_.begin(), added_.end(),
-                                    [&](const AdvancedRuleValue& staged) { return id && staged.id == *id; });
+                                    [&](const rule_record_t& staged) { return id && staged.id == *id; });
     const auto listed = std::find_if(listed_.begin(), listed_.end(), [&](const listed_t& row) {
         return id && row.members.front().id == *id;
     });
@@ -255,7 +269,7 @@ bool RulesModel::editRule(const QString& text) {
             return false;
         }
     }
-    const AdvancedRuleValue& current = added != added_.end() ? *added : Current(listed->members.front());
+    const rule_record_t& current = added != added_.end() ? *added : Current(listed->members.front());
     // A name that came with the rule (one beginning with the mark is no application's) may stay.
     const QString shownName =
         added != added_.end() ? added->name : Row(false, size_t(listed - listed_.begin())).shown.name;
@@ -307,8 +321,8 @@ void RulesModel::SetOrder(const row_t& row, int order) {
         return;
     }
     // Every rule of a merged row moves with it.
-    for (const AdvancedRuleValue& member : listed_[row.index].members) {
-        AdvancedRuleValue moved = Current(member);
+    for (const rule_record_t& member : listed_[row.index].members) {
+        rule_record_t moved = Current(member);
         moved.order = order;
         edits_[member.id] = moved;
     }
@@ -342,13 +356,13 @@ void RulesModel::Delete(const QList<qint32>& ids, const std::function<void(const
     if (!StartSending(done)) return;
     QStringList errors;
     QSet<int> handled;
-    std::vector<AdvancedRuleValue> members;
+    std::vector<rule_record_t> members;
     bool dropped = false;
     for (const int id : ids) {
         if (handled.contains(id)) continue;
         handled.insert(id);
         const auto added = std::find_if(added_.begin(), added_.end(),
-                                        [id](const AdvancedRuleValue& staged) { return staged.id == id; });
+                                        [id](const rule_record_t& staged) { return staged.id == id; });
         if (id != kNoRule && added != added_.end()) {
             // Never stored: it goes without a word to the server.
             added_.erase(added);
@@ -398,10 +412,10 @@ void RulesModel::applyRules() {
     const auto done = [this](const QString& error) { emit applyRulesDone(error); };
     if (!StartSending(done)) return;
     const auto sending = std::make_shared<sending_t>();
-    for (const AdvancedRuleValue& rule : added_) {
-        AdvancedRuleValue sent = rule;
+    for (const rule_record_t& rule : added_) {
+        rule_record_t sent = rule;
         sent.id = kNoRule;
-        Requests()->Post("applyRules", "rules", "add", SerializeRule(sent),
+        Requests()->Post("applyRules", "rules", "add", rule_record::ToJson(sent),
                          [sending, id = rule.id, name = rule.name](const server_answer_t& answer) {
                              if (answer.Done()) {
                                  sending->storedAdditions.push_back(id);
@@ -411,7 +425,7 @@ void RulesModel::applyRules() {
                          });
     }
     for (const auto& [id, rule] : edits_) {
-        Requests()->Post("applyRules", "rules", "edit", SerializeRule(rule),
+        Requests()->Post("applyRules", "rules", "edit", rule_record::ToJson(rule),
                          [sending, rule = rule](const server_answer_t& answer) {
                              if (answer.Done()) {
                                  sending->storedEdits.push_back(rule);
@@ -435,15 +449,13 @@ void RulesModel::Conclude(const std::shared_ptr<sending_t>& sending,
             // What the server stored is no longer staged: an addition by its temporary id, an edit unless it
             // was changed again meanwhile. What it refused stays staged, shown beside what it stored.
             for (const int id : sending->storedAdditions) {
-                added_.erase(
-                    std::remove_if(added_.begin(), added_.end(),
-                                   [id](const AdvancedRuleValue& staged) { return staged.id == id; }),
-                    added_.end());
+                added_.erase(std::remove_if(added_.begin(), added_.end(),
+                                            [id](const rule_record_t& staged) { return staged.id == id; }),
+                             added_.end());
             }
-            for (const AdvancedRuleValue& stored : sending->storedEdits) {
+            for (const rule_record_t& stored : sending->storedEdits) {
                 const auto edit = edits_.find(stored.id);
-                if (edit != edits_.end() && SerializeRule(edit->second) == SerializeRule(stored))
-                    edits_.erase(edit);
+                if (edit != edits_.end() && edit->second == stored) edits_.erase(edit);
             }
             sending_ = false;
             // With the connection gone the rows stay as they were: a list could only empty them.
@@ -461,7 +473,7 @@ bool RulesModel::checkProtocolIsUnique(const QString& verifiableName, int id) co
         const row_t row = Row(false, i);
         if (row.shown.id != id && row.shown.name == verifiableName) return false;
     }
-    for (const AdvancedRuleValue& rule : added_) {
+    for (const rule_record_t& rule : added_) {
         if (rule.id != id && rule.name == verifiableName) return false;
     }
     return true;
@@ -536,14 +548,14 @@ QVariant RulesModel::data(const QModelIndex& index, int role) const {
             return row.shown.enabled;
         case kActionRole:
             return row.shown.action;
-        case kProtocolsRole:
-            return SerializeListRef(row.shown.protocols);
-        case kSourcesRole:
-            return SerializeListRef(row.shown.src);
-        case kDestinationsRole:
-            return SerializeListRef(row.shown.dst);
-        case kTimetablesRole:
-            return SerializeListRef(row.shown.timetables);
+        case kProtocolRole:
+            return ItemsText(row.shown.protocol);
+        case kSrcRole:
+            return ItemsText(row.shown.src);
+        case kDstRole:
+            return ItemsText(row.shown.dst);
+        case kTimetableRole:
+            return ItemsText(row.shown.timetable);
         case kIdRole:
             return row.shown.id;
         case kOrderRole:
@@ -559,10 +571,18 @@ QVariant RulesModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> RulesModel::roleNames() const {
-    return {{kNameRole, "name"},      {kEnabledRole, "isenable"}, {kActionRole, "act"},
-            {kProtocolsRole, "prot"}, {kSourcesRole, "src"},      {kDestinationsRole, "dst"},
-            {kTimetablesRole, "tm"},  {kIdRole, "idfilter"},      {kOrderRole, "order"},
-            {kAppRole, "app"},        {kStagedRole, "staged"}};
+    // The rule's fields by the names of their keys on the socket.
+    return {{kNameRole, "name"},
+            {kEnabledRole, "enabled"},
+            {kActionRole, "action"},
+            {kProtocolRole, "protocol"},
+            {kSrcRole, "src"},
+            {kDstRole, "dst"},
+            {kTimetableRole, "timetable"},
+            {kIdRole, "id"},
+            {kOrderRole, "order"},
+            {kAppRole, "app"},
+            {kStagedRole, "staged"}};
 }
 
 QString RulesModel::Finish(const QString& error) {

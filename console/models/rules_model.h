@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base_model.h"
-#include "console_rule_value.h"
+#include "rule_record.h"
 #include "server_call.h"
 
 // The firewall rules of one network mode (`fwmode`) and one filter class (`fwtype`), as the filter screens
@@ -38,10 +38,10 @@ class RulesModel : public BaseModel {
         kNameRole = Qt::UserRole,  // 256
         kEnabledRole,
         kActionRole,
-        kProtocolsRole,
-        kSourcesRole,
-        kDestinationsRole,
-        kTimetablesRole,
+        kProtocolRole,
+        kSrcRole,
+        kDstRole,
+        kTimetableRole,
         kIdRole,
         kOrderRole,
         kAppRole,     // 265
@@ -56,7 +56,7 @@ class RulesModel : public BaseModel {
     void setFwtype(int fwtype);
     QString lastError() const { return lastError_; }
 
-    // rule: {"action", "name", "enabled", "protocol", "src", "dst", "timetables"}, each list an array of
+    // rule: {"action", "name", "enabled", "protocol", "src", "dst", "timetable"}, each list an array of
     // {"id": stored item id, ...}. Stages a user filter of this model's mode after all the others. False
     // (with lastError) when the rule cannot be read or its name is not one checkName() accepts.
     Q_INVOKABLE bool addRule(const QString& rule);
@@ -111,7 +111,7 @@ class RulesModel : public BaseModel {
     // The stored rules behind one row of the listing: one rule, or the rules of one application, the first
     // of which gives the row its id and fields.
     struct listed_t {
-        std::vector<AdvancedRuleValue> members;
+        std::vector<rule_record_t> members;
         // What the row's name hides of the stored name: "[:app]" and what follows it.
         QString nameSuffix;
     };
@@ -119,7 +119,7 @@ class RulesModel : public BaseModel {
     struct row_t {
         bool added = false;  // a staged addition, else a listed row
         size_t index = 0;    // into added_ or listed_
-        AdvancedRuleValue shown;
+        rule_record_t shown;
         bool merged = false;  // two or more application rules
         bool staged = false;  // an addition, or an edit of one of its rules, not sent yet
     };
@@ -130,7 +130,7 @@ class RulesModel : public BaseModel {
         bool deleted = false;
         // The temporary ids of the additions stored, and the edits stored as they were sent.
         std::vector<int> storedAdditions;
-        std::vector<AdvancedRuleValue> storedEdits;
+        std::vector<rule_record_t> storedEdits;
     };
 
     // Takes in the rules of a list answer; with `keepStaged` the staged changes survive (those of rules
@@ -143,9 +143,9 @@ class RulesModel : public BaseModel {
     void Relayout();
     std::vector<row_t> BuildRows() const;
     // A stored rule as it will be sent: its staged edit, else itself.
-    const AdvancedRuleValue& Current(const AdvancedRuleValue& stored) const;
+    const rule_record_t& Current(const rule_record_t& stored) const;
     row_t Row(bool added, size_t index) const;
-    std::optional<AdvancedRuleValue> ReadRule(const QString& text, QJsonObject& object);
+    std::optional<rule_record_t> ReadRule(const QString& text, QJsonObject& object);
     // Moves the row of `id` to `position` of the sorted rows and renumbers the orders that must change.
     bool MoveRow(int id, int position);
     void SetOrder(const row_t& row, int order);
@@ -159,8 +159,8 @@ class RulesModel : public BaseModel {
     int fwtype_ = 2;
     QJsonObject request_;
     std::vector<listed_t> listed_;
-    std::vector<AdvancedRuleValue> added_;
-    std::map<int, AdvancedRuleValue> edits_;
+    std::vector<rule_record_t> added_;
+    std::map<int, rule_record_t> edits_;
     int nextTemporaryId_ = -2;
     QString search_;
     bool previewing_ = false;

@@ -14,6 +14,7 @@
 #include "item_values.h"
 #include "pending_requests.h"
 #include "rule_action.h"
+#include "rule_record.h"
 #include "server_call.h"
 
 namespace {
@@ -107,10 +108,6 @@ QJsonObject Item(const QString& value, int itemtype, bool visible) {
     return {{"id", -1}, {"name", value}, {"value", value}, {"type", itemtype}, {"visible", visible}};
 }
 
-QJsonObject Reference(int id, int itemtype) {
-    return {{"id", id}, {"type", itemtype}};
-}
-
 // Whether a listed book is the item of `value` as this creator makes one: named after the value, holding
 // just that value and excluding nothing.
 bool IsItemOf(const QJsonObject& book, int itemtype, const QString& value) {
@@ -155,12 +152,13 @@ struct FilterCreator::creation_t {
     }
 
     // The references of one side of the rule, each item once.
-    QJsonArray References(int itemtype, const std::function<QString(const connection_t&)>& side) const {
-        QJsonArray references;
+    QList<rule_item_t> References(int itemtype,
+                                  const std::function<QString(const connection_t&)>& side) const {
+        QList<rule_item_t> references;
         for (const connection_t& connection : connections) {
             const QString value = side(connection);
-            const int id = value.isEmpty() ? filter_requests::kThisComputer : items.at({itemtype, value});
-            const QJsonObject reference = Reference(id, itemtype);
+            const rule_item_t reference = rule_record::Reference(
+                value.isEmpty() ? filter_requests::kThisComputer : items.at({itemtype, value}), itemtype);
             if (!references.contains(reference)) references.append(reference);
         }
         return references;
@@ -290,25 +288,24 @@ void FilterCreator::ListRules() {
 }
 
 void FilterCreator::AddRule(const QJsonArray& rules) {
-    const QJsonObject rule{
-        {"fwtype", filter_requests::kUserFilters},
-        {"fwmode", creation_->fwmode},
-        {"id", -1},
-        {"action", creation_->blocked ? rule_action::kDrop : rule_action::kAccept},
-        {"name", creation_->name},
-        {"enabled", true},
-        {"order", filter_requests::NextUserFilterOrder(rules)},
-        {"src", creation_->References(item_values::kAddresses, [](const connection_t& c) { return c.src; })},
-        {"dst", creation_->References(item_values::kAddresses, [](const connection_t& c) { return c.dst; })},
-        {"protocol",
-         creation_->References(item_values::kProtocols, [](const connection_t& c) { return c.protocol; })},
-        {"timetable", QJsonArray()}};
-    requests_->Post(kOperation, "rules", "add", rule, [this](const server_answer_t& added) {
-        if (!added.Done()) return Undo(added.error);
-        // The rule is stored: what it names stays, whatever the apply comes to.
-        requests_->Post(kOperation, "rules", "apply", QJsonObject(),
-                        [this](const server_answer_t& applied) { Finish(applied.error); });
-    });
+    rule_record_t rule;
+    rule.fwtype = filter_requests::kUserFilters;
+    rule.fwmode = creation_->fwmode;
+    rule.action = creation_->blocked ? rule_action::kDrop : rule_action::kAccept;
+    rule.name = creation_->name;
+    rule.enabled = true;
+    rule.order = filter_requests::NextUserFilterOrder(rules);
+    rule.src = creation_->References(item_values::kAddresses, [](const connection_t& c) { return c.src; });
+    rule.dst = creation_->References(item_values::kAddresses, [](const connection_t& c) { return c.dst; });
+    rule.protocol =
+        creation_->References(item_values::kProtocols, [](const connection_t& c) { return c.protocol; });
+    requests_->Post(kOperation, "rules", "add", rule_record::ToJson(rule),
+                    [this](const server_answer_t& added) {
+                        if (!added.Done()) return Undo(added.error);
+                        // The rule is stored: what it names stays, whatever the apply comes to.
+                        requests_->Post(kOperation, "rules", "apply", QJsonObject(),
+                                        [this](const server_answer_t& applied) { Finish(applied.error); });
+                    });
 }
 
 void FilterCreator::Undo(const QString& error) {

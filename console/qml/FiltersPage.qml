@@ -78,16 +78,12 @@ Item {
             userRulesModel.endEditOrder()
         }
         makeCurrent("user", filter.id)
-        editFilterForm.nameFilter = filter.name
-        editFilterForm.filterIsEnable = filter.enabled
-        editFilterForm.stringAction = filter.action
-        editFilterForm.idFilter = filter.id
-        editFilterForm.dbOrderFilter = filter.order
-        editFilterForm.isapp = filter.app
-        editFilterForm.arrayProtocols = JSON.parse(filter.protocols || "[]")
-        editFilterForm.arraySources = JSON.parse(filter.sources || "[]")
-        editFilterForm.arrayDestinations = JSON.parse(filter.destinations || "[]")
-        editFilterForm.arrayTimetables = JSON.parse(filter.timetables || "[]")
+        editFilterForm.filter = {
+            "id": filter.id, "name": filter.name, "enabled": filter.enabled, "action": filter.action,
+            "order": filter.order, "app": filter.app, "protocol": JSON.parse(filter.protocol || "[]"),
+            "src": JSON.parse(filter.src || "[]"), "dst": JSON.parse(filter.dst || "[]"),
+            "timetable": JSON.parse(filter.timetable || "[]")
+        }
         editFilterForm.orderFilter = -1
         editFilterForm.updateData()
         openedAt = userRulesModel.startEditOrder() ? position : -1
@@ -300,19 +296,19 @@ Item {
             columns: filterColumns
             editable: ListView.view.parent.editable
             // A staged filter is not stored yet: nothing to delete on the server.
-            deletable: editable && filtersPage.fwmodePage > 0 && model.idfilter >= 0
-            current: filtersPage.currentIds[sectionKey] === model.idfilter
-            checked: filtersPage.checkedItems.indexOf(model.idfilter) >= 0
-            onCheckClicked: filtersPage.setChecked(model.idfilter, checked)
+            deletable: editable && filtersPage.fwmodePage > 0 && model.id >= 0
+            current: filtersPage.currentIds[sectionKey] === model.id
+            checked: filtersPage.checkedItems.indexOf(model.id) >= 0
+            onCheckClicked: filtersPage.setChecked(model.id, checked)
             onClicked: {
                 if (!editable) {
-                    filtersPage.makeCurrent(sectionKey, model.idfilter)
+                    filtersPage.makeCurrent(sectionKey, model.id)
                     return
                 }
                 filtersPage.openFilter({
-                    "position": index, "id": model.idfilter, "name": model.name, "enabled": model.isenable,
-                    "action": model.act, "order": model.order, "app": model.app, "protocols": model.prot,
-                    "sources": model.src, "destinations": model.dst, "timetables": model.tm
+                    "position": index, "id": model.id, "name": model.name, "enabled": model.enabled,
+                    "action": model.action, "order": model.order, "app": model.app, "protocol": model.protocol,
+                    "src": model.src, "dst": model.dst, "timetable": model.timetable
                 })
             }
         }
@@ -328,7 +324,7 @@ Item {
         width: Theme.editFormWidth
         visible: filtersPage.formShown
         rulesModel: userRulesModel
-        modeFilter: filtersPage.fwmodePage
+        fwmode: filtersPage.fwmodePage
         userInfo: filtersPage.userInfo
         books: filtersPage.books
         onClose: filtersPage.closeFilter()

@@ -3,11 +3,11 @@
 #include <QList>
 
 #include "reference_book_value.h"
-#include "rule_value.h"
+#include "rule_record.h"
 
-// A rule with the reference-book items it links directly. (The console has a record of this name of its
-// own, console/models/console_rule_value.h.)
-struct AdvancedRuleValue : RuleValue {
+// A rule with the reference-book items it links directly, as the database gives them (on the socket it
+// is a rule_record_t).
+struct AdvancedRuleValue : rule_fields_t {
     QList<ReferenceBookValue> protocols;   // link type 256
     QList<ReferenceBookValue> src;         // link type 64
     QList<ReferenceBookValue> dst;         // link type 128

@@ -1,7 +1,6 @@
 #include "rules_page.h"
 
 #include <QJsonArray>
-#include <optional>
 #include <utility>
 
 #include "configuration_writer.h"
@@ -10,9 +9,9 @@
 #include "fs_wrapper.h"
 #include "input_checks.h"
 #include "json_values.h"
-#include "reference_books_page.h"
 #include "reference_item_types.h"
 #include "rule_action.h"
+#include "rule_record.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
 #include "st_settings.h"
@@ -22,8 +21,6 @@ namespace {
 const QString kInputError = QStringLiteral("Input data error");
 // "add" and "edit" fail with the same text.
 const QString kStoreFailed = QStringLiteral("Failed create rule");
-const char* const kRuleKeys[] = {"src",       "dst",     "action", "name",   "protocol",
-                                 "timetable", "enabled", "fwmode", "fwtype", "order"};
 // Names of rules made from the active-connections screen carry this mark; the audit names them without it.
 const QString kAppMark = QStringLiteral("[:app]");
 
@@ -31,48 +28,53 @@ QJsonObject Failure(const QString& error) {
     return RequestBroker::CreateResponse(QJsonObject(), false, error);
 }
 
-bool HasRuleKeys(const QJsonObject& data) {
-    if (data.isEmpty()) return false;
-    for (const char* key : kRuleKeys) {
-        if (!data.contains(QLatin1String(key))) return false;
+QList<rule_item_t> ItemsOf(const QList<ReferenceBookValue>& books) {
+    QList<rule_item_t> items;
+    for (const ReferenceBookValue& book : books)
+        items.append({book.id, book.name, book.itemtype, book.value});
+    return items;
+}
+
+QList<ReferenceBookValue> BooksOf(const QList<rule_item_t>& items) {
+    QList<ReferenceBookValue> books;
+    for (const rule_item_t& item : items) {
+        ReferenceBookValue book;
+        book.id = item.id;
+        book.name = item.name;
+        book.itemtype = item.type;
+        book.value = item.value;
+        books.append(book);
     }
-    return true;
+    return books;
 }
 
-// One item of a rule's list. Only the id is stored: it must be a whole number, since anything read
-// as 0 would name the book "Мой компьютер".
-bool RefBookFromJson(const QJsonValue& value, ReferenceBookValue& item) {
-    if (!value.isObject()) return false;
-    const QJsonObject object = value.toObject();
-    item.name = json_values::ToText(object.value("name"));
-    item.value = json_values::ToText(object.value("value"));
-    item.itemtype = json_values::ToInt(object.value("type"));
-    const std::optional<int> id = json_values::StrictInt(object.value("id"));
-    if (id) item.id = *id;
-    return id.has_value();
+// The stored rule as the socket carries it, and back.
+rule_record_t RecordOf(const AdvancedRuleValue& rule) {
+    rule_record_t record;
+    static_cast<rule_fields_t&>(record) = rule;
+    record.protocol = ItemsOf(rule.protocols);
+    record.src = ItemsOf(rule.src);
+    record.dst = ItemsOf(rule.dst);
+    record.timetable = ItemsOf(rule.timetables);
+    return record;
 }
 
-// A list that is not an array would store the rule without that condition.
-bool ReadItems(const QJsonValue& list, QList<ReferenceBookValue>& items) {
-    if (!list.isArray()) return false;
-    for (const QJsonValue& value : list.toArray()) {
-        ReferenceBookValue item;
-        if (!RefBookFromJson(value, item)) return false;
-        items.append(item);
-    }
-    return true;
-}
-
-// The rule of an "add" or "edit" request, with its items in the order sent.
+// The rule of an "add" or "edit" request, with its items in the order sent. Its id stays -1: an "add"
+// does not choose the new rule's id.
 bool RuleFromJson(const QJsonObject& data, AdvancedRuleValue& rule) {
-    rule.action = json_values::ToText(data.value("action")).toUpper();
-    rule.name = json_values::ToText(data.value("name"));
-    rule.enabled = data.value("enabled").toBool();
-    rule.fwmode = json_values::ToInt(data.value("fwmode"));
-    rule.fwtype = json_values::ToInt(data.value("fwtype"));
-    rule.order = json_values::ToInt(data.value("order"));
-    return ReadItems(data.value("protocol"), rule.protocols) && ReadItems(data.value("src"), rule.src) &&
-           ReadItems(data.value("dst"), rule.dst) && ReadItems(data.value("timetable"), rule.timetables);
+    rule_record_t record;
+    QString error;
+    if (!rule_record::FromJson(data, record, error)) {
+        qCDebug(lcServerPages).noquote() << "Refused rule:" << error;
+        return false;
+    }
+    static_cast<rule_fields_t&>(rule) = record;
+    rule.id = -1;
+    rule.protocols = BooksOf(record.protocol);
+    rule.src = BooksOf(record.src);
+    rule.dst = BooksOf(record.dst);
+    rule.timetables = BooksOf(record.timetable);
+    return true;
 }
 
 // Whether every item of the rule exists with the item type of its list; `refused` tells a missing or
@@ -100,12 +102,6 @@ bool ItemsExist(configuration_writer_t& writer, const AdvancedRuleValue& rule, b
     return true;
 }
 
-QJsonArray SerializeItems(const QList<ReferenceBookValue>& items) {
-    QJsonArray array;
-    for (const ReferenceBookValue& item : items) array.append(ReferenceBooksPage::SerializeRef(item));
-    return array;
-}
-
 }  // namespace
 
 RulesPage::RulesPage(std::shared_ptr<fs_wrapper_t> fs) : fs_(std::move(fs)) {}
@@ -124,21 +120,6 @@ QJsonObject RulesPage::UnknownAction(const QString& action) const {
     return Failure("Action is wrong: " + action);
 }
 
-QJsonObject RulesPage::SerializeRule(const AdvancedRuleValue& rule) {
-    return {{"id", rule.id},
-            {"type", rule.type},
-            {"action", rule.action},
-            {"name", rule.name},
-            {"enabled", rule.enabled},
-            {"fwmode", rule.fwmode},
-            {"fwtype", rule.fwtype},
-            {"order", rule.order},
-            {"src", SerializeItems(rule.src)},
-            {"dst", SerializeItems(rule.dst)},
-            {"protocol", SerializeItems(rule.protocols)},
-            {"timetable", SerializeItems(rule.timetables)}};
-}
-
 bool RulesPage::RequestRuleUpdate(fs_wrapper_t& fs) {
     return fs.create_marker(st::Settings::rulesMarkerPath_, 0644, fs_wrapper_t::MissingDirectory::kCreate);
 }
@@ -151,13 +132,13 @@ QJsonObject RulesPage::ListRules(const QJsonObject& data) {
                                                rules))
         return Failure(QStringLiteral("Internal error."));
     QJsonArray array;
-    for (const AdvancedRuleValue& rule : rules) array.append(SerializeRule(rule));
+    for (const AdvancedRuleValue& rule : rules) array.append(rule_record::ToJson(RecordOf(rule)));
     return CreateResponse({{"rules", array}}, true, QString());
 }
 
 QJsonObject RulesPage::AddRule(const net_protocol::UserValue& user, const QJsonObject& data) {
     AdvancedRuleValue rule;
-    if (!HasRuleKeys(data) || !RuleFromJson(data, rule)) return Failure(kInputError);
+    if (!RuleFromJson(data, rule)) return Failure(kInputError);
     if (!rule_action::IsStoredWord(rule.action.toStdString()))
         return Failure(QStringLiteral("Action '%1' not allow").arg(rule.action));
     if (!input_checks::IsSingleLineText(rule.name)) return Failure(kInputError);
@@ -176,7 +157,7 @@ QJsonObject RulesPage::AddRule(const net_protocol::UserValue& user, const QJsonO
 
 QJsonObject RulesPage::EditRule(const net_protocol::UserValue& user, const QJsonObject& data) {
     AdvancedRuleValue rule;
-    if (!HasRuleKeys(data) || !data.contains("id") || !RuleFromJson(data, rule)) return Failure(kInputError);
+    if (!data.contains("id") || !RuleFromJson(data, rule)) return Failure(kInputError);
     rule.id = json_values::ToInt(data.value("id"));
     if (!rule_action::IsStoredWord(rule.action.toStdString()))
         return Failure(QStringLiteral("Action '%1' not allow").arg(rule.action));

@@ -21,8 +21,6 @@ class RulesPage : public RequestBroker {
                      const QJsonObject& data) override;
     QJsonObject UnknownAction(const QString& action) const override;
 
-    // The JSON object of a rule with its four lists of items.
-    static QJsonObject SerializeRule(const AdvancedRuleValue& rule);
     // Raises the marker that makes the engine recompile and load the rules (st::Settings::rulesMarkerPath_;
     // the engine deletes it then); one already there stays as it is. False, logged, when it could not be
     // made.

@@ -86,7 +86,7 @@ class ConsoleModels(unittest.TestCase):
                 "src": [{"id": peer, "name": "Соседний компьютер", "type": 0}],
                 "dst": [{"id": 0, "name": "Мой компьютер", "type": 0}],
                 "protocol": [{"id": tcp, "name": "TCP 5001", "type": 0}],
-                "timetables": [{"id": always, "name": "Всегда", "type": 0}]}
+                "timetable": [{"id": always, "name": "Всегда", "type": 0}]}
         self.assertTrue(self.probe.call("rules", "addRule", json.dumps(rule)))
         self.assertTrue(self.probe.call("rules", "isModify"))
         self.assertIsNone(rule_id(rule["name"]), "staged only")
@@ -99,7 +99,7 @@ class ConsoleModels(unittest.TestCase):
         self.assertEqual(links_of(stored), sorted([(SOURCES, peer), (DESTINATIONS, 0), (PROTOCOLS, tcp),
                                                    (TIMETABLES, always)]))
         [row] = self.probe.rows("rules")
-        self.assertEqual((row["idfilter"], row["name"], row["act"], row["app"]), (stored, rule["name"], "DROP", 0))
+        self.assertEqual((row["id"], row["name"], row["action"], row["app"]), (stored, rule["name"], "DROP", 0))
         self.assertEqual(json.loads(row["src"]), [{"id": peer, "name": "Соседний компьютер"}])
         wait_for(lambda: lines_of(stored, 4), 12, what="the rule in the kernel")
         for line in lines_of(stored, 4):
@@ -148,7 +148,7 @@ class ConsoleModels(unittest.TestCase):
         self.assertEqual(self.probe.call("protocols", "applyChanges"), "")
         self.assertEqual(self.probe.call("rules", "applyRules"), "")
         hide = {"action": "DROP", "name": "Скрыть порт 8080", "fwmode": PROTECTED_NETWORK, "protocol": protocol,
-                "timetables": []}
+                "timetable": []}
         self.assertEqual(self.probe.call("protocols", "hideProtocol", json.dumps(hide)), [PROTECTED_NETWORK, ""])
         self.assertEqual(query("SELECT name FROM referencebook WHERE value LIKE '%8080' ORDER BY id"),
                          [("Порт 8080",), ("TCP.any:8080",), ("UDP.any:8080",)])
@@ -185,9 +185,9 @@ class ConsoleModels(unittest.TestCase):
         self.assertEqual(self.probe.call("creator", "createBlockedFilter", json.dumps(made), False), "")
         self.probe.call("rules", "updateData")
         [row] = self.probe.rows("rules")
-        self.assertEqual((row["name"], row["act"]), ("New filter", "DROP"))
+        self.assertEqual((row["name"], row["action"]), ("New filter", "DROP"))
 
-        blocking = row["idfilter"]
+        blocking = row["id"]
         values = [value for (value,) in query(
             "SELECT R.value FROM links L JOIN referencebook R ON R.id = L.dst WHERE L.src = ? AND L.linktype >= 64 "
             "ORDER BY L.linktype", (blocking,))]

@@ -12,6 +12,7 @@
 
 #include "console_test.h"
 #include "model_test_support.h"
+#include "rule_record.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ QString Hide(const QJsonValue& protocol, const QString& action = "drop") {
                  {"name", "Скрыть 8080"},
                  {"fwmode", 2},
                  {"protocol", protocol},
-                 {"timetables", QJsonArray{QJsonObject{{"id", 9}, {"name", "Днём"}, {"type", 0}}}}});
+                 {"timetable", QJsonArray{QJsonObject{{"id", 9}, {"name", "Днём"}, {"type", 0}}}}});
 }
 
 // What hideProtocolPart told: the protocol to name and the error, once all it asked was answered.
@@ -169,10 +170,13 @@ TEST_F(BookRefProtocolModelTest, HidingAddsADropFromTheOtherComputersToThisOneAn
     EXPECT_EQ(rule.value("fwmode"), 2);
     EXPECT_EQ(rule.value("fwtype"), 2);
     EXPECT_EQ(rule.value("order"), 3) << "after the largest order, not after the count";
-    EXPECT_EQ(rule.value("src"), (QJsonArray{QJsonObject{{"id", 1}, {"type", 0}}}));
-    EXPECT_EQ(rule.value("dst"), (QJsonArray{QJsonObject{{"id", 0}, {"type", 0}}}));
-    EXPECT_EQ(rule.value("protocol"), (QJsonArray{QJsonObject{{"id", 57}, {"type", 1}}}));
-    EXPECT_EQ(rule.value("timetable"), (QJsonArray{QJsonObject{{"id", 9}, {"type", 2}}}));
+    rule_record_t sent;
+    QString error;
+    ASSERT_TRUE(rule_record::FromJson(rule, sent, error)) << error.toStdString();
+    EXPECT_EQ(sent.src, (QList<rule_item_t>{{1, QString(), 0, QString()}}));
+    EXPECT_EQ(sent.dst, (QList<rule_item_t>{{0, QString(), 0, QString()}}));
+    EXPECT_EQ(sent.protocol, (QList<rule_item_t>{{57, QString(), 1, QString()}}));
+    EXPECT_EQ(sent.timetable, (QList<rule_item_t>{{9, QString(), 2, QString()}}));
 }
 
 TEST_F(BookRefProtocolModelTest, NoFilterWithoutItsProtocolOrWithRenamedReservedBooks) {

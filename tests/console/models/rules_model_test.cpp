@@ -66,7 +66,7 @@ QString Staged(const QString& name, QJsonObject extra = {}) {
                      {"protocol", QJsonArray()},
                      {"src", QJsonArray{QJsonObject{{"id", 0}}}},
                      {"dst", QJsonArray()},
-                     {"timetables", QJsonArray()}};
+                     {"timetable", QJsonArray()}};
     for (auto key = extra.begin(); key != extra.end(); ++key) rule.insert(key.key(), key.value());
     return QString::fromUtf8(QJsonDocument(rule).toJson());
 }
@@ -156,7 +156,7 @@ TEST_F(RulesModelTest, ListsByOrderThenIdAndMergesTheRulesOfOneApplication) {
     EXPECT_EQ(Column<int>(model, RulesModel::kAppRole), (std::vector<int>{0, 0, 1, 0, 0}));
     EXPECT_EQ(Column<int>(model, RulesModel::kIdRole), (std::vector<int>{10, 11, 12, 14, 15}));
     const QJsonArray protocols =
-        QJsonDocument::fromJson(model.index(2, 0).data(RulesModel::kProtocolsRole).toString().toUtf8())
+        QJsonDocument::fromJson(model.index(2, 0).data(RulesModel::kProtocolRole).toString().toUtf8())
             .array();
     EXPECT_EQ(protocols, (QJsonArray{QJsonObject{{"id", 7}, {"name", "item 7"}},
                                      QJsonObject{{"id", 8}, {"name", "item 8"}}}));
@@ -393,7 +393,7 @@ TEST_F(RulesModelTest, UnreadableRulesAreNotStaged) {
         {"an item id that is text", Staged("X", {{"src", QJsonArray{QJsonObject{{"id", "5"}}}}})},
         {"an item without id", Staged("X", {{"dst", QJsonArray{QJsonObject{{"name", "Офис"}}}}})},
         {"an unsaved item", Staged("X", {{"protocol", QJsonArray{QJsonObject{{"id", -1}}}}})},
-        {"a list that is no array", Staged("X", {{"timetables", QJsonObject{{"id", 1}}}})},
+        {"a list that is no array", Staged("X", {{"timetable", QJsonObject{{"id", 1}}}})},
     };
     for (const auto& [name, rule] : cases) {
         SCOPED_TRACE(name);

@@ -102,9 +102,18 @@ class FilterCreatorTest : public ConsoleTest {
         return values;
     }
 
+    // The rule sent, its items by what names them: their id and item type.
     QJsonObject Rule() {
         for (const FakeServer::request_t& request : server.Requests()) {
-            if (request.page == "rules" && request.action == "add") return request.data;
+            if (request.page != "rules" || request.action != "add") continue;
+            QJsonObject rule = request.data;
+            for (const char* list : {"src", "dst", "protocol", "timetable"}) {
+                QJsonArray named;
+                for (const QJsonValue& item : rule.value(list).toArray())
+                    named.append(QJsonObject{{"id", item["id"]}, {"type", item["type"]}});
+                rule.insert(list, named);
+            }
+            return rule;
         }
         return QJsonObject();
     }

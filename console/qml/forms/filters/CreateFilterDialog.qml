@@ -79,7 +79,7 @@ WizardWindow {
             "src": sources.arrayChecked,
             "dst": destinations.arrayChecked,
             "protocol": protocols.arrayChecked,
-            "timetables": timetables.arrayChecked
+            "timetable": timetables.arrayChecked
         }
         var errors = []
         var modes = chosenModes()

@@ -14,19 +14,13 @@ Rectangle {
     // Who is logged in, and the console's reference books to pick from.
     property var userInfo
     property var books
-    property string nameFilter
-    property var arraySources: []
-    property var arrayDestinations: []
-    property var arrayProtocols: []
-    property var arrayTimetables: []
-    property bool filterIsEnable: false
-    property string stringAction: "ACCEPT"
-    property int modeFilter: 0
-    property int idFilter: -1
+    // The filter, by the keys of a rule: "id", "name", "enabled", "action", "order", "app" (1: several
+    // application rules), and its lists "protocol", "src", "dst", "timetable" ([{"id", "name"}, ...]).
+    property var filter: ({ "id": -1, "name": "", "enabled": false, "action": "ACCEPT", "order": 0, "app": 0,
+                            "protocol": [], "src": [], "dst": [], "timetable": [] })
+    property int fwmode: 0
     // The filter's row in the list, -1 while it is not known (the rows of a search do not number the list).
     property int orderFilter: -1
-    property int dbOrderFilter: 0
-    property int isapp: 0
     readonly property string typedName: basics.typedName
 
     signal close()
@@ -35,17 +29,17 @@ Rectangle {
     signal failed(string title, string text)
 
     function updateData() {
-        protocols.arrayChecked = arrayProtocols.slice()
-        sources.arrayChecked = arraySources.slice()
-        destinations.arrayChecked = arrayDestinations.slice()
-        timetables.arrayChecked = arrayTimetables.slice()
+        protocols.arrayChecked = filter.protocol.slice()
+        sources.arrayChecked = filter.src.slice()
+        destinations.arrayChecked = filter.dst.slice()
+        timetables.arrayChecked = filter.timetable.slice()
         protocols.updateData()
         sources.updateData()
         destinations.updateData()
         timetables.updateData()
-        basics.name = nameFilter
-        basics.active = filterIsEnable
-        basics.showAction(stringAction)
+        basics.name = filter.name
+        basics.active = filter.enabled
+        basics.showAction(filter.action)
     }
 
     // Moves the filter's row by `step` rows in the preview.
@@ -58,22 +52,22 @@ Rectangle {
     }
 
     function saveFilter() {
-        if (!rulesModel.checkProtocolIsUnique(typedName, idFilter)) {
+        if (!rulesModel.checkProtocolIsUnique(typedName, filter.id)) {
             failed("Изменение фильтра", "Фильтр с таким именем уже существует")
             return
         }
         var rule = {
-            "id": idFilter,
-            "order": dbOrderFilter,
+            "id": filter.id,
+            "order": filter.order,
             "action": basics.action,
             "name": typedName,
             "enabled": basics.active,
-            "fwmode": modeFilter,
+            "fwmode": fwmode,
             "fwtype": 0,
             "src": sources.arrayChecked,
             "dst": destinations.arrayChecked,
             "protocol": protocols.arrayChecked,
-            "timetables": timetables.arrayChecked
+            "timetable": timetables.arrayChecked
         }
         if (orderFilter >= 0)
             rule.new_order = orderFilter
@@ -81,12 +75,12 @@ Rectangle {
             failed("Изменение фильтра", rulesModel.lastError)
             return
         }
-        nameFilter = typedName
+        filter = Object.assign({}, filter, { "name": typedName })
         save()
     }
 
     function deleteFilter() {
-        rulesModel.deleteRule(String(idFilter))
+        rulesModel.deleteRule(String(filter.id))
         close()
     }
 
@@ -108,7 +102,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Theme.margin
-        title: editForm.nameFilter
+        title: editForm.filter.name
         onDeleteClicked: editForm.deleteFilter()
         onCloseClicked: editForm.close()
     }
@@ -149,7 +143,7 @@ Rectangle {
             anchors.fill: parent
             visible: tabs.current === 0
             rulesModel: editForm.rulesModel
-            fromApplications: editForm.isapp !== 0
+            fromApplications: editForm.filter.app !== 0
             movable: editForm.orderFilter >= 0
             onMoved: editForm.move(step)
             onSaveClicked: editForm.saveFilter()

@@ -43,7 +43,7 @@ Rectangle {
     }
 
     FormCheckBox {
-        objectName: "filters.check" + row.filter.idfilter
+        objectName: "filters.check" + row.filter.id
         x: (Theme.filterBoxWidth - Theme.markSize) / 2
         anchors.verticalCenter: parent.verticalCenter
         visible: row.deletable
@@ -74,7 +74,7 @@ Rectangle {
             objectName: row.objectName + ".status"
             width: Theme.linkImageSize
             height: Theme.linkImageSize
-            source: row.filter.isenable ? "../../res/status_enabled.png" : "../../res/status_disabled.png"
+            source: row.filter.enabled ? "../../res/status_enabled.png" : "../../res/status_disabled.png"
         }
 
         Image {
@@ -90,8 +90,8 @@ Rectangle {
     Item {
         readonly property var label: ({ "ACCEPT": ["../../res/allow.png", "Разрешить"],
                                         "LOG": ["../../res/status_warning.png", "Запросить"],
-                                        "DROP": ["../../res/alert.png", "Блокировать"] })[row.filter.act]
-                                        || ["", row.filter.act]
+                                        "DROP": ["../../res/alert.png", "Блокировать"] })[row.filter.action]
+                                        || ["", row.filter.action]
 
         x: row.columns.columnX(2)
         width: row.columns.columnWidth(2)

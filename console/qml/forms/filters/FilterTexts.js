@@ -13,6 +13,6 @@ function itemNames(json, none) {
 // then its protocols, sources, destinations and timetables ("Все", and "Всегда" for the timetables, where
 // it names none).
 function cells(filter) {
-    return [filter.name, itemNames(filter.prot, "Все"), itemNames(filter.src, "Все"),
-            itemNames(filter.dst, "Все"), itemNames(filter.tm, "Всегда")]
+    return [filter.name, itemNames(filter.protocol, "Все"), itemNames(filter.src, "Все"),
+            itemNames(filter.dst, "Все"), itemNames(filter.timetable, "Всегда")]
 }

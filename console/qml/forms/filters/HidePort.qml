@@ -58,7 +58,7 @@ WizardWindow {
             return
         }
         var rule = { "action": "DROP", "name": filterName, "fwmode": 1, "protocol": JSON.parse(protocol),
-                     "timetables": timetables.arrayChecked }
+                     "timetable": timetables.arrayChecked }
         var boxes = [[1, privateBox, "Частная сеть"], [2, protectedBox, "Защищенная сеть"]]
         // Known before the first answer, which may come at once.
         making = boxes.filter(function(box) { return box[1].checked })

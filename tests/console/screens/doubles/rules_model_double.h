@@ -17,7 +17,7 @@ class RulesModelDouble : public BaseModelDouble {
     explicit RulesModelDouble(QObject* parent = nullptr)
         : BaseModelDouble(
               "RulesModel",
-              {"name", "isenable", "act", "prot", "src", "dst", "tm", "idfilter", "order", "app", "staged"},
+              {"name", "enabled", "action", "protocol", "src", "dst", "timetable", "id", "order", "app", "staged"},
               parent) {}
 
     int fwmode() const { return fwmode_; }

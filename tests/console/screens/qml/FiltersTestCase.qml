@@ -11,8 +11,8 @@ ScreenTestCase {
                                         "navigation.filtersProtected"]
 
     function rule(id, name, order, extra) {
-        var row = { "idfilter": id, "name": name, "order": order, "isenable": true, "act": "ACCEPT",
-                    "prot": "[]", "src": "[]", "dst": "[]", "tm": "[]", "app": 0 }
+        var row = { "id": id, "name": name, "order": order, "enabled": true, "action": "ACCEPT",
+                    "protocol": "[]", "src": "[]", "dst": "[]", "timetable": "[]", "app": 0 }
         for (var key in extra || {})
             row[key] = extra[key]
         return row
@@ -22,9 +22,9 @@ ScreenTestCase {
     // staged one; a policy filter and a default filter.
     function answerRules(user) {
         var userRows = user || [
-            rule(7, "Веб", 10, { "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]), "act": "DROP" }),
-            rule(9, "Почта", 30, { "tm": JSON.stringify([{ "id": 5, "name": "Будни" }]), "isenable": false }),
-            rule(-2, "Новый", 31, { "act": "LOG" })
+            rule(7, "Веб", 10, { "protocol": JSON.stringify([{ "id": 3, "name": "HTTP" }]), "action": "DROP" }),
+            rule(9, "Почта", 30, { "timetable": JSON.stringify([{ "id": 5, "name": "Будни" }]), "enabled": false }),
+            rule(-2, "Новый", 31, { "action": "LOG" })
         ]
         Doubles.answer("RulesModel.rows", function(args) {
             var fwtype = args[1]

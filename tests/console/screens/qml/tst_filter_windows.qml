@@ -141,7 +141,7 @@ ScreenTestCase {
             compare(hidden[i].action, "DROP")
             compare(hidden[i].name, "Скрыть веб")
             compare(hidden[i].protocol, protocol)
-            compare(hidden[i].timetables, [{ "id": 5, "name": "Будни", "value": "пн-пт", "type": 0 }])
+            compare(hidden[i].timetable, [{ "id": 5, "name": "Будни", "value": "пн-пт", "type": 0 }])
         }
         compare(Doubles.count("RulesModel.refresh"), 2)
         compare(Doubles.count("RulesModel.applyRules"), 0, "what the pages stage is not sent")

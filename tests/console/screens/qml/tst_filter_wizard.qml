@@ -113,7 +113,7 @@ FiltersTestCase {
         compare(staged[0].src, [{ "id": 4, "name": "Сервер", "value": "10.0.0.5", "type": 0 }])
         compare(staged[0].dst, [{ "id": 1, "name": "Мой компьютер", "value": "127.0.0.1", "type": 0 }])
         compare(staged[0].protocol, [{ "id": 3, "name": "HTTP", "value": "TCP 80", "type": 0 }])
-        compare(staged[0].timetables, [{ "id": 5, "name": "Будни", "value": "пн-пт", "type": 0 }])
+        compare(staged[0].timetable, [{ "id": 5, "name": "Будни", "value": "пн-пт", "type": 0 }])
         compare(Doubles.count("RulesModel.applyRules"), 0, "nothing is applied yet")
         verify(!wizard.visible)
     }

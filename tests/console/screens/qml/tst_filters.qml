@@ -111,7 +111,7 @@ FiltersTestCase {
     }
 
     function test_the_columns_stay_readable_beside_the_edit_form(data) {
-        answerRules([rule(7, "Веб", 10, { "act": "DROP", "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
+        answerRules([rule(7, "Веб", 10, { "action": "DROP", "protocol": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
         Doubles.answer("RulesModel.isModify", true)
         var page = openFilters(2)
         restoreWindowTo(page, data.width)
@@ -168,9 +168,9 @@ FiltersTestCase {
     }
 
     function test_a_filter_name_takes_the_room_the_item_lists_do_not_need(data) {
-        answerRules([rule(7, data.name, 10, { "act": "DROP",
+        answerRules([rule(7, data.name, 10, { "action": "DROP",
                                              "src": JSON.stringify([{ "id": 4, "name": "Сервер" }]),
-                                             "prot": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
+                                             "protocol": JSON.stringify([{ "id": 3, "name": "HTTP" }]) })])
         var page = openFilters(1)
         restoreWindowTo(page, data.width, 768)
         if (data.form)
@@ -222,7 +222,7 @@ FiltersTestCase {
 
     // A lamp tells whether a filter filters, and a mark which rows wait for "Применить изменения".
     function test_the_status_is_a_lamp_and_staged_rows_are_marked() {
-        answerRules([rule(7, "Веб", 10, { "staged": true }), rule(9, "Почта", 30, { "isenable": false })])
+        answerRules([rule(7, "Веб", 10, { "staged": true }), rule(9, "Почта", 30, { "enabled": false })])
         var page = openFilters(2)
         var cases = [["filters.user.row0", "res/status_enabled.png", true],
                      ["filters.user.row1", "res/status_disabled.png", false],
@@ -245,9 +245,9 @@ FiltersTestCase {
         compare(item(form, "editFilter.name").text, "Почта")
         verify(!item(form, "editFilter.active").checked)
         verify(item(form, "editFilter.allow").checked)
-        compare(form.dbOrderFilter, 30)
+        compare(form.filter.order, 30)
         compare(form.orderFilter, 1)
-        compare(form.arrayTimetables, [{ "id": 5, "name": "Будни" }])
+        compare(form.filter.timetable, [{ "id": 5, "name": "Будни" }])
         compare(Doubles.count("RulesModel.startEditOrder"), 1)
         click(form, "editFilter.close")
         verify(!form.visible)
@@ -310,7 +310,7 @@ FiltersTestCase {
         compare(sent.enabled, false)
         compare(sent.fwmode, 1)
         compare(sent.fwtype, 0)
-        compare(sent.timetables, [{ "id": 5, "name": "Будни" }])
+        compare(sent.timetable, [{ "id": 5, "name": "Будни" }])
         verify(form.visible, "the form stays open")
     }
 

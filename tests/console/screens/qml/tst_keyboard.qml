@@ -179,8 +179,8 @@ ScreenTestCase {
                     "editFilter.block", "editFilter.save", "editFilter.cancel"],
             open: function() {
                 Doubles.answer("RulesModel.rows", function(args) {
-                    return args[1] === 2 ? [{ "idfilter": 7, "name": "Веб", "order": 1, "isenable": true, "act": "DROP",
-                                              "prot": "[]", "src": "[]", "dst": "[]", "tm": "[]", "app": 0 }] : []
+                    return args[1] === 2 ? [{ "id": 7, "name": "Веб", "order": 1, "enabled": true, "action": "DROP",
+                                              "protocol": "[]", "src": "[]", "dst": "[]", "timetable": "[]", "app": 0 }] : []
                 })
                 Doubles.answer("RulesModel.checkName", true)
                 Doubles.answer("RulesModel.checkProtocolIsUnique", true)

@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-// How the pages read request values. The console's requests are read leniently, as it has always
-// sent them: a value of the wrong JSON type reads as 0 or as the null text. Values that decide
-// something dangerous are read strictly instead.
+// How the server reads request values, and both programs a rule's record. The console's requests are read
+// leniently, as it has always sent them: a value of the wrong JSON type reads as 0 or as the null text.
+// Values that decide something dangerous are read strictly instead.
 namespace json_values {
 
 // A JSON number with an integral value that fits an int gives that value; anything else gives 0.
