@@ -55,7 +55,8 @@ class BuildOutput(OuterTestCase):
 
     def test_ctest_lists_the_tests_of_the_qt_programs_without_their_warnings(self):
         # CTest lists a program's tests again when the program is newer than the listing it keeps, or it keeps none.
-        for kept in glob.glob(glob.escape(self.build) + "/tests/console/**/*_tests.cmake", recursive=True):
+        # GoogleTest's listings only ("name[1]_tests.cmake"): the screens' listing is the build's, not CTest's.
+        for kept in glob.glob(glob.escape(self.build) + "/tests/console/**/*]_tests.cmake", recursive=True):
             os.remove(kept)
         listing = subprocess.run(["ctest", "-N"], cwd=self.build, env=without_a_session(), capture_output=True,
                                  text=True, timeout=240)
@@ -70,7 +71,12 @@ class BuildOutput(OuterTestCase):
         self.assertGreater(len(listings), 20)
         for listing in listings:
             with self.subTest(listing=os.path.basename(listing)), open(listing, encoding="utf-8") as text:
-                self.assertIn("TEST_DISCOVERY_TIMEOUT [==[120]==]", text.read())
+                read = text.read()
+                # The screens' listing is made by the build; CTest only includes what it wrote, running nothing.
+                if "gtest_discover_tests_impl" not in read:
+                    self.assertNotIn("execute_process", read)
+                    continue
+                self.assertIn("TEST_DISCOVERY_TIMEOUT [==[120]==]", read)
 
 
 if __name__ == "__main__":
