@@ -2,7 +2,6 @@
 #include <QVariant>
 
 #include "db_connection.h"
-#include "event_type.h"
 #include "sql_query.h"
 
 namespace {
@@ -19,20 +18,30 @@ bool AppendNames(QSqlDatabase& db, const QString& statement, QStringList& names)
 
 }  // namespace
 
-bool DbConnection::ListFiltersNames(QStringList& names) {
+bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QStringList read;
-        if (!AppendNames(db, QStringLiteral("select distinct name\nfrom rules;"), read)) return false;
-        names.append(read);
+        QSqlQuery setting = sql::NewQuery(db);
+        if (!sql::Prepare(setting, "select value from settings where name = ?;")) return false;
+        setting.addBindValue(QLatin1String(SettingsStore::kLastUnblockKey));
+        if (!sql::Exec(setting)) return false;
+        QString newest = setting.next() ? setting.value(0).toString() : QString();
+        if (!sql::Ended(setting)) return false;
+        setting.finish();
+        QString strid;
+        if (newest.isEmpty() &&
+            !AuditStore::NewestEventOf(db, {QStringLiteral("block_traffic_disable")}, newest, strid)) {
+            return false;
+        }
+        date = newest;
         transaction.commit_changes(true);
         return true;
     });
 }
 
-bool DbConnection::ListAuditSrcNames(QStringList& names) {
+bool DbConnection::ListFiltersNames(QStringList& names) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QStringList read(QString::fromUtf8(kSystemName));
-        if (!AppendNames(db, QStringLiteral("select distinct name\nfrom users;"), read)) return false;
+        QStringList read;
+        if (!AppendNames(db, QStringLiteral("select distinct name\nfrom rules;"), read)) return false;
         names.append(read);
         transaction.commit_changes(true);
         return true;

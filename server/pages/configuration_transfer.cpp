@@ -178,8 +178,9 @@ class configuration_store_t {
 
 }  // namespace
 
-ConfigurationTransfer::ConfigurationTransfer(DbConnection& db, SettingsStore& settings, fs_wrapper_t& fs)
-    : db_(db), settings_(settings), fs_(fs) {}
+ConfigurationTransfer::ConfigurationTransfer(DbConnection& db, SettingsStore& settings, AuditStore& audit,
+                                             fs_wrapper_t& fs)
+    : db_(db), settings_(settings), audit_(audit), fs_(fs) {}
 
 bool ConfigurationTransfer::Export(QByteArray& text, QString& error) {
     const std::lock_guard<std::mutex> lock(TransferLock());
@@ -246,7 +247,7 @@ bool ConfigurationTransfer::Import(const net_protocol::UserValue& actor, const Q
     // One row, whatever the file holds: a row per rule would push every earlier record out of an audit
     // journal kept to its size.
     RegisterAuditEvent::RegEvent(
-        db_, kEventConfigImported, int(actor.id), kSystemName,
+        audit_, kEventConfigImported, int(actor.id), kSystemName,
         QStringLiteral("Правил: %1, справочников: %2").arg(configuration.rules.size()).arg(books));
     if (!told) {
         error = QStringLiteral("File not created");

@@ -5,6 +5,7 @@
 
 #include "user_value.h"
 
+class AuditStore;
 class DbConnection;
 class SettingsStore;
 class fs_wrapper_t;
@@ -18,8 +19,8 @@ class ConfigurationTransfer {
     // The largest exchange file that is read.
     static constexpr qint64 kMaxFileBytes = 16 << 20;
 
-    // The network mode is kept in `settings`; books and rules in `db`.
-    ConfigurationTransfer(DbConnection& db, SettingsStore& settings, fs_wrapper_t& fs);
+    // The network mode is kept in `settings`; books and rules in `db`; an import is audited through `audit`.
+    ConfigurationTransfer(DbConnection& db, SettingsStore& settings, AuditStore& audit, fs_wrapper_t& fs);
 
     // The exchange file's text of the configuration stored now. False, with `error`, when the
     // database cannot be read: a partial file is never offered.
@@ -38,5 +39,6 @@ class ConfigurationTransfer {
   private:
     DbConnection& db_;
     SettingsStore& settings_;
+    AuditStore& audit_;
     fs_wrapper_t& fs_;
 };

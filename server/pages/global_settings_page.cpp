@@ -25,15 +25,16 @@ QJsonObject Failure(const QString& error) {
 }  // namespace
 
 GlobalSettingsPage::GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
-                                       DbConnection& db, std::chrono::milliseconds selftestPause)
-    : fs_(std::move(fs)), settings_(settings), db_(db), selftestPause_(selftestPause) {}
+                                       DbConnection& db, AuditStore& audit,
+                                       std::chrono::milliseconds selftestPause)
+    : fs_(std::move(fs)), settings_(settings), db_(db), audit_(audit), selftestPause_(selftestPause) {}
 
 QJsonObject GlobalSettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                      const QJsonObject& data) {
     if (action == QLatin1String("upload")) return Upload(user, data);
     if (action == QLatin1String("download")) return Download(user, data);
     if (action == QLatin1String("selftest")) {
-        RegisterAuditEvent::RegEvent(db_, kEventSelfTestStarted, int(user.id), user.login, "");
+        RegisterAuditEvent::RegEvent(audit_, kEventSelfTestStarted, int(user.id), user.login, "");
         return Selftest(data);
     }
     return UnknownAction(action);
@@ -86,9 +87,9 @@ QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, cons
     if (!ExchangeFile(user, QStringLiteral("upload"), data, path, who, refusal)) return refusal;
     QByteArray text;
     QString error;
-    if (!ConfigurationTransfer(db_, settings_, *fs_).Export(text, error)) return Failure(error);
+    if (!ConfigurationTransfer(db_, settings_, audit_, *fs_).Export(text, error)) return Failure(error);
     if (!fs_->write_file_as(who, path, text, kExportMode)) return Failure(QStringLiteral("File not written"));
-    RegisterAuditEvent::RegEvent(db_, kEventConfigExported, int(user.id), kSystemName, "");
+    RegisterAuditEvent::RegEvent(audit_, kEventConfigExported, int(user.id), kSystemName, "");
     return CreateResponse(QJsonObject(), true, QString());
 }
 
@@ -102,7 +103,7 @@ QJsonObject GlobalSettingsPage::Download(const net_protocol::UserValue& user, co
         return Failure(QStringLiteral("File not read"));
     }
     QString error;
-    if (!ConfigurationTransfer(db_, settings_, *fs_).Import(user, text, error)) return Failure(error);
+    if (!ConfigurationTransfer(db_, settings_, audit_, *fs_).Import(user, text, error)) return Failure(error);
     return CreateResponse(QJsonObject(), true, QString());
 }
 
@@ -111,7 +112,7 @@ QJsonObject GlobalSettingsPage::Selftest(const QJsonObject&) {
     // journal is recorded there and the engine still asked for its test. The check reads within the
     // read limit on one reader of the pool, so that a journal too large to check in time neither holds
     // the other clients' reads nor keeps the request past its answer.
-    if (CheckAuditJournalIntegrity(db_, DbConnection::CheckLimit::kReadLimit) ==
+    if (CheckAuditJournalIntegrity(audit_, AuditStore::CheckLimit::kReadLimit) ==
         JournalIntegrity::kUnreadable) {
         return Failure(QStringLiteral("Internal error."));
     }

@@ -5,9 +5,10 @@
 #include <chrono>
 #include <memory>
 
-#include "db_connection.h"
 #include "request_broker.h"
 
+class AuditStore;
+class DbConnection;
 class SettingsStore;
 class fs_wrapper_t;
 
@@ -19,10 +20,10 @@ class GlobalSettingsPage : public RequestBroker {
     // What the answer to a self-test request waits, so that the engine may have started the test.
     static constexpr std::chrono::milliseconds kSelftestPause{2000};
 
-    // The network mode of the exchanged configuration is kept in `settings`; the rest, and the page's
-    // audit rows, in `db`.
+    // The network mode of the exchanged configuration is kept in `settings`, the rest in `db`; the audit
+    // journal is checked, and the page's audit rows go, through `audit`.
     GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
-                       std::chrono::milliseconds selftestPause = kSelftestPause);
+                       AuditStore& audit, std::chrono::milliseconds selftestPause = kSelftestPause);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -41,5 +42,6 @@ class GlobalSettingsPage : public RequestBroker {
     std::shared_ptr<fs_wrapper_t> fs_;
     SettingsStore& settings_;
     DbConnection& db_;
+    AuditStore& audit_;
     const std::chrono::milliseconds selftestPause_;
 };

@@ -5,6 +5,8 @@
 
 #include "request_broker.h"
 
+class AuditStore;
+
 // The page "journal": the traffic journal that the engine fills, read only. "list" gives the rows
 // grouped by connection and rule, filtered, sorted and limited; "times" the times of one group;
 // "count" the number of rows; "filters" the rule names that the console offers as a filter.
@@ -14,6 +16,9 @@ class JournalTrafficEventsPage : public RequestBroker {
     // search does): a journal of millions of single-packet groups would otherwise become an answer the
     // size of the journal.
     static constexpr int kMaxGroups = 10000;
+
+    // The page's audit rows go through `audit`.
+    explicit JournalTrafficEventsPage(AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -25,4 +30,6 @@ class JournalTrafficEventsPage : public RequestBroker {
     QJsonObject Times(const QJsonObject& data);
     QJsonObject Count(const QJsonObject& data);
     QJsonObject Filters();
+
+    AuditStore& audit_;
 };

@@ -15,17 +15,26 @@ struct page_entry_t {
     PageMaker make;
 };
 
-// Builds a page with what its constructor takes: a store and the audit's connection (after the file-system
-// wrapper for the settings), the file-system wrapper, the process wrapper, or nothing. So a page is
-// registered by one line,
+// Builds a page with what its constructor takes: a store, the connection and the audit store (after the
+// file-system wrapper for the settings); a wrapper and the audit store; the audit store; the file-system
+// wrapper; the process wrapper; or nothing. So a page is registered by one line,
 // {"name", MakePage<ThePage>}, in page_registry.cpp.
 template <typename Page>
 std::shared_ptr<RequestBroker> MakePage(const page_tools_t& tools) {
-    if constexpr (std::is_constructible_v<Page, UserStore&, DbConnection&>) {
-        return std::make_shared<Page>(*tools.users, *tools.db);
+    if constexpr (std::is_constructible_v<Page, UserStore&, AuditStore&>) {
+        return std::make_shared<Page>(*tools.users, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
-                                                 DbConnection&>) {
-        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.db);
+                                                 DbConnection&, AuditStore&>) {
+        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.db, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
+                                                 AuditStore&>) {
+        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, AuditStore&>) {
+        return std::make_shared<Page>(tools.fs, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<process_wrapper_t>, AuditStore&>) {
+        return std::make_shared<Page>(tools.process, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, AuditStore&>) {
+        return std::make_shared<Page>(*tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>>) {
         return std::make_shared<Page>(tools.fs);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<process_wrapper_t>>) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class AuditStore;
 class DbConnection;
 class SettingsStore;
 class UserStore;
@@ -15,6 +16,7 @@ struct page_tools_t {
     std::shared_ptr<process_wrapper_t> process;
     UserStore* users = nullptr;
     SettingsStore* settings = nullptr;
-    // The audit rows, and what no store above holds.
+    AuditStore* audit = nullptr;
+    // What no store above holds.
     DbConnection* db = nullptr;
 };

@@ -6,11 +6,16 @@
 #include "reference_book_value.h"
 #include "request_broker.h"
 
+class AuditStore;
+
 // The page "refbooks": lists the named books of addresses, protocols and timetables as trees, adds a
 // book with its members, replaces a book's name, value and members, deletes a book that nothing uses,
 // and tells whether anything uses an item. Each change is one transaction: all of it or nothing.
 class ReferenceBooksPage : public RequestBroker {
   public:
+    // The page's audit rows go through `audit`.
+    explicit ReferenceBooksPage(AuditStore& audit);
+
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
     QJsonObject UnknownAction(const QString& action) const override;
@@ -25,4 +30,6 @@ class ReferenceBooksPage : public RequestBroker {
     QJsonObject EditReferenceBook(const net_protocol::UserValue& user, const QJsonObject& data);
     QJsonObject DeleteReferenceBook(const net_protocol::UserValue& user, const QJsonObject& data);
     QJsonObject CheckExists(const QJsonObject& data);
+
+    AuditStore& audit_;
 };

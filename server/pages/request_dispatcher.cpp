@@ -40,11 +40,15 @@ RequestPool::limits_t PageActions() {
 RequestDispatcher::RequestDispatcher(DbConnection& db) : RequestDispatcher(db, &RequestBroker::GetHandler) {}
 
 RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
-    : refusals_(db),
-      requests_(db),
+    : refusals_(db.Audit()),
+      requests_(db.Audit()),
       factory_(std::move(factory)),
-      tools_{std::make_shared<fs_wrapper_t>(), std::make_shared<process_wrapper_t>(), &db.Users(),
-             &db.Settings(), &db},
+      tools_{std::make_shared<fs_wrapper_t>(),
+             std::make_shared<process_wrapper_t>(),
+             &db.Users(),
+             &db.Settings(),
+             &db.Audit(),
+             &db},
       pageActions_(PageActions()),
       longActions_(LongActions()) {}
 

@@ -37,7 +37,7 @@ class RequestDispatcher {
     // after it.
     using Judge = std::function<std::optional<QJsonObject>(net_protocol::UserValue& user)>;
 
-    // Refusals are audited on `db`, whose stores the handlers get; handlers come from
+    // Refusals are audited in the audit store of `db`, whose stores the handlers get; handlers come from
     // RequestBroker::GetHandler, or from `factory`.
     explicit RequestDispatcher(DbConnection& db);
     RequestDispatcher(DbConnection& db, HandlerFactory factory);

@@ -104,7 +104,8 @@ bool ItemsExist(configuration_writer_t& writer, const AdvancedRuleValue& rule, b
 
 }  // namespace
 
-RulesPage::RulesPage(std::shared_ptr<fs_wrapper_t> fs) : fs_(std::move(fs)) {}
+RulesPage::RulesPage(std::shared_ptr<fs_wrapper_t> fs, AuditStore& audit)
+    : fs_(std::move(fs)), audit_(audit) {}
 
 QJsonObject RulesPage::exec(const net_protocol::UserValue& user, const QString& action,
                             const QJsonObject& data) {
@@ -150,8 +151,8 @@ QJsonObject RulesPage::AddRule(const net_protocol::UserValue& user, const QJsonO
     });
     if (!stored) return Failure(refused ? kInputError : kStoreFailed);
     const int mark = rule.name.indexOf(kAppMark);
-    RegisterAuditEvent::RegEvent(kEventRuleAdded, int(user.id), mark > 0 ? rule.name.left(mark) : rule.name,
-                                 QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRuleAdded, int(user.id),
+                                 mark > 0 ? rule.name.left(mark) : rule.name, QString());
     return CreateResponse({{"rule", rule.id}}, true, QString());
 }
 
@@ -167,7 +168,7 @@ QJsonObject RulesPage::EditRule(const net_protocol::UserValue& user, const QJson
         return ItemsExist(writer, rule, refused) && writer.EditRule(rule);
     });
     if (!stored) return Failure(refused ? kInputError : kStoreFailed);
-    RegisterAuditEvent::RegEvent(kEventRuleEdited, int(user.id), rule.name, QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRuleEdited, int(user.id), rule.name, QString());
     return CreateResponse(QJsonObject(), true, QString());
 }
 
@@ -176,7 +177,7 @@ QJsonObject RulesPage::DeleteRule(const net_protocol::UserValue& user, const QJs
     QString name;
     if (!DbConnection::GetInstance()->DeleteRule(json_values::ToInt(data.value("id")), name))
         return Failure(QStringLiteral("Failed delete rule"));
-    RegisterAuditEvent::RegEvent(kEventRuleDeleted, int(user.id), name, QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRuleDeleted, int(user.id), name, QString());
     return CreateResponse(QJsonObject(), true, QString());
 }
 

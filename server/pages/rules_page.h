@@ -7,6 +7,7 @@
 #include "advanced_rule_value.h"
 #include "request_broker.h"
 
+class AuditStore;
 class fs_wrapper_t;
 
 // The page "rules": lists the rules of a network mode and filter class, adds, edits and deletes single
@@ -15,7 +16,8 @@ class fs_wrapper_t;
 // cannot find would silently drop that condition and widen the rule.
 class RulesPage : public RequestBroker {
   public:
-    explicit RulesPage(std::shared_ptr<fs_wrapper_t> fs);
+    // The page's audit rows go through `audit`.
+    RulesPage(std::shared_ptr<fs_wrapper_t> fs, AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -34,4 +36,5 @@ class RulesPage : public RequestBroker {
     QJsonObject ApplyRules();
 
     std::shared_ptr<fs_wrapper_t> fs_;
+    AuditStore& audit_;
 };

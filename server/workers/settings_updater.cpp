@@ -20,9 +20,13 @@ constexpr mode_t kConsoleMarkerMode = 0644;
 const QString SettingsUpdater::consoleMarker =
     QLatin1String(meeting_points::kSocketFolder) + '/' + QLatin1String(meeting_points::kConsoleMarkerName);
 
-SettingsUpdater::SettingsUpdater(SettingsStore& settings, DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
-                                 std::chrono::milliseconds period)
-    : PeriodicWorker("Settings updater", period), settings_(settings), db_(db), fs_(std::move(fs)) {}
+SettingsUpdater::SettingsUpdater(SettingsStore& settings, DbConnection& db, AuditStore& audit,
+                                 std::shared_ptr<fs_wrapper_t> fs, std::chrono::milliseconds period)
+    : PeriodicWorker("Settings updater", period),
+      settings_(settings),
+      db_(db),
+      audit_(audit),
+      fs_(std::move(fs)) {}
 
 bool SettingsUpdater::IsCheckDue(const SettingsServerLoad& settings, const QDateTime& now) {
     if (settings.server_period < 1) return false;
@@ -77,8 +81,8 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     if (read) {
         // As the system: the default user record. The import waits for one the console may be running.
         QString error;
-        imported =
-            ConfigurationTransfer(db_, settings_, *fs_).Import(net_protocol::UserValue(), content, error);
+        imported = ConfigurationTransfer(db_, settings_, audit_, *fs_)
+                       .Import(net_protocol::UserValue(), content, error);
         if (!imported)
             qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + error;
     }

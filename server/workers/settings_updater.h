@@ -8,6 +8,7 @@
 
 #include "periodic_worker.h"
 
+class AuditStore;
 class DbConnection;
 class SettingsStore;
 class fs_wrapper_t;
@@ -24,9 +25,9 @@ class SettingsUpdater : public PeriodicWorker {
     static const QString consoleMarker;
 
     // fs: the updater's own; it reads the file and makes the markers. Where and when to look is kept in
-    // `settings`; the configuration is replaced in `db`.
-    SettingsUpdater(SettingsStore& settings, DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
-                    std::chrono::milliseconds period = kPeriod);
+    // `settings`; the configuration is replaced in `db`, and the import audited through `audit`.
+    SettingsUpdater(SettingsStore& settings, DbConnection& db, AuditStore& audit,
+                    std::shared_ptr<fs_wrapper_t> fs, std::chrono::milliseconds period = kPeriod);
 
     // Whether the file is to be looked at `now`: a period of at least a second that has passed since the
     // last check (strictly more whole seconds), or no readable last check at all.
@@ -45,6 +46,7 @@ class SettingsUpdater : public PeriodicWorker {
 
     SettingsStore& settings_;
     DbConnection& db_;
+    AuditStore& audit_;
     std::shared_ptr<fs_wrapper_t> fs_;
     // The file last refused and why, as logged; empty when the last one was read.
     QString refused_;

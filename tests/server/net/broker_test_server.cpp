@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     LoginLockout lockout;
     SessionTable sessions;
     RequestDispatcher dispatcher(db, StubPages());
-    RequestRouter router(db.Users(), db, dispatcher, lockout, sessions);
+    RequestRouter router(db.Users(), db.Audit(), dispatcher, lockout, sessions);
     TcpServer server(router, QString::fromLocal8Bit(argv[2]));
     if (!server.IsListening()) return 1;
     return application.exec();

@@ -26,7 +26,7 @@ class Router : public ::testing::Test {
     Router()
         : lockout([this] { return now; }),
           dispatcher(c.db, StubPages()),
-          router(c.db.Users(), c.db, dispatcher, lockout, sessions) {}
+          router(c.db.Users(), c.db.Audit(), dispatcher, lockout, sessions) {}
 
     qint64 AddUser(const std::string& login, int role) {
         c.files.Exec("INSERT INTO users (login, pwd, name, role) VALUES ('" + login + "', '" +
@@ -443,7 +443,7 @@ TEST(RouterOnABrokenDatabase, AFailedLookUpIsAFailedLoginAndAnythingElseAnIntern
     LoginLockout lockout;
     SessionTable sessions;
     RequestDispatcher dispatcher(broken, StubPages());
-    RequestRouter router(broken.Users(), broken, dispatcher, lockout, sessions);
+    RequestRouter router(broken.Users(), broken.Audit(), dispatcher, lockout, sessions);
 
     connection_context_t connection;
     const QJsonObject login =

@@ -82,7 +82,7 @@ class Snapshot {
 
 class Transfer : public PageTest {
   protected:
-    Transfer() : transfer(c.db, c.db.Settings(), fs), admin(Account("admin", 1)) {}
+    Transfer() : transfer(c.db, c.db.Settings(), c.db.Audit(), fs), admin(Account("admin", 1)) {}
 
     int Book(const QString& name, const QString& value, int itemtype, bool visible = true) {
         ReferenceBookValue book;
@@ -348,11 +348,13 @@ TEST_F(Transfer, TwoImportsAtOnceNeverInterleave) {
     bool first = false, second = false;
     std::thread a([&] {
         QString error;
-        first = ConfigurationTransfer(c.db, c.db.Settings(), fs).Import(admin, file("a"), error);
+        first =
+            ConfigurationTransfer(c.db, c.db.Settings(), c.db.Audit(), fs).Import(admin, file("a"), error);
     });
     std::thread b([&] {
         QString error;
-        second = ConfigurationTransfer(c.db, c.db.Settings(), fs).Import(admin, file("b"), error);
+        second =
+            ConfigurationTransfer(c.db, c.db.Settings(), c.db.Audit(), fs).Import(admin, file("b"), error);
     });
     a.join();
     b.join();

@@ -48,10 +48,12 @@ void PageDatabase::ExecJournal(const std::string& sql) const {
 
 DispatchedPageTest::DispatchedPageTest()
     : db(PageDatabase::Get()),
+      audit(DbConnection::GetInstance()->Audit()),
       fs(std::make_shared<FolderFs>(folder.Path())),
       process(std::make_shared<CannedProcess>()),
       dispatcher(*DbConnection::GetInstance(), [this](const QString& page, const page_tools_t& tools) {
-          return RequestBroker::GetHandler(page, {fs, process, tools.users, tools.settings, tools.db});
+          return RequestBroker::GetHandler(page,
+                                           {fs, process, tools.users, tools.settings, tools.audit, tools.db});
       }) {
     db.Reset();
     mkdir((folder / "opt").c_str(), 0755);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audit_store.h"
 #include "fs_wrapper.h"
 #include "process_wrapper.h"
 #include "request_dispatcher.h"
@@ -81,6 +82,8 @@ class DispatchedPageTest : public ::testing::Test {
     }
 
     PageDatabase& db;
+    // The audit store of the process-wide connection, for pages made here without the dispatcher.
+    AuditStore& audit;
     TempFolder folder;
     std::shared_ptr<FolderFs> fs;
     std::shared_ptr<CannedProcess> process;

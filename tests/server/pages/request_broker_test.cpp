@@ -86,7 +86,7 @@ TEST(Handle, ExceptionsOfAnyKindAreAnsweredAsInternalError) {
 // here runs a statement on.
 const page_tools_t& Tools() {
     static DbConnection db;
-    static const page_tools_t tools{nullptr, nullptr, &db.Users(), &db.Settings(), &db};
+    static const page_tools_t tools{nullptr, nullptr, &db.Users(), &db.Settings(), &db.Audit(), &db};
     return tools;
 }
 

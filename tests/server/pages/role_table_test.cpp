@@ -213,8 +213,8 @@ TEST(RealDispatcher, PagesWithoutAHandlerAreNotFound) {
     ConnectedDatabase c;
     RequestDispatcher dispatcher(c.db);
     for (const role_table::entry_t& entry : role_table::Entries()) {
-        if (!entry.action ||
-            RequestBroker::GetHandler(entry.page, {nullptr, nullptr, &c.db.Users(), &c.db.Settings(), &c.db}))
+        if (!entry.action || RequestBroker::GetHandler(entry.page, {nullptr, nullptr, &c.db.Users(),
+                                                                    &c.db.Settings(), &c.db.Audit(), &c.db}))
             continue;
         SCOPED_TRACE(Key(entry));
         const QJsonObject answer =

@@ -52,7 +52,8 @@ int TrafficRows(const ConnectedDatabase& c) {
 
 // A cleaner on both files of a test database.
 struct Cleaner {
-    explicit Cleaner(ConnectedDatabase& db) : log(1000, &db.db), cleaner(db.db.Settings(), db.db, log) {
+    explicit Cleaner(ConnectedDatabase& db)
+        : log(1000, &db.db), cleaner(db.db.Settings(), db.db.Audit(), log) {
         log.ConnectLog(Q(db.files.JournalPath()));
     }
     db_log_connection log;

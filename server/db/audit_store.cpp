@@ -1,3 +1,5 @@
+#include "audit_store.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -6,10 +8,11 @@
 #include <thread>
 
 #include "audit_hash.h"
-#include "db_connection.h"
 #include "event_type.h"
+#include "server_audit_writer.h"
 #include "server_log.h"
 #include "sql_query.h"
+#include "sql_reader_pool.h"
 
 namespace {
 
@@ -53,29 +56,6 @@ QString SortOrder(int sort) {
     }
 }
 
-// The newest audit row whose event type has one of the strids: its date and strid. False when the
-// query failed; an empty date when there is no such row.
-bool NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, QString& strid) {
-    QSqlQuery query = sql::NewQuery(db);
-    QString condition;
-    for (int i = 0; i < strids.size(); ++i) condition += (i ? " OR " : "") + QStringLiteral("T.strid = ?");
-    if (!sql::Prepare(query,
-                      "SELECT A.date, T.strid FROM audit A\n"
-                      "    INNER JOIN audit_event_type T on T.id = A.action\n"
-                      "WHERE " +
-                          condition + " ORDER BY A.id DESC LIMIT 1")) {
-        return false;
-    }
-    for (const QString& s : strids) query.addBindValue(s);
-    if (!sql::Exec(query)) return false;
-    date.clear();
-    strid.clear();
-    if (!query.next()) return sql::Ended(query);
-    date = query.value(0).toString();
-    strid = query.value(1).toString();
-    return true;
-}
-
 // Deletes the audit rows and their hashes whose id satisfies "id <op> bound": the audit rows deleted, or -1.
 int DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
     int rows = 0;
@@ -93,7 +73,25 @@ int DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
 
 }  // namespace
 
-bool DbConnection::RegEvents(const std::deque<audit_record_t>& records, AuditWait wait) {
+AuditStore::AuditStore(sql_connection_t& connection, sql_reader_pool_t& readers, int busyTimeoutMs,
+                       std::chrono::milliseconds readLimit)
+    : connection_(connection),
+      readers_(readers),
+      readLimit_(readLimit),
+      auditBrief_(QStringLiteral("fw_aud audit rows"), std::min(busyTimeoutMs, kBriefAuditWaitMs)),
+      auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
+      trims_(QStringLiteral("fw_aud trims"), busyTimeoutMs),
+      writer_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {}
+
+AuditStore::~AuditStore() = default;
+
+void AuditStore::Open(const QString& path) {
+    auditBrief_.Open(path);
+    auditPatient_.Open(path);
+    trims_.Open(path);
+}
+
+bool AuditStore::RegEvents(const std::deque<audit_record_t>& records, AuditWait wait) {
     sql_connection_t& connection = wait == AuditWait::kBriefly ? auditBrief_ : auditPatient_;
     return connection.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery audit = sql::NewQuery(db);
@@ -116,9 +114,9 @@ bool DbConnection::RegEvents(const std::deque<audit_record_t>& records, AuditWai
     });
 }
 
-bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, int fromId, int toId,
-                                   int eventCode, const QString& search, const QString& user,
-                                   const QString& dateFrom, const QString& dateTo, int sort) {
+bool AuditStore::GetAuditJournal(QList<AuditEventValue>& events, int limit, int fromId, int toId,
+                                 int eventCode, const QString& search, const QString& user,
+                                 const QString& dateFrom, const QString& dateTo, int sort) {
     QString statement =
         QStringLiteral(
             "SELECT A.id, A.date, coalesce(U.name, 'Система'), A.user_id, A.object, C.id, C.strid,"
@@ -191,7 +189,7 @@ bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, in
         });
 }
 
-bool DbConnection::CheckAuditJournal(AuditCheckResult& result, CheckLimit limit) {
+bool AuditStore::CheckAuditJournal(AuditCheckResult& result, CheckLimit limit) {
     // One read transaction is one snapshot of the file: the counts and the rows agree even while the
     // engine commits new rows and their hashes.
     const auto check = [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
@@ -245,7 +243,7 @@ bool DbConnection::CheckAuditJournal(AuditCheckResult& result, CheckLimit limit)
     return readers_.RunWithin(readLimit_, Access::kRead, false, check);
 }
 
-bool DbConnection::GetInfoLastSelftest(bool& succeeded, QString& date) {
+bool AuditStore::GetInfoLastSelftest(bool& succeeded, QString& date) {
     return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QString newest;
@@ -260,7 +258,7 @@ bool DbConnection::GetInfoLastSelftest(bool& succeeded, QString& date) {
         });
 }
 
-bool DbConnection::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
+bool AuditStore::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Exec(query, kListedTypes)) return false;
@@ -273,7 +271,20 @@ bool DbConnection::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
     });
 }
 
-bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
+bool AuditStore::ListAuditSrcNames(QStringList& names) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QStringList read(QString::fromUtf8(kSystemName));
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query, QStringLiteral("select distinct name\nfrom users;"))) return false;
+        while (query.next()) read.append(query.value(0).toString());
+        if (!sql::Ended(query)) return false;
+        names.append(read);
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool AuditStore::CheckJournalIntegrityEvent(bool& found) {
     return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QString date;
@@ -285,27 +296,7 @@ bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
         });
 }
 
-bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery setting = sql::NewQuery(db);
-        if (!sql::Prepare(setting, "select value from settings where name = ?;")) return false;
-        setting.addBindValue(QLatin1String(SettingsStore::kLastUnblockKey));
-        if (!sql::Exec(setting)) return false;
-        QString newest = setting.next() ? setting.value(0).toString() : QString();
-        if (!sql::Ended(setting)) return false;
-        setting.finish();
-        QString strid;
-        if (newest.isEmpty() &&
-            !NewestEventOf(db, {QStringLiteral("block_traffic_disable")}, newest, strid)) {
-            return false;
-        }
-        date = newest;
-        transaction.commit_changes(true);
-        return true;
-    });
-}
-
-int DbConnection::GetAuditSize() {
+int AuditStore::GetAuditSize() {
     return readers_.RunWithin(
         readLimit_, Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
@@ -315,7 +306,7 @@ int DbConnection::GetAuditSize() {
         });
 }
 
-bool DbConnection::ClearAuditJournalByTime(int seconds) {
+bool AuditStore::ClearAuditJournalByTime(int seconds) {
     // A negative age would select every row, the newest included.
     if (seconds < 0) return true;
     qint64 newestOld = -1;
@@ -326,7 +317,7 @@ bool DbConnection::ClearAuditJournalByTime(int seconds) {
     return newestOld < 0 || DeleteAuditInChunks("<=", newestOld);
 }
 
-bool DbConnection::ClearAuditJournal(int count) {
+bool AuditStore::ClearAuditJournal(int count) {
     // SQLite reads a negative LIMIT as no limit, which would leave only the newest row.
     if (count <= 0) return true;
     // The (count + 1)-th row in id order, or the newest when there are fewer: every row before it goes. In id
@@ -339,7 +330,7 @@ bool DbConnection::ClearAuditJournal(int count) {
     return bound < 0 || DeleteAuditInChunks("<", bound);
 }
 
-bool DbConnection::TrimBound(const char* statement, qint64 value, qint64& bound) {
+bool AuditStore::TrimBound(const char* statement, qint64 value, qint64& bound) {
     return trims_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Prepare(query, statement)) return false;
@@ -352,7 +343,7 @@ bool DbConnection::TrimBound(const char* statement, qint64 value, qint64& bound)
     });
 }
 
-bool DbConnection::DeleteAuditInChunks(const char* op, qint64 bound) {
+bool AuditStore::DeleteAuditInChunks(const char* op, qint64 bound) {
     const QString chunkEnd =
         QStringLiteral("select max(id) from (select id from audit where id %1 ? order by id limit ?);")
             .arg(QLatin1String(op));
@@ -387,5 +378,26 @@ bool DbConnection::DeleteAuditInChunks(const char* op, qint64 bound) {
         std::this_thread::sleep_for(std::max(kTrimPause, std::chrono::steady_clock::now() - start));
     }
     qCDebug(lcServerDb) << "Audit journal rows deleted:" << deleted;
+    return true;
+}
+
+bool AuditStore::NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, QString& strid) {
+    QSqlQuery query = sql::NewQuery(db);
+    QString condition;
+    for (int i = 0; i < strids.size(); ++i) condition += (i ? " OR " : "") + QStringLiteral("T.strid = ?");
+    if (!sql::Prepare(query,
+                      "SELECT A.date, T.strid FROM audit A\n"
+                      "    INNER JOIN audit_event_type T on T.id = A.action\n"
+                      "WHERE " +
+                          condition + " ORDER BY A.id DESC LIMIT 1")) {
+        return false;
+    }
+    for (const QString& s : strids) query.addBindValue(s);
+    if (!sql::Exec(query)) return false;
+    date.clear();
+    strid.clear();
+    if (!query.next()) return sql::Ended(query);
+    date = query.value(0).toString();
+    strid = query.value(1).toString();
     return true;
 }
