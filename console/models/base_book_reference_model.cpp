@@ -64,6 +64,12 @@ const ReferenceBookValue* FindMember(const ReferenceBookValue& book, int id) {
 
 }  // namespace
 
+struct BaseBookReferenceModel::sending_t {
+    changes_outcome_t outcome;
+    // The staged changes that the server stored, as they were sent.
+    std::vector<BookStaging::change_t> stored;
+};
+
 BaseBookReferenceModel::BaseBookReferenceModel(int referenceType, QObject* parent)
     : BaseModel(parent), referenceType_(referenceType) {}
 

@@ -9,7 +9,8 @@
 #include "base_model.h"
 #include "book_staging.h"
 #include "console_reference_book_value.h"
-#include "server_call.h"
+
+struct server_answer_t;
 
 // The reference books of one kind (addresses, protocols or timetables), one row each, as the book screens
 // and the filter dialogs' pick lists show them. Additions, edits and deletions stay staged in a
@@ -105,11 +106,7 @@ class BaseBookReferenceModel : public BaseModel {
 
   private:
     // What applyChanges() came to, gathered from its answers as they come.
-    struct sending_t {
-        changes_outcome_t outcome;
-        // The staged changes that the server stored, as they were sent.
-        std::vector<BookStaging::change_t> stored;
-    };
+    struct sending_t;
 
     // Takes in the books of a list answer; with `keepStaged` the staged changes survive (those of books
     // still listed). A list that the connection's end kept from coming changes nothing. The error of the
