@@ -2,8 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
-#include <QStringList>
 #include <algorithm>
 #include <limits>
 
@@ -17,17 +15,9 @@ namespace {
 
 // The views are lists: every field is a role of the one column.
 constexpr int kColumns = 1;
-// Staged books are numbered above every listed one.
-constexpr int kStagedKeys = 4000000;
 // The filter bits a protocol item may carry.
 constexpr int kKnownFilterBits = 0xfff;
-const QString kExceptions = QStringLiteral(" Исключения: ");
-const QString kAll = QStringLiteral("Все");
 const QString kStillSending = QStringLiteral("Предыдущие изменения справочников ещё отправляются");
-
-bool IsReservedName(const QString& name) {
-    return name == QStringLiteral("Мой компьютер") || name == QStringLiteral("Другие компьютеры");
-}
 
 // The books that the engine and the port hiding know by id and name: the server renames and deletes neither.
 bool IsReservedId(int id) {
@@ -48,35 +38,6 @@ QList<ReferenceBookValue> ListedItems(const QJsonValue& list) {
         items.append(item);
     }
     return items;
-}
-
-// The items' values (a name where the value is empty), each followed by ";".
-QString ItemsText(const QList<ReferenceBookValue>& items) {
-    QString text;
-    for (const ReferenceBookValue& item : items)
-        text += (item.value.isEmpty() ? item.name : item.value) + ';';
-    return text;
-}
-
-QString WithoutLastSemicolon(QString text) {
-    if (text.endsWith(QLatin1Char(';'))) text.chop(1);
-    return text;
-}
-
-// The composition that a row shows for a listed book.
-QString ListedValue(const ReferenceBookValue& book) {
-    QString value = IsReservedName(book.name) ? book.name : WithoutLastSemicolon(ItemsText(book.content));
-    if (!book.exceptions.isEmpty()) value += kExceptions + WithoutLastSemicolon(ItemsText(book.exceptions));
-    return value;
-}
-
-// The composition of a book as staged: "Все" for a book that includes nothing.
-QString StagedValue(const ReferenceBookValue& book) {
-    QString value = IsReservedName(book.name) ? book.name
-                    : book.content.isEmpty()  ? kAll
-                                              : WithoutLastSemicolon(ItemsText(book.content));
-    if (!book.exceptions.isEmpty()) value += kExceptions + WithoutLastSemicolon(ItemsText(book.exceptions));
-    return value;
 }
 
 QString ItemsJson(const QList<ReferenceBookValue>& items) {
@@ -103,6 +64,12 @@ const ReferenceBookValue* FindMember(const ReferenceBookValue& book, int id) {
 
 }  // namespace
 
+struct BaseBookReferenceModel::sending_t {
+    changes_outcome_t outcome;
+    // The staged changes that the server stored, as they were sent.
+    std::vector<BookStaging::change_t> stored;
+};
+
 BaseBookReferenceModel::BaseBookReferenceModel(int referenceType, QObject* parent)
     : BaseModel(parent), referenceType_(referenceType) {}
 
@@ -126,66 +93,26 @@ QString BaseBookReferenceModel::Listed(const server_answer_t& listed, bool keepS
         book.visible = true;
         book.content = ListedItems(object.value("content"));
         book.exceptions = ListedItems(object.value("exceptions"));
-        book.value = ListedValue(book);
         books.push_back(book);
     }
 
     beginResetModel();
-    books_ = std::move(books);
-    if (!books_.empty()) nextKey_ = std::max(nextKey_, int(books_.size()) - 1 + kStagedKeys);
+    staging_.TakeListed(std::move(books));
     if (!keepStaged) {
-        added_.clear();
-        edited_.clear();
-        removed_.clear();
-    } else {
-        // Staged books keep coming after every listed one.
-        std::map<int, ReferenceBookValue> added;
-        for (auto& [key, book] : added_) added.emplace(++nextKey_, std::move(book));
-        added_ = std::move(added);
-        if (listed.Done()) {
-            QSet<int> ids;
-            for (const ReferenceBookValue& book : books_) ids.insert(book.id);
-            for (auto edit = edited_.begin(); edit != edited_.end();)
-                edit = ids.contains(edit->first) ? std::next(edit) : edited_.erase(edit);
-            removed_.erase(
-                std::remove_if(removed_.begin(), removed_.end(), [&](int id) { return !ids.contains(id); }),
-                removed_.end());
-        }
+        staging_.Cancel();
+    } else if (listed.Done()) {
+        staging_.ForgetUnlisted();
     }
-    rows_ = BuildRows(searchText_);
+    rows_ = staging_.Rows(searchText_);
     endResetModel();
     emit contentChanged();
     return listed.Done() ? QString() : listed.error;
 }
 
-std::vector<BaseBookReferenceModel::row_t> BaseBookReferenceModel::BuildRows(const QString& search) const {
-    std::vector<row_t> rows;
-    for (size_t i = 0; i < books_.size(); ++i) {
-        const ReferenceBookValue& book = books_[i];
-        if (std::find(removed_.begin(), removed_.end(), book.id) != removed_.end()) continue;
-        const auto edit = edited_.find(book.id);
-        rows.push_back({int(i), edit == edited_.end() ? book : edit->second});
-    }
-    for (const auto& [key, book] : added_) rows.push_back({key, book});
-    if (!search.isEmpty()) {
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [&search](const row_t& row) {
-                                      return !row.book.name.contains(search, Qt::CaseInsensitive) &&
-                                             !row.book.value.contains(search, Qt::CaseInsensitive);
-                                  }),
-                   rows.end());
-    }
-    return rows;
-}
-
 void BaseBookReferenceModel::Relayout() {
     ChangeLayout([this](int row) { return qint64(rows_[size_t(row)].key); },
-                 [this] { rows_ = BuildRows(searchText_); });
+                 [this] { rows_ = staging_.Rows(searchText_); });
     emit contentChanged();
-}
-
-const ReferenceBookValue* BaseBookReferenceModel::ListedBook(const row_t& row) const {
-    return row.key < int(books_.size()) ? &books_[size_t(row.key)] : nullptr;
 }
 
 std::optional<QList<ReferenceBookValue>> BaseBookReferenceModel::ReadItems(const QString& text,
@@ -249,15 +176,14 @@ std::optional<ReferenceBookValue> BaseBookReferenceModel::ReadBook(const QString
     book.visible = true;
     book.content = *content;
     book.exceptions = *exceptions;
-    book.value = StagedValue(book);
+    book.value = BookStaging::StagedValue(book);
     return book;
 }
 
 bool BaseBookReferenceModel::addRef(const QString& name, const QString& sel, const QString& exc) {
     const std::optional<ReferenceBookValue> book = ReadBook(name, sel, exc, nullptr);
     if (!book) return false;
-    if (nextKey_ < 0) nextKey_ = 0;
-    added_.emplace(++nextKey_, *book);
+    staging_.Add(*book);
     Relayout();
     Finish(QString());
     return true;
@@ -268,20 +194,15 @@ bool BaseBookReferenceModel::editRef(int index, const QString& name, const QStri
         Finish(QStringLiteral("Справочник не найден"));
         return false;
     }
-    const row_t row = rows_[size_t(index)];
-    const ReferenceBookValue* listed = ListedBook(row);
+    const int key = rows_[size_t(index)].key;
+    const ReferenceBookValue* listed = staging_.ListedBook(key);
     if (listed && IsReserved(*listed) && name != listed->name) {
         Finish(QStringLiteral("Справочник «%1» не переименовывается").arg(listed->name));
         return false;
     }
-    std::optional<ReferenceBookValue> book = ReadBook(name, sel, exc, listed);
+    const std::optional<ReferenceBookValue> book = ReadBook(name, sel, exc, listed);
     if (!book) return false;
-    if (listed) {
-        book->id = listed->id;
-        edited_[listed->id] = *book;
-    } else {
-        added_[row.key] = *book;
-    }
+    staging_.Edit(key, *book);
     Relayout();
     Finish(QString());
     return true;
@@ -293,11 +214,11 @@ void BaseBookReferenceModel::removeRef(int index) {
         done(QStringLiteral("Справочник не найден"));
         return;
     }
-    const row_t row = rows_[size_t(index)];
-    const ReferenceBookValue* listed = ListedBook(row);
+    const int key = rows_[size_t(index)].key;
+    const ReferenceBookValue* listed = staging_.ListedBook(key);
     if (!listed) {
         // Never stored: it goes without a word to the server.
-        added_.erase(row.key);
+        staging_.DropAddition(key);
         Relayout();
         done(QString());
         return;
@@ -307,46 +228,25 @@ void BaseBookReferenceModel::removeRef(int index) {
         return;
     }
     const int id = listed->id;
-    Requests()->Post(
-        "removeRef", "refbooks", "exists", {{"id", id}}, [this, id, done](const server_answer_t& answer) {
-            if (!answer.Done()) {
-                done(answer.error);
-                return;
-            }
-            if (!answer.answer.value("exists").isBool()) {
-                qCWarning(lcConsoleModels) << "Error: not correct responce";
-                done(QString::fromLatin1(server_call::kUnreadableAnswer));
-                return;
-            }
-            if (answer.answer.value("exists").toBool()) {
-                qCWarning(lcConsoleModels) << "Exists link to reference";
-                done(QStringLiteral("Exist links to reference."));
-                return;
-            }
-            // Staged once, however often it was asked for, and only while the book is still listed.
-            const bool listed = std::any_of(books_.begin(), books_.end(),
-                                            [id](const ReferenceBookValue& book) { return book.id == id; });
-            if (listed && std::find(removed_.begin(), removed_.end(), id) == removed_.end()) {
-                removed_.push_back(id);
-                // An edit of a book that goes would only be sent to be thrown away.
-                edited_.erase(id);
-                Relayout();
-            }
-            done(QString());
-        });
-}
-
-QJsonObject BaseBookReferenceModel::BookObject(const ReferenceBookValue& book, int id) const {
-    QJsonObject object = RefBookToJson(book, false);
-    object.insert("id", id);
-    object.insert("visible", true);
-    QJsonArray content;
-    for (const ReferenceBookValue& item : book.content) content.append(RefBookToJson(item, false));
-    QJsonArray exceptions;
-    for (const ReferenceBookValue& item : book.exceptions) exceptions.append(RefBookToJson(item, false));
-    object.insert("content", content);
-    object.insert("exceptions", exceptions);
-    return object;
+    Requests()->Post("removeRef", "refbooks", "exists", {{"id", id}},
+                     [this, id, done](const server_answer_t& answer) {
+                         if (!answer.Done()) {
+                             done(answer.error);
+                             return;
+                         }
+                         if (!answer.answer.value("exists").isBool()) {
+                             qCWarning(lcConsoleModels) << "Error: not correct responce";
+                             done(QString::fromLatin1(server_call::kUnreadableAnswer));
+                             return;
+                         }
+                         if (answer.answer.value("exists").toBool()) {
+                             qCWarning(lcConsoleModels) << "Exists link to reference";
+                             done(QStringLiteral("Exist links to reference."));
+                             return;
+                         }
+                         if (staging_.StageRemoval(id)) Relayout();
+                         done(QString());
+                     });
 }
 
 void BaseBookReferenceModel::applyChanges() {
@@ -356,74 +256,41 @@ void BaseBookReferenceModel::applyChanges() {
         return;
     }
     sending_ = true;
-    // What the server stored, as it was sent, is no longer staged once the answers are in; what it refused
-    // stays staged, shown beside what it stored.
-    struct sending_t {
-        changes_outcome_t outcome;
-        std::vector<ReferenceBookValue> edited;
-        std::vector<ReferenceBookValue> added;
-        std::vector<int> removed;
-    };
     const auto sending = std::make_shared<sending_t>();
-    for (const auto& [id, book] : edited_) {
-        Requests()->Post("applyChanges", "refbooks", "edit", BookObject(book, id),
-                         [sending, book = book](const server_answer_t& answer) {
+    PostChanges(sending);
+    Conclude(sending, done);
+}
+
+void BaseBookReferenceModel::PostChanges(const std::shared_ptr<sending_t>& sending) {
+    for (const BookStaging::change_t& change : staging_.Changes()) {
+        Requests()->Post("applyChanges", "refbooks", change.action, change.data,
+                         [sending, change](const server_answer_t& answer) {
                              if (answer.Done()) {
-                                 sending->edited.push_back(book);
+                                 sending->stored.push_back(change);
                              } else {
-                                 sending->outcome.Failed(book.name, answer);
+                                 sending->outcome.Failed(change.name, answer);
                              }
                          });
     }
-    for (const auto& [key, book] : added_) {
-        Requests()->Post("applyChanges", "refbooks", "add", BookObject(book, -1),
-                         [sending, book = book](const server_answer_t& answer) {
-                             if (answer.Done()) {
-                                 sending->added.push_back(book);
-                             } else {
-                                 sending->outcome.Failed(book.name, answer);
-                             }
-                         });
-    }
-    for (const int id : removed_) {
-        const auto listed = std::find_if(books_.begin(), books_.end(),
-                                         [id](const ReferenceBookValue& book) { return book.id == id; });
-        const QString name = listed == books_.end() ? QString::number(id) : listed->name;
-        Requests()->Post("applyChanges", "refbooks", "del", {{"id", id}},
-                         [sending, id, name](const server_answer_t& answer) {
-                             if (answer.Done()) {
-                                 sending->removed.push_back(id);
-                             } else {
-                                 sending->outcome.Failed(name, answer);
-                             }
-                         });
-    }
-    Requests()->Post(
-        "FillData", "refbooks", "list", {{"type", referenceType_}},
-        [this, sending, done](const server_answer_t& listed) {
-            const auto same = [this](const ReferenceBookValue& a, const ReferenceBookValue& b) {
-                return BookObject(a, a.id) == BookObject(b, b.id);
-            };
-            for (const ReferenceBookValue& book : sending->edited) {
-                const auto edit = edited_.find(book.id);
-                if (edit != edited_.end() && same(edit->second, book)) edited_.erase(edit);
-            }
-            for (const ReferenceBookValue& book : sending->added) {
-                const auto staged = std::find_if(added_.begin(), added_.end(),
-                                                 [&](const auto& entry) { return same(entry.second, book); });
-                if (staged != added_.end()) added_.erase(staged);
-            }
-            for (const int id : sending->removed)
-                removed_.erase(std::remove(removed_.begin(), removed_.end(), id), removed_.end());
-            sending_ = false;
-            // With the connection gone the rows stay as they were: a list could only empty them.
-            if (sending->outcome.lost) {
-                Relayout();
-            } else if (const QString listError = Listed(listed, true); !listError.isEmpty()) {
-                sending->outcome.errors << listError;
-            }
-            done(sending->outcome.Text());
-        });
+}
+
+void BaseBookReferenceModel::Conclude(const std::shared_ptr<sending_t>& sending,
+                                      const std::function<void(const QString&)>& done) {
+    // Posted after the changes, so that its answer finds them all answered.
+    Requests()->Post("FillData", "refbooks", "list", {{"type", referenceType_}},
+                     [this, sending, done](const server_answer_t& listed) {
+                         // What the server stored, as it was sent, is no longer staged; what it refused
+                         // stays staged, shown beside what it stored.
+                         for (const BookStaging::change_t& change : sending->stored) staging_.Stored(change);
+                         sending_ = false;
+                         // With the connection gone the rows stay as they were: a list could only empty them.
+                         if (sending->outcome.lost) {
+                             Relayout();
+                         } else if (const QString listError = Listed(listed, true); !listError.isEmpty()) {
+                             sending->outcome.errors << listError;
+                         }
+                         done(sending->outcome.Text());
+                     });
 }
 
 void BaseBookReferenceModel::storeRef(const QString& name, const QString& sel, const QString& exc) {
@@ -433,7 +300,7 @@ void BaseBookReferenceModel::storeRef(const QString& name, const QString& sel, c
         return;
     }
     const auto failure = std::make_shared<QString>();
-    Requests()->Post("storeRef", "refbooks", "add", BookObject(*book, -1),
+    Requests()->Post("storeRef", "refbooks", "add", BookRequestObject(*book, -1),
                      [failure](const server_answer_t& added) { *failure = added.error; });
     // Listed whatever the addition came to: the list is posted after it, and answered after it too.
     Requests()->Post("FillData", "refbooks", "list", {{"type", referenceType_}},
@@ -444,9 +311,7 @@ void BaseBookReferenceModel::storeRef(const QString& name, const QString& sel, c
 }
 
 void BaseBookReferenceModel::cancelChanges() {
-    added_.clear();
-    edited_.clear();
-    removed_.clear();
+    staging_.Cancel();
     Relayout();
 }
 
@@ -454,15 +319,11 @@ bool BaseBookReferenceModel::checkProtocolIsUnique(const QString& verifiableName
     std::optional<int> exclude;
     if (index != -1) {
         if (index < 0 || index >= rowCount()) return false;
-        const row_t& row = rows_[size_t(index)];
+        const BookStaging::row_t& row = rows_[size_t(index)];
         if (row.book.name == verifiableName) return true;
         exclude = row.key;
     }
-    // Every book, with the name it will have, hidden by a search or not.
-    const std::vector<row_t> rows = BuildRows(QString());
-    return std::none_of(rows.begin(), rows.end(), [&](const row_t& row) {
-        return row.key != exclude && row.book.name == verifiableName;
-    });
+    return staging_.IsNameFree(verifiableName, exclude);
 }
 
 void BaseBookReferenceModel::searchValue(const QString& value) {

@@ -1,18 +1,20 @@
 #pragma once
 
 #include <QString>
-#include <map>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "base_model.h"
+#include "book_staging.h"
 #include "console_reference_book_value.h"
 
 struct server_answer_t;
 
 // The reference books of one kind (addresses, protocols or timetables), one row each, as the book screens
-// and the filter dialogs' pick lists show them. Additions, edits and deletions stay staged here until
-// applyChanges() sends them; cancelChanges() drops them; a search narrows the rows.
+// and the filter dialogs' pick lists show them. Additions, edits and deletions stay staged in a
+// BookStaging until applyChanges() sends them; cancelChanges() drops them; a search narrows the rows.
 //
 // The rows are one vector of descriptors holding copies, rebuilt after every change (the search's subset
 // too). Item values are checked before they are staged: the engine skips a value it cannot read, and a
@@ -54,13 +56,10 @@ class BaseBookReferenceModel : public BaseModel {
     Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int index = -1) const;
     Q_INVOKABLE void searchValue(const QString& value);
     Q_INVOKABLE void resetSearch();
-    Q_INVOKABLE bool isModify() const override {
-        return !edited_.empty() || !added_.empty() || !removed_.empty();
-    }
+    Q_INVOKABLE bool isModify() const override { return staging_.IsModified(); }
     // Tells the views to read every row again; nothing is reloaded.
     Q_INVOKABLE void pokeModel();
     Q_INVOKABLE void updateData();
-    // Lists the books again keeping what is staged: for books stored by another way (the filter creator,
     // Whether the engine reads `value` as an item value of this book's kind.
     Q_INVOKABLE bool checkValue(const QString& value) const;
     // Whether `name` may be given to a book: one line with more than blanks.
@@ -106,38 +105,29 @@ class BaseBookReferenceModel : public BaseModel {
     QString Finish(const QString& error);
 
   private:
-    // One row as shown: its key (a listed book's index, above them a staged book's number) and a copy of
-    // the book as it will be stored.
-    struct row_t {
-        int key = 0;
-        ReferenceBookValue book;
-    };
+    // What applyChanges() came to, gathered from its answers as they come.
+    struct sending_t;
 
     // Takes in the books of a list answer; with `keepStaged` the staged changes survive (those of books
     // still listed). A list that the connection's end kept from coming changes nothing. The error of the
     // list, empty on success.
     QString Listed(const server_answer_t& listed, bool keepStaged);
-    // The rows of the books that `search` finds (all for an empty one).
-    std::vector<row_t> BuildRows(const QString& search) const;
     // Rebuilds the rows as a layout change and tells the screens.
     void Relayout();
-    // The book of `row` with its listed members, when the row exists.
-    const ReferenceBookValue* ListedBook(const row_t& row) const;
     // The book built from a name and the items of sel and exc, as a screen sends them.
     std::optional<ReferenceBookValue> ReadBook(const QString& name, const QString& sel, const QString& exc,
                                                const ReferenceBookValue* listed);
     std::optional<QList<ReferenceBookValue>> ReadItems(const QString& text, const ReferenceBookValue* listed,
                                                        QString& error) const;
-    QJsonObject BookObject(const ReferenceBookValue& book, int id) const;
+    // Posts each staged change; what the server stores is gathered in `sending`.
+    void PostChanges(const std::shared_ptr<sending_t>& sending);
+    // Lists the books after applyChanges(), unstages what was stored and reports the outcome.
+    void Conclude(const std::shared_ptr<sending_t>& sending, const std::function<void(const QString&)>& done);
 
     const int referenceType_;
-    std::vector<ReferenceBookValue> books_;
-    std::map<int, ReferenceBookValue> added_;   // by row key, in the order made
-    std::map<int, ReferenceBookValue> edited_;  // by book id
-    std::vector<int> removed_;                  // book ids, in the order staged
-    int nextKey_ = -1;
+    BookStaging staging_;
     QString searchText_;
-    std::vector<row_t> rows_;
+    std::vector<BookStaging::row_t> rows_;
     QString lastError_;
     bool sending_ = false;
 };

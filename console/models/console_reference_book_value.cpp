@@ -38,6 +38,19 @@ QJsonObject RefBookToJson(const ReferenceBookValue& item, bool withMembers) {
     return object;
 }
 
+QJsonObject BookRequestObject(const ReferenceBookValue& book, int id) {
+    QJsonObject object = RefBookToJson(book, false);
+    object.insert("id", id);
+    object.insert("visible", true);
+    QJsonArray content;
+    for (const ReferenceBookValue& item : book.content) content.append(RefBookToJson(item, false));
+    QJsonArray exceptions;
+    for (const ReferenceBookValue& item : book.exceptions) exceptions.append(RefBookToJson(item, false));
+    object.insert("content", content);
+    object.insert("exceptions", exceptions);
+    return object;
+}
+
 std::optional<ReferenceBookValue> PickedItemFromJson(const QJsonValue& value) {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject object = value.toObject();

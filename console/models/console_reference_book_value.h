@@ -29,6 +29,10 @@ ReferenceBookValue RefBookFromJson(const QJsonObject& object);
 // (recursively) when `withMembers`.
 QJsonObject RefBookToJson(const ReferenceBookValue& item, bool withMembers);
 
+// The book object of a request that stores `book` under `id` (-1 for a new one): visible, its items
+// without members of their own.
+QJsonObject BookRequestObject(const ReferenceBookValue& book, int id);
+
 // An item that a screen picked for a rule's list: an object naming a stored item by a whole, non-negative
 // "id" (nothing else names one: the server reads anything else as 0, the book "Мой компьютер").
 std::optional<ReferenceBookValue> PickedItemFromJson(const QJsonValue& value);

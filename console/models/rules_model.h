@@ -4,24 +4,22 @@
 #include <QList>
 #include <QString>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "base_model.h"
 #include "rule_record.h"
+#include "rule_staging.h"
 #include "server_call.h"
 
 // The firewall rules of one network mode (`fwmode`) and one filter class (`fwtype`), as the filter screens
-// show and edit them. Rows are ordered by their order values, ties by rule id as the engine orders them;
-// the rules made for one application (named "NAME[:app]") show as one row. Additions and edits (order
-// changes included) stay staged here until applyRules() sends them and asks the server to apply the rule
-// set; deletions are sent at once.
+// show and edit them. Additions and edits (order changes included) stay staged in a RuleStaging, which
+// orders the rows and merges the rules of one application, until applyRules() sends them and asks the
+// server to apply the rule set; deletions are sent at once.
 //
-// Staged additions carry temporary ids of their own, below -1, so that each can be edited or dropped by
-// itself; -1 names no rule. The rows are one vector of descriptors holding copies, rebuilt after every
-// change (the search's subset too), so that no row refers into a store that changed under it.
+// The rows are one vector of descriptors holding copies, rebuilt after every change (the search's subset
+// too), so that no row refers into a store that changed under it.
 //
 // Every answer of the server is examined: an operation that is refused reports the server's text as its
 // result and in lastError, and a change the server refused stays staged after the reload that follows.
@@ -76,7 +74,7 @@ class RulesModel : public BaseModel {
     Q_INVOKABLE bool checkName(const QString& name) const;
     // Whether no other rule of this model (staged ones included) has exactly that name.
     Q_INVOKABLE bool checkProtocolIsUnique(const QString& verifiableName, int id = -1) const;
-    Q_INVOKABLE bool isModify() const override { return !added_.empty() || !edits_.empty(); }
+    Q_INVOKABLE bool isModify() const override { return staging_.IsModified(); }
     Q_INVOKABLE void cancelChanges();
     Q_INVOKABLE void updateData();
     // Tells the views to read every row again; nothing is reloaded.
@@ -108,48 +106,30 @@ class RulesModel : public BaseModel {
     void List(bool keepStaged) override;
 
   private:
-    // The stored rules behind one row of the listing: one rule, or the rules of one application, the first
-    // of which gives the row its id and fields.
-    struct listed_t {
-        std::vector<rule_record_t> members;
-        // What the row's name hides of the stored name: "[:app]" and what follows it.
-        QString nameSuffix;
-    };
-    // One row as shown: where it comes from and a copy of what it shows.
-    struct row_t {
-        bool added = false;  // a staged addition, else a listed row
-        size_t index = 0;    // into added_ or listed_
-        rule_record_t shown;
-        bool merged = false;  // two or more application rules
-        bool staged = false;  // an addition, or an edit of one of its rules, not sent yet
-    };
-
     // What one sending operation came to, gathered from its answers as they come.
     struct sending_t {
         changes_outcome_t outcome;
         bool deleted = false;
-        // The temporary ids of the additions stored, and the edits stored as they were sent.
-        std::vector<int> storedAdditions;
-        std::vector<rule_record_t> storedEdits;
+        // The staged changes that the server stored, as they were sent.
+        std::vector<RuleStaging::change_t> stored;
     };
 
     // Takes in the rules of a list answer; with `keepStaged` the staged changes survive (those of rules
     // still listed). A list that the connection's end kept from coming changes nothing. The error of the
     // list, empty on success.
     QString Listed(const server_answer_t& listed, bool keepStaged);
+    // Posts each staged change; what the server stores is gathered in `sending`.
+    void PostChanges(const std::shared_ptr<sending_t>& sending);
+    // Posts the deletion of each of `members`, then "apply" when one was deleted, and concludes.
+    void PostDeletions(const std::vector<rule_record_t>& members, const std::shared_ptr<sending_t>& sending,
+                       const std::function<void(const QString&)>& done);
+    // Asks the server to apply the rule set.
+    void PostApply(const QString& operation, const std::shared_ptr<sending_t>& sending);
     // Lists the rules after a sending operation, unless it was lost, and reports its outcome.
     void Conclude(const std::shared_ptr<sending_t>& sending, const std::function<void(const QString&)>& done);
-    // Rebuilds the rows from the stores as a layout change; ends an order preview.
+    // Rebuilds the rows from the staging as a layout change; ends an order preview.
     void Relayout();
-    std::vector<row_t> BuildRows() const;
-    // A stored rule as it will be sent: its staged edit, else itself.
-    const rule_record_t& Current(const rule_record_t& stored) const;
-    row_t Row(bool added, size_t index) const;
     std::optional<rule_record_t> ReadRule(const QString& text, QJsonObject& object);
-    // Moves the row of `id` to `position` of the sorted rows and renumbers the orders that must change.
-    bool MoveRow(int id, int position);
-    void SetOrder(const row_t& row, int order);
-    int NextOrder() const;
     void Delete(const QList<qint32>& ids, const std::function<void(const QString&)>& done);
     // Whether a sending operation may start; else `done` is told why not.
     bool StartSending(const std::function<void(const QString&)>& done);
@@ -158,13 +138,10 @@ class RulesModel : public BaseModel {
     int fwmode_ = 0;
     int fwtype_ = 2;
     QJsonObject request_;
-    std::vector<listed_t> listed_;
-    std::vector<rule_record_t> added_;
-    std::map<int, rule_record_t> edits_;
-    int nextTemporaryId_ = -2;
+    RuleStaging staging_;
     QString search_;
     bool previewing_ = false;
     bool sending_ = false;
-    std::vector<row_t> rows_;
+    std::vector<RuleStaging::row_t> rows_;
     QString lastError_;
 };
