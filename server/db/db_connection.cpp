@@ -21,6 +21,9 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
       readLimit_(readLimit),
       users_(connection_, sessionUsers_),
       settings_(connection_),
+      rules_(connection_, readers_, readLimit),
+      refBooks_(connection_),
+      configuration_(connection_),
       audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "audit_hash.h"
+#include "audit_rows.h"
 #include "db_connection.h"
 #include "event_type.h"
 #include "server_log.h"
@@ -53,28 +54,7 @@ QString SortOrder(int sort) {
     }
 }
 
-// The newest audit row whose event type has one of the strids: its date and strid. False when the
-// query failed; an empty date when there is no such row.
-bool NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, QString& strid) {
-    QSqlQuery query = sql::NewQuery(db);
-    QString condition;
-    for (int i = 0; i < strids.size(); ++i) condition += (i ? " OR " : "") + QStringLiteral("T.strid = ?");
-    if (!sql::Prepare(query,
-                      "SELECT A.date, T.strid FROM audit A\n"
-                      "    INNER JOIN audit_event_type T on T.id = A.action\n"
-                      "WHERE " +
-                          condition + " ORDER BY A.id DESC LIMIT 1")) {
-        return false;
-    }
-    for (const QString& s : strids) query.addBindValue(s);
-    if (!sql::Exec(query)) return false;
-    date.clear();
-    strid.clear();
-    if (!query.next()) return sql::Ended(query);
-    date = query.value(0).toString();
-    strid = query.value(1).toString();
-    return true;
-}
+using audit_rows::NewestEventOf;
 
 // Deletes the audit rows and their hashes whose id satisfies "id <op> bound": the audit rows deleted, or -1.
 int DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
@@ -283,26 +263,6 @@ bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
             transaction.commit_changes(true);
             return true;
         });
-}
-
-bool DbConnection::GetUnblockTrafficLastTime(QString& date) {
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QSqlQuery setting = sql::NewQuery(db);
-        if (!sql::Prepare(setting, "select value from settings where name = ?;")) return false;
-        setting.addBindValue(QLatin1String(SettingsStore::kLastUnblockKey));
-        if (!sql::Exec(setting)) return false;
-        QString newest = setting.next() ? setting.value(0).toString() : QString();
-        if (!sql::Ended(setting)) return false;
-        setting.finish();
-        QString strid;
-        if (newest.isEmpty() &&
-            !NewestEventOf(db, {QStringLiteral("block_traffic_disable")}, newest, strid)) {
-            return false;
-        }
-        date = newest;
-        transaction.commit_changes(true);
-        return true;
-    });
 }
 
 int DbConnection::GetAuditSize() {

@@ -19,16 +19,6 @@ bool AppendNames(QSqlDatabase& db, const QString& statement, QStringList& names)
 
 }  // namespace
 
-bool DbConnection::ListFiltersNames(QStringList& names) {
-    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
-        QStringList read;
-        if (!AppendNames(db, QStringLiteral("select distinct name\nfrom rules;"), read)) return false;
-        names.append(read);
-        transaction.commit_changes(true);
-        return true;
-    });
-}
-
 bool DbConnection::ListAuditSrcNames(QStringList& names) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QStringList read(QString::fromUtf8(kSystemName));

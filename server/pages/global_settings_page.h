@@ -5,9 +5,13 @@
 #include <chrono>
 #include <memory>
 
-#include "db_connection.h"
 #include "request_broker.h"
 
+class ConfigurationStore;
+class ConfigurationTransfer;
+class DbConnection;
+class RefBookStore;
+class RuleStore;
 class SettingsStore;
 class fs_wrapper_t;
 
@@ -19,9 +23,10 @@ class GlobalSettingsPage : public RequestBroker {
     // What the answer to a self-test request waits, so that the engine may have started the test.
     static constexpr std::chrono::milliseconds kSelftestPause{2000};
 
-    // The network mode of the exchanged configuration is kept in `settings`; the rest, and the page's
-    // audit rows, in `db`.
-    GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
+    // The exchanged configuration is kept in the stores (see ConfigurationTransfer); the page's audit rows
+    // and the audit check run on `db`.
+    GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, RuleStore& rules,
+                       RefBookStore& refBooks, ConfigurationStore& configuration, DbConnection& db,
                        std::chrono::milliseconds selftestPause = kSelftestPause);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
@@ -34,12 +39,17 @@ class GlobalSettingsPage : public RequestBroker {
     QJsonObject Selftest(const QJsonObject& data);
 
   private:
+    // The export and import of the configuration in the page's stores.
+    ConfigurationTransfer Transfer();
     // The file named by the request and who opens it; false with the answer that refuses them.
     bool ExchangeFile(const net_protocol::UserValue& user, const QString& action, const QJsonObject& data,
                       QString& path, fs_identity_t& who, QJsonObject& refusal);
 
     std::shared_ptr<fs_wrapper_t> fs_;
     SettingsStore& settings_;
+    RuleStore& rules_;
+    RefBookStore& refBooks_;
+    ConfigurationStore& configuration_;
     DbConnection& db_;
     const std::chrono::milliseconds selftestPause_;
 };

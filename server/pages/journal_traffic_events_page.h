@@ -5,6 +5,9 @@
 
 #include "request_broker.h"
 
+class RuleStore;
+class TrafficJournalStore;
+
 // The page "journal": the traffic journal that the engine fills, read only. "list" gives the rows
 // grouped by connection and rule, filtered, sorted and limited; "times" the times of one group;
 // "count" the number of rows; "filters" the rule names that the console offers as a filter.
@@ -14,6 +17,9 @@ class JournalTrafficEventsPage : public RequestBroker {
     // search does): a journal of millions of single-packet groups would otherwise become an answer the
     // size of the journal.
     static constexpr int kMaxGroups = 10000;
+
+    // The rows are read from `journal`; the rule names that the console offers as a filter from `rules`.
+    JournalTrafficEventsPage(TrafficJournalStore& journal, RuleStore& rules);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -25,4 +31,7 @@ class JournalTrafficEventsPage : public RequestBroker {
     QJsonObject Times(const QJsonObject& data);
     QJsonObject Count(const QJsonObject& data);
     QJsonObject Filters();
+
+    TrafficJournalStore& journal_;
+    RuleStore& rules_;
 };

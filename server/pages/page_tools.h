@@ -2,8 +2,12 @@
 
 #include <memory>
 
+class ConfigurationStore;
 class DbConnection;
+class RefBookStore;
+class RuleStore;
 class SettingsStore;
+class TrafficJournalStore;
 class UserStore;
 class fs_wrapper_t;
 class process_wrapper_t;
@@ -15,6 +19,10 @@ struct page_tools_t {
     std::shared_ptr<process_wrapper_t> process;
     UserStore* users = nullptr;
     SettingsStore* settings = nullptr;
+    RuleStore* rules = nullptr;
+    RefBookStore* refBooks = nullptr;
+    ConfigurationStore* configuration = nullptr;
+    TrafficJournalStore* trafficJournal = nullptr;
     // The audit rows, and what no store above holds.
     DbConnection* db = nullptr;
 };

@@ -6,11 +6,19 @@
 #include "reference_book_value.h"
 #include "request_broker.h"
 
+class ConfigurationStore;
+class RefBookStore;
+class RuleStore;
+
 // The page "refbooks": lists the named books of addresses, protocols and timetables as trees, adds a
 // book with its members, replaces a book's name, value and members, deletes a book that nothing uses,
 // and tells whether anything uses an item. Each change is one transaction: all of it or nothing.
 class ReferenceBooksPage : public RequestBroker {
   public:
+    // The books are listed from `refBooks` and changed through `configuration`; whether anything uses
+    // an item is asked of `rules`, which hold the links.
+    ReferenceBooksPage(RefBookStore& refBooks, RuleStore& rules, ConfigurationStore& configuration);
+
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
     QJsonObject UnknownAction(const QString& action) const override;
@@ -25,4 +33,8 @@ class ReferenceBooksPage : public RequestBroker {
     QJsonObject EditReferenceBook(const net_protocol::UserValue& user, const QJsonObject& data);
     QJsonObject DeleteReferenceBook(const net_protocol::UserValue& user, const QJsonObject& data);
     QJsonObject CheckExists(const QJsonObject& data);
+
+    RefBookStore& refBooks_;
+    RuleStore& rules_;
+    ConfigurationStore& configuration_;
 };

@@ -37,14 +37,23 @@ RequestPool::limits_t PageActions() {
 
 }  // namespace
 
-RequestDispatcher::RequestDispatcher(DbConnection& db) : RequestDispatcher(db, &RequestBroker::GetHandler) {}
+RequestDispatcher::RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal)
+    : RequestDispatcher(db, trafficJournal, &RequestBroker::GetHandler) {}
 
-RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
+RequestDispatcher::RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal,
+                                     HandlerFactory factory)
     : refusals_(db),
       requests_(db),
       factory_(std::move(factory)),
-      tools_{std::make_shared<fs_wrapper_t>(), std::make_shared<process_wrapper_t>(), &db.Users(),
-             &db.Settings(), &db},
+      tools_{std::make_shared<fs_wrapper_t>(),
+             std::make_shared<process_wrapper_t>(),
+             &db.Users(),
+             &db.Settings(),
+             &db.Rules(),
+             &db.RefBooks(),
+             &db.Configuration(),
+             &trafficJournal,
+             &db},
       pageActions_(PageActions()),
       longActions_(LongActions()) {}
 

@@ -7,6 +7,8 @@
 #include "advanced_rule_value.h"
 #include "request_broker.h"
 
+class ConfigurationStore;
+class RuleStore;
 class fs_wrapper_t;
 
 // The page "rules": lists the rules of a network mode and filter class, adds, edits and deletes single
@@ -15,7 +17,9 @@ class fs_wrapper_t;
 // cannot find would silently drop that condition and widen the rule.
 class RulesPage : public RequestBroker {
   public:
-    explicit RulesPage(std::shared_ptr<fs_wrapper_t> fs);
+    // The rules are read and deleted in `rules`; added and edited through `configuration`, which checks
+    // their items in the same transaction.
+    RulesPage(std::shared_ptr<fs_wrapper_t> fs, RuleStore& rules, ConfigurationStore& configuration);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -34,4 +38,6 @@ class RulesPage : public RequestBroker {
     QJsonObject ApplyRules();
 
     std::shared_ptr<fs_wrapper_t> fs_;
+    RuleStore& rules_;
+    ConfigurationStore& configuration_;
 };

@@ -4,10 +4,10 @@
 #include <QString>
 #include <memory>
 
-#include "db_connection.h"
 #include "net_mode_pace.h"
 #include "request_broker.h"
 
+class DbConnection;
 class SettingsStore;
 class fs_wrapper_t;
 
@@ -16,7 +16,7 @@ class fs_wrapper_t;
 // central file's address is looked at through `fs`: only one where no user but root can put a file is kept.
 class SettingsPage : public RequestBroker {
   public:
-    // The settings are kept in `settings`; the network mode and the page's audit rows in `db`.
+    // The settings and the network mode are kept in `settings`; the page's audit rows go through `db`.
     SettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
                  NetModePace& pace = *NetModePace::GetInstance());
 

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "db_connection.h"
 #include "fs_wrapper.h"
 #include "journal_time.h"
 #include "kesl_event.h"
@@ -81,7 +80,7 @@ void AntivirusWatcher::tick() {
             break;
     }
     QString lifted;
-    if (!db_.GetUnblockTrafficLastTime(lifted)) {
+    if (!settings_.GetUnblockTrafficLastTime(lifted)) {
         Report(QStringLiteral("Last lifting of the block not readable, the block state is kept"));
         return;
     }

@@ -8,7 +8,7 @@
 
 class DbConnection;
 class SettingsStore;
-class db_log_connection;
+class TrafficJournalStore;
 
 // Keeps the audit and traffic journals within the age and size limits of the settings page: a pass at
 // start and then one every ten minutes deletes the rows that are too old and, when a journal holds more
@@ -19,7 +19,7 @@ class JournalCleaner : public PeriodicWorker {
     static constexpr std::chrono::milliseconds kPeriod = std::chrono::minutes(10);
 
     // The limits are read in `settings`; the audit journal is trimmed in `db`, the traffic journal in `log`.
-    JournalCleaner(SettingsStore& settings, DbConnection& db, db_log_connection& log,
+    JournalCleaner(SettingsStore& settings, DbConnection& db, TrafficJournalStore& log,
                    std::chrono::milliseconds period = kPeriod);
 
   protected:
@@ -42,5 +42,5 @@ class JournalCleaner : public PeriodicWorker {
 
     SettingsStore& settings_;
     DbConnection& db_;
-    db_log_connection& log_;
+    TrafficJournalStore& log_;
 };

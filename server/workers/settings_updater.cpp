@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 
 #include "configuration_transfer.h"
-#include "db_connection.h"
 #include "fs_wrapper.h"
 #include "journal_time.h"
 #include "meeting_points.h"
@@ -20,9 +19,16 @@ constexpr mode_t kConsoleMarkerMode = 0644;
 const QString SettingsUpdater::consoleMarker =
     QLatin1String(meeting_points::kSocketFolder) + '/' + QLatin1String(meeting_points::kConsoleMarkerName);
 
-SettingsUpdater::SettingsUpdater(SettingsStore& settings, DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
-                                 std::chrono::milliseconds period)
-    : PeriodicWorker("Settings updater", period), settings_(settings), db_(db), fs_(std::move(fs)) {}
+SettingsUpdater::SettingsUpdater(SettingsStore& settings, RuleStore& rules, RefBookStore& refBooks,
+                                 ConfigurationStore& configuration, DbConnection& db,
+                                 std::shared_ptr<fs_wrapper_t> fs, std::chrono::milliseconds period)
+    : PeriodicWorker("Settings updater", period),
+      settings_(settings),
+      rules_(rules),
+      refBooks_(refBooks),
+      configuration_(configuration),
+      db_(db),
+      fs_(std::move(fs)) {}
 
 bool SettingsUpdater::IsCheckDue(const SettingsServerLoad& settings, const QDateTime& now) {
     if (settings.server_period < 1) return false;
@@ -77,8 +83,8 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     if (read) {
         // As the system: the default user record. The import waits for one the console may be running.
         QString error;
-        imported =
-            ConfigurationTransfer(db_, settings_, *fs_).Import(net_protocol::UserValue(), content, error);
+        imported = ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, db_, *fs_)
+                       .Import(net_protocol::UserValue(), content, error);
         if (!imported)
             qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + error;
     }

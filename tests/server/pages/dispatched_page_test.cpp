@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <sstream>
 
-#include "db_connection.h"
-#include "db_log_connection.h"
 #include "journal_rows.h"
 #include "request_broker.h"
 
@@ -26,12 +24,12 @@ PageDatabase& PageDatabase::Get() {
     return database;
 }
 
-PageDatabase::PageDatabase() {
+PageDatabase::PageDatabase() : config(*DbConnection::GetInstance()), trafficJournal(config.Rules()) {
     const std::string shipped = TestDatabase::ShippedSql("fw_aud");
     shippedRows_ = ShippedStatement(shipped, "INSERT INTO referencebook") +
                    ShippedStatement(shipped, "INSERT INTO rules");
-    DbConnection::GetInstance()->Connect(QString::fromStdString(files.ConfigPath()));
-    db_log_connection::GetInstance()->ConnectLog(QString::fromStdString(files.JournalPath()));
+    config.Connect(QString::fromStdString(files.ConfigPath()));
+    trafficJournal.ConnectLog(QString::fromStdString(files.JournalPath()));
 }
 
 void PageDatabase::Reset() {
@@ -50,8 +48,11 @@ DispatchedPageTest::DispatchedPageTest()
     : db(PageDatabase::Get()),
       fs(std::make_shared<FolderFs>(folder.Path())),
       process(std::make_shared<CannedProcess>()),
-      dispatcher(*DbConnection::GetInstance(), [this](const QString& page, const page_tools_t& tools) {
-          return RequestBroker::GetHandler(page, {fs, process, tools.users, tools.settings, tools.db});
+      dispatcher(db.config, db.trafficJournal, [this](const QString& page, const page_tools_t& tools) {
+          page_tools_t standIns = tools;
+          standIns.fs = fs;
+          standIns.process = process;
+          return RequestBroker::GetHandler(page, standIns);
       }) {
     db.Reset();
     mkdir((folder / "opt").c_str(), 0755);

@@ -12,16 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "db_connection.h"
 #include "fs_wrapper.h"
 #include "process_wrapper.h"
 #include "request_dispatcher.h"
 #include "temp_folder.h"
 #include "test_database.h"
+#include "traffic_journal_store.h"
 
-// The databases behind the process-wide connections (DbConnection::GetInstance(),
-// db_log_connection::GetInstance()) that the pages use. Those connections keep the first file they
-// open for the life of the process, so the files are made once per process and put back to the
-// shipped state before each test.
+// The databases that the pages use: the configuration on the process's connection
+// (DbConnection::GetInstance()), through which the pages' audit rows go, and the traffic journal on a
+// store of its own. That connection keeps the first file it opens for the life of the process, so the
+// files are made once per process and put back to the shipped state before each test.
 class PageDatabase {
   public:
     static PageDatabase& Get();
@@ -34,6 +36,8 @@ class PageDatabase {
     void ExecJournal(const std::string& sql) const;
 
     TestDatabase files;
+    DbConnection& config;
+    TrafficJournalStore trafficJournal;
 
   private:
     PageDatabase();

@@ -12,6 +12,7 @@
 #include "process_wrapper.h"
 #include "role_table.h"
 #include "stub_pages.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -86,7 +87,10 @@ TEST(Handle, ExceptionsOfAnyKindAreAnsweredAsInternalError) {
 // here runs a statement on.
 const page_tools_t& Tools() {
     static DbConnection db;
-    static const page_tools_t tools{nullptr, nullptr, &db.Users(), &db.Settings(), &db};
+    static TrafficJournalStore trafficJournal(db.Rules());
+    static const page_tools_t tools{nullptr,     nullptr,        &db.Users(),         &db.Settings(),
+                                    &db.Rules(), &db.RefBooks(), &db.Configuration(), &trafficJournal,
+                                    &db};
     return tools;
 }
 
