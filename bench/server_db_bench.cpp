@@ -92,12 +92,12 @@ large_journal_t& LargeJournal() {
 }
 
 void BM_AuditCheck(benchmark::State& state) {
-    DbConnection& db = LargeJournal().db;
+    AuditStore& audit = LargeJournal().db.Audit();
     const long before = ProcStatus("VmRSS");
     ResetPeak();
     for (auto _ : state) {
         AuditCheckResult result;
-        if (!db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone) ||
+        if (!audit.CheckAuditJournal(result, AuditStore::CheckLimit::kNone) ||
             result.verdict != AuditCheckResult::Verdict::kIntact) {
             state.SkipWithError("the journal did not pass");
             return;
@@ -157,12 +157,12 @@ BENCHMARK(BM_RawAuditCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // For comparison: every row in memory at once, as a listing without a limit holds them.
 void BM_AuditListingAllRows(benchmark::State& state) {
-    DbConnection& db = LargeJournal().db;
+    AuditStore& audit = LargeJournal().db.Audit();
     const long before = ProcStatus("VmRSS");
     ResetPeak();
     for (auto _ : state) {
         QList<AuditEventValue> events;
-        if (!db.GetAuditJournal(events, 0, 0, 0, 0, "", "", "", "", -1))
+        if (!audit.GetAuditJournal(events, 0, 0, 0, 0, "", "", "", "", -1))
             state.SkipWithError("listing failed");
         benchmark::DoNotOptimize(events);
     }

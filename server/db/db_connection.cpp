@@ -1,9 +1,7 @@
 #include "db_connection.h"
 
 #include <QSqlDatabase>
-#include <algorithm>
 
-#include "server_audit_writer.h"
 #include "server_log.h"
 
 std::shared_ptr<DbConnection> DbConnection::GetInstance() {
@@ -15,16 +13,13 @@ DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimi
     : connection_(QStringLiteral("fw_aud"), busyTimeoutMs),
       readers_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
       sessionUsers_(QStringLiteral("fw_aud session users"), busyTimeoutMs),
-      auditBrief_(QStringLiteral("fw_aud audit rows"), std::min(busyTimeoutMs, kBriefAuditWaitMs)),
-      auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
-      trims_(QStringLiteral("fw_aud trims"), busyTimeoutMs),
       readLimit_(readLimit),
       users_(connection_, sessionUsers_),
       settings_(connection_),
       rules_(connection_, readers_, readLimit),
       refBooks_(connection_),
       configuration_(connection_),
-      audit_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {
+      audit_(connection_, readers_, busyTimeoutMs, readLimit) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }
 
@@ -35,9 +30,7 @@ bool DbConnection::Connect(const QString& path) {
     connection_.Open(path);
     readers_.Open(path);
     sessionUsers_.Open(path);
-    auditBrief_.Open(path);
-    auditPatient_.Open(path);
-    trims_.Open(path);
+    audit_.Open(path);
     return true;
 }
 

@@ -3,19 +3,18 @@
 #include <exception>
 
 #include "audit_check_result.h"
-#include "db_connection.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
 
-bool CheckIntegrityJournal(DbConnection& db) {
-    return CheckAuditJournalIntegrity(db, DbConnection::CheckLimit::kNone) == JournalIntegrity::kIntact;
+bool CheckIntegrityJournal(AuditStore& audit) {
+    return CheckAuditJournalIntegrity(audit, AuditStore::CheckLimit::kNone) == JournalIntegrity::kIntact;
 }
 
-JournalIntegrity CheckAuditJournalIntegrity(DbConnection& db, DbConnection::CheckLimit limit) {
+JournalIntegrity CheckAuditJournalIntegrity(AuditStore& audit, AuditStore::CheckLimit limit) {
     AuditCheckResult result;
     bool read = false;
     try {
-        read = db.CheckAuditJournal(result, limit);
+        read = audit.CheckAuditJournal(result, limit);
     } catch (const std::exception& e) {
         qCWarning(lcServerStartup).noquote() << "Exception: " + QString::fromLocal8Bit(e.what());
     }
@@ -41,7 +40,7 @@ JournalIntegrity CheckAuditJournalIntegrity(DbConnection& db, DbConnection::Chec
                 << "Hashes not equals: OLD: " + result.stored + " != NEW: " + result.computed;
             break;
     }
-    RegisterAuditEvent::RegEvent(db, kEventAuditJournalCorrupted, kSystemUserId, kSystemName, "");
+    RegisterAuditEvent::RegEvent(audit, kEventAuditJournalCorrupted, kSystemUserId, kSystemName, "");
     qCWarning(lcServerStartup) << "Journal audit integrity is corrupted";
     return JournalIntegrity::kCorrupted;
 }

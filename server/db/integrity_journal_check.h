@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db_connection.h"
+#include "audit_store.h"
 
 enum class JournalIntegrity { kIntact, kCorrupted, kUnreadable };
 
@@ -8,7 +8,7 @@ enum class JournalIntegrity { kIntact, kCorrupted, kUnreadable };
 // so that rows the engine commits meanwhile are never taken for corruption. On a corrupt journal it
 // registers one "journal corrupted" event; a journal that cannot be read (within `limit`) registers
 // nothing.
-JournalIntegrity CheckAuditJournalIntegrity(DbConnection& db, DbConnection::CheckLimit limit);
+JournalIntegrity CheckAuditJournalIntegrity(AuditStore& audit, AuditStore::CheckLimit limit);
 
 // The start-up gate, which reads as long as the check takes: true only for an intact journal.
-bool CheckIntegrityJournal(DbConnection& db);
+bool CheckIntegrityJournal(AuditStore& audit);

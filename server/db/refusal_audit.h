@@ -9,7 +9,7 @@
 
 #include "event_type.h"
 
-class DbConnection;
+class AuditStore;
 
 // The audit of refused requests, at a bounded rate for each local account (the uid of the process at
 // the other end of the connection), so that no account can fill the journal and make the cleaner
@@ -22,7 +22,7 @@ class RefusalAudit {
     // The account of a connection whose peer the kernel could not tell.
     static constexpr uid_t kUnknownAccount = uid_t(-1);
 
-    explicit RefusalAudit(DbConnection& db);
+    explicit RefusalAudit(AuditStore& store);
 
     // Audits one refused request of `account` as RegisterAuditEvent::RegEvent would, or only counts
     // it when the account has had its rows of this period.
@@ -40,7 +40,7 @@ class RefusalAudit {
     static QString AccountName(uid_t account);
 
   private:
-    DbConnection& db_;
+    AuditStore& store_;
     std::map<uid_t, int> refusals_;  // this period's refusals of each account
     quint64 total_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "request_audit.h"
 
-#include "db_connection.h"
 #include "event_type.h"
 #include "refusal_audit.h"
 #include "server_log.h"
@@ -18,7 +17,7 @@ bool IsModeChange(int code) {
 
 }  // namespace
 
-RequestAudit::RequestAudit(DbConnection& db) : db_(db) {}
+RequestAudit::RequestAudit(AuditStore& store) : store_(store) {}
 
 RequestAudit::Scope::Scope(RequestAudit& audit, uid_t account)
     : audit_(audit), account_(account), outer_(current) {
@@ -68,7 +67,7 @@ void RequestAudit::Flush() {
     }
     for (const auto& [account, state] : ended) {
         for (const auto& [event, count] : state.withheld) {
-            RegisterAuditEvent::RegEvent(db_, EventType(event.first), event.second,
+            RegisterAuditEvent::RegEvent(store_, EventType(event.first), event.second,
                                          RefusalAudit::AccountName(account),
                                          "Events not audited one by one: " + QString::number(count));
         }

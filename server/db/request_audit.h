@@ -12,7 +12,7 @@
 
 #include "audit_record.h"
 
-class DbConnection;
+class AuditStore;
 
 // The audit of what the requests of each local account (the uid of the process at the other end of the
 // connection) cause, at a bounded rate, so that no account can fill the journal with requests that its role
@@ -29,7 +29,7 @@ class RequestAudit {
     static constexpr int kRowsPerPeriod = 100;
     static constexpr std::chrono::seconds kPeriod{60};
 
-    explicit RequestAudit(DbConnection& db);
+    explicit RequestAudit(AuditStore& store);
 
     // While a scope lives, the rows registered on its thread are caused by a request of `account`.
     class Scope {
@@ -68,7 +68,7 @@ class RequestAudit {
 
     bool Withhold(uid_t account, const audit_record_t& record);
 
-    DbConnection& db_;
+    AuditStore& store_;
     mutable std::mutex mutex_;
     std::map<uid_t, account_t> accounts_;  // this period's
     quint64 withheld_ = 0;

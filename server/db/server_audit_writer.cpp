@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "db_connection.h"
+#include "audit_store.h"
 #include "server_log.h"
 
 namespace {
@@ -17,8 +17,8 @@ void LogRecord(const char* what, const audit_record_t& record) {
 
 }  // namespace
 
-ServerAuditWriter::ServerAuditWriter(DbConnection& db, Settings settings)
-    : db_(db),
+ServerAuditWriter::ServerAuditWriter(AuditStore& store, Settings settings)
+    : store_(store),
       settings_(settings),
       retries_(
           mutex_, {settings_.firstRetryPause, settings_.longestRetryPause},
@@ -80,7 +80,7 @@ void ServerAuditWriter::Retry(std::unique_lock<std::mutex>& held) {
 
 bool ServerAuditWriter::Insert(const std::deque<audit_record_t>& records, AuditWait wait) {
     try {
-        return db_.RegEvents(records, wait);
+        return store_.RegEvents(records, wait);
     } catch (const std::exception& e) {
         qCWarning(lcServerDb).noquote() << "Audit journal: " + QString::fromLocal8Bit(e.what());
     }

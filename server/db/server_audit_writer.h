@@ -8,7 +8,7 @@
 #include "audit_record.h"
 #include "backoff_retry.h"
 
-class DbConnection;
+class AuditStore;
 
 // The server's audit rows on their way into the journal, each with its hash row in the same transaction.
 // A row is written at once when the database takes it within a brief wait. One that it refuses (a full
@@ -27,7 +27,7 @@ class ServerAuditWriter {
         std::chrono::milliseconds longestRetryPause{60000};
     };
 
-    ServerAuditWriter(DbConnection& db, Settings settings);
+    ServerAuditWriter(AuditStore& store, Settings settings);
     // Stops the retries (a write under way ends first); what is still queued is not written (its texts
     // were logged when it was kept).
     ~ServerAuditWriter();
@@ -49,7 +49,7 @@ class ServerAuditWriter {
     // Writes the rows in one transaction; false, logged, when the database refused them.
     bool Insert(const std::deque<audit_record_t>& records, AuditWait wait);
 
-    DbConnection& db_;
+    AuditStore& store_;
     const Settings settings_;
     mutable std::mutex mutex_;
     std::deque<audit_record_t> queue_;

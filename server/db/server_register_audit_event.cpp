@@ -3,17 +3,12 @@
 #include <exception>
 
 #include "audit_hash.h"
-#include "db_connection.h"
+#include "audit_store.h"
 #include "request_audit.h"
 #include "server_audit_writer.h"
 #include "server_log.h"
 
-void RegisterAuditEvent::RegEvent(EventType type, int user_id, const QString& object,
-                                  const QString& argument) {
-    RegEvent(*DbConnection::GetInstance(), type, user_id, object, argument);
-}
-
-void RegisterAuditEvent::RegEvent(DbConnection& db, EventType type, int user_id, const QString& rawObject,
+void RegisterAuditEvent::RegEvent(AuditStore& audit, EventType type, int user_id, const QString& rawObject,
                                   const QString& rawArgument) {
     try {
         // Valid UTF-8 converts to and from the database's text without a change, so the check at the
@@ -22,7 +17,7 @@ void RegisterAuditEvent::RegEvent(DbConnection& db, EventType type, int user_id,
                               audit_hash::StoredText(rawArgument), QString()};
         record.hash = audit_hash::RecordHash(type, user_id, record.object, record.argument);
         if (RequestAudit::Withholds(record)) return;
-        db.Audit().Write(std::move(record));
+        audit.Writer().Write(std::move(record));
     } catch (const std::exception& e) {
         qCWarning(lcServerDb).noquote()
             << "Audit event " + QString::number(type) + " not registered: " + e.what();

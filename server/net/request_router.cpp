@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <exception>
 
-#include "db_connection.h"
 #include "json_text.h"
 #include "login_lockout.h"
 #include "reply_envelope.h"
@@ -47,10 +46,10 @@ RequestPool::limits_t Logins() {
 
 }  // namespace
 
-RequestRouter::RequestRouter(UserStore& users, DbConnection& db, RequestDispatcher& dispatcher,
+RequestRouter::RequestRouter(UserStore& users, AuditStore& audit, RequestDispatcher& dispatcher,
                              LoginLockout& lockout, SessionTable& sessions)
     : users_(users),
-      db_(db),
+      audit_(audit),
       dispatcher_(dispatcher),
       lockout_(lockout),
       sessions_(sessions),
@@ -128,9 +127,9 @@ std::optional<QJsonObject> RequestRouter::AdmitLogin(uid_t account, const std::o
     const QString loginName = accountName + ": " + net_protocol::Clipped(login.value_or(QString()));
     const LoginLockout::admission_t admission = lockout_.Admit(account, login);
     if (admission.accountUnlocked)
-        RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, accountName);
+        RegisterAuditEvent::RegEvent(audit_, kEventLoginUnlocked, kSystemUserId, kSystemName, accountName);
     if (admission.loginUnlocked)
-        RegisterAuditEvent::RegEvent(db_, kEventLoginUnlocked, kSystemUserId, kSystemName, loginName);
+        RegisterAuditEvent::RegEvent(audit_, kEventLoginUnlocked, kSystemUserId, kSystemName, loginName);
     if (!admission.refused) return std::nullopt;
     qCDebug(lcServerNet).noquote() << "Login refused during the lock-out: " +
                                           (login ? loginName : accountName);
@@ -144,18 +143,19 @@ QJsonObject RequestRouter::SettleLogin(connection_context_t& connection, uid_t a
     if (user.id != -1) {
         lockout_.RecordSuccess(account, login);
         connection.loginUserId = user.id;
-        RegisterAuditEvent::RegEvent(db_, kEventUserLoggedIn, int(user.id), user.login, "");
+        RegisterAuditEvent::RegEvent(audit_, kEventUserLoggedIn, int(user.id), user.login, "");
         return net_protocol::ReplyEnvelope({{"sessionId", sessions_.Open(user.id)}}, true, QString());
     }
     const QString accountName = RefusalAudit::AccountName(account);
     const QString loginName = accountName + ": " + net_protocol::Clipped(login);
     qCDebug(lcServerNet).noquote() << "Login failed: " + loginName;
-    RegisterAuditEvent::RegEvent(db_, kEventUserLoginFailed, kSystemUserId, net_protocol::Clipped(login), "");
+    RegisterAuditEvent::RegEvent(audit_, kEventUserLoginFailed, kSystemUserId, net_protocol::Clipped(login),
+                                 "");
     const LoginLockout::failure_t failure = lockout_.RecordFailure(account, login);
     if (failure.accountLocked)
-        RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, accountName);
+        RegisterAuditEvent::RegEvent(audit_, kEventLoginLocked, kSystemUserId, kSystemName, accountName);
     if (failure.loginLocked)
-        RegisterAuditEvent::RegEvent(db_, kEventLoginLocked, kSystemUserId, kSystemName, loginName);
+        RegisterAuditEvent::RegEvent(audit_, kEventLoginLocked, kSystemUserId, kSystemName, loginName);
     return Failure(QStringLiteral("Проверьте входные данные"));
 }
 
@@ -214,7 +214,7 @@ request_reply_t RequestRouter::ServeSession(connection_context_t& connection,
     if (std::optional<QJsonObject> refusal = dispatcher_.Refusal(user, request)) return *refusal;
     if (page == QLatin1String("logout")) {
         sessions_.Close(request.sessionId);
-        RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(user.id), user.login, "");
+        RegisterAuditEvent::RegEvent(audit_, kEventUserLoggedOut, int(user.id), user.login, "");
         return net_protocol::ReplyEnvelope(QJsonObject(), true, QString());
     }
     return net_protocol::ReplyEnvelope(
@@ -225,6 +225,6 @@ void RequestRouter::ConnectionClosed(const connection_context_t& connection) {
     // A session that a "logout" ended has its row already: one row for each end.
     if (connection.user.id == -1 || !sessions_.IsOpen(connection.user.id)) return;
     const RequestAudit::Scope audited(dispatcher_.Requests(), connection.account);
-    RegisterAuditEvent::RegEvent(db_, kEventUserLoggedOut, int(connection.user.id), connection.user.login,
+    RegisterAuditEvent::RegEvent(audit_, kEventUserLoggedOut, int(connection.user.id), connection.user.login,
                                  "");
 }

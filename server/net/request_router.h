@@ -13,7 +13,7 @@
 #include "request_reply.h"
 #include "user_value.h"
 
-class DbConnection;
+class AuditStore;
 class UserStore;
 class LoginLockout;
 class RequestDispatcher;
@@ -49,8 +49,8 @@ class RequestRouter {
     static constexpr int kLoginThreads = 4;
     static constexpr std::chrono::milliseconds kLoginInterval{250};
 
-    // Users are found in `users`; audit rows go through `db`.
-    RequestRouter(UserStore& users, DbConnection& db, RequestDispatcher& dispatcher, LoginLockout& lockout,
+    // Users are found in `users`; audit rows go through `audit`.
+    RequestRouter(UserStore& users, AuditStore& audit, RequestDispatcher& dispatcher, LoginLockout& lockout,
                   SessionTable& sessions);
 
     request_reply_t Serve(connection_context_t& connection, const net_protocol::CommandData& request);
@@ -89,7 +89,7 @@ class RequestRouter {
     QJsonObject RefuseSession(const net_protocol::CommandData& request, const QString& object);
 
     UserStore& users_;
-    DbConnection& db_;
+    AuditStore& audit_;
     RequestDispatcher& dispatcher_;
     LoginLockout& lockout_;
     SessionTable& sessions_;

@@ -182,12 +182,12 @@ class configuration_store_t {
 
 ConfigurationTransfer::ConfigurationTransfer(RuleStore& rules, RefBookStore& refBooks,
                                              ConfigurationStore& configuration, SettingsStore& settings,
-                                             DbConnection& db, fs_wrapper_t& fs)
+                                             AuditStore& audit, fs_wrapper_t& fs)
     : rules_(rules),
       refBooks_(refBooks),
       configuration_(configuration),
       settings_(settings),
-      db_(db),
+      audit_(audit),
       fs_(fs) {}
 
 bool ConfigurationTransfer::Export(QByteArray& text, QString& error) {
@@ -255,7 +255,7 @@ bool ConfigurationTransfer::Import(const net_protocol::UserValue& actor, const Q
     // One row, whatever the file holds: a row per rule would push every earlier record out of an audit
     // journal kept to its size.
     RegisterAuditEvent::RegEvent(
-        db_, kEventConfigImported, int(actor.id), kSystemName,
+        audit_, kEventConfigImported, int(actor.id), kSystemName,
         QStringLiteral("Правил: %1, справочников: %2").arg(configuration.rules.size()).arg(books));
     if (!told) {
         error = QStringLiteral("File not created");

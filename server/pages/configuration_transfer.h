@@ -5,8 +5,8 @@
 
 #include "user_value.h"
 
+class AuditStore;
 class ConfigurationStore;
-class DbConnection;
 class RefBookStore;
 class RuleStore;
 class SettingsStore;
@@ -22,9 +22,9 @@ class ConfigurationTransfer {
     static constexpr qint64 kMaxFileBytes = 16 << 20;
 
     // Books are read from `refBooks`, rules from `rules`, the network mode from `settings`; an import
-    // replaces them together through `configuration`, and its audit row goes through `db`.
+    // replaces them together through `configuration`, and is audited through `audit`.
     ConfigurationTransfer(RuleStore& rules, RefBookStore& refBooks, ConfigurationStore& configuration,
-                          SettingsStore& settings, DbConnection& db, fs_wrapper_t& fs);
+                          SettingsStore& settings, AuditStore& audit, fs_wrapper_t& fs);
 
     // The exchange file's text of the configuration stored now. False, with `error`, when the
     // database cannot be read: a partial file is never offered.
@@ -45,6 +45,6 @@ class ConfigurationTransfer {
     RefBookStore& refBooks_;
     ConfigurationStore& configuration_;
     SettingsStore& settings_;
-    DbConnection& db_;
+    AuditStore& audit_;
     fs_wrapper_t& fs_;
 };

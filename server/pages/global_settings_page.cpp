@@ -26,14 +26,14 @@ QJsonObject Failure(const QString& error) {
 
 GlobalSettingsPage::GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
                                        RuleStore& rules, RefBookStore& refBooks,
-                                       ConfigurationStore& configuration, DbConnection& db,
+                                       ConfigurationStore& configuration, AuditStore& audit,
                                        std::chrono::milliseconds selftestPause)
     : fs_(std::move(fs)),
       settings_(settings),
       rules_(rules),
       refBooks_(refBooks),
       configuration_(configuration),
-      db_(db),
+      audit_(audit),
       selftestPause_(selftestPause) {}
 
 QJsonObject GlobalSettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
@@ -41,7 +41,7 @@ QJsonObject GlobalSettingsPage::exec(const net_protocol::UserValue& user, const 
     if (action == QLatin1String("upload")) return Upload(user, data);
     if (action == QLatin1String("download")) return Download(user, data);
     if (action == QLatin1String("selftest")) {
-        RegisterAuditEvent::RegEvent(db_, kEventSelfTestStarted, int(user.id), user.login, "");
+        RegisterAuditEvent::RegEvent(audit_, kEventSelfTestStarted, int(user.id), user.login, "");
         return Selftest(data);
     }
     return UnknownAction(action);
@@ -88,7 +88,7 @@ bool GlobalSettingsPage::ExchangeFile(const net_protocol::UserValue& user, const
 }
 
 ConfigurationTransfer GlobalSettingsPage::Transfer() {
-    return ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, db_, *fs_);
+    return ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, audit_, *fs_);
 }
 
 QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, const QJsonObject& data) {
@@ -100,7 +100,7 @@ QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, cons
     QString error;
     if (!Transfer().Export(text, error)) return Failure(error);
     if (!fs_->write_file_as(who, path, text, kExportMode)) return Failure(QStringLiteral("File not written"));
-    RegisterAuditEvent::RegEvent(db_, kEventConfigExported, int(user.id), kSystemName, "");
+    RegisterAuditEvent::RegEvent(audit_, kEventConfigExported, int(user.id), kSystemName, "");
     return CreateResponse(QJsonObject(), true, QString());
 }
 
@@ -123,7 +123,7 @@ QJsonObject GlobalSettingsPage::Selftest(const QJsonObject&) {
     // journal is recorded there and the engine still asked for its test. The check reads within the
     // read limit on one reader of the pool, so that a journal too large to check in time neither holds
     // the other clients' reads nor keeps the request past its answer.
-    if (CheckAuditJournalIntegrity(db_, DbConnection::CheckLimit::kReadLimit) ==
+    if (CheckAuditJournalIntegrity(audit_, AuditStore::CheckLimit::kReadLimit) ==
         JournalIntegrity::kUnreadable) {
         return Failure(QStringLiteral("Internal error."));
     }

@@ -7,9 +7,9 @@
 
 #include "request_broker.h"
 
+class AuditStore;
 class ConfigurationStore;
 class ConfigurationTransfer;
-class DbConnection;
 class RefBookStore;
 class RuleStore;
 class SettingsStore;
@@ -23,10 +23,10 @@ class GlobalSettingsPage : public RequestBroker {
     // What the answer to a self-test request waits, so that the engine may have started the test.
     static constexpr std::chrono::milliseconds kSelftestPause{2000};
 
-    // The exchanged configuration is kept in the stores (see ConfigurationTransfer); the page's audit rows
-    // and the audit check run on `db`.
+    // The exchanged configuration is kept in the stores (see ConfigurationTransfer); the audit journal is
+    // checked, and the page's audit rows go, through `audit`.
     GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, RuleStore& rules,
-                       RefBookStore& refBooks, ConfigurationStore& configuration, DbConnection& db,
+                       RefBookStore& refBooks, ConfigurationStore& configuration, AuditStore& audit,
                        std::chrono::milliseconds selftestPause = kSelftestPause);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
@@ -50,6 +50,6 @@ class GlobalSettingsPage : public RequestBroker {
     RuleStore& rules_;
     RefBookStore& refBooks_;
     ConfigurationStore& configuration_;
-    DbConnection& db_;
+    AuditStore& audit_;
     const std::chrono::milliseconds selftestPause_;
 };

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QList>
 
+#include "audit_store.h"
 #include "json_values.h"
 #include "process_wrapper.h"
 #include "server_register_audit_event.h"
@@ -35,8 +36,8 @@ QJsonObject RowObject(const AuditEventValue& event) {
 
 }  // namespace
 
-JournalAuditPage::JournalAuditPage(std::shared_ptr<process_wrapper_t> process, DbConnection& db)
-    : process_(std::move(process)), db_(db) {}
+JournalAuditPage::JournalAuditPage(std::shared_ptr<process_wrapper_t> process, AuditStore& audit)
+    : process_(std::move(process)), audit_(audit) {}
 
 QJsonObject JournalAuditPage::exec(const net_protocol::UserValue& user, const QString& action,
                                    const QJsonObject& data) {
@@ -63,15 +64,15 @@ QJsonObject JournalAuditPage::List(const net_protocol::UserValue& user, const QJ
     int limit = IntOr(data, "limit", -1);
     if (limit <= 0 || limit > kMaxRows) limit = kMaxRows;
     // Every filter reaches the database as a bound value, never as part of the statement.
-    if (!db_.GetAuditJournal(events, limit, IntOr(data, "from", -1), IntOr(data, "to", -1),
-                             IntOr(data, "mask", 0), json_values::ToText(data.value("search")),
-                             json_values::ToText(data.value("src")),
-                             json_values::ToText(data.value("time_from")),
-                             json_values::ToText(data.value("time_to")), IntOr(data, "dir", -1))) {
-        RegisterAuditEvent::RegEvent(db_, kEventAuditJournalReadFailed, int(user.id), kSystemName, "");
+    if (!audit_.GetAuditJournal(events, limit, IntOr(data, "from", -1), IntOr(data, "to", -1),
+                                IntOr(data, "mask", 0), json_values::ToText(data.value("search")),
+                                json_values::ToText(data.value("src")),
+                                json_values::ToText(data.value("time_from")),
+                                json_values::ToText(data.value("time_to")), IntOr(data, "dir", -1))) {
+        RegisterAuditEvent::RegEvent(audit_, kEventAuditJournalReadFailed, int(user.id), kSystemName, "");
         return CreateResponse(QJsonObject(), false, kInternalError);
     }
-    RegisterAuditEvent::RegEvent(db_, kEventAuditJournalRead, int(user.id), kSystemName, "");
+    RegisterAuditEvent::RegEvent(audit_, kEventAuditJournalRead, int(user.id), kSystemName, "");
     QJsonArray rows;
     qint64 size = 0;
     for (const AuditEventValue& event : events) {
@@ -87,7 +88,8 @@ QJsonObject JournalAuditPage::LastSelftest() {
     bool succeeded = false;
     QString time;
     bool corruptionRecorded = false;
-    if (!db_.GetInfoLastSelftest(succeeded, time) || !db_.CheckJournalIntegrityEvent(corruptionRecorded)) {
+    if (!audit_.GetInfoLastSelftest(succeeded, time) ||
+        !audit_.CheckJournalIntegrityEvent(corruptionRecorded)) {
         return CreateResponse(QJsonObject(), false, kInternalError);
     }
     const QString agent = process_->execute("systemctl is-active norvel-ravlo-agent").trimmed();
@@ -101,7 +103,7 @@ QJsonObject JournalAuditPage::LastSelftest() {
 QJsonObject JournalAuditPage::SourceNames() {
     QList<std::pair<int, QString>> types;
     QStringList names;
-    if (!db_.ListAuditEventTypes(types) || !db_.ListAuditSrcNames(names))
+    if (!audit_.ListAuditEventTypes(types) || !audit_.ListAuditSrcNames(names))
         return CreateResponse(QJsonObject(), false, kInternalError);
     QJsonArray events;
     for (const auto& [code, desc] : types) events.append(QJsonObject{{"id", code}, {"desc", desc}});

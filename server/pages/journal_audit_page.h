@@ -4,9 +4,9 @@
 #include <QString>
 #include <memory>
 
-#include "db_connection.h"
 #include "request_broker.h"
 
+class AuditStore;
 class process_wrapper_t;
 
 // Page "journal_audit": the audit journal with its filters, the initiators and event types it can be
@@ -21,8 +21,8 @@ class JournalAuditPage : public RequestBroker {
     // users' names and the rows' texts are. 10,000 rows of the longest texts stored take about 26 MB.
     static constexpr int kMaxAnswerBytes = 28 << 20;
 
-    explicit JournalAuditPage(std::shared_ptr<process_wrapper_t> process,
-                              DbConnection& db = *DbConnection::GetInstance());
+    // The journal is read, and the page's audit rows go, through `audit`.
+    JournalAuditPage(std::shared_ptr<process_wrapper_t> process, AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -35,5 +35,5 @@ class JournalAuditPage : public RequestBroker {
     QJsonObject SourceNames();
 
     std::shared_ptr<process_wrapper_t> process_;
-    DbConnection& db_;
+    AuditStore& audit_;
 };

@@ -26,8 +26,9 @@ QJsonObject GroupObject(const TrafficJournalValue& group) {
 
 }  // namespace
 
-JournalTrafficEventsPage::JournalTrafficEventsPage(TrafficJournalStore& journal, RuleStore& rules)
-    : journal_(journal), rules_(rules) {}
+JournalTrafficEventsPage::JournalTrafficEventsPage(TrafficJournalStore& journal, RuleStore& rules,
+                                                   AuditStore& audit)
+    : journal_(journal), rules_(rules), audit_(audit) {}
 
 QJsonObject JournalTrafficEventsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                            const QJsonObject& data) {
@@ -60,11 +61,12 @@ QJsonObject JournalTrafficEventsPage::List(const net_protocol::UserValue& user, 
             groups, limit, -1, -1, json_values::ToText(data.value("search")),
             json_values::ToText(data.value("time_from")), json_values::ToText(data.value("time_to")),
             json_values::ToText(data.value("name")), json_values::ToText(data.value("action")), sort)) {
-        RegisterAuditEvent::RegEvent(kEventTrafficJournalReadFailed, int(user.id), kSystemName, QString());
+        RegisterAuditEvent::RegEvent(audit_, kEventTrafficJournalReadFailed, int(user.id), kSystemName,
+                                     QString());
         return Failure(kInternalError);
     }
     qCDebug(lcServerPages).noquote() << "Elapsed get DB: " + QString::number(timer.restart());
-    RegisterAuditEvent::RegEvent(kEventTrafficJournalRead, int(user.id), kSystemName, QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventTrafficJournalRead, int(user.id), kSystemName, QString());
     QJsonArray journal;
     for (const TrafficJournalValue& group : groups) journal.append(GroupObject(group));
     qCDebug(lcServerPages).noquote() << "Elapsed fill result: " + QString::number(timer.elapsed()) +

@@ -5,6 +5,7 @@
 
 #include "request_broker.h"
 
+class AuditStore;
 class RuleStore;
 class TrafficJournalStore;
 
@@ -18,8 +19,9 @@ class JournalTrafficEventsPage : public RequestBroker {
     // size of the journal.
     static constexpr int kMaxGroups = 10000;
 
-    // The rows are read from `journal`; the rule names that the console offers as a filter from `rules`.
-    JournalTrafficEventsPage(TrafficJournalStore& journal, RuleStore& rules);
+    // The rows are read from `journal`; the rule names that the console offers as a filter from `rules`;
+    // the page's audit rows go through `audit`.
+    JournalTrafficEventsPage(TrafficJournalStore& journal, RuleStore& rules, AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -34,4 +36,5 @@ class JournalTrafficEventsPage : public RequestBroker {
 
     TrafficJournalStore& journal_;
     RuleStore& rules_;
+    AuditStore& audit_;
 };

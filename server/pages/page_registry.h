@@ -15,28 +15,30 @@ struct page_entry_t {
     PageMaker make;
 };
 
-// Builds a page with what its constructor takes: the stores it keeps and the audit's connection, with the
-// file-system wrapper first where it takes one; the file-system wrapper, the process wrapper, or nothing.
-// So a page is registered by one line, {"name", MakePage<ThePage>}, in page_registry.cpp.
+// Builds a page with what its constructor takes: the stores it keeps and the audit store, with the
+// file-system or process wrapper first where it takes one; the file-system wrapper, the process wrapper, or
+// nothing. So a page is registered by one line, {"name", MakePage<ThePage>}, in page_registry.cpp.
 template <typename Page>
 std::shared_ptr<RequestBroker> MakePage(const page_tools_t& tools) {
-    if constexpr (std::is_constructible_v<Page, UserStore&, DbConnection&>) {
-        return std::make_shared<Page>(*tools.users, *tools.db);
+    if constexpr (std::is_constructible_v<Page, UserStore&, AuditStore&>) {
+        return std::make_shared<Page>(*tools.users, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
-                                                 DbConnection&>) {
-        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.db);
+                                                 AuditStore&>) {
+        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
-                                                 RuleStore&, RefBookStore&, ConfigurationStore&,
-                                                 DbConnection&>) {
+                                                 RuleStore&, RefBookStore&, ConfigurationStore&, AuditStore&>) {
         return std::make_shared<Page>(tools.fs, *tools.settings, *tools.rules, *tools.refBooks,
-                                      *tools.configuration, *tools.db);
+                                      *tools.configuration, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, RuleStore&,
-                                                 ConfigurationStore&>) {
-        return std::make_shared<Page>(tools.fs, *tools.rules, *tools.configuration);
-    } else if constexpr (std::is_constructible_v<Page, RefBookStore&, RuleStore&, ConfigurationStore&>) {
-        return std::make_shared<Page>(*tools.refBooks, *tools.rules, *tools.configuration);
-    } else if constexpr (std::is_constructible_v<Page, TrafficJournalStore&, RuleStore&>) {
-        return std::make_shared<Page>(*tools.trafficJournal, *tools.rules);
+                                                 ConfigurationStore&, AuditStore&>) {
+        return std::make_shared<Page>(tools.fs, *tools.rules, *tools.configuration, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, RefBookStore&, RuleStore&, ConfigurationStore&,
+                                                 AuditStore&>) {
+        return std::make_shared<Page>(*tools.refBooks, *tools.rules, *tools.configuration, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, TrafficJournalStore&, RuleStore&, AuditStore&>) {
+        return std::make_shared<Page>(*tools.trafficJournal, *tools.rules, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<process_wrapper_t>, AuditStore&>) {
+        return std::make_shared<Page>(tools.process, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>>) {
         return std::make_shared<Page>(tools.fs);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<process_wrapper_t>>) {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+class AuditStore;
 class ConfigurationStore;
-class DbConnection;
 class RefBookStore;
 class RuleStore;
 class SettingsStore;
@@ -23,6 +23,5 @@ struct page_tools_t {
     RefBookStore* refBooks = nullptr;
     ConfigurationStore* configuration = nullptr;
     TrafficJournalStore* trafficJournal = nullptr;
-    // The audit rows, and what no store above holds.
-    DbConnection* db = nullptr;
+    AuditStore* audit = nullptr;
 };

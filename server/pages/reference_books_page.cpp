@@ -173,8 +173,8 @@ bool DropUnlinked(configuration_writer_t& writer, const QSet<int>& items) {
 }  // namespace
 
 ReferenceBooksPage::ReferenceBooksPage(RefBookStore& refBooks, RuleStore& rules,
-                                       ConfigurationStore& configuration)
-    : refBooks_(refBooks), rules_(rules), configuration_(configuration) {}
+                                       ConfigurationStore& configuration, AuditStore& audit)
+    : refBooks_(refBooks), rules_(rules), configuration_(configuration), audit_(audit) {}
 
 QJsonObject ReferenceBooksPage::exec(const net_protocol::UserValue& user, const QString& action,
                                      const QJsonObject& data) {
@@ -230,7 +230,7 @@ QJsonObject ReferenceBooksPage::AddReferenceBook(const net_protocol::UserValue& 
                LinkMembers(writer, book, members.exceptions, false, {}, refusal);
     });
     if (!stored) return Failure(refusal);
-    RegisterAuditEvent::RegEvent(kEventRefBookAdded, int(user.id), book.name, QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRefBookAdded, int(user.id), book.name, QString());
     return CreateResponse({{"id", book.id}}, true, QString());
 }
 
@@ -271,7 +271,7 @@ QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue&
                DropUnlinked(writer, own);
     });
     if (!stored) return Failure(refusal);
-    RegisterAuditEvent::RegEvent(kEventRefBookEdited, int(user.id), book.name, QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRefBookEdited, int(user.id), book.name, QString());
     return CreateResponse(QJsonObject(), true, QString());
 }
 
@@ -313,7 +313,7 @@ QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValu
         return HiddenMembers(writer, book, own) && writer.DelRefBook(id, name) && DropUnlinked(writer, own);
     });
     if (!stored) return Failure(refusal);
-    RegisterAuditEvent::RegEvent(kEventRefBookDeleted, int(user.id), name, QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRefBookDeleted, int(user.id), name, QString());
     return CreateResponse(QJsonObject(), true, QString());
 }
 

@@ -6,6 +6,7 @@
 #include "reference_book_value.h"
 #include "request_broker.h"
 
+class AuditStore;
 class ConfigurationStore;
 class RefBookStore;
 class RuleStore;
@@ -16,8 +17,9 @@ class RuleStore;
 class ReferenceBooksPage : public RequestBroker {
   public:
     // The books are listed from `refBooks` and changed through `configuration`; whether anything uses
-    // an item is asked of `rules`, which hold the links.
-    ReferenceBooksPage(RefBookStore& refBooks, RuleStore& rules, ConfigurationStore& configuration);
+    // an item is asked of `rules`, which hold the links; the page's audit rows go through `audit`.
+    ReferenceBooksPage(RefBookStore& refBooks, RuleStore& rules, ConfigurationStore& configuration,
+                       AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -37,4 +39,5 @@ class ReferenceBooksPage : public RequestBroker {
     RefBookStore& refBooks_;
     RuleStore& rules_;
     ConfigurationStore& configuration_;
+    AuditStore& audit_;
 };

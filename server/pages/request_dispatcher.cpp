@@ -42,8 +42,8 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, TrafficJournalStore& traf
 
 RequestDispatcher::RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal,
                                      HandlerFactory factory)
-    : refusals_(db),
-      requests_(db),
+    : refusals_(db.Audit()),
+      requests_(db.Audit()),
       factory_(std::move(factory)),
       tools_{std::make_shared<fs_wrapper_t>(),
              std::make_shared<process_wrapper_t>(),
@@ -53,7 +53,7 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, TrafficJournalStore& traf
              &db.RefBooks(),
              &db.Configuration(),
              &trafficJournal,
-             &db},
+             &db.Audit()},
       pageActions_(PageActions()),
       longActions_(LongActions()) {}
 

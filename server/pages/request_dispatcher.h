@@ -38,8 +38,8 @@ class RequestDispatcher {
     // after it.
     using Judge = std::function<std::optional<QJsonObject>(net_protocol::UserValue& user)>;
 
-    // Refusals are audited on `db`, whose stores the handlers get with `trafficJournal`; handlers come
-    // from RequestBroker::GetHandler, or from `factory`.
+    // Refusals are audited in the audit store of `db`, whose stores the handlers get with `trafficJournal`;
+    // handlers come from RequestBroker::GetHandler, or from `factory`.
     RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal);
     RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal, HandlerFactory factory);
     ~RequestDispatcher();

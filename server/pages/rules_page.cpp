@@ -105,8 +105,9 @@ bool ItemsExist(configuration_writer_t& writer, const AdvancedRuleValue& rule, b
 
 }  // namespace
 
-RulesPage::RulesPage(std::shared_ptr<fs_wrapper_t> fs, RuleStore& rules, ConfigurationStore& configuration)
-    : fs_(std::move(fs)), rules_(rules), configuration_(configuration) {}
+RulesPage::RulesPage(std::shared_ptr<fs_wrapper_t> fs, RuleStore& rules, ConfigurationStore& configuration,
+                     AuditStore& audit)
+    : fs_(std::move(fs)), rules_(rules), configuration_(configuration), audit_(audit) {}
 
 QJsonObject RulesPage::exec(const net_protocol::UserValue& user, const QString& action,
                             const QJsonObject& data) {
@@ -151,8 +152,8 @@ QJsonObject RulesPage::AddRule(const net_protocol::UserValue& user, const QJsonO
     });
     if (!stored) return Failure(refused ? kInputError : kStoreFailed);
     const int mark = rule.name.indexOf(kAppMark);
-    RegisterAuditEvent::RegEvent(kEventRuleAdded, int(user.id), mark > 0 ? rule.name.left(mark) : rule.name,
-                                 QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRuleAdded, int(user.id),
+                                 mark > 0 ? rule.name.left(mark) : rule.name, QString());
     return CreateResponse({{"rule", rule.id}}, true, QString());
 }
 
@@ -168,7 +169,7 @@ QJsonObject RulesPage::EditRule(const net_protocol::UserValue& user, const QJson
         return ItemsExist(writer, rule, refused) && writer.EditRule(rule);
     });
     if (!stored) return Failure(refused ? kInputError : kStoreFailed);
-    RegisterAuditEvent::RegEvent(kEventRuleEdited, int(user.id), rule.name, QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRuleEdited, int(user.id), rule.name, QString());
     return CreateResponse(QJsonObject(), true, QString());
 }
 
@@ -177,7 +178,7 @@ QJsonObject RulesPage::DeleteRule(const net_protocol::UserValue& user, const QJs
     QString name;
     if (!rules_.DeleteRule(json_values::ToInt(data.value("id")), name))
         return Failure(QStringLiteral("Failed delete rule"));
-    RegisterAuditEvent::RegEvent(kEventRuleDeleted, int(user.id), name, QString());
+    RegisterAuditEvent::RegEvent(audit_, kEventRuleDeleted, int(user.id), name, QString());
     return CreateResponse(QJsonObject(), true, QString());
 }
 

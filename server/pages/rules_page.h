@@ -7,6 +7,7 @@
 #include "advanced_rule_value.h"
 #include "request_broker.h"
 
+class AuditStore;
 class ConfigurationStore;
 class RuleStore;
 class fs_wrapper_t;
@@ -18,8 +19,9 @@ class fs_wrapper_t;
 class RulesPage : public RequestBroker {
   public:
     // The rules are read and deleted in `rules`; added and edited through `configuration`, which checks
-    // their items in the same transaction.
-    RulesPage(std::shared_ptr<fs_wrapper_t> fs, RuleStore& rules, ConfigurationStore& configuration);
+    // their items in the same transaction; the page's audit rows go through `audit`.
+    RulesPage(std::shared_ptr<fs_wrapper_t> fs, RuleStore& rules, ConfigurationStore& configuration,
+              AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -40,4 +42,5 @@ class RulesPage : public RequestBroker {
     std::shared_ptr<fs_wrapper_t> fs_;
     RuleStore& rules_;
     ConfigurationStore& configuration_;
+    AuditStore& audit_;
 };

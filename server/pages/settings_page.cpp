@@ -66,9 +66,9 @@ bool ReadServerSettings(const QJsonObject& data, QString& address, QString& peri
 
 }  // namespace
 
-SettingsPage::SettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
+SettingsPage::SettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, AuditStore& audit,
                            NetModePace& pace)
-    : fs_(std::move(fs)), settings_(settings), db_(db), pace_(pace) {}
+    : fs_(std::move(fs)), settings_(settings), audit_(audit), pace_(pace) {}
 
 QJsonObject SettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                const QJsonObject& data) {
@@ -90,7 +90,7 @@ QJsonObject SettingsPage::UnknownAction(const QString& action) const {
 }
 
 QJsonObject SettingsPage::RefuseChange(const net_protocol::UserValue& user, const QString& error) {
-    RegisterAuditEvent::RegEvent(db_, kEventSettingsChangeFailed, int(user.id), kSystemName, "");
+    RegisterAuditEvent::RegEvent(audit_, kEventSettingsChangeFailed, int(user.id), kSystemName, "");
     return Failure(error);
 }
 
@@ -125,7 +125,7 @@ QJsonObject SettingsPage::ChangeServerSettings(const net_protocol::UserValue& us
         }
     }
     if (!settings_.UpdateServerSettings(address, period, priority)) return RefuseChange(user, kInternalError);
-    RegisterAuditEvent::RegEvent(db_, kEventSettingsChanged, int(user.id), kSystemName, "");
+    RegisterAuditEvent::RegEvent(audit_, kEventSettingsChanged, int(user.id), kSystemName, "");
     return GetServerSettings();
 }
 
@@ -163,7 +163,7 @@ QJsonObject SettingsPage::SetMainSettings(const net_protocol::UserValue& user, c
         }
     }
     if (!settings_.SetMainSettings(settings)) return RefuseChange(user, kInternalError);
-    RegisterAuditEvent::RegEvent(db_, kEventSettingsChanged, int(user.id), kSystemName, "");
+    RegisterAuditEvent::RegEvent(audit_, kEventSettingsChanged, int(user.id), kSystemName, "");
     if (!settings_.SetStatusAntivirusWatch(antivirusWatch)) return Failure(kInternalError);
     return GetMainSettings();
 }
@@ -191,10 +191,10 @@ QJsonObject SettingsPage::SetNetMode(const net_protocol::UserValue& user, const 
         // The user's choice stands; the mode remembered by the block is dropped with it.
         NetModeType remembered = kNetModePublic;
         if (settings_.ResetBlockedByKesl(remembered)) {
-            RegisterAuditEvent::RegEvent(db_, kEventBlockTrafficDisabled, int(user.id), kSystemName, "");
+            RegisterAuditEvent::RegEvent(audit_, kEventBlockTrafficDisabled, int(user.id), kSystemName, "");
         }
     }
-    RegisterAuditEvent::RegEvent(db_, kEventNetModeChanged, int(user.id), kSystemName,
+    RegisterAuditEvent::RegEvent(audit_, kEventNetModeChanged, int(user.id), kSystemName,
                                  SettingsStore::NetModeTypeToString(mode));
     return CreateResponse(QJsonObject(), true, QString());
 }

@@ -7,7 +7,7 @@
 #include "net_mode_pace.h"
 #include "request_broker.h"
 
-class DbConnection;
+class AuditStore;
 class SettingsStore;
 class fs_wrapper_t;
 
@@ -16,8 +16,8 @@ class fs_wrapper_t;
 // central file's address is looked at through `fs`: only one where no user but root can put a file is kept.
 class SettingsPage : public RequestBroker {
   public:
-    // The settings and the network mode are kept in `settings`; the page's audit rows go through `db`.
-    SettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
+    // The settings and the network mode are kept in `settings`; the page's audit rows go through `audit`.
+    SettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, AuditStore& audit,
                  NetModePace& pace = *NetModePace::GetInstance());
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
@@ -37,6 +37,6 @@ class SettingsPage : public RequestBroker {
 
     std::shared_ptr<fs_wrapper_t> fs_;
     SettingsStore& settings_;
-    DbConnection& db_;
+    AuditStore& audit_;
     NetModePace& pace_;
 };

@@ -31,13 +31,13 @@ QJsonObject AccountObject(const net_protocol::UserValue& account) {
             {"pwd", QString("")}, {"rid", account.role},    {"rdesc", account.roleDesc}};
 }
 
-void Register(DbConnection& db, const net_protocol::UserValue& user, EventType event) {
-    RegisterAuditEvent::RegEvent(db, event, int(user.id), kSystemName, "");
+void Register(AuditStore& audit, const net_protocol::UserValue& user, EventType event) {
+    RegisterAuditEvent::RegEvent(audit, event, int(user.id), kSystemName, "");
 }
 
 }  // namespace
 
-UsersPage::UsersPage(UserStore& users, DbConnection& db) : users_(users), db_(db) {}
+UsersPage::UsersPage(UserStore& users, AuditStore& audit) : users_(users), audit_(audit) {}
 
 QJsonObject UsersPage::exec(const net_protocol::UserValue& user, const QString& action,
                             const QJsonObject& data) {
@@ -54,7 +54,7 @@ QJsonObject UsersPage::UnknownAction(const QString& action) const {
 }
 
 QJsonObject UsersPage::Refuse(const net_protocol::UserValue& user, EventType event, const QString& error) {
-    Register(db_, user, event);
+    Register(audit_, user, event);
     return CreateResponse(QJsonObject(), false, error);
 }
 
@@ -68,7 +68,7 @@ QJsonObject UsersPage::List(const net_protocol::UserValue& user) {
             return Refuse(user, kEventUserListReadFailed, QStringLiteral("Internal error."));
         for (const net_protocol::UserValue& account : users) accounts.append(AccountObject(account));
     }
-    Register(db_, user, kEventUserListRead);
+    Register(audit_, user, kEventUserListRead);
     return CreateResponse({{"users", accounts}}, true, QString());
 }
 
@@ -85,7 +85,7 @@ QJsonObject UsersPage::Add(const net_protocol::UserValue& user, const QJsonObjec
     const int id = users_.AddUser(login, json_values::ToText(data.value("pwd")),
                                   json_values::ToText(data.value("name")), role);
     if (id < 0) return Refuse(user, kEventUserAddFailed, QStringLiteral("Failed create user"));
-    Register(db_, user, kEventUserAdded);
+    Register(audit_, user, kEventUserAdded);
     return CreateResponse({{"user", id}}, true, QString());
 }
 
@@ -120,7 +120,7 @@ QJsonObject UsersPage::Edit(const net_protocol::UserValue& user, const QJsonObje
             IsAdministrator(user) ? role : -1)) {
         return Refuse(user, kEventUserEditFailed, QStringLiteral("Failed edit user"));
     }
-    Register(db_, user, kEventUserEdited);
+    Register(audit_, user, kEventUserEdited);
     return CreateResponse(QJsonObject(), true, QString());
 }
 
@@ -131,7 +131,7 @@ QJsonObject UsersPage::Delete(const net_protocol::UserValue& user, const QJsonOb
     if (!users_.DeleteUser(json_values::ToInt(data.value("id")))) {
         return Refuse(user, kEventUserDeleteFailed, QStringLiteral("Failed delete user"));
     }
-    Register(db_, user, kEventUserDeleted);
+    Register(audit_, user, kEventUserDeleted);
     return CreateResponse(QJsonObject(), true, QString());
 }
 
@@ -143,6 +143,6 @@ QJsonObject UsersPage::Exist(const net_protocol::UserValue& user, const QJsonObj
         if (!users_.IsLoginTaken(json_values::ToText(data.value("login")).trimmed(), id, exists))
             exists = true;
     }
-    Register(db_, user, kEventUserListRead);
+    Register(audit_, user, kEventUserListRead);
     return CreateResponse({{"exist", exists}}, true, QString());
 }

@@ -6,15 +6,15 @@
 #include "event_type.h"
 #include "request_broker.h"
 
-class DbConnection;
+class AuditStore;
 class UserStore;
 
 // Page "users": console accounts. An administrator manages every account; anyone else sees and edits
 // only its own, and may change neither its login nor its role. Passwords never leave the server.
 class UsersPage : public RequestBroker {
   public:
-    // The accounts are kept in `users`; the page's audit rows go through `db`.
-    UsersPage(UserStore& users, DbConnection& db);
+    // The accounts are kept in `users`; the page's audit rows go through `audit`.
+    UsersPage(UserStore& users, AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -31,5 +31,5 @@ class UsersPage : public RequestBroker {
     QJsonObject Refuse(const net_protocol::UserValue& user, EventType event, const QString& error);
 
     UserStore& users_;
-    DbConnection& db_;
+    AuditStore& audit_;
 };

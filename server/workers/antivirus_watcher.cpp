@@ -19,8 +19,8 @@ constexpr qint64 kMaxPidFileBytes = 64;
 constexpr qint64 kMaxStatusFileBytes = 64 * 1024;
 constexpr mode_t kMarkerMode = 0644;
 
-void RegEvent(DbConnection& db, EventType type, const QString& argument = QString()) {
-    RegisterAuditEvent::RegEvent(db, type, kSystemUserId, kSystemName, argument);
+void RegEvent(AuditStore& audit, EventType type, const QString& argument = QString()) {
+    RegisterAuditEvent::RegEvent(audit, type, kSystemUserId, kSystemName, argument);
 }
 
 }  // namespace
@@ -31,13 +31,13 @@ const QByteArray AntivirusWatcher::keslEventCommand =
     "/opt/kaspersky/kesl/bin/kesl-control -E | grep -A3 ThreatDetected | tail -n1";
 
 AntivirusWatcher::AntivirusWatcher(std::shared_ptr<process_wrapper_t> process,
-                                   std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
-                                   DbConnection& db, std::chrono::milliseconds period)
+                                   std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, AuditStore& audit,
+                                   std::chrono::milliseconds period)
     : PeriodicWorker("kesl watcher", period),
       process_(std::move(process)),
       fs_(std::move(fs)),
       settings_(settings),
-      db_(db) {}
+      audit_(audit) {}
 
 void AntivirusWatcher::Pass() {
     reportedThisTick_ = false;
@@ -149,7 +149,7 @@ void AntivirusWatcher::DisableTraffic() {
         Report(QStringLiteral("Block not recorded, not blocking yet"));
         return;
     }
-    RegEvent(db_, kEventBlockTrafficEnabled);
+    RegEvent(audit_, kEventBlockTrafficEnabled);
     blockSwitchOwed_ = mode != kNetModeFullBlock && !SwitchMode(kNetModeFullBlock);
 }
 
@@ -166,7 +166,7 @@ void AntivirusWatcher::EnableTraffic() {
         Report(QStringLiteral("Block not lifted, it is kept"));
         return;
     }
-    RegEvent(db_, kEventBlockTrafficDisabled);
+    RegEvent(audit_, kEventBlockTrafficDisabled);
     if (restored != kNetModeFullBlock && !SwitchMode(restored)) {
         qCWarning(lcServerWorkers).noquote() << "Network mode " +
                                                     SettingsStore::NetModeTypeToString(restored) +
@@ -177,7 +177,7 @@ void AntivirusWatcher::EnableTraffic() {
 bool AntivirusWatcher::SwitchMode(NetModeType mode) {
     if (!settings_.SetNetMode(mode)) return false;
     initiateRulesApply();
-    RegEvent(db_, kEventNetModeChanged, SettingsStore::NetModeTypeToString(mode));
+    RegEvent(audit_, kEventNetModeChanged, SettingsStore::NetModeTypeToString(mode));
     return true;
 }
 

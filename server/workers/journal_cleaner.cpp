@@ -1,6 +1,7 @@
 #include "journal_cleaner.h"
 
-#include "db_connection.h"
+#include "audit_store.h"
+#include "traffic_journal_store.h"
 #include "journal_trim.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
@@ -14,9 +15,9 @@ const char* const kTrafficFailure = "Not clear journal traffic";
 
 }  // namespace
 
-JournalCleaner::JournalCleaner(SettingsStore& settings, DbConnection& db, TrafficJournalStore& log,
+JournalCleaner::JournalCleaner(SettingsStore& settings, AuditStore& audit, TrafficJournalStore& log,
                                std::chrono::milliseconds period)
-    : PeriodicWorker("Journal cleaner", period), settings_(settings), db_(db), log_(log) {}
+    : PeriodicWorker("Journal cleaner", period), settings_(settings), audit_(audit), log_(log) {}
 
 void JournalCleaner::Pass() {
     MainSettings settings;
@@ -25,12 +26,13 @@ void JournalCleaner::Pass() {
         qCWarning(lcServerWorkers) << "Not getting main settings";
         return;
     }
-    if (settings.aud_sec_live > 0 && !db_.ClearAuditJournalByTime(settings.aud_sec_live))
+    if (settings.aud_sec_live > 0 && !audit_.ClearAuditJournalByTime(settings.aud_sec_live))
         qCWarning(lcServerWorkers) << kAuditFailure;
     if (settings.sec_live_traf > 0 && !log_.ClearTrafficJournalByTime(settings.sec_live_traf))
         qCWarning(lcServerWorkers) << kTrafficFailure;
-    TrimToSize({settings.size_journal_aud, settings.journal_event_size, [this] { return db_.GetAuditSize(); },
-                [this](int rows) { return db_.ClearAuditJournal(rows); }, kEventAuditJournalOverflow,
+    TrimToSize({settings.size_journal_aud, settings.journal_event_size,
+                [this] { return audit_.GetAuditSize(); },
+                [this](int rows) { return audit_.ClearAuditJournal(rows); }, kEventAuditJournalOverflow,
                 kEventAuditJournalCleared, kAuditFailure});
     TrimToSize({settings.journal_traffic_size, settings.journal_traffic_del_size,
                 [this] { return log_.GetTrafficJournalSize(); },
@@ -45,7 +47,7 @@ void JournalCleaner::TrimToSize(const journal_t& journal) {
     // A failed count (-1) is never over a limit.
     const int rows = journal.countRows();
     if (rows <= journal.limit) return;
-    RegisterAuditEvent::RegEvent(db_, journal.overflowEvent, kSystemUserId, kSystemName,
+    RegisterAuditEvent::RegEvent(audit_, journal.overflowEvent, kSystemUserId, kSystemName,
                                  QString::number(rows));
     const int toDelete = int(journal_trim::RowsToDelete(rows, journal.limit, journal.deleteSize));
     if (toDelete <= 0) return;
@@ -53,6 +55,6 @@ void JournalCleaner::TrimToSize(const journal_t& journal) {
         qCWarning(lcServerWorkers) << journal.failure;
         return;
     }
-    RegisterAuditEvent::RegEvent(db_, journal.clearedEvent, kSystemUserId, kSystemName,
+    RegisterAuditEvent::RegEvent(audit_, journal.clearedEvent, kSystemUserId, kSystemName,
                                  QString::number(toDelete));
 }

@@ -6,7 +6,7 @@
 #include "event_type.h"
 #include "periodic_worker.h"
 
-class DbConnection;
+class AuditStore;
 class SettingsStore;
 class TrafficJournalStore;
 
@@ -18,8 +18,9 @@ class JournalCleaner : public PeriodicWorker {
   public:
     static constexpr std::chrono::milliseconds kPeriod = std::chrono::minutes(10);
 
-    // The limits are read in `settings`; the audit journal is trimmed in `db`, the traffic journal in `log`.
-    JournalCleaner(SettingsStore& settings, DbConnection& db, TrafficJournalStore& log,
+    // The limits are read in `settings`; the audit journal is trimmed in `audit`, the traffic journal in
+    // `log`.
+    JournalCleaner(SettingsStore& settings, AuditStore& audit, TrafficJournalStore& log,
                    std::chrono::milliseconds period = kPeriod);
 
   protected:
@@ -41,6 +42,6 @@ class JournalCleaner : public PeriodicWorker {
     void TrimToSize(const journal_t& journal);
 
     SettingsStore& settings_;
-    DbConnection& db_;
+    AuditStore& audit_;
     TrafficJournalStore& log_;
 };

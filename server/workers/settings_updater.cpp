@@ -20,14 +20,14 @@ const QString SettingsUpdater::consoleMarker =
     QLatin1String(meeting_points::kSocketFolder) + '/' + QLatin1String(meeting_points::kConsoleMarkerName);
 
 SettingsUpdater::SettingsUpdater(SettingsStore& settings, RuleStore& rules, RefBookStore& refBooks,
-                                 ConfigurationStore& configuration, DbConnection& db,
+                                 ConfigurationStore& configuration, AuditStore& audit,
                                  std::shared_ptr<fs_wrapper_t> fs, std::chrono::milliseconds period)
     : PeriodicWorker("Settings updater", period),
       settings_(settings),
       rules_(rules),
       refBooks_(refBooks),
       configuration_(configuration),
-      db_(db),
+      audit_(audit),
       fs_(std::move(fs)) {}
 
 bool SettingsUpdater::IsCheckDue(const SettingsServerLoad& settings, const QDateTime& now) {
@@ -83,7 +83,7 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     if (read) {
         // As the system: the default user record. The import waits for one the console may be running.
         QString error;
-        imported = ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, db_, *fs_)
+        imported = ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, audit_, *fs_)
                        .Import(net_protocol::UserValue(), content, error);
         if (!imported)
             qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + error;

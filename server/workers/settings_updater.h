@@ -8,8 +8,8 @@
 
 #include "periodic_worker.h"
 
+class AuditStore;
 class ConfigurationStore;
-class DbConnection;
 class RefBookStore;
 class RuleStore;
 class SettingsStore;
@@ -27,10 +27,10 @@ class SettingsUpdater : public PeriodicWorker {
     static const QString consoleMarker;
 
     // fs: the updater's own; it reads the file and makes the markers. Where and when to look is kept in
-    // `settings`; the configuration is replaced in the stores (see ConfigurationTransfer), and the import's
-    // audit row goes through `db`.
+    // `settings`; the configuration is replaced in the stores (see ConfigurationTransfer), and the import
+    // audited through `audit`.
     SettingsUpdater(SettingsStore& settings, RuleStore& rules, RefBookStore& refBooks,
-                    ConfigurationStore& configuration, DbConnection& db, std::shared_ptr<fs_wrapper_t> fs,
+                    ConfigurationStore& configuration, AuditStore& audit, std::shared_ptr<fs_wrapper_t> fs,
                     std::chrono::milliseconds period = kPeriod);
 
     // Whether the file is to be looked at `now`: a period of at least a second that has passed since the
@@ -52,7 +52,7 @@ class SettingsUpdater : public PeriodicWorker {
     RuleStore& rules_;
     RefBookStore& refBooks_;
     ConfigurationStore& configuration_;
-    DbConnection& db_;
+    AuditStore& audit_;
     std::shared_ptr<fs_wrapper_t> fs_;
     // The file last refused and why, as logged; empty when the last one was read.
     QString refused_;

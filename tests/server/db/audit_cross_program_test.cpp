@@ -30,7 +30,7 @@ long RunWriter(const QStringList& arguments) {
 
 AuditCheckResult Check(DbConnection& db) {
     AuditCheckResult result;
-    EXPECT_TRUE(db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
+    EXPECT_TRUE(db.Audit().CheckAuditJournal(result, AuditStore::CheckLimit::kNone));
     return result;
 }
 
@@ -56,7 +56,7 @@ TEST(AuditCrossProgram, HostileTextsFromBothWritersAreStoredAsHashedAndPassTheCh
         QString::fromUtf8("\xFF\xFE"),
     };
     for (const QString& text : texts)
-        RegisterAuditEvent::RegEvent(c.db, kEventUserLoginFailed, -1, text, text);
+        RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoginFailed, -1, text, text);
     const AuditCheckResult result = Check(c.db);
     EXPECT_EQ(result.verdict, Verdict::kIntact) << result.id;
     EXPECT_EQ(result.rows, 12);
@@ -151,7 +151,7 @@ TEST(AuditCrossProgram, CheckPassesWhileTheEngineKeepsWriting) {
     QProcess writer;
     writer.start(PW_ENGINE_AUDIT_WRITER, {Q(c.files.ConfigPath()), "0", Q(stop)});
     ASSERT_TRUE(writer.waitForStarted());
-    const auto rows = [&] { return c.db.GetAuditSize(); };
+    const auto rows = [&] { return c.db.Audit().GetAuditSize(); };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (rows() <= kSeedRows && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -188,7 +188,7 @@ TEST(AuditCrossProgram, ReadThenWriteOperationsSucceedWhileTheEngineKeepsWriting
     writer.start(PW_ENGINE_AUDIT_WRITER, {Q(c.files.ConfigPath()), "0", Q(stop)});
     ASSERT_TRUE(writer.waitForStarted());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (c.db.GetAuditSize() == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (c.db.Audit().GetAuditSize() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
@@ -203,7 +203,7 @@ TEST(AuditCrossProgram, ReadThenWriteOperationsSucceedWhileTheEngineKeepsWriting
     const long written = writer.readAllStandardOutput().trimmed().toLong();
     EXPECT_EQ(failed, 0);
     EXPECT_GT(written, 0);
-    EXPECT_EQ(c.db.GetAuditSize(), written);
+    EXPECT_EQ(c.db.Audit().GetAuditSize(), written);
     EXPECT_EQ(c.files.Scalar("SELECT name FROM users WHERE id = 2"), "Иван 199");
 }
 

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "audit_hash.h"
+#include "audit_store.h"
 #include "busy_sleep.h"
 #include "connected_database.h"
 #include "damaged_page.h"
 #include "log_capture.h"
 #include "server_register_audit_event.h"
+#include "sql_reader_pool.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ class AuditJournal : public ::testing::Test {
     // Registers an event and gives it a date (the date is not part of the hash).
     void Add(EventType code, int user, const QString& object, const QString& argument,
              const std::string& date) {
-        RegisterAuditEvent::RegEvent(c.db, code, user, object, argument);
+        RegisterAuditEvent::RegEvent(c.db.Audit(), code, user, object, argument);
         c.files.Exec("UPDATE audit SET date = '" + date + "' WHERE id = (SELECT max(id) FROM audit)");
     }
 
@@ -55,7 +57,7 @@ class AuditJournal : public ::testing::Test {
 
     AuditCheckResult Check() {
         AuditCheckResult result;
-        EXPECT_TRUE(c.db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
+        EXPECT_TRUE(c.db.Audit().CheckAuditJournal(result, AuditStore::CheckLimit::kNone));
         return result;
     }
 
@@ -86,7 +88,7 @@ TEST_F(AuditJournal, RegEventStoresTheRowAndItsHashTogether) {
     };
     for (const auto& r : cases) {
         SCOPED_TRACE(r.object.toStdString());
-        RegisterAuditEvent::RegEvent(c.db, r.code, r.user, r.object, r.argument);
+        RegisterAuditEvent::RegEvent(c.db.Audit(), r.code, r.user, r.object, r.argument);
         const std::string last = " WHERE id = (SELECT max(id) FROM audit)";
         EXPECT_EQ(
             c.files.Scalar("SELECT action || '|' || user_id || '|' || quote(object) || '|' || quote(argument)"
@@ -104,8 +106,8 @@ TEST_F(AuditJournal, FailedHashInsertLeavesNeitherRow) {
     c.files.Exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON hash_audit BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     for (const auto wait : {AuditWait::kBriefly, AuditWait::kPatiently})
-        EXPECT_FALSE(c.db.RegEvents({{kEventUserLoggedIn, 2, "ivan", "", "HASH"}}, wait));
-    EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 2, "ivan", ""));
+        EXPECT_FALSE(c.db.Audit().RegEvents({{kEventUserLoggedIn, 2, "ivan", "", "HASH"}}, wait));
+    EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoggedIn, 2, "ivan", ""));
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), "0");
 }
 
@@ -113,8 +115,8 @@ TEST_F(AuditJournal, ARowTheDatabaseRefusesIsWrittenOnceItTakesRowsAgain) {
     c.files.Exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON audit BEGIN SELECT RAISE(ABORT, 'database or disk is full'); "
         "END;");
-    RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 2, "ivan", "");
-    RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedOut, 2, "ivan", "");
+    RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoggedIn, 2, "ivan", "");
+    RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoggedOut, 2, "ivan", "");
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), "0");
     c.files.Exec("DROP TRIGGER refuse");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -132,7 +134,7 @@ TEST_F(AuditJournal, ARowTheDatabaseRefusesIsWrittenOnceItTakesRowsAgain) {
 TEST_F(AuditJournal, ListingMapsEveryColumn) {
     AddSampleRows();
     QList<AuditEventValue> events;
-    ASSERT_TRUE(c.db.GetAuditJournal(events, 0, 0, 2, 0, "", "", "", "", -1));
+    ASSERT_TRUE(c.db.Audit().GetAuditJournal(events, 0, 0, 2, 0, "", "", "", "", -1));
     ASSERT_EQ(Ids(events), (std::vector<int>{2, 1}));
     const AuditEventValue& login = events[0];
     EXPECT_EQ(login.date, "2024-01-02 10:00:00");
@@ -156,7 +158,7 @@ TEST_F(AuditJournal, FiltersAreBoundValues) {
     // Rows without an event type are counted but never listed.
     c.files.Exec(
         "INSERT INTO audit (user_id, object, argument, action) VALUES (-1, 'x', '', 0), (-1, 'x', '', 99)");
-    EXPECT_EQ(c.db.GetAuditSize(), 9);
+    EXPECT_EQ(c.db.Audit().GetAuditSize(), 9);
 
     struct FilterCase {
         std::string name;
@@ -188,8 +190,8 @@ TEST_F(AuditJournal, FiltersAreBoundValues) {
     for (const auto& f : cases) {
         SCOPED_TRACE(f.name);
         QList<AuditEventValue> events;
-        ASSERT_TRUE(c.db.GetAuditJournal(events, f.limit, f.fromId, f.toId, f.code, f.search, f.user, f.from,
-                                         f.to, -1));
+        ASSERT_TRUE(c.db.Audit().GetAuditJournal(events, f.limit, f.fromId, f.toId, f.code, f.search, f.user,
+                                                 f.from, f.to, -1));
         EXPECT_EQ(Ids(events), f.ids);
     }
 }
@@ -207,7 +209,7 @@ TEST_F(AuditJournal, SortOrders) {
     for (const auto& [sort, key, descending] : cases) {
         SCOPED_TRACE(sort);
         QList<AuditEventValue> events;
-        ASSERT_TRUE(c.db.GetAuditJournal(events, 0, 0, 0, 0, "", "", "", "", sort));
+        ASSERT_TRUE(c.db.Audit().GetAuditJournal(events, 0, 0, 0, 0, "", "", "", "", sort));
         ASSERT_EQ(events.size(), 7);
         std::vector<std::string> keys;
         for (const auto& e : events) keys.push_back(key(e).toStdString());  // UTF-8 bytes: SQLite's order
@@ -217,7 +219,7 @@ TEST_F(AuditJournal, SortOrders) {
         EXPECT_EQ(keys, expected);
     }
     QList<AuditEventValue> byDate;
-    ASSERT_TRUE(c.db.GetAuditJournal(byDate, 0, 0, 0, 0, "", "", "", "", 0));
+    ASSERT_TRUE(c.db.Audit().GetAuditJournal(byDate, 0, 0, 0, 0, "", "", "", "", 0));
     EXPECT_EQ(byDate.first().id, 1);  // its date is the newest although its id is the oldest
 }
 
@@ -225,20 +227,20 @@ TEST_F(AuditJournal, LastSelfTestAndCorruptionEvent) {
     bool succeeded = true;
     QString date = "old";
     bool found = true;
-    ASSERT_TRUE(c.db.GetInfoLastSelftest(succeeded, date));
+    ASSERT_TRUE(c.db.Audit().GetInfoLastSelftest(succeeded, date));
     EXPECT_FALSE(succeeded);
     EXPECT_EQ(date, "");
-    ASSERT_TRUE(c.db.CheckJournalIntegrityEvent(found));
+    ASSERT_TRUE(c.db.Audit().CheckJournalIntegrityEvent(found));
     EXPECT_FALSE(found);
 
     Add(kEventSelfTestFailed, -1, "Система", "", "2024-01-08 10:00:00");
     Add(kEventSelfTestPassed, -1, "Система", "", "2024-01-05 10:00:00");
     Add(kEventAuditJournalCorrupted, -1, "Система", "", "2024-01-06 10:00:00");
     // The newest by id wins, whatever its date.
-    ASSERT_TRUE(c.db.GetInfoLastSelftest(succeeded, date));
+    ASSERT_TRUE(c.db.Audit().GetInfoLastSelftest(succeeded, date));
     EXPECT_TRUE(succeeded);
     EXPECT_EQ(date, "2024-01-05 10:00:00");
-    ASSERT_TRUE(c.db.CheckJournalIntegrityEvent(found));
+    ASSERT_TRUE(c.db.Audit().CheckJournalIntegrityEvent(found));
     EXPECT_TRUE(found);
 }
 
@@ -257,9 +259,8 @@ TEST_F(AuditJournal, ClearOldestRows) {
         {"exactly as many", 5, 5, "", "1|5"},
         {"nothing", 5, 0, "", "5|1"},
         {"negative", 5, -3, "", "5|1"},
-        {"over several chunks", 2 * DbConnection::kTrimChunkRows + 500,
-         2 * DbConnection::kTrimChunkRows + 100, "",
-         "400|" + std::to_string(2 * DbConnection::kTrimChunkRows + 101)},
+        {"over several chunks", 2 * AuditStore::kTrimChunkRows + 500, 2 * AuditStore::kTrimChunkRows + 100,
+         "", "400|" + std::to_string(2 * AuditStore::kTrimChunkRows + 101)},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -269,7 +270,7 @@ TEST_F(AuditJournal, ClearOldestRows) {
         if (!k.reverseDates.empty()) {
             c.files.Exec("UPDATE audit SET date = datetime('2024-06-01 00:00:00', '-' || id || ' minutes')");
         }
-        EXPECT_TRUE(c.db.ClearAuditJournal(k.count));
+        EXPECT_TRUE(c.db.Audit().ClearAuditJournal(k.count));
         EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM audit"), k.left);
         EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM hash_audit"), k.left);
     }
@@ -296,7 +297,7 @@ TEST_F(AuditJournal, ClearRowsByAge) {
             c.files.Exec("UPDATE audit SET date = datetime('now', 'localtime', '" + a.ages[i] +
                          "') WHERE id = " + std::to_string(i + 1));
         }
-        EXPECT_TRUE(c.db.ClearAuditJournalByTime(a.seconds));
+        EXPECT_TRUE(c.db.Audit().ClearAuditJournalByTime(a.seconds));
         EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM audit"), a.left);
         EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM hash_audit"), a.left);
     }
@@ -305,17 +306,17 @@ TEST_F(AuditJournal, ClearRowsByAge) {
 // A row that cannot be deleted stops a trim in its second chunk: the first chunk stays deleted, every row
 // left keeps its hash, and the journal stays intact.
 TEST_F(AuditJournal, EachTrimmingChunkIsATransactionOfItsOwnWithItsHashes) {
-    const int chunk = DbConnection::kTrimChunkRows;
+    const int chunk = AuditStore::kTrimChunkRows;
     const std::string firstLeft = std::to_string(chunk + 1);
     const std::vector<std::pair<std::string, std::function<bool()>>> trims = {
-        {"by count", [&] { return c.db.ClearAuditJournal(2 * chunk); }},
-        {"by age", [&] { return c.db.ClearAuditJournalByTime(3600); }},
+        {"by count", [&] { return c.db.Audit().ClearAuditJournal(2 * chunk); }},
+        {"by age", [&] { return c.db.Audit().ClearAuditJournalByTime(3600); }},
     };
     for (const auto& [name, trim] : trims) {
         SCOPED_TRACE(name);
         c.files.Exec("DROP TRIGGER IF EXISTS keep; DELETE FROM audit; DELETE FROM hash_audit;");
         for (int i = 0; i < 2 * chunk + 100; ++i)
-            RegisterAuditEvent::RegEvent(c.db, kEventRuleAdded, 2, "rule " + QString::number(i), "");
+            RegisterAuditEvent::RegEvent(c.db.Audit(), kEventRuleAdded, 2, "rule " + QString::number(i), "");
         c.files.Exec("UPDATE audit SET date = datetime('now', 'localtime', '-2 days')");
         const std::string stuck =
             c.files.Scalar("SELECT min(id) + " + std::to_string(chunk + 7) + " FROM audit");
@@ -345,7 +346,7 @@ TEST_F(AuditJournal, TheConfigurationsConnectionServesWhileATrimWaitsForTheEngin
     std::atomic<pid_t> trimmer{0};
     std::future<bool> trimmed = std::async(std::launch::async, [&] {
         trimmer = gettid();
-        return patient.ClearAuditJournal(40);
+        return patient.Audit().ClearAuditJournal(40);
     });
     ASSERT_TRUE(ThreadSleepsInATimedWait(trimmer, std::chrono::seconds(30)))
         << "the trim never waited for the lock";
@@ -414,7 +415,7 @@ TEST_F(AuditJournal, CheckFindsTheNewestBrokenRow) {
                             " INSERT INTO hash_audit SELECT * FROM sample.hash_audit;");
         if (!k.sql.empty()) tampered.files.Exec(k.sql);
         AuditCheckResult result;
-        ASSERT_TRUE(tampered.db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
+        ASSERT_TRUE(tampered.db.Audit().CheckAuditJournal(result, AuditStore::CheckLimit::kNone));
         EXPECT_EQ(result.verdict, k.verdict);
         EXPECT_EQ(result.id, k.id);
         EXPECT_EQ(result.stored != result.computed, k.verdict == Verdict::kHashMismatch);
@@ -438,20 +439,20 @@ TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
     held.get_future().wait();
 
     QList<AuditEventValue> events;
-    EXPECT_TRUE(c.db.GetAuditJournal(events, 100, -1, -1, 0, "", "", "", "", -1));
+    EXPECT_TRUE(c.db.Audit().GetAuditJournal(events, 100, -1, -1, 0, "", "", "", "", -1));
     EXPECT_EQ(events.size(), 7);
     bool succeeded = false;
     QString date;
-    EXPECT_TRUE(c.db.GetInfoLastSelftest(succeeded, date));
+    EXPECT_TRUE(c.db.Audit().GetInfoLastSelftest(succeeded, date));
     EXPECT_EQ(date, "2024-01-06 10:00:00");
     bool found = true;
-    EXPECT_TRUE(c.db.CheckJournalIntegrityEvent(found));
+    EXPECT_TRUE(c.db.Audit().CheckJournalIntegrityEvent(found));
     EXPECT_FALSE(found);
     EXPECT_EQ(Check().verdict, Verdict::kIntact);
     QHash<int, QString> names;
     EXPECT_TRUE(c.db.Rules().GetRuleNames({1}, names));
     EXPECT_EQ(names.value(1), "Действие по умолчанию");
-    EXPECT_EQ(c.db.GetAuditSize(), 7);
+    EXPECT_EQ(c.db.Audit().GetAuditSize(), 7);
     EXPECT_EQ(holder.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
     release.set_value();
@@ -469,7 +470,7 @@ TEST_F(AuditJournal, AReadThatMeetsADamagedPageFailsRatherThanAnswerTheRowsBefor
     for (int sort : {-1, 0, 1, 2, 3, 4, 5, 6, 7}) {
         SCOPED_TRACE(sort);
         QList<AuditEventValue> events;
-        EXPECT_FALSE(damaged.GetAuditJournal(events, -1, -1, -1, 0, "", "", "", "", sort));
+        EXPECT_FALSE(damaged.Audit().GetAuditJournal(events, -1, -1, -1, 0, "", "", "", "", sort));
     }
     EXPECT_TRUE(log.Text().contains("database disk image is malformed")) << log.Text().toStdString();
 }
@@ -480,9 +481,37 @@ TEST_F(AuditJournal, AListingEndsWithinItsLimit) {
     DbConnection hurried(2000, std::chrono::milliseconds(1));
     hurried.Connect(Q(c.files.ConfigPath()));
     QList<AuditEventValue> events;
-    EXPECT_FALSE(hurried.GetAuditJournal(events, -1, -1, -1, 0, "row", "", "", "", 6));
-    EXPECT_TRUE(c.db.GetAuditJournal(events, -1, -1, -1, 0, "row", "", "", "", 6));
+    EXPECT_FALSE(hurried.Audit().GetAuditJournal(events, -1, -1, -1, 0, "row", "", "", "", 6));
+    EXPECT_TRUE(c.db.Audit().GetAuditJournal(events, -1, -1, -1, 0, "row", "", "", "", 6));
     EXPECT_EQ(events.size(), 20000);
+}
+
+// The store needs no DbConnection: on a configuration connection and readers that it is given, and on
+// connections of its own, it writes the rows with their hashes, reads, checks and trims them.
+TEST(AuditStoreAlone, WorksOnTheConnectionsItIsGiven) {
+    TestDatabase files;
+    files.Exec(kUsers);
+    const QString path = Q(files.ConfigPath());
+    sql_connection_t connection(QStringLiteral("alone"), 2000);
+    sql_reader_pool_t readers(QStringLiteral("alone reader"), 2000, 1);
+    connection.Open(path);
+    readers.Open(path);
+    AuditStore audit(connection, readers, 2000, sql_connection_t::kReadLimit);
+    audit.Open(path);
+
+    RegisterAuditEvent::RegEvent(audit, kEventUserLoggedIn, 2, "ivan", "");
+    RegisterAuditEvent::RegEvent(audit, kEventUserLoggedOut, 2, "ivan", "");
+    EXPECT_EQ(files.Scalar("SELECT count(*) FROM hash_audit"), "2");
+    EXPECT_EQ(audit.GetAuditSize(), 2);
+    AuditCheckResult result;
+    ASSERT_TRUE(audit.CheckAuditJournal(result, AuditStore::CheckLimit::kReadLimit));
+    EXPECT_EQ(result.verdict, Verdict::kIntact);
+    QStringList names;
+    ASSERT_TRUE(audit.ListAuditSrcNames(names));
+    EXPECT_EQ(names.front(), "Система");
+    EXPECT_TRUE(names.contains("Иван"));
+    EXPECT_TRUE(audit.ClearAuditJournal(1));
+    EXPECT_EQ(audit.GetAuditSize(), 1);
 }
 
 }  // namespace

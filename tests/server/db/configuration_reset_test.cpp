@@ -30,7 +30,7 @@ UPDATE settings SET value = '2' WHERE name = 'net_mode';
 class ConfigurationReset : public ::testing::Test {
   protected:
     ConfigurationReset() {
-        RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 2, "ivan", "");
+        RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoggedIn, 2, "ivan", "");
         InsertJournalRows(c.files.JournalPath(), {{"2024-05-01 10:00:00", "a", "b", 5, 6, 1}});
     }
 

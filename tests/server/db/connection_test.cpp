@@ -83,14 +83,14 @@ TEST(Connect, ProcessConnectionIsASingleton) {
     static TestDatabase files;
     EXPECT_EQ(DbConnection::GetInstance(), DbConnection::GetInstance());
     ASSERT_TRUE(DbConnection::GetInstance()->Connect(Q(files.ConfigPath())));
-    RegisterAuditEvent::RegEvent(kEventAuditStarted, -1, "Система", "");
+    RegisterAuditEvent::RegEvent(DbConnection::GetInstance()->Audit(), kEventAuditStarted, -1, "Система", "");
     EXPECT_EQ(files.Scalar("SELECT count(*) FROM hash_audit"), "1");
 }
 
 TEST(Frame, OperationWithoutAConnectionThrowsButRegisteringAnEventNever) {
     DbConnection db;
     EXPECT_THROW(db.Settings().SetNetMode(kNetModePublic), std::runtime_error);
-    EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(db, kEventSettingsChanged, 1, "admin", ""));
+    EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(db.Audit(), kEventSettingsChanged, 1, "admin", ""));
 }
 
 // A rollback-journal file lets a reader hold the file so that a commit cannot finish.
@@ -102,7 +102,7 @@ TEST(Frame, FailedCommitIsRolledBackAndTheNextOperationWorks) {
               SQLITE_OK);
 
     EXPECT_THROW(c.db.Settings().SetNetMode(kNetModeProtected), std::runtime_error);
-    EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(c.db, kEventNetModeChanged, 1, "admin", "x"));
+    EXPECT_NO_THROW(RegisterAuditEvent::RegEvent(c.db.Audit(), kEventNetModeChanged, 1, "admin", "x"));
 
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
@@ -114,9 +114,9 @@ TEST(Frame, FailedCommitIsRolledBackAndTheNextOperationWorks) {
     EXPECT_EQ(mode, kNetModeFirewallOff);
     // The event whose commit failed waited and goes in first, each row with its hash: a row registered
     // behind it waits for the writer's retries, which take both.
-    RegisterAuditEvent::RegEvent(c.db, kEventNetModeChanged, 1, "admin", "y");
+    RegisterAuditEvent::RegEvent(c.db.Audit(), kEventNetModeChanged, 1, "admin", "y");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (c.db.Audit().Queued() > 0 && std::chrono::steady_clock::now() < deadline)
+    while (c.db.Audit().Writer().Queued() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(
         c.files.Scalar("SELECT group_concat(row, ' ') FROM (SELECT A.argument || H.id AS row FROM audit A "
@@ -135,12 +135,13 @@ TEST(Frame, FourThreadsShareOneConnectionWithoutLosingWrites) {
         threads.emplace_back([&c, &failures, t] {
             for (int i = 0; i < kRounds; ++i) {
                 try {
-                    RegisterAuditEvent::RegEvent(c.db, kEventSettingsChanged, t, QString("thread %1").arg(t),
-                                                 QString::number(i));
+                    RegisterAuditEvent::RegEvent(c.db.Audit(), kEventSettingsChanged, t,
+                                                 QString("thread %1").arg(t), QString::number(i));
                     MainSettings settings;
                     settings.journal_event_agg = t * 1000 + i;
                     if (!c.db.Settings().SetMainSettings(settings)) ++failures;
-                    if (!c.db.Settings().GetMainSettings(settings) || c.db.GetAuditSize() < 0) ++failures;
+                    if (!c.db.Settings().GetMainSettings(settings) || c.db.Audit().GetAuditSize() < 0)
+                        ++failures;
                 } catch (...) {
                     ++failures;
                 }
@@ -153,7 +154,7 @@ TEST(Frame, FourThreadsShareOneConnectionWithoutLosingWrites) {
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM audit"), total);
     EXPECT_EQ(c.files.Scalar("SELECT count(DISTINCT object || argument) FROM audit"), total);
     AuditCheckResult result;
-    ASSERT_TRUE(c.db.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
+    ASSERT_TRUE(c.db.Audit().CheckAuditJournal(result, AuditStore::CheckLimit::kNone));
     EXPECT_EQ(result.verdict, AuditCheckResult::Verdict::kIntact);
     EXPECT_EQ(result.rows, kThreads * kRounds);
 }

@@ -40,11 +40,11 @@ TEST(IntegrityJournalCheck, OnlyAnIntactJournalPassesAndEachFaultIsRecordedOnce)
         SCOPED_TRACE(c.name);
         ConnectedDatabase db;
         for (int i = 0; i < 3; ++i) {
-            RegisterAuditEvent::RegEvent(db.db, kEventUserLoggedIn, 5, "Иван", QString::number(i));
+            RegisterAuditEvent::RegEvent(db.db.Audit(), kEventUserLoggedIn, 5, "Иван", QString::number(i));
         }
         db.files.Exec(c.tamper);
         LogCapture log;
-        EXPECT_EQ(CheckIntegrityJournal(db.db), c.passes);
+        EXPECT_EQ(CheckIntegrityJournal(db.db.Audit()), c.passes);
         EXPECT_TRUE(log.Text().contains(c.logged)) << log.Text().toStdString();
         EXPECT_EQ(Count(db, "action = 20"), c.passes ? 0 : 1);
         EXPECT_EQ(Count(db, "action = 20 AND user_id = -1 AND object = 'Система' AND argument = ''"),
@@ -55,19 +55,19 @@ TEST(IntegrityJournalCheck, OnlyAnIntactJournalPassesAndEachFaultIsRecordedOnce)
 
 TEST(IntegrityJournalCheck, AnEmptyJournalPasses) {
     ConnectedDatabase db;
-    EXPECT_TRUE(CheckIntegrityJournal(db.db));
+    EXPECT_TRUE(CheckIntegrityJournal(db.db.Audit()));
 }
 
 TEST(IntegrityJournalCheck, AJournalThatCannotBeReadFailsWithoutAnEvent) {
     ConnectedDatabase db;
     db.files.Exec("DROP TABLE hash_audit");
     LogCapture log;
-    EXPECT_FALSE(CheckIntegrityJournal(db.db));
+    EXPECT_FALSE(CheckIntegrityJournal(db.db.Audit()));
     EXPECT_TRUE(log.Text().contains("Failed to get audit journal"));
     EXPECT_EQ(Count(db, "1"), 0);
 
     DbConnection never;  // its operations throw
-    EXPECT_FALSE(CheckIntegrityJournal(never));
+    EXPECT_FALSE(CheckIntegrityJournal(never.Audit()));
 }
 
 }  // namespace

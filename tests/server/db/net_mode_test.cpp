@@ -130,7 +130,7 @@ TEST(NetMode, RecordedLiftingComesBeforeTheAuditJournal) {
     ConnectedDatabase c(
         "UPDATE settings SET value = '2024-01-01 09:00:00' WHERE name = "
         "'unblock_traffic_last_time';");
-    RegisterAuditEvent::RegEvent(c.db, kEventBlockTrafficDisabled, -1, "Система", "");
+    RegisterAuditEvent::RegEvent(c.db.Audit(), kEventBlockTrafficDisabled, -1, "Система", "");
     c.files.Exec("UPDATE audit SET date = '2024-05-01 10:00:00'");
     QString date;
     ASSERT_TRUE(c.db.Settings().GetUnblockTrafficLastTime(date));
@@ -146,11 +146,11 @@ TEST(NetMode, LastUnblockTimeIsTheNewestRowById) {
     ASSERT_TRUE(c.db.Settings().GetUnblockTrafficLastTime(date));
     EXPECT_EQ(date, "");
     for (const char* when : {"2024-03-01 10:00:00", "2024-02-01 10:00:00"}) {
-        RegisterAuditEvent::RegEvent(c.db, kEventBlockTrafficDisabled, -1, "Система", "");
+        RegisterAuditEvent::RegEvent(c.db.Audit(), kEventBlockTrafficDisabled, -1, "Система", "");
         c.files.Exec(std::string("UPDATE audit SET date = '") + when +
                      "' WHERE id = (SELECT max(id) FROM audit)");
     }
-    RegisterAuditEvent::RegEvent(c.db, kEventBlockTrafficEnabled, -1, "Система", "");
+    RegisterAuditEvent::RegEvent(c.db.Audit(), kEventBlockTrafficEnabled, -1, "Система", "");
     ASSERT_TRUE(c.db.Settings().GetUnblockTrafficLastTime(date));
     EXPECT_EQ(date, "2024-02-01 10:00:00");
 }
@@ -163,7 +163,7 @@ TEST(NetMode, NameLists) {
     };
     const auto sources = [](DbConnection& db) {
         QStringList names;
-        EXPECT_TRUE(db.ListAuditSrcNames(names));
+        EXPECT_TRUE(db.Audit().ListAuditSrcNames(names));
         return names;
     };
     ConnectedDatabase empty("DELETE FROM rules;");
@@ -184,7 +184,7 @@ TEST(NetMode, NameLists) {
 
     c.files.Exec("DROP TABLE users");
     QStringList names;
-    EXPECT_FALSE(c.db.ListAuditSrcNames(names));
+    EXPECT_FALSE(c.db.Audit().ListAuditSrcNames(names));
     c.files.Exec("DROP TABLE rules");
     EXPECT_FALSE(c.db.Rules().ListFiltersNames(names));
     EXPECT_EQ(names, QStringList());

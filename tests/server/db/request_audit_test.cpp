@@ -23,7 +23,8 @@ class RequestAuditTest : public ::testing::Test {
     void Register(uid_t account, int times, EventType code, int user, const QString& object,
                   const QString& argument = QString()) {
         const RequestAudit::Scope scope(audit, account);
-        for (int i = 0; i < times; ++i) RegisterAuditEvent::RegEvent(c.db, code, user, object, argument);
+        for (int i = 0; i < times; ++i)
+            RegisterAuditEvent::RegEvent(c.db.Audit(), code, user, object, argument);
     }
 
     // "code user object argument" of the audit rows after row `since`, oldest first.
@@ -45,12 +46,12 @@ class RequestAuditTest : public ::testing::Test {
     int CountRows() { return std::stoi(c.files.Scalar("SELECT count(*) FROM audit")); }
 
     ConnectedDatabase c;
-    RequestAudit audit{c.db};
+    RequestAudit audit{c.db.Audit()};
 };
 
 TEST_F(RequestAuditTest, OutsideARequestAndForRootEveryRowIsWritten) {
     for (int i = 0; i < kRepeats + 5; ++i)
-        RegisterAuditEvent::RegEvent(c.db, kEventAuditJournalOverflow, -1, "Система", "9");
+        RegisterAuditEvent::RegEvent(c.db.Audit(), kEventAuditJournalOverflow, -1, "Система", "9");
     Register(kRoot, kRows + 5, kEventUserLoggedIn, 3, "petr");
     EXPECT_EQ(CountRows(), kRepeats + kRows + 10);
     audit.Flush();
@@ -84,9 +85,10 @@ TEST_F(RequestAuditTest, AnAccountGetsSoManyRowsAMinuteWhateverItsTextsAre) {
     {
         const RequestAudit::Scope scope(audit, kAccount);
         for (int i = 0; i < kRows + 20; ++i) {
-            RegisterAuditEvent::RegEvent(c.db, kEventUserLoginFailed, -1, "guess-" + QString::number(i), "");
+            RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoginFailed, -1,
+                                         "guess-" + QString::number(i), "");
         }
-        RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 3, "petr", "");
+        RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoggedIn, 3, "petr", "");
     }
     EXPECT_EQ(CountRows(), kRows);
     EXPECT_EQ(RowsAfter(0).back(), "8 -1 guess-" + std::to_string(kRows - 1) + " ");
@@ -122,10 +124,10 @@ TEST_F(RequestAuditTest, AScopeEndsWithItsRequest) {
         const RequestAudit::Scope outer(audit, kAccount);
         { const RequestAudit::Scope inner(audit, kRoot); }
         for (int i = 0; i < kRepeats + 2; ++i)
-            RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 3, "petr", "");
+            RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoggedIn, 3, "petr", "");
     }
     for (int i = 0; i < kRepeats + 2; ++i)
-        RegisterAuditEvent::RegEvent(c.db, kEventUserLoggedIn, 3, "petr", "");
+        RegisterAuditEvent::RegEvent(c.db.Audit(), kEventUserLoggedIn, 3, "petr", "");
     EXPECT_EQ(CountRows(), 2 * kRepeats + 2);
 }
 
@@ -138,7 +140,7 @@ TEST_F(RequestAuditTest, RequestsOnSeveralThreadsShareTheirAccountsBound) {
         threads.emplace_back([this, t] {
             const RequestAudit::Scope scope(audit, kAccount);
             for (int i = 0; i < kEach; ++i) {
-                RegisterAuditEvent::RegEvent(c.db, kEventTrafficJournalRead, 3, "Система",
+                RegisterAuditEvent::RegEvent(c.db.Audit(), kEventTrafficJournalRead, 3, "Система",
                                              QString::number(t * kEach + i));
             }
         });

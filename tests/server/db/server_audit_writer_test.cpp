@@ -56,7 +56,7 @@ class ServerAuditWriterTest : public ::testing::Test {
 };
 
 TEST_F(ServerAuditWriterTest, RowsTheDatabaseRefusesAreKeptLoggedAndWrittenInOrderOnceItTakesThem) {
-    ServerAuditWriter writer(c.db, Quick());
+    ServerAuditWriter writer(c.db.Audit(), Quick());
     EXPECT_TRUE(writer.Write(Record(7, 2, "first")));
     c.files.Exec(kRefuseRows);
     LogCapture log;
@@ -86,7 +86,7 @@ TEST_F(ServerAuditWriterTest, ARowBehindKeptOnesIsKeptTooAlsoWhenTheDatabaseWoul
     slow.firstRetryPause = slow.longestRetryPause = milliseconds(60000);
     LogCapture log;
     {
-        ServerAuditWriter writer(c.db, slow);
+        ServerAuditWriter writer(c.db.Audit(), slow);
         c.files.Exec(kRefuseRows);
         EXPECT_FALSE(writer.Write(Record(7, 2, "a")));
         c.files.Exec("DROP TRIGGER refuse");
@@ -108,7 +108,7 @@ TEST_F(ServerAuditWriterTest, WhileTheFileIsLockedNoCallerWaitsForTheRetries) {
             "SELECT ifnull(group_concat(A.argument, ' '), '') FROM audit A JOIN "
             "hash_audit H ON H.id = A.id");
     };
-    ServerAuditWriter writer(patient.db, Quick());
+    ServerAuditWriter writer(patient.db.Audit(), Quick());
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(patient.files.ConfigPath().c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -136,7 +136,7 @@ TEST_F(ServerAuditWriterTest, WhileTheFileIsLockedNoCallerWaitsForTheRetries) {
 }
 
 TEST_F(ServerAuditWriterTest, AFileLockedPastTheBusyWaitKeepsTheRowUntilItIsFree) {
-    ServerAuditWriter writer(c.db, Quick());
+    ServerAuditWriter writer(c.db.Audit(), Quick());
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(c.files.ConfigPath().c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -149,7 +149,7 @@ TEST_F(ServerAuditWriterTest, AFileLockedPastTheBusyWaitKeepsTheRowUntilItIsFree
 }
 
 TEST_F(ServerAuditWriterTest, PastItsBoundTheQueueGivesRowsUpAndLogsEachWithItsTexts) {
-    ServerAuditWriter writer(c.db, Quick(2));
+    ServerAuditWriter writer(c.db.Audit(), Quick(2));
     c.files.Exec(kRefuseRows);
     LogCapture log;
     for (const char* argument : {"a", "b", "c", "d"}) writer.Write(Record(8, -1, argument));

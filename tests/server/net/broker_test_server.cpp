@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     // The stub pages read no journal: it stays unconnected.
     TrafficJournalStore trafficJournal(db.Rules());
     RequestDispatcher dispatcher(db, trafficJournal, StubPages());
-    RequestRouter router(db.Users(), db, dispatcher, lockout, sessions);
+    RequestRouter router(db.Users(), db.Audit(), dispatcher, lockout, sessions);
     TcpServer server(router, QString::fromLocal8Bit(argv[2]));
     if (!server.IsListening()) return 1;
     return application.exec();

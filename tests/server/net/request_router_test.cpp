@@ -27,7 +27,7 @@ class Router : public ::testing::Test {
     Router()
         : lockout([this] { return now; }),
           dispatcher(c.db, trafficJournal, StubPages()),
-          router(c.db.Users(), c.db, dispatcher, lockout, sessions) {}
+          router(c.db.Users(), c.db.Audit(), dispatcher, lockout, sessions) {}
 
     qint64 AddUser(const std::string& login, int role) {
         c.files.Exec("INSERT INTO users (login, pwd, name, role) VALUES ('" + login + "', '" +
@@ -447,7 +447,7 @@ TEST(RouterOnABrokenDatabase, AFailedLookUpIsAFailedLoginAndAnythingElseAnIntern
     SessionTable sessions;
     TrafficJournalStore trafficJournal(broken.Rules());
     RequestDispatcher dispatcher(broken, trafficJournal, StubPages());
-    RequestRouter router(broken.Users(), broken, dispatcher, lockout, sessions);
+    RequestRouter router(broken.Users(), broken.Audit(), dispatcher, lockout, sessions);
 
     connection_context_t connection;
     const QJsonObject login =

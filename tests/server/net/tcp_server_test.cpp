@@ -52,8 +52,8 @@ class ServerOnThread {
             &context_,
             [this, limits, pages] {
                 dispatcher_ = std::make_unique<RequestDispatcher>(c.db, trafficJournal_, pages);
-                router_ =
-                    std::make_unique<RequestRouter>(c.db.Users(), c.db, *dispatcher_, lockout_, sessions_);
+                router_ = std::make_unique<RequestRouter>(c.db.Users(), c.db.Audit(), *dispatcher_, lockout_,
+                                                          sessions_);
                 server_ = std::make_unique<TcpServer>(*router_, directory.path() + "/sock", limits);
             },
             Qt::BlockingQueuedConnection);
@@ -129,7 +129,7 @@ TEST(TcpServer, WithoutAPlaceToListenThereIsNoSocketAndTheLogSaysWhy) {
     RequestDispatcher dispatcher(c.db, trafficJournal, StubPages());
     LoginLockout lockout;
     SessionTable sessions;
-    RequestRouter router(c.db.Users(), c.db, dispatcher, lockout, sessions);
+    RequestRouter router(c.db.Users(), c.db.Audit(), dispatcher, lockout, sessions);
     for (const auto& [directory, reason] :
          {std::pair{missing, missing + ": No such file or directory"},
           std::pair{tooLong, tooLong + "/fw_socket-unix: the name is too long for a socket"}}) {

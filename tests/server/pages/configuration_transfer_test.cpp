@@ -83,7 +83,7 @@ class Snapshot {
 class Transfer : public PageTest {
   protected:
     Transfer()
-        : transfer(c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Settings(), c.db, fs),
+        : transfer(c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Settings(), c.db.Audit(), fs),
           admin(Account("admin", 1)) {}
 
     int Book(const QString& name, const QString& value, int itemtype, bool visible = true) {
@@ -351,13 +351,13 @@ TEST_F(Transfer, TwoImportsAtOnceNeverInterleave) {
     std::thread a([&] {
         QString error;
         first = ConfigurationTransfer(c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Settings(),
-                                      c.db, fs)
+                                      c.db.Audit(), fs)
                     .Import(admin, file("a"), error);
     });
     std::thread b([&] {
         QString error;
         second = ConfigurationTransfer(c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Settings(),
-                                       c.db, fs)
+                                       c.db.Audit(), fs)
                      .Import(admin, file("b"), error);
     });
     a.join();

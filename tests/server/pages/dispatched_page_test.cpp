@@ -46,6 +46,7 @@ void PageDatabase::ExecJournal(const std::string& sql) const {
 
 DispatchedPageTest::DispatchedPageTest()
     : db(PageDatabase::Get()),
+      audit(db.config.Audit()),
       fs(std::make_shared<FolderFs>(folder.Path())),
       process(std::make_shared<CannedProcess>()),
       dispatcher(db.config, db.trafficJournal, [this](const QString& page, const page_tools_t& tools) {

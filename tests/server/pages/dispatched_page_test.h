@@ -85,6 +85,8 @@ class DispatchedPageTest : public ::testing::Test {
     }
 
     PageDatabase& db;
+    // The audit store of the process-wide connection, for pages made here without the dispatcher.
+    AuditStore& audit;
     TempFolder folder;
     std::shared_ptr<FolderFs> fs;
     std::shared_ptr<CannedProcess> process;

@@ -30,7 +30,7 @@ class GlobalSettings : public PageTest {
   protected:
     GlobalSettings()
         : fs(std::make_shared<MarkerRecorder>()),
-          page(fs, c.db.Settings(), c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db,
+          page(fs, c.db.Settings(), c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Audit(),
                std::chrono::milliseconds(0)),
           admin(Account("admin", 1)),
           user(Account("user", 2)),
@@ -192,14 +192,14 @@ TEST_F(GlobalSettings, ASelfTestWhoseCheckCannotEndWithinTheReadLimitAsksTheEngi
     DbConnection hurried(DbConnection::kBusyTimeoutMs, std::chrono::milliseconds(0));
     hurried.Connect(Q(c.files.ConfigPath()));
     GlobalSettingsPage bounded(fs, hurried.Settings(), hurried.Rules(), hurried.RefBooks(),
-                               hurried.Configuration(), hurried, std::chrono::milliseconds(0));
+                               hurried.Configuration(), hurried.Audit(), std::chrono::milliseconds(0));
     net_protocol::CommandData request{"session", "global_settings", "selftest", "{}"};
     request.peer = OwnIdentity();
     EXPECT_EQ(bounded.handle(admin, request), Failure("Internal error."));
     EXPECT_TRUE(fs->markers.isEmpty());
     // The check at the server's start reads as long as it takes.
     AuditCheckResult result;
-    EXPECT_TRUE(hurried.CheckAuditJournal(result, DbConnection::CheckLimit::kNone));
+    EXPECT_TRUE(hurried.Audit().CheckAuditJournal(result, AuditStore::CheckLimit::kNone));
 }
 
 TEST_F(GlobalSettings, UnknownActions) {

@@ -29,7 +29,7 @@ class JournalAudit : public PageTest {
   protected:
     JournalAudit()
         : process(std::make_shared<FakeProcess>()),
-          page(process, c.db),
+          page(process, c.db.Audit()),
           admin(Account("admin", 1)),
           auditor(Account("audit", 4)) {}
 
@@ -37,7 +37,7 @@ class JournalAudit : public PageTest {
         return page.exec(admin, action, data);
     }
     void Register(int code, int user, const QString& object, const QString& argument) {
-        RegisterAuditEvent::RegEvent(c.db, EventType(code), user, object, argument);
+        RegisterAuditEvent::RegEvent(c.db.Audit(), EventType(code), user, object, argument);
     }
     // The ids of the listed rows.
     std::vector<int> Ids(const QJsonObject& data) {

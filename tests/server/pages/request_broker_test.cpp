@@ -90,7 +90,7 @@ const page_tools_t& Tools() {
     static TrafficJournalStore trafficJournal(db.Rules());
     static const page_tools_t tools{nullptr,     nullptr,        &db.Users(),         &db.Settings(),
                                     &db.Rules(), &db.RefBooks(), &db.Configuration(), &trafficJournal,
-                                    &db};
+                                    &db.Audit()};
     return tools;
 }
 

@@ -218,7 +218,7 @@ TEST(RealDispatcher, PagesWithoutAHandlerAreNotFound) {
     RequestDispatcher dispatcher(c.db, trafficJournal);
     const page_tools_t tools{nullptr,       nullptr,          &c.db.Users(),         &c.db.Settings(),
                              &c.db.Rules(), &c.db.RefBooks(), &c.db.Configuration(), &trafficJournal,
-                             &c.db};
+                             &c.db.Audit()};
     for (const role_table::entry_t& entry : role_table::Entries()) {
         if (!entry.action || RequestBroker::GetHandler(entry.page, tools)) continue;
         SCOPED_TRACE(Key(entry));

@@ -37,7 +37,7 @@ class Settings : public PageTest {
   protected:
     Settings()
         : fs(std::make_shared<PlacesFs>()),
-          page(fs, c.db.Settings(), c.db),
+          page(fs, c.db.Settings(), c.db.Audit()),
           admin(Account("admin", 1)),
           user(Account("user", 2)),
           auditor(Account("audit", 4)) {}
@@ -427,7 +427,7 @@ TEST_F(Settings, OnlyTheFiveNetworkModesAreStored) {
 TEST_F(Settings, ModeChangesPastThePaceAreRefusedAndChangeNothing) {
     auto now = std::chrono::steady_clock::time_point() + std::chrono::seconds(5000);
     NetModePace pace([&now] { return now; });
-    SettingsPage paced(fs, c.db.Settings(), c.db, pace);
+    SettingsPage paced(fs, c.db.Settings(), c.db.Audit(), pace);
     const QString tooOften = "Network mode changed too often, try again in a few seconds.";
     const std::string u = Id(user);
     const std::string toPrivate = "9 " + u + " Система Частная сеть";

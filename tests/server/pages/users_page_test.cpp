@@ -15,7 +15,7 @@ const QString kInputError = "Input data error";
 class Users : public PageTest {
   protected:
     Users()
-        : page(c.db.Users(), c.db),
+        : page(c.db.Users(), c.db.Audit()),
           admin(Account("admin", 1)),
           user(Account("user", 2)),
           auditor(Account("audit", 4)) {}

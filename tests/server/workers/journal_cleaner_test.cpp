@@ -53,7 +53,7 @@ int TrafficRows(const ConnectedDatabase& c) {
 // A cleaner on both files of a test database.
 struct Cleaner {
     explicit Cleaner(ConnectedDatabase& db)
-        : log(db.db.Rules(), 1000), cleaner(db.db.Settings(), db.db, log) {
+        : log(db.db.Rules(), 1000), cleaner(db.db.Settings(), db.db.Audit(), log) {
         log.ConnectLog(Q(db.files.JournalPath()));
     }
     TrafficJournalStore log;

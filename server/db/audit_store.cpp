@@ -1,3 +1,5 @@
+#include "audit_store.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -7,10 +9,11 @@
 
 #include "audit_hash.h"
 #include "audit_rows.h"
-#include "db_connection.h"
 #include "event_type.h"
+#include "server_audit_writer.h"
 #include "server_log.h"
 #include "sql_query.h"
+#include "sql_reader_pool.h"
 
 namespace {
 
@@ -73,7 +76,25 @@ int DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
 
 }  // namespace
 
-bool DbConnection::RegEvents(const std::deque<audit_record_t>& records, AuditWait wait) {
+AuditStore::AuditStore(sql_connection_t& connection, sql_reader_pool_t& readers, int busyTimeoutMs,
+                       std::chrono::milliseconds readLimit)
+    : connection_(connection),
+      readers_(readers),
+      readLimit_(readLimit),
+      auditBrief_(QStringLiteral("fw_aud audit rows"), std::min(busyTimeoutMs, kBriefAuditWaitMs)),
+      auditPatient_(QStringLiteral("fw_aud audit retries"), busyTimeoutMs),
+      trims_(QStringLiteral("fw_aud trims"), busyTimeoutMs),
+      writer_(std::make_unique<ServerAuditWriter>(*this, ServerAuditWriter::Settings())) {}
+
+AuditStore::~AuditStore() = default;
+
+void AuditStore::Open(const QString& path) {
+    auditBrief_.Open(path);
+    auditPatient_.Open(path);
+    trims_.Open(path);
+}
+
+bool AuditStore::RegEvents(const std::deque<audit_record_t>& records, AuditWait wait) {
     sql_connection_t& connection = wait == AuditWait::kBriefly ? auditBrief_ : auditPatient_;
     return connection.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery audit = sql::NewQuery(db);
@@ -96,9 +117,9 @@ bool DbConnection::RegEvents(const std::deque<audit_record_t>& records, AuditWai
     });
 }
 
-bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, int fromId, int toId,
-                                   int eventCode, const QString& search, const QString& user,
-                                   const QString& dateFrom, const QString& dateTo, int sort) {
+bool AuditStore::GetAuditJournal(QList<AuditEventValue>& events, int limit, int fromId, int toId,
+                                 int eventCode, const QString& search, const QString& user,
+                                 const QString& dateFrom, const QString& dateTo, int sort) {
     QString statement =
         QStringLiteral(
             "SELECT A.id, A.date, coalesce(U.name, 'Система'), A.user_id, A.object, C.id, C.strid,"
@@ -171,7 +192,7 @@ bool DbConnection::GetAuditJournal(QList<AuditEventValue>& events, int limit, in
         });
 }
 
-bool DbConnection::CheckAuditJournal(AuditCheckResult& result, CheckLimit limit) {
+bool AuditStore::CheckAuditJournal(AuditCheckResult& result, CheckLimit limit) {
     // One read transaction is one snapshot of the file: the counts and the rows agree even while the
     // engine commits new rows and their hashes.
     const auto check = [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
@@ -225,7 +246,7 @@ bool DbConnection::CheckAuditJournal(AuditCheckResult& result, CheckLimit limit)
     return readers_.RunWithin(readLimit_, Access::kRead, false, check);
 }
 
-bool DbConnection::GetInfoLastSelftest(bool& succeeded, QString& date) {
+bool AuditStore::GetInfoLastSelftest(bool& succeeded, QString& date) {
     return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QString newest;
@@ -240,7 +261,7 @@ bool DbConnection::GetInfoLastSelftest(bool& succeeded, QString& date) {
         });
 }
 
-bool DbConnection::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
+bool AuditStore::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Exec(query, kListedTypes)) return false;
@@ -253,7 +274,20 @@ bool DbConnection::ListAuditEventTypes(QList<std::pair<int, QString>>& types) {
     });
 }
 
-bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
+bool AuditStore::ListAuditSrcNames(QStringList& names) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QStringList read(QString::fromUtf8(kSystemName));
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query, QStringLiteral("select distinct name\nfrom users;"))) return false;
+        while (query.next()) read.append(query.value(0).toString());
+        if (!sql::Ended(query)) return false;
+        names.append(read);
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool AuditStore::CheckJournalIntegrityEvent(bool& found) {
     return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QString date;
@@ -265,7 +299,7 @@ bool DbConnection::CheckJournalIntegrityEvent(bool& found) {
         });
 }
 
-int DbConnection::GetAuditSize() {
+int AuditStore::GetAuditSize() {
     return readers_.RunWithin(
         readLimit_, Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
@@ -275,7 +309,7 @@ int DbConnection::GetAuditSize() {
         });
 }
 
-bool DbConnection::ClearAuditJournalByTime(int seconds) {
+bool AuditStore::ClearAuditJournalByTime(int seconds) {
     // A negative age would select every row, the newest included.
     if (seconds < 0) return true;
     qint64 newestOld = -1;
@@ -286,7 +320,7 @@ bool DbConnection::ClearAuditJournalByTime(int seconds) {
     return newestOld < 0 || DeleteAuditInChunks("<=", newestOld);
 }
 
-bool DbConnection::ClearAuditJournal(int count) {
+bool AuditStore::ClearAuditJournal(int count) {
     // SQLite reads a negative LIMIT as no limit, which would leave only the newest row.
     if (count <= 0) return true;
     // The (count + 1)-th row in id order, or the newest when there are fewer: every row before it goes. In id
@@ -299,7 +333,7 @@ bool DbConnection::ClearAuditJournal(int count) {
     return bound < 0 || DeleteAuditInChunks("<", bound);
 }
 
-bool DbConnection::TrimBound(const char* statement, qint64 value, qint64& bound) {
+bool AuditStore::TrimBound(const char* statement, qint64 value, qint64& bound) {
     return trims_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Prepare(query, statement)) return false;
@@ -312,7 +346,7 @@ bool DbConnection::TrimBound(const char* statement, qint64 value, qint64& bound)
     });
 }
 
-bool DbConnection::DeleteAuditInChunks(const char* op, qint64 bound) {
+bool AuditStore::DeleteAuditInChunks(const char* op, qint64 bound) {
     const QString chunkEnd =
         QStringLiteral("select max(id) from (select id from audit where id %1 ? order by id limit ?);")
             .arg(QLatin1String(op));
