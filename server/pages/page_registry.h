@@ -26,7 +26,8 @@ std::shared_ptr<RequestBroker> MakePage(const page_tools_t& tools) {
                                                  AuditStore&>) {
         return std::make_shared<Page>(tools.fs, *tools.settings, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
-                                                 RuleStore&, RefBookStore&, ConfigurationStore&, AuditStore&>) {
+                                                 RuleStore&, RefBookStore&, ConfigurationStore&,
+                                                 AuditStore&>) {
         return std::make_shared<Page>(tools.fs, *tools.settings, *tools.rules, *tools.refBooks,
                                       *tools.configuration, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, RuleStore&,

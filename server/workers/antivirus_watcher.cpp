@@ -31,8 +31,8 @@ const QByteArray AntivirusWatcher::keslEventCommand =
     "/opt/kaspersky/kesl/bin/kesl-control -E | grep -A3 ThreatDetected | tail -n1";
 
 AntivirusWatcher::AntivirusWatcher(std::shared_ptr<process_wrapper_t> process,
-                                   std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, AuditStore& audit,
-                                   std::chrono::milliseconds period)
+                                   std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
+                                   AuditStore& audit, std::chrono::milliseconds period)
     : PeriodicWorker("kesl watcher", period),
       process_(std::move(process)),
       fs_(std::move(fs)),

@@ -1,7 +1,6 @@
 #include "journal_cleaner.h"
 
 #include "audit_store.h"
-#include "traffic_journal_store.h"
 #include "journal_trim.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"

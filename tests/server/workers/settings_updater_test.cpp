@@ -69,7 +69,8 @@ TEST(SettingsUpdater, ChecksumIsUpperCaseMd5) {
 struct Updater {
     explicit Updater(ConnectedDatabase& db)
         : fs(std::make_shared<fake_fs_t>()),
-          updater(db.db.Settings(), db.db.Rules(), db.db.RefBooks(), db.db.Configuration(), db.db.Audit(), fs) {}
+          updater(db.db.Settings(), db.db.Rules(), db.db.RefBooks(), db.db.Configuration(), db.db.Audit(),
+                  fs) {}
     std::shared_ptr<fake_fs_t> fs;
     SettingsUpdater updater;
 };
