@@ -63,42 +63,43 @@ int main(int argc, char** argv) {
         qCDebug(lcServerStartup).noquote()
             << QString::fromLatin1(TraceSwitch::kVariable) + "=1: every request and every answer is logged";
 
-    // The process's connection: the audit rows registered without naming a connection go through it too.
-    const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
-    TrafficJournalStore trafficJournal(db->Rules());
+    // The databases, held here for the life of the process and handed to everyone who reads or writes
+    // them: declared before the workers, the dispatcher and the router, they end after all of them.
+    DbConnection db;
+    TrafficJournalStore trafficJournal(db.Rules());
     try {
-        db->Connect(st::Settings::dbPath_);
+        db.Connect(st::Settings::dbPath_);
         qCDebug(lcServerStartup) << "db connected";
         trafficJournal.ConnectLog(st::Settings::dbLogPath_);
         qCDebug(lcServerStartup) << "net db connected";
     } catch (const std::exception& e) {
         qCWarning(lcServerStartup).noquote() << "Can't open db: " + QString::fromLocal8Bit(e.what());
-        RegisterAuditEvent::RegEvent(db->Audit(), kEventServiceStartFailed, kSystemUserId, kSystemName,
+        RegisterAuditEvent::RegEvent(db.Audit(), kEventServiceStartFailed, kSystemUserId, kSystemName,
                                      "request_broker");
         return -1;
     }
 
-    if (!CheckIntegrityJournal(db->Audit())) {
+    if (!CheckIntegrityJournal(db.Audit())) {
         qCWarning(lcServerStartup) << "Integrity check failed";
         Halt();
     }
     qCDebug(lcServerStartup) << "Integrity journal checked";
 
     const worker_thread_t cleaner =
-        MakeWorkerThread(std::make_shared<JournalCleaner>(db->Settings(), db->Audit(), trafficJournal));
+        MakeWorkerThread(std::make_shared<JournalCleaner>(db.Settings(), db.Audit(), trafficJournal));
     qCDebug(lcServerStartup) << "Journal cleaner init";
     const worker_thread_t updater = MakeWorkerThread(
-        std::make_shared<SettingsUpdater>(db->Settings(), db->Rules(), db->RefBooks(), db->Configuration(),
-                                          db->Audit(), std::make_shared<fs_wrapper_t>()));
+        std::make_shared<SettingsUpdater>(db.Settings(), db.Rules(), db.RefBooks(), db.Configuration(),
+                                          db.Audit(), std::make_shared<fs_wrapper_t>()));
     qCDebug(lcServerStartup) << "Settings updater init";
     const worker_thread_t watcher = MakeWorkerThread(std::make_shared<AntivirusWatcher>(
-        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), db->Settings(), db->Audit()));
+        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), db.Settings(), db.Audit()));
     qCDebug(lcServerStartup) << "kesl watcher init";
 
-    RequestDispatcher dispatcher(*db, trafficJournal);
+    RequestDispatcher dispatcher(db, trafficJournal);
     LoginLockout lockout;
     SessionTable sessions;
-    RequestRouter router(db->Users(), db->Audit(), dispatcher, lockout, sessions);
+    RequestRouter router(db.Users(), db.Audit(), dispatcher, lockout, sessions);
     // Both bounds on what a local account's requests write into the audit journal end their period
     // together.
     static_assert(RefusalAudit::kPeriod == RequestAudit::kPeriod);

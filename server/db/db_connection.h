@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <chrono>
-#include <memory>
 
 #include "audit_store.h"
 #include "configuration_store.h"
@@ -13,26 +12,25 @@
 #include "sql_reader_pool.h"
 #include "user_store.h"
 
-// The server's connection to the configuration and audit database. Every operation runs under the
-// connection's mutex inside one transaction that commits only when the operation succeeded, and
-// reports through its result: bool, or an int that is -1 on failure, or the empty/not-found value
-// stated for it; the reason is logged once. Only two things throw: Connect (std::logic_error) and a
-// transaction that cannot begin or commit (std::runtime_error "internal error"), rolled back first.
-// The reads of the audit journal that a console waits for, the audit check and the rule names of the
-// traffic journal's listing (RuleStore) run on readers of their own (sql_reader_pool_t), each within the read
-// limit (but the check at the server's start): WAL lets them read while anyone writes, the long ones never
-// hold the short operations of the other requests, and no client's reads hold another's. The server's
-// event loop reads the user of every request's session on a connection of its own: no page's work, on
-// whichever thread, holds the loop up.
+// The configuration and audit database: the connections to its file and the stores that run their
+// operations on them. The server's main makes the one the process uses and hands each store to whoever
+// uses it; tests make their own on files of their own. Every operation runs under the connection's mutex
+// inside one transaction that commits only when the operation succeeded, and reports through its result:
+// bool, or an int that is -1 on failure, or the empty/not-found value stated for it; the reason is logged
+// once. Only two things throw: Connect (std::logic_error) and a transaction that cannot begin or commit
+// (std::runtime_error "internal error"), rolled back first. The reads of the audit journal that a console
+// waits for, the audit check and the rule names of the traffic journal's listing (RuleStore) run on readers
+// of their own (sql_reader_pool_t), each within the read limit (but the check at the server's start): WAL
+// lets them read while anyone writes, the long ones never hold the short operations of the other requests,
+// and no client's reads hold another's. The server's event loop reads the user of every request's session
+// on a connection of its own: no page's work, on whichever thread, holds the loop up.
 class DbConnection {
   public:
     // Waits this long for a file that the engine has locked.
     static constexpr int kBusyTimeoutMs = 5000;
 
-    // The process's connection, made on the first call; the program connects it to st::Settings::dbPath_.
-    static std::shared_ptr<DbConnection> GetInstance();
-
-    // A connection of its own, for tests that open other files.
+    // Connections to no file yet (Connect opens them): each waits `busyTimeoutMs` for a locked file, and
+    // the reads that a console waits for take `readLimit` at most.
     explicit DbConnection(int busyTimeoutMs = kBusyTimeoutMs,
                           std::chrono::milliseconds readLimit = sql_connection_t::kReadLimit);
     virtual ~DbConnection();
@@ -64,7 +62,6 @@ class DbConnection {
     sql_connection_t connection_;
     sql_reader_pool_t readers_;
     sql_connection_t sessionUsers_;
-    const std::chrono::milliseconds readLimit_;
     UserStore users_;
     SettingsStore settings_;
     RuleStore rules_;

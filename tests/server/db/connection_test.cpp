@@ -78,13 +78,10 @@ TEST(Connect, PathWithUriCharactersOpensThatFile) {
     EXPECT_EQ(files.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "0");
 }
 
-// The process's connection stays open until exit; closing it then must not trip over Qt's own teardown.
-TEST(Connect, ProcessConnectionIsASingleton) {
-    static TestDatabase files;
-    EXPECT_EQ(DbConnection::GetInstance(), DbConnection::GetInstance());
-    ASSERT_TRUE(DbConnection::GetInstance()->Connect(Q(files.ConfigPath())));
-    RegisterAuditEvent::RegEvent(DbConnection::GetInstance()->Audit(), kEventAuditStarted, -1, "Система", "");
-    EXPECT_EQ(files.Scalar("SELECT count(*) FROM hash_audit"), "1");
+TEST(Connect, AnAuditRowRegisteredOnTheConnectionHasItsHash) {
+    ConnectedDatabase c;
+    RegisterAuditEvent::RegEvent(c.db.Audit(), kEventAuditStarted, -1, "Система", "");
+    EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM hash_audit"), "1");
 }
 
 TEST(Frame, OperationWithoutAConnectionThrowsButRegisteringAnEventNever) {
