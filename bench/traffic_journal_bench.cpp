@@ -16,8 +16,8 @@
 
 #include "bench_scale.h"
 #include "db_connection.h"
-#include "db_log_connection.h"
 #include "test_database.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ struct journal_t {
 
     TestDatabase files;
     DbConnection config;
-    db_log_connection log{db_log_connection::kBusyTimeoutMs, &config};
+    TrafficJournalStore log{config.Rules(), TrafficJournalStore::kBusyTimeoutMs};
     const long rows;
 };
 
@@ -235,15 +235,15 @@ void BM_Times(benchmark::State& state) {
 }
 BENCHMARK(BM_Times)->ArgsProduct({kSizes})->Unit(benchmark::kMicrosecond);
 
-// A copy of a journal file, for the operations that change it.
+// A copy of a journal file, for the operations that change it; its rule names are those of `j`.
 struct journal_copy_t {
-    explicit journal_copy_t(const journal_t& j) {
+    explicit journal_copy_t(journal_t& j) : log(j.config.Rules()) {
         std::filesystem::copy_file(j.files.JournalPath(), files.JournalPath(),
                                    std::filesystem::copy_options::overwrite_existing);
         log.ConnectLog(QString::fromStdString(files.JournalPath()));
     }
     TestDatabase files;
-    db_log_connection log;
+    TrafficJournalStore log;
 };
 
 // The oldest 100,000 rows, by count (state.range(1) 0) and by age (1), chunk by chunk.
@@ -260,7 +260,7 @@ void BM_Trim(benchmark::State& state) {
         if (!ok || copy.log.GetTrafficJournalSize() != j.rows - kTrimmed) state.SkipWithError("trim failed");
         state.ResumeTiming();
     }
-    state.counters["chunks"] = double(kTrimmed / db_log_connection::kTrimChunkRows);
+    state.counters["chunks"] = double(kTrimmed / TrafficJournalStore::kTrimChunkRows);
 }
 BENCHMARK(BM_Trim)->ArgsProduct({kSizes, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 

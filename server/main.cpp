@@ -11,7 +11,6 @@
 
 #include "antivirus_watcher.h"
 #include "db_connection.h"
-#include "db_log_connection.h"
 #include "event_type.h"
 #include "fs_wrapper.h"
 #include "heap_return.h"
@@ -31,6 +30,7 @@
 #include "startup_steps.h"
 #include "tcp_server.h"
 #include "trace_switch.h"
+#include "traffic_journal_store.h"
 #include "worker_thread.h"
 
 namespace {
@@ -63,40 +63,43 @@ int main(int argc, char** argv) {
         qCDebug(lcServerStartup).noquote()
             << QString::fromLatin1(TraceSwitch::kVariable) + "=1: every request and every answer is logged";
 
-    const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
+    // The databases, held here for the life of the process and handed to everyone who reads or writes
+    // them: declared before the workers, the dispatcher and the router, they end after all of them.
+    DbConnection db;
+    TrafficJournalStore trafficJournal(db.Rules());
     try {
-        db->Connect(st::Settings::dbPath_);
+        db.Connect(st::Settings::dbPath_);
         qCDebug(lcServerStartup) << "db connected";
-        db_log_connection::GetInstance()->ConnectLog(st::Settings::dbLogPath_);
+        trafficJournal.ConnectLog(st::Settings::dbLogPath_);
         qCDebug(lcServerStartup) << "net db connected";
     } catch (const std::exception& e) {
         qCWarning(lcServerStartup).noquote() << "Can't open db: " + QString::fromLocal8Bit(e.what());
-        RegisterAuditEvent::RegEvent(db->Audit(), kEventServiceStartFailed, kSystemUserId, kSystemName,
+        RegisterAuditEvent::RegEvent(db.Audit(), kEventServiceStartFailed, kSystemUserId, kSystemName,
                                      "request_broker");
         return -1;
     }
 
-    if (!CheckIntegrityJournal(db->Audit())) {
+    if (!CheckIntegrityJournal(db.Audit())) {
         qCWarning(lcServerStartup) << "Integrity check failed";
         Halt();
     }
     qCDebug(lcServerStartup) << "Integrity journal checked";
 
-    const worker_thread_t cleaner = MakeWorkerThread(
-        std::make_shared<JournalCleaner>(db->Settings(), db->Audit(), *db_log_connection::GetInstance()));
+    const worker_thread_t cleaner =
+        MakeWorkerThread(std::make_shared<JournalCleaner>(db.Settings(), db.Audit(), trafficJournal));
     qCDebug(lcServerStartup) << "Journal cleaner init";
-    const worker_thread_t updater = MakeWorkerThread(std::make_shared<SettingsUpdater>(
-        db->Settings(), *db, db->Audit(), std::make_shared<fs_wrapper_t>()));
+    const worker_thread_t updater = MakeWorkerThread(
+        std::make_shared<SettingsUpdater>(db.Settings(), db.Rules(), db.RefBooks(), db.Configuration(),
+                                          db.Audit(), std::make_shared<fs_wrapper_t>()));
     qCDebug(lcServerStartup) << "Settings updater init";
     const worker_thread_t watcher = MakeWorkerThread(std::make_shared<AntivirusWatcher>(
-        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), db->Settings(), *db,
-        db->Audit()));
+        std::make_shared<process_wrapper_t>(), std::make_shared<fs_wrapper_t>(), db.Settings(), db.Audit()));
     qCDebug(lcServerStartup) << "kesl watcher init";
 
-    RequestDispatcher dispatcher(*db);
+    RequestDispatcher dispatcher(db, trafficJournal);
     LoginLockout lockout;
     SessionTable sessions;
-    RequestRouter router(db->Users(), db->Audit(), dispatcher, lockout, sessions);
+    RequestRouter router(db.Users(), db.Audit(), dispatcher, lockout, sessions);
     // Both bounds on what a local account's requests write into the audit journal end their period
     // together.
     static_assert(RefusalAudit::kPeriod == RequestAudit::kPeriod);

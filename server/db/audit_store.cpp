@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audit_hash.h"
+#include "audit_rows.h"
 #include "event_type.h"
 #include "server_audit_writer.h"
 #include "server_log.h"
@@ -55,6 +56,8 @@ QString SortOrder(int sort) {
             return QStringLiteral("A.id DESC");
     }
 }
+
+using audit_rows::NewestEventOf;
 
 // Deletes the audit rows and their hashes whose id satisfies "id <op> bound": the audit rows deleted, or -1.
 int DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
@@ -378,26 +381,5 @@ bool AuditStore::DeleteAuditInChunks(const char* op, qint64 bound) {
         std::this_thread::sleep_for(std::max(kTrimPause, std::chrono::steady_clock::now() - start));
     }
     qCDebug(lcServerDb) << "Audit journal rows deleted:" << deleted;
-    return true;
-}
-
-bool AuditStore::NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, QString& strid) {
-    QSqlQuery query = sql::NewQuery(db);
-    QString condition;
-    for (int i = 0; i < strids.size(); ++i) condition += (i ? " OR " : "") + QStringLiteral("T.strid = ?");
-    if (!sql::Prepare(query,
-                      "SELECT A.date, T.strid FROM audit A\n"
-                      "    INNER JOIN audit_event_type T on T.id = A.action\n"
-                      "WHERE " +
-                          condition + " ORDER BY A.id DESC LIMIT 1")) {
-        return false;
-    }
-    for (const QString& s : strids) query.addBindValue(s);
-    if (!sql::Exec(query)) return false;
-    date.clear();
-    strid.clear();
-    if (!query.next()) return sql::Ended(query);
-    date = query.value(0).toString();
-    strid = query.value(1).toString();
     return true;
 }

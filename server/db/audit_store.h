@@ -13,7 +13,6 @@
 #include "audit_record.h"
 #include "sql_connection.h"
 
-class QSqlDatabase;
 class ServerAuditWriter;
 class sql_reader_pool_t;
 
@@ -90,11 +89,6 @@ class AuditStore {
     // Deletes the `count` oldest rows and their hashes; when the journal holds no more than `count`
     // rows, all but the newest go.
     bool ClearAuditJournal(int count);
-
-    // The newest audit row whose event type has one of the strids: its date and strid, read in the
-    // transaction that the caller runs on `db`, so that it agrees with what that transaction reads besides.
-    // False when the query failed; an empty date when there is no such row.
-    static bool NewestEventOf(QSqlDatabase& db, const QStringList& strids, QString& date, QString& strid);
 
   private:
     // The id that a trim's first statement (`statement`, bound to `value`) finds, into `bound`: -1 when it

@@ -7,10 +7,10 @@
 class QSqlDatabase;
 
 // The statements that read and change books, links, rules and the network mode, inside a transaction
-// that someone else holds. DbConnection's and SettingsStore's single operations run them in a
-// transaction of their own; DbConnection::ReplaceConfiguration and ChangeConfiguration hand one to their
-// callback, so that a whole import, or a book with all its members, commits or rolls back together. Each
-// returns what the operation of the same name returns and logs its failure the same way; a failed
+// that someone else holds. The single operations of RuleStore, RefBookStore and SettingsStore run them in
+// a transaction of their own; ConfigurationStore::ReplaceConfiguration and ChangeConfiguration hand one to
+// their callback, so that a whole import, or a book with all its members, commits or rolls back together.
+// Each returns what the operation of the same name returns and logs its failure the same way; a failed
 // statement changes nothing, and the caller decides whether the transaction goes on. Only valid while
 // the transaction that it was made for is open.
 class configuration_writer_t {
@@ -33,20 +33,22 @@ class configuration_writer_t {
     bool FindRefBook(int id, bool& found, ReferenceBookValue& item);
     // Whether any link, of any type, leads to item `id`.
     bool IsLinked(int id, bool& linked);
-    // The members of `book` through the link types of its item type (see DbConnection::GetRefBookMembers);
+    // The members of `book` through the link types of its item type (see RefBookStore::GetRefBookMembers);
     // an unknown item type has none.
     bool GetRefBookMembers(const ReferenceBookValue& book, QList<ReferenceBookValue>& content,
                            QList<ReferenceBookValue>& exceptions);
     // Deletes the links from book `bookId` to its members: those of the link types of `itemtype`.
     bool DeleteMemberLinks(int bookId, int itemtype);
-    // See the DbConnection operations of the same names.
+    // See the RefBookStore and RuleStore operations of the same names.
     bool EditRefBook(const ReferenceBookValue& item);
     bool DelRefBook(int id, QString& name);
     bool EditRule(const AdvancedRuleValue& rule);
     bool DeleteRule(int id, QString& name);
 
   private:
-    friend class DbConnection;
+    friend class ConfigurationStore;
+    friend class RefBookStore;
+    friend class RuleStore;
     friend class SettingsStore;
     explicit configuration_writer_t(QSqlDatabase& db) : db_(db) {}
 

@@ -4,18 +4,15 @@
 
 #include "server_log.h"
 
-std::shared_ptr<DbConnection> DbConnection::GetInstance() {
-    static const std::shared_ptr<DbConnection> instance = std::make_shared<DbConnection>();
-    return instance;
-}
-
 DbConnection::DbConnection(int busyTimeoutMs, std::chrono::milliseconds readLimit)
     : connection_(QStringLiteral("fw_aud"), busyTimeoutMs),
       readers_(QStringLiteral("fw_aud reader"), busyTimeoutMs),
       sessionUsers_(QStringLiteral("fw_aud session users"), busyTimeoutMs),
-      readLimit_(readLimit),
       users_(connection_, sessionUsers_),
       settings_(connection_),
+      rules_(connection_, readers_, readLimit),
+      refBooks_(connection_),
+      configuration_(connection_),
       audit_(connection_, readers_, busyTimeoutMs, readLimit) {
     qCDebug(lcServerDb) << "SQL drivers:" << QSqlDatabase::drivers();
 }

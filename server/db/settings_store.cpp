@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "audit_rows.h"
 #include "configuration_writer.h"
 #include "server_log.h"
 #include "sql_query.h"
@@ -297,6 +298,26 @@ bool SettingsStore::ResetBlockedByKesl(NetModeType& oldMode) {
         query.addBindValue(QLatin1String(kLastUnblockKey));
         if (!sql::Exec(query)) return false;
         oldMode = restored;
+        transaction.commit_changes(true);
+        return true;
+    });
+}
+
+bool SettingsStore::GetUnblockTrafficLastTime(QString& date) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery setting = sql::NewQuery(db);
+        if (!sql::Prepare(setting, "select value from settings where name = ?;")) return false;
+        setting.addBindValue(QLatin1String(kLastUnblockKey));
+        if (!sql::Exec(setting)) return false;
+        QString newest = setting.next() ? setting.value(0).toString() : QString();
+        if (!sql::Ended(setting)) return false;
+        setting.finish();
+        QString strid;
+        if (newest.isEmpty() &&
+            !audit_rows::NewestEventOf(db, {QStringLiteral("block_traffic_disable")}, newest, strid)) {
+            return false;
+        }
+        date = newest;
         transaction.commit_changes(true);
         return true;
     });

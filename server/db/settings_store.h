@@ -9,8 +9,8 @@
 
 // The server's own settings: the main settings of the settings page, whether the antivirus is watched,
 // where and when the centrally provided settings file is looked for, the network mode and the antivirus
-// block. Every operation runs in one transaction of the configuration connection and reports as
-// DbConnection's operations do.
+// block with the time it was last lifted. Every operation runs in one transaction of the configuration
+// connection and reports as DbConnection's operations do.
 class SettingsStore {
   public:
     // The settings key of the last lifting of the antivirus block.
@@ -47,6 +47,10 @@ class SettingsStore {
     // Unblocked, giving back the remembered mode (the public network when the remembered value is not
     // a mode), and the time of this lifting recorded as the last one.
     bool ResetBlockedByKesl(NetModeType& oldMode);
+    // The time ("yyyy-MM-dd HH:mm:ss", local) at which a block was last lifted, "" when never. Databases
+    // from before the time was kept in the settings give the date of the newest "traffic blocking
+    // switched off" audit row instead.
+    bool GetUnblockTrafficLastTime(QString& date);
 
   private:
     sql_connection_t& connection_;

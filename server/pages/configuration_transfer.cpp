@@ -7,11 +7,13 @@
 #include <mutex>
 
 #include "configuration_file.h"
+#include "configuration_store.h"
 #include "configuration_writer.h"
-#include "db_connection.h"
 #include "fs_wrapper.h"
+#include "ref_book_store.h"
 #include "reference_item_types.h"
 #include "rule_action.h"
+#include "rule_store.h"
 #include "rules_page.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
@@ -51,8 +53,8 @@ QList<AdvancedRuleValue> DefaultRules() {
 
 // Loads the members of `book`, and those of its inline items, from the database. Named books among
 // the members stay references: their members are written with their own entry of the file.
-bool LoadMembers(DbConnection& db, ReferenceBookValue& book, QSet<int>& path, int depth) {
-    if (!db.GetRefBookMembers(book.id, book.content, book.exceptions)) return false;
+bool LoadMembers(RefBookStore& refBooks, ReferenceBookValue& book, QSet<int>& path, int depth) {
+    if (!refBooks.GetRefBookMembers(book.id, book.content, book.exceptions)) return false;
     path.insert(book.id);
     for (QList<ReferenceBookValue>* members : {&book.content, &book.exceptions}) {
         for (ReferenceBookValue& member : *members) {
@@ -62,7 +64,7 @@ bool LoadMembers(DbConnection& db, ReferenceBookValue& book, QSet<int>& path, in
                     << "Item" << member.id << "is linked in a circle or too deep, skipping its members";
                 continue;
             }
-            if (!LoadMembers(db, member, path, depth + 1)) return false;
+            if (!LoadMembers(refBooks, member, path, depth + 1)) return false;
         }
     }
     path.remove(book.id);
@@ -178,9 +180,15 @@ class configuration_store_t {
 
 }  // namespace
 
-ConfigurationTransfer::ConfigurationTransfer(DbConnection& db, SettingsStore& settings, AuditStore& audit,
-                                             fs_wrapper_t& fs)
-    : db_(db), settings_(settings), audit_(audit), fs_(fs) {}
+ConfigurationTransfer::ConfigurationTransfer(RuleStore& rules, RefBookStore& refBooks,
+                                             ConfigurationStore& configuration, SettingsStore& settings,
+                                             AuditStore& audit, fs_wrapper_t& fs)
+    : rules_(rules),
+      refBooks_(refBooks),
+      configuration_(configuration),
+      settings_(settings),
+      audit_(audit),
+      fs_(fs) {}
 
 bool ConfigurationTransfer::Export(QByteArray& text, QString& error) {
     const std::lock_guard<std::mutex> lock(TransferLock());
@@ -188,14 +196,14 @@ bool ConfigurationTransfer::Export(QByteArray& text, QString& error) {
     QSet<int> defined[3];
     for (int itemtype = kItemAddresses; itemtype <= kItemTimetables; ++itemtype) {
         QList<ReferenceBookValue> books;
-        if (!db_.GetRootRefBooks(books, QString(), itemtype)) {
+        if (!refBooks_.GetRootRefBooks(books, QString(), itemtype)) {
             error = kInternalError;
             return false;
         }
         QJsonArray array;
         for (ReferenceBookValue& book : books) {
             QSet<int> path;
-            if (!LoadMembers(db_, book, path, 0)) {
+            if (!LoadMembers(refBooks_, book, path, 0)) {
                 error = kInternalError;
                 return false;
             }
@@ -207,7 +215,7 @@ bool ConfigurationTransfer::Export(QByteArray& text, QString& error) {
     }
     QList<AdvancedRuleValue> rules;
     NetModeType mode = kNetModePublic;
-    if (!db_.GetRules(QString(), -1, -1, rules) || !settings_.GetNetMode(mode)) {
+    if (!rules_.GetRules(QString(), -1, -1, rules) || !settings_.GetNetMode(mode)) {
         error = kInternalError;
         return false;
     }
@@ -233,7 +241,7 @@ bool ConfigurationTransfer::Import(const net_protocol::UserValue& actor, const Q
         qCWarning(lcServerPages).noquote() << "Configuration file refused: " + error;
         return false;
     }
-    const bool replaced = db_.ReplaceConfiguration(
+    const bool replaced = configuration_.ReplaceConfiguration(
         [&](configuration_writer_t& writer) { return configuration_store_t(writer).Store(configuration); });
     if (!replaced) {
         error = kInternalError;

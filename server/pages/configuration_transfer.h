@@ -6,7 +6,9 @@
 #include "user_value.h"
 
 class AuditStore;
-class DbConnection;
+class ConfigurationStore;
+class RefBookStore;
+class RuleStore;
 class SettingsStore;
 class fs_wrapper_t;
 
@@ -19,8 +21,10 @@ class ConfigurationTransfer {
     // The largest exchange file that is read.
     static constexpr qint64 kMaxFileBytes = 16 << 20;
 
-    // The network mode is kept in `settings`; books and rules in `db`; an import is audited through `audit`.
-    ConfigurationTransfer(DbConnection& db, SettingsStore& settings, AuditStore& audit, fs_wrapper_t& fs);
+    // Books are read from `refBooks`, rules from `rules`, the network mode from `settings`; an import
+    // replaces them together through `configuration`, and is audited through `audit`.
+    ConfigurationTransfer(RuleStore& rules, RefBookStore& refBooks, ConfigurationStore& configuration,
+                          SettingsStore& settings, AuditStore& audit, fs_wrapper_t& fs);
 
     // The exchange file's text of the configuration stored now. False, with `error`, when the
     // database cannot be read: a partial file is never offered.
@@ -37,7 +41,9 @@ class ConfigurationTransfer {
     bool Import(const net_protocol::UserValue& actor, const QByteArray& text, QString& error);
 
   private:
-    DbConnection& db_;
+    RuleStore& rules_;
+    RefBookStore& refBooks_;
+    ConfigurationStore& configuration_;
     SettingsStore& settings_;
     AuditStore& audit_;
     fs_wrapper_t& fs_;

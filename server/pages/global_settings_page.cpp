@@ -25,9 +25,16 @@ QJsonObject Failure(const QString& error) {
 }  // namespace
 
 GlobalSettingsPage::GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
-                                       DbConnection& db, AuditStore& audit,
+                                       RuleStore& rules, RefBookStore& refBooks,
+                                       ConfigurationStore& configuration, AuditStore& audit,
                                        std::chrono::milliseconds selftestPause)
-    : fs_(std::move(fs)), settings_(settings), db_(db), audit_(audit), selftestPause_(selftestPause) {}
+    : fs_(std::move(fs)),
+      settings_(settings),
+      rules_(rules),
+      refBooks_(refBooks),
+      configuration_(configuration),
+      audit_(audit),
+      selftestPause_(selftestPause) {}
 
 QJsonObject GlobalSettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                      const QJsonObject& data) {
@@ -80,6 +87,10 @@ bool GlobalSettingsPage::ExchangeFile(const net_protocol::UserValue& user, const
     return true;
 }
 
+ConfigurationTransfer GlobalSettingsPage::Transfer() {
+    return ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, audit_, *fs_);
+}
+
 QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, const QJsonObject& data) {
     QString path;
     fs_identity_t who;
@@ -87,7 +98,7 @@ QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, cons
     if (!ExchangeFile(user, QStringLiteral("upload"), data, path, who, refusal)) return refusal;
     QByteArray text;
     QString error;
-    if (!ConfigurationTransfer(db_, settings_, audit_, *fs_).Export(text, error)) return Failure(error);
+    if (!Transfer().Export(text, error)) return Failure(error);
     if (!fs_->write_file_as(who, path, text, kExportMode)) return Failure(QStringLiteral("File not written"));
     RegisterAuditEvent::RegEvent(audit_, kEventConfigExported, int(user.id), kSystemName, "");
     return CreateResponse(QJsonObject(), true, QString());
@@ -103,7 +114,7 @@ QJsonObject GlobalSettingsPage::Download(const net_protocol::UserValue& user, co
         return Failure(QStringLiteral("File not read"));
     }
     QString error;
-    if (!ConfigurationTransfer(db_, settings_, audit_, *fs_).Import(user, text, error)) return Failure(error);
+    if (!Transfer().Import(user, text, error)) return Failure(error);
     return CreateResponse(QJsonObject(), true, QString());
 }
 

@@ -8,7 +8,10 @@
 #include "request_broker.h"
 
 class AuditStore;
-class DbConnection;
+class ConfigurationStore;
+class ConfigurationTransfer;
+class RefBookStore;
+class RuleStore;
 class SettingsStore;
 class fs_wrapper_t;
 
@@ -20,10 +23,11 @@ class GlobalSettingsPage : public RequestBroker {
     // What the answer to a self-test request waits, so that the engine may have started the test.
     static constexpr std::chrono::milliseconds kSelftestPause{2000};
 
-    // The network mode of the exchanged configuration is kept in `settings`, the rest in `db`; the audit
-    // journal is checked, and the page's audit rows go, through `audit`.
-    GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, DbConnection& db,
-                       AuditStore& audit, std::chrono::milliseconds selftestPause = kSelftestPause);
+    // The exchanged configuration is kept in the stores (see ConfigurationTransfer); the audit journal is
+    // checked, and the page's audit rows go, through `audit`.
+    GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, RuleStore& rules,
+                       RefBookStore& refBooks, ConfigurationStore& configuration, AuditStore& audit,
+                       std::chrono::milliseconds selftestPause = kSelftestPause);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -35,13 +39,17 @@ class GlobalSettingsPage : public RequestBroker {
     QJsonObject Selftest(const QJsonObject& data);
 
   private:
+    // The export and import of the configuration in the page's stores.
+    ConfigurationTransfer Transfer();
     // The file named by the request and who opens it; false with the answer that refuses them.
     bool ExchangeFile(const net_protocol::UserValue& user, const QString& action, const QJsonObject& data,
                       QString& path, fs_identity_t& who, QJsonObject& refusal);
 
     std::shared_ptr<fs_wrapper_t> fs_;
     SettingsStore& settings_;
-    DbConnection& db_;
+    RuleStore& rules_;
+    RefBookStore& refBooks_;
+    ConfigurationStore& configuration_;
     AuditStore& audit_;
     const std::chrono::milliseconds selftestPause_;
 };

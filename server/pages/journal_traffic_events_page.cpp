@@ -3,12 +3,12 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
-#include "db_connection.h"
-#include "db_log_connection.h"
 #include "event_type.h"
 #include "json_values.h"
+#include "rule_store.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -26,7 +26,9 @@ QJsonObject GroupObject(const TrafficJournalValue& group) {
 
 }  // namespace
 
-JournalTrafficEventsPage::JournalTrafficEventsPage(AuditStore& audit) : audit_(audit) {}
+JournalTrafficEventsPage::JournalTrafficEventsPage(TrafficJournalStore& journal, RuleStore& rules,
+                                                   AuditStore& audit)
+    : journal_(journal), rules_(rules), audit_(audit) {}
 
 QJsonObject JournalTrafficEventsPage::exec(const net_protocol::UserValue& user, const QString& action,
                                            const QJsonObject& data) {
@@ -55,7 +57,7 @@ QJsonObject JournalTrafficEventsPage::List(const net_protocol::UserValue& user, 
     QElapsedTimer timer;
     timer.start();
     QList<TrafficJournalValue> groups;
-    if (!db_log_connection::GetInstance()->GetTrafficJournalEvents(
+    if (!journal_.GetTrafficJournalEvents(
             groups, limit, -1, -1, json_values::ToText(data.value("search")),
             json_values::ToText(data.value("time_from")), json_values::ToText(data.value("time_to")),
             json_values::ToText(data.value("name")), json_values::ToText(data.value("action")), sort)) {
@@ -76,22 +78,21 @@ QJsonObject JournalTrafficEventsPage::Times(const QJsonObject& data) {
     if (!data.contains("ruleid") || !data.contains("src") || !data.contains("dst"))
         return CreateResponse({{"times", QJsonArray()}}, true, QString());
     QList<QString> times;
-    if (!db_log_connection::GetInstance()->GetTimesEvent(json_values::ToInt(data.value("ruleid")),
-                                                         json_values::ToText(data.value("src")),
-                                                         json_values::ToText(data.value("dst")), times))
+    if (!journal_.GetTimesEvent(json_values::ToInt(data.value("ruleid")),
+                                json_values::ToText(data.value("src")),
+                                json_values::ToText(data.value("dst")), times))
         return Failure(kInternalError);
     return CreateResponse({{"times", QJsonArray::fromStringList(times)}}, true, QString());
 }
 
 QJsonObject JournalTrafficEventsPage::Count(const QJsonObject& data) {
-    const int count = db_log_connection::GetInstance()->GetCountTrafficJournalEvents(
-        json_values::ToText(data.value("timestamp")));
+    const int count = journal_.GetCountTrafficJournalEvents(json_values::ToText(data.value("timestamp")));
     if (count < 0) return Failure(kInternalError);
     return CreateResponse({{"count", count}}, true, QString());
 }
 
 QJsonObject JournalTrafficEventsPage::Filters() {
     QStringList names;
-    if (!DbConnection::GetInstance()->ListFiltersNames(names)) return Failure(kInternalError);
+    if (!rules_.ListFiltersNames(names)) return Failure(kInternalError);
     return CreateResponse({{"names", QJsonArray::fromStringList(names)}}, true, QString());
 }

@@ -6,6 +6,8 @@
 #include "request_broker.h"
 
 class AuditStore;
+class RuleStore;
+class TrafficJournalStore;
 
 // The page "journal": the traffic journal that the engine fills, read only. "list" gives the rows
 // grouped by connection and rule, filtered, sorted and limited; "times" the times of one group;
@@ -17,8 +19,9 @@ class JournalTrafficEventsPage : public RequestBroker {
     // size of the journal.
     static constexpr int kMaxGroups = 10000;
 
-    // The page's audit rows go through `audit`.
-    explicit JournalTrafficEventsPage(AuditStore& audit);
+    // The rows are read from `journal`; the rule names that the console offers as a filter from `rules`;
+    // the page's audit rows go through `audit`.
+    JournalTrafficEventsPage(TrafficJournalStore& journal, RuleStore& rules, AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -31,5 +34,7 @@ class JournalTrafficEventsPage : public RequestBroker {
     QJsonObject Count(const QJsonObject& data);
     QJsonObject Filters();
 
+    TrafficJournalStore& journal_;
+    RuleStore& rules_;
     AuditStore& audit_;
 };

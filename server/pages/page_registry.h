@@ -15,26 +15,31 @@ struct page_entry_t {
     PageMaker make;
 };
 
-// Builds a page with what its constructor takes: a store, the connection and the audit store (after the
-// file-system wrapper for the settings); a wrapper and the audit store; the audit store; the file-system
-// wrapper; the process wrapper; or nothing. So a page is registered by one line,
-// {"name", MakePage<ThePage>}, in page_registry.cpp.
+// Builds a page with what its constructor takes: the stores it keeps and the audit store, with the
+// file-system or process wrapper first where it takes one; the file-system wrapper, the process wrapper, or
+// nothing. So a page is registered by one line, {"name", MakePage<ThePage>}, in page_registry.cpp.
 template <typename Page>
 std::shared_ptr<RequestBroker> MakePage(const page_tools_t& tools) {
     if constexpr (std::is_constructible_v<Page, UserStore&, AuditStore&>) {
         return std::make_shared<Page>(*tools.users, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
-                                                 DbConnection&, AuditStore&>) {
-        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.db, *tools.audit);
-    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
                                                  AuditStore&>) {
         return std::make_shared<Page>(tools.fs, *tools.settings, *tools.audit);
-    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, AuditStore&>) {
-        return std::make_shared<Page>(tools.fs, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
+                                                 RuleStore&, RefBookStore&, ConfigurationStore&,
+                                                 AuditStore&>) {
+        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.rules, *tools.refBooks,
+                                      *tools.configuration, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, RuleStore&,
+                                                 ConfigurationStore&, AuditStore&>) {
+        return std::make_shared<Page>(tools.fs, *tools.rules, *tools.configuration, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, RefBookStore&, RuleStore&, ConfigurationStore&,
+                                                 AuditStore&>) {
+        return std::make_shared<Page>(*tools.refBooks, *tools.rules, *tools.configuration, *tools.audit);
+    } else if constexpr (std::is_constructible_v<Page, TrafficJournalStore&, RuleStore&, AuditStore&>) {
+        return std::make_shared<Page>(*tools.trafficJournal, *tools.rules, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<process_wrapper_t>, AuditStore&>) {
         return std::make_shared<Page>(tools.process, *tools.audit);
-    } else if constexpr (std::is_constructible_v<Page, AuditStore&>) {
-        return std::make_shared<Page>(*tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>>) {
         return std::make_shared<Page>(tools.fs);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<process_wrapper_t>>) {

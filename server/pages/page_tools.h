@@ -3,8 +3,11 @@
 #include <memory>
 
 class AuditStore;
-class DbConnection;
+class ConfigurationStore;
+class RefBookStore;
+class RuleStore;
 class SettingsStore;
+class TrafficJournalStore;
 class UserStore;
 class fs_wrapper_t;
 class process_wrapper_t;
@@ -16,7 +19,9 @@ struct page_tools_t {
     std::shared_ptr<process_wrapper_t> process;
     UserStore* users = nullptr;
     SettingsStore* settings = nullptr;
+    RuleStore* rules = nullptr;
+    RefBookStore* refBooks = nullptr;
+    ConfigurationStore* configuration = nullptr;
+    TrafficJournalStore* trafficJournal = nullptr;
     AuditStore* audit = nullptr;
-    // What no store above holds.
-    DbConnection* db = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "ref_book_tree.h"
 
-#include "db_connection.h"
+#include "ref_book_store.h"
 #include "server_log.h"
 
 bool RefBookTree::Fill(ReferenceBookValue& book) {
@@ -17,7 +17,7 @@ bool RefBookTree::Fill(ReferenceBookValue& node, int depth) {
         }
         return true;
     }
-    if (!db_.GetRefBookMembers(node.id, node.content, node.exceptions)) return false;
+    if (!refBooks_.GetRefBookMembers(node.id, node.content, node.exceptions)) return false;
     items_ += node.content.size() + node.exceptions.size();
     path_.insert(node.id);
     for (QList<ReferenceBookValue>* members : {&node.content, &node.exceptions}) {

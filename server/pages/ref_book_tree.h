@@ -4,7 +4,7 @@
 
 #include "reference_book_value.h"
 
-class DbConnection;
+class RefBookStore;
 
 // Fills named books with their members, and the named books among those with theirs, for one listing.
 // Books may contain each other: a book met again inside itself is given without its members, and the
@@ -15,7 +15,7 @@ class RefBookTree {
     static constexpr int kMaxDepth = 32;
     static constexpr int kMaxItems = 100000;
 
-    explicit RefBookTree(DbConnection& db) : db_(db) {}
+    explicit RefBookTree(RefBookStore& refBooks) : refBooks_(refBooks) {}
 
     // Fills `book`'s content and exceptions, recursively. False when the members could not be read.
     bool Fill(ReferenceBookValue& book);
@@ -23,7 +23,7 @@ class RefBookTree {
   private:
     bool Fill(ReferenceBookValue& node, int depth);
 
-    DbConnection& db_;
+    RefBookStore& refBooks_;
     QSet<int> path_;  // the books being filled, outermost first
     int items_ = 0;   // items listed so far
     bool warned_ = false;

@@ -4,13 +4,15 @@
 #include <QSet>
 #include <optional>
 
+#include "configuration_store.h"
 #include "configuration_writer.h"
-#include "db_connection.h"
 #include "event_type.h"
 #include "input_checks.h"
 #include "json_values.h"
+#include "ref_book_store.h"
 #include "ref_book_tree.h"
 #include "reference_item_types.h"
+#include "rule_store.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
 
@@ -170,7 +172,9 @@ bool DropUnlinked(configuration_writer_t& writer, const QSet<int>& items) {
 
 }  // namespace
 
-ReferenceBooksPage::ReferenceBooksPage(AuditStore& audit) : audit_(audit) {}
+ReferenceBooksPage::ReferenceBooksPage(RefBookStore& refBooks, RuleStore& rules,
+                                       ConfigurationStore& configuration, AuditStore& audit)
+    : refBooks_(refBooks), rules_(rules), configuration_(configuration), audit_(audit) {}
 
 QJsonObject ReferenceBooksPage::exec(const net_protocol::UserValue& user, const QString& action,
                                      const QJsonObject& data) {
@@ -198,11 +202,10 @@ QJsonObject ReferenceBooksPage::SerializeRef(const ReferenceBookValue& item) {
 
 QJsonObject ReferenceBooksPage::ListReferenceBooks(const QJsonObject& data) {
     const int itemtype = data.contains("type") ? json_values::ToInt(data.value("type")) : -1;
-    const std::shared_ptr<DbConnection> db = DbConnection::GetInstance();
     QList<ReferenceBookValue> books;
-    if (!db->GetRootRefBooks(books, json_values::ToText(data.value("search")), itemtype))
+    if (!refBooks_.GetRootRefBooks(books, json_values::ToText(data.value("search")), itemtype))
         return Failure(kInternalError);
-    RefBookTree tree(*db);
+    RefBookTree tree(refBooks_);
     QJsonArray refs;
     for (ReferenceBookValue& book : books) {
         if (!tree.Fill(book)) return Failure(kInternalError);
@@ -221,7 +224,7 @@ QJsonObject ReferenceBooksPage::AddReferenceBook(const net_protocol::UserValue& 
     members_t members;
     if (IncludedLinkType(book.itemtype) < 0 || !ReadBook(data, book, members)) return Failure(kInputError);
     refusal_t refusal = refusal_t::kNone;
-    const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
+    const bool stored = configuration_.ChangeConfiguration([&](configuration_writer_t& writer) {
         book.id = writer.AddRefBook(book, true);
         return book.id >= 0 && LinkMembers(writer, book, members.content, true, {}, refusal) &&
                LinkMembers(writer, book, members.exceptions, false, {}, refusal);
@@ -247,7 +250,7 @@ QJsonObject ReferenceBooksPage::EditReferenceBook(const net_protocol::UserValue&
     const bool typeGiven = data.contains("type");
     const int itemtype = json_values::ToInt(data.value("type"));
     refusal_t refusal = refusal_t::kNone;
-    const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
+    const bool stored = configuration_.ChangeConfiguration([&](configuration_writer_t& writer) {
         bool found = false;
         ReferenceBookValue old;
         if (!writer.FindRefBook(book.id, found, old)) return false;
@@ -286,7 +289,7 @@ QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValu
     }
     QString name;
     refusal_t refusal = refusal_t::kNone;
-    const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
+    const bool stored = configuration_.ChangeConfiguration([&](configuration_writer_t& writer) {
         bool linked = true;
         if (!writer.IsLinked(id, linked)) {
             refusal = refusal_t::kDb;
@@ -317,7 +320,6 @@ QJsonObject ReferenceBooksPage::DeleteReferenceBook(const net_protocol::UserValu
 QJsonObject ReferenceBooksPage::CheckExists(const QJsonObject& data) {
     if (!data.contains("id")) return Failure(kInputError);
     bool exists = true;
-    if (!DbConnection::GetInstance()->IfExistsLink(json_values::ToInt(data.value("id")), exists))
-        return Failure(kDbError);
+    if (!rules_.IfExistsLink(json_values::ToInt(data.value("id")), exists)) return Failure(kDbError);
     return CreateResponse({{"exists", exists}}, true, QString());
 }

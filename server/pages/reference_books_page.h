@@ -7,14 +7,19 @@
 #include "request_broker.h"
 
 class AuditStore;
+class ConfigurationStore;
+class RefBookStore;
+class RuleStore;
 
 // The page "refbooks": lists the named books of addresses, protocols and timetables as trees, adds a
 // book with its members, replaces a book's name, value and members, deletes a book that nothing uses,
 // and tells whether anything uses an item. Each change is one transaction: all of it or nothing.
 class ReferenceBooksPage : public RequestBroker {
   public:
-    // The page's audit rows go through `audit`.
-    explicit ReferenceBooksPage(AuditStore& audit);
+    // The books are listed from `refBooks` and changed through `configuration`; whether anything uses
+    // an item is asked of `rules`, which hold the links; the page's audit rows go through `audit`.
+    ReferenceBooksPage(RefBookStore& refBooks, RuleStore& rules, ConfigurationStore& configuration,
+                       AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -31,5 +36,8 @@ class ReferenceBooksPage : public RequestBroker {
     QJsonObject DeleteReferenceBook(const net_protocol::UserValue& user, const QJsonObject& data);
     QJsonObject CheckExists(const QJsonObject& data);
 
+    RefBookStore& refBooks_;
+    RuleStore& rules_;
+    ConfigurationStore& configuration_;
     AuditStore& audit_;
 };

@@ -37,9 +37,11 @@ RequestPool::limits_t PageActions() {
 
 }  // namespace
 
-RequestDispatcher::RequestDispatcher(DbConnection& db) : RequestDispatcher(db, &RequestBroker::GetHandler) {}
+RequestDispatcher::RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal)
+    : RequestDispatcher(db, trafficJournal, &RequestBroker::GetHandler) {}
 
-RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
+RequestDispatcher::RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal,
+                                     HandlerFactory factory)
     : refusals_(db.Audit()),
       requests_(db.Audit()),
       factory_(std::move(factory)),
@@ -47,8 +49,11 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, HandlerFactory factory)
              std::make_shared<process_wrapper_t>(),
              &db.Users(),
              &db.Settings(),
-             &db.Audit(),
-             &db},
+             &db.Rules(),
+             &db.RefBooks(),
+             &db.Configuration(),
+             &trafficJournal,
+             &db.Audit()},
       pageActions_(PageActions()),
       longActions_(LongActions()) {}
 

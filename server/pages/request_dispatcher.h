@@ -16,6 +16,7 @@
 
 class DbConnection;
 class RequestBroker;
+class TrafficJournalStore;
 
 // Hands each request of a logged-in user to its page's handler, after checking the role table. It
 // owns the file-system and process wrappers that all page handlers share, hands them the stores, the audit of
@@ -37,10 +38,10 @@ class RequestDispatcher {
     // after it.
     using Judge = std::function<std::optional<QJsonObject>(net_protocol::UserValue& user)>;
 
-    // Refusals are audited in the audit store of `db`, whose stores the handlers get; handlers come from
-    // RequestBroker::GetHandler, or from `factory`.
-    explicit RequestDispatcher(DbConnection& db);
-    RequestDispatcher(DbConnection& db, HandlerFactory factory);
+    // Refusals are audited in the audit store of `db`, whose stores the handlers get with `trafficJournal`;
+    // handlers come from RequestBroker::GetHandler, or from `factory`.
+    RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal);
+    RequestDispatcher(DbConnection& db, TrafficJournalStore& trafficJournal, HandlerFactory factory);
     ~RequestDispatcher();
     RequestDispatcher(const RequestDispatcher&) = delete;
     RequestDispatcher& operator=(const RequestDispatcher&) = delete;

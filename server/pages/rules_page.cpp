@@ -3,8 +3,8 @@
 #include <QJsonArray>
 #include <utility>
 
+#include "configuration_store.h"
 #include "configuration_writer.h"
-#include "db_connection.h"
 #include "event_type.h"
 #include "fs_wrapper.h"
 #include "input_checks.h"
@@ -12,6 +12,7 @@
 #include "reference_item_types.h"
 #include "rule_action.h"
 #include "rule_record.h"
+#include "rule_store.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
 #include "st_settings.h"
@@ -104,8 +105,9 @@ bool ItemsExist(configuration_writer_t& writer, const AdvancedRuleValue& rule, b
 
 }  // namespace
 
-RulesPage::RulesPage(std::shared_ptr<fs_wrapper_t> fs, AuditStore& audit)
-    : fs_(std::move(fs)), audit_(audit) {}
+RulesPage::RulesPage(std::shared_ptr<fs_wrapper_t> fs, RuleStore& rules, ConfigurationStore& configuration,
+                     AuditStore& audit)
+    : fs_(std::move(fs)), rules_(rules), configuration_(configuration), audit_(audit) {}
 
 QJsonObject RulesPage::exec(const net_protocol::UserValue& user, const QString& action,
                             const QJsonObject& data) {
@@ -129,8 +131,7 @@ QJsonObject RulesPage::ListRules(const QJsonObject& data) {
     const int fwmode = data.contains("fwmode") ? json_values::ToInt(data.value("fwmode")) : -1;
     const int fwtype = data.contains("fwtype") ? json_values::ToInt(data.value("fwtype")) : -1;
     QList<AdvancedRuleValue> rules;
-    if (!DbConnection::GetInstance()->GetRules(json_values::ToText(data.value("search")), fwmode, fwtype,
-                                               rules))
+    if (!rules_.GetRules(json_values::ToText(data.value("search")), fwmode, fwtype, rules))
         return Failure(QStringLiteral("Internal error."));
     QJsonArray array;
     for (const AdvancedRuleValue& rule : rules) array.append(rule_record::ToJson(RecordOf(rule)));
@@ -144,7 +145,7 @@ QJsonObject RulesPage::AddRule(const net_protocol::UserValue& user, const QJsonO
         return Failure(QStringLiteral("Action '%1' not allow").arg(rule.action));
     if (!input_checks::IsSingleLineText(rule.name)) return Failure(kInputError);
     bool refused = false;
-    const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
+    const bool stored = configuration_.ChangeConfiguration([&](configuration_writer_t& writer) {
         if (!ItemsExist(writer, rule, refused)) return false;
         rule.id = writer.AddRule(rule);
         return rule.id >= 0;
@@ -164,7 +165,7 @@ QJsonObject RulesPage::EditRule(const net_protocol::UserValue& user, const QJson
         return Failure(QStringLiteral("Action '%1' not allow").arg(rule.action));
     if (!input_checks::IsSingleLineText(rule.name)) return Failure(kInputError);
     bool refused = false;
-    const bool stored = DbConnection::GetInstance()->ChangeConfiguration([&](configuration_writer_t& writer) {
+    const bool stored = configuration_.ChangeConfiguration([&](configuration_writer_t& writer) {
         return ItemsExist(writer, rule, refused) && writer.EditRule(rule);
     });
     if (!stored) return Failure(refused ? kInputError : kStoreFailed);
@@ -175,7 +176,7 @@ QJsonObject RulesPage::EditRule(const net_protocol::UserValue& user, const QJson
 QJsonObject RulesPage::DeleteRule(const net_protocol::UserValue& user, const QJsonObject& data) {
     if (!data.contains("id")) return Failure(kInputError);
     QString name;
-    if (!DbConnection::GetInstance()->DeleteRule(json_values::ToInt(data.value("id")), name))
+    if (!rules_.DeleteRule(json_values::ToInt(data.value("id")), name))
         return Failure(QStringLiteral("Failed delete rule"));
     RegisterAuditEvent::RegEvent(audit_, kEventRuleDeleted, int(user.id), name, QString());
     return CreateResponse(QJsonObject(), true, QString());

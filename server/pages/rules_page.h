@@ -8,6 +8,8 @@
 #include "request_broker.h"
 
 class AuditStore;
+class ConfigurationStore;
+class RuleStore;
 class fs_wrapper_t;
 
 // The page "rules": lists the rules of a network mode and filter class, adds, edits and deletes single
@@ -16,8 +18,10 @@ class fs_wrapper_t;
 // cannot find would silently drop that condition and widen the rule.
 class RulesPage : public RequestBroker {
   public:
-    // The page's audit rows go through `audit`.
-    RulesPage(std::shared_ptr<fs_wrapper_t> fs, AuditStore& audit);
+    // The rules are read and deleted in `rules`; added and edited through `configuration`, which checks
+    // their items in the same transaction; the page's audit rows go through `audit`.
+    RulesPage(std::shared_ptr<fs_wrapper_t> fs, RuleStore& rules, ConfigurationStore& configuration,
+              AuditStore& audit);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;
@@ -36,5 +40,7 @@ class RulesPage : public RequestBroker {
     QJsonObject ApplyRules();
 
     std::shared_ptr<fs_wrapper_t> fs_;
+    RuleStore& rules_;
+    ConfigurationStore& configuration_;
     AuditStore& audit_;
 };

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "db_connection.h"
 #include "fs_wrapper.h"
 #include "journal_time.h"
 #include "kesl_event.h"
@@ -33,12 +32,11 @@ const QByteArray AntivirusWatcher::keslEventCommand =
 
 AntivirusWatcher::AntivirusWatcher(std::shared_ptr<process_wrapper_t> process,
                                    std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings,
-                                   DbConnection& db, AuditStore& audit, std::chrono::milliseconds period)
+                                   AuditStore& audit, std::chrono::milliseconds period)
     : PeriodicWorker("kesl watcher", period),
       process_(std::move(process)),
       fs_(std::move(fs)),
       settings_(settings),
-      db_(db),
       audit_(audit) {}
 
 void AntivirusWatcher::Pass() {
@@ -82,7 +80,7 @@ void AntivirusWatcher::tick() {
             break;
     }
     QString lifted;
-    if (!db_.GetUnblockTrafficLastTime(lifted)) {
+    if (!settings_.GetUnblockTrafficLastTime(lifted)) {
         Report(QStringLiteral("Last lifting of the block not readable, the block state is kept"));
         return;
     }

@@ -9,7 +9,6 @@
 #include "periodic_worker.h"
 
 class AuditStore;
-class DbConnection;
 class SettingsStore;
 class fs_wrapper_t;
 class process_wrapper_t;
@@ -29,11 +28,10 @@ class AntivirusWatcher : public PeriodicWorker {
     // The last line of the event listing at most three lines after its last threat detection.
     static const QByteArray keslEventCommand;
 
-    // The watch, the mode and the block are kept in `settings`, the last lifting of a block is read in `db`,
-    // and the changes are audited through `audit`.
+    // The watch, the mode, the block and its last lifting are kept in `settings`, and the changes are
+    // audited through `audit`.
     AntivirusWatcher(std::shared_ptr<process_wrapper_t> process, std::shared_ptr<fs_wrapper_t> fs,
-                     SettingsStore& settings, DbConnection& db, AuditStore& audit,
-                     std::chrono::milliseconds period = kPeriod);
+                     SettingsStore& settings, AuditStore& audit, std::chrono::milliseconds period = kPeriod);
 
     // Whether the antivirus daemon runs: its pid file names a process called "kesl".
     bool CheckKasperProcess();
@@ -55,7 +53,6 @@ class AntivirusWatcher : public PeriodicWorker {
     std::shared_ptr<process_wrapper_t> process_;
     std::shared_ptr<fs_wrapper_t> fs_;
     SettingsStore& settings_;
-    DbConnection& db_;
     AuditStore& audit_;
     // The switch to full blocking failed after the block was recorded: retried while the block holds.
     bool blockSwitchOwed_ = false;

@@ -1,11 +1,11 @@
 #include "journal_cleaner.h"
 
 #include "audit_store.h"
-#include "db_log_connection.h"
 #include "journal_trim.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"
 #include "settings_store.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ const char* const kTrafficFailure = "Not clear journal traffic";
 
 }  // namespace
 
-JournalCleaner::JournalCleaner(SettingsStore& settings, AuditStore& audit, db_log_connection& log,
+JournalCleaner::JournalCleaner(SettingsStore& settings, AuditStore& audit, TrafficJournalStore& log,
                                std::chrono::milliseconds period)
     : PeriodicWorker("Journal cleaner", period), settings_(settings), audit_(audit), log_(log) {}
 

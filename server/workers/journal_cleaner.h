@@ -8,7 +8,7 @@
 
 class AuditStore;
 class SettingsStore;
-class db_log_connection;
+class TrafficJournalStore;
 
 // Keeps the audit and traffic journals within the age and size limits of the settings page: a pass at
 // start and then one every ten minutes deletes the rows that are too old and, when a journal holds more
@@ -20,7 +20,7 @@ class JournalCleaner : public PeriodicWorker {
 
     // The limits are read in `settings`; the audit journal is trimmed in `audit`, the traffic journal in
     // `log`.
-    JournalCleaner(SettingsStore& settings, AuditStore& audit, db_log_connection& log,
+    JournalCleaner(SettingsStore& settings, AuditStore& audit, TrafficJournalStore& log,
                    std::chrono::milliseconds period = kPeriod);
 
   protected:
@@ -43,5 +43,5 @@ class JournalCleaner : public PeriodicWorker {
 
     SettingsStore& settings_;
     AuditStore& audit_;
-    db_log_connection& log_;
+    TrafficJournalStore& log_;
 };

@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 
 #include "configuration_transfer.h"
-#include "db_connection.h"
 #include "fs_wrapper.h"
 #include "journal_time.h"
 #include "meeting_points.h"
@@ -20,11 +19,14 @@ constexpr mode_t kConsoleMarkerMode = 0644;
 const QString SettingsUpdater::consoleMarker =
     QLatin1String(meeting_points::kSocketFolder) + '/' + QLatin1String(meeting_points::kConsoleMarkerName);
 
-SettingsUpdater::SettingsUpdater(SettingsStore& settings, DbConnection& db, AuditStore& audit,
+SettingsUpdater::SettingsUpdater(SettingsStore& settings, RuleStore& rules, RefBookStore& refBooks,
+                                 ConfigurationStore& configuration, AuditStore& audit,
                                  std::shared_ptr<fs_wrapper_t> fs, std::chrono::milliseconds period)
     : PeriodicWorker("Settings updater", period),
       settings_(settings),
-      db_(db),
+      rules_(rules),
+      refBooks_(refBooks),
+      configuration_(configuration),
       audit_(audit),
       fs_(std::move(fs)) {}
 
@@ -81,7 +83,7 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     if (read) {
         // As the system: the default user record. The import waits for one the console may be running.
         QString error;
-        imported = ConfigurationTransfer(db_, settings_, audit_, *fs_)
+        imported = ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, audit_, *fs_)
                        .Import(net_protocol::UserValue(), content, error);
         if (!imported)
             qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + error;

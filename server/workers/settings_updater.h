@@ -9,7 +9,9 @@
 #include "periodic_worker.h"
 
 class AuditStore;
-class DbConnection;
+class ConfigurationStore;
+class RefBookStore;
+class RuleStore;
 class SettingsStore;
 class fs_wrapper_t;
 struct SettingsServerLoad;
@@ -25,9 +27,11 @@ class SettingsUpdater : public PeriodicWorker {
     static const QString consoleMarker;
 
     // fs: the updater's own; it reads the file and makes the markers. Where and when to look is kept in
-    // `settings`; the configuration is replaced in `db`, and the import audited through `audit`.
-    SettingsUpdater(SettingsStore& settings, DbConnection& db, AuditStore& audit,
-                    std::shared_ptr<fs_wrapper_t> fs, std::chrono::milliseconds period = kPeriod);
+    // `settings`; the configuration is replaced in the stores (see ConfigurationTransfer), and the import
+    // audited through `audit`.
+    SettingsUpdater(SettingsStore& settings, RuleStore& rules, RefBookStore& refBooks,
+                    ConfigurationStore& configuration, AuditStore& audit, std::shared_ptr<fs_wrapper_t> fs,
+                    std::chrono::milliseconds period = kPeriod);
 
     // Whether the file is to be looked at `now`: a period of at least a second that has passed since the
     // last check (strictly more whole seconds), or no readable last check at all.
@@ -45,7 +49,9 @@ class SettingsUpdater : public PeriodicWorker {
     void RaiseConsoleMarker();
 
     SettingsStore& settings_;
-    DbConnection& db_;
+    RuleStore& rules_;
+    RefBookStore& refBooks_;
+    ConfigurationStore& configuration_;
     AuditStore& audit_;
     std::shared_ptr<fs_wrapper_t> fs_;
     // The file last refused and why, as logged; empty when the last one was read.

@@ -372,10 +372,10 @@ TEST_F(AuditJournal, RuleNamesForTheTrafficJournal) {
     };
     for (const auto& [id, name, action] : cases) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(c.db.GetRuleAction(id), std::make_pair(name, action));
+        EXPECT_EQ(c.db.Rules().GetRuleAction(id), std::make_pair(name, action));
     }
     c.files.Exec("DROP TABLE delobjs");
-    EXPECT_EQ(c.db.GetRuleAction(999), std::make_pair(QString("UNDEFINED"), QString("LOG")));
+    EXPECT_EQ(c.db.Rules().GetRuleAction(999), std::make_pair(QString("UNDEFINED"), QString("LOG")));
 }
 
 TEST_F(AuditJournal, CheckFindsTheNewestBrokenRow) {
@@ -430,7 +430,7 @@ TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
     std::promise<void> held;
     std::promise<void> release;
     std::future<bool> holder = std::async(std::launch::async, [&] {
-        return c.db.ChangeConfiguration([&](configuration_writer_t&) {
+        return c.db.Configuration().ChangeConfiguration([&](configuration_writer_t&) {
             held.set_value();
             release.get_future().wait_for(std::chrono::seconds(30));
             return false;
@@ -450,7 +450,7 @@ TEST_F(AuditJournal, ReadsThatAConsoleWaitsForGoOnWhileTheConnectionIsHeld) {
     EXPECT_FALSE(found);
     EXPECT_EQ(Check().verdict, Verdict::kIntact);
     QHash<int, QString> names;
-    EXPECT_TRUE(c.db.GetRuleNames({1}, names));
+    EXPECT_TRUE(c.db.Rules().GetRuleNames({1}, names));
     EXPECT_EQ(names.value(1), "Действие по умолчанию");
     EXPECT_EQ(c.db.Audit().GetAuditSize(), 7);
     EXPECT_EQ(holder.wait_for(std::chrono::seconds(0)), std::future_status::timeout);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "configuration_writer.h"
 #include "connected_database.h"
 #include "journal_rows.h"
 #include "log_capture.h"
@@ -64,17 +65,17 @@ class ConfigurationReset : public ::testing::Test {
 
 TEST_F(ConfigurationReset, EmptiesTheConfigurationAndRecordsEveryRule) {
     const std::string kept = Kept();
-    ASSERT_TRUE(c.db.ClearDataForLoadSettings());
+    ASSERT_TRUE(c.db.Configuration().ClearDataForLoadSettings());
     for (const char* table : {"rules", "links", "referencebook"}) EXPECT_EQ(Table(table), "") << table;
     EXPECT_EQ(c.files.Scalar("SELECT group_concat(id || ':' || type || ':' || name, ', ') FROM delobjs"),
               "4:3:Давнее, 5:3:Веб прежде, 1:3:Действие по умолчанию, 2:3:Действие по умолчанию, "
               "3:3:Действие по умолчанию, 5:3:Веб, 6:3:Помеченное");
     EXPECT_EQ(Kept(), kept);
     // The journal names the removed rules by their last names.
-    EXPECT_EQ(c.db.GetRuleAction(5).first, "Веб(удален)");
+    EXPECT_EQ(c.db.Rules().GetRuleAction(5).first, "Веб(удален)");
 
     // Nothing left to record the second time.
-    ASSERT_TRUE(c.db.ClearDataForLoadSettings());
+    ASSERT_TRUE(c.db.Configuration().ClearDataForLoadSettings());
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM delobjs"), "7");
     EXPECT_EQ(Kept(), kept);
 }
@@ -93,7 +94,7 @@ TEST_F(ConfigurationReset, AFailingStepLeavesEverythingAsItWas) {
         const std::string configuration = Configuration();
         const std::string kept = Kept();
         LogCapture log;
-        EXPECT_FALSE(c.db.ClearDataForLoadSettings());
+        EXPECT_FALSE(c.db.Configuration().ClearDataForLoadSettings());
         EXPECT_TRUE(log.Text().contains("refused"));
         EXPECT_EQ(Configuration(), configuration);
         EXPECT_EQ(Kept(), kept);
@@ -130,10 +131,10 @@ TEST_F(ConfigurationReset, ReplacementCommitsAsAWhole) {
     const std::string kept = Kept();
     int book = -1;
     int rule = -1;
-    ASSERT_TRUE(
-        c.db.ReplaceConfiguration([&](configuration_writer_t& writer) { return Fill(writer, book, rule); }));
+    ASSERT_TRUE(c.db.Configuration().ReplaceConfiguration(
+        [&](configuration_writer_t& writer) { return Fill(writer, book, rule); }));
     QList<AdvancedRuleValue> rules;
-    ASSERT_TRUE(c.db.GetRules("", -1, -1, rules));
+    ASSERT_TRUE(c.db.Rules().GetRules("", -1, -1, rules));
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules[0].id, rule);
     EXPECT_EQ(rules[0].name, "Импортированное");
@@ -141,7 +142,7 @@ TEST_F(ConfigurationReset, ReplacementCommitsAsAWhole) {
     EXPECT_EQ(rules[0].src[0].name, "Новый офис");
     QList<ReferenceBookValue> content;
     QList<ReferenceBookValue> exceptions;
-    ASSERT_TRUE(c.db.GetRefBookMembers(book, content, exceptions));
+    ASSERT_TRUE(c.db.RefBooks().GetRefBookMembers(book, content, exceptions));
     ASSERT_EQ(content.size(), 1);
     EXPECT_EQ(content[0].value, "192.168.5.0/24");
     NetModeType mode = kNetModePublic;
@@ -160,13 +161,13 @@ TEST_F(ConfigurationReset, AFailedOrThrowingImportLeavesTheOldConfiguration) {
     int rule = -1;
     LogCapture log;
     // Everything stored, then the import finds a fault in the file.
-    EXPECT_FALSE(c.db.ReplaceConfiguration(
+    EXPECT_FALSE(c.db.Configuration().ReplaceConfiguration(
         [&](configuration_writer_t& writer) { return Fill(writer, book, rule) && false; }));
     EXPECT_GT(rule, 0);
     EXPECT_EQ(Configuration(), configuration);
     EXPECT_EQ(Kept(), kept);
 
-    EXPECT_FALSE(c.db.ReplaceConfiguration([&](configuration_writer_t& writer) -> bool {
+    EXPECT_FALSE(c.db.Configuration().ReplaceConfiguration([&](configuration_writer_t& writer) -> bool {
         Fill(writer, book, rule);
         throw std::runtime_error("broken file");
     }));
@@ -175,7 +176,7 @@ TEST_F(ConfigurationReset, AFailedOrThrowingImportLeavesTheOldConfiguration) {
     EXPECT_EQ(Kept(), kept);
 
     // A statement that fails inside the import is the import's to judge; here it gives up.
-    EXPECT_FALSE(c.db.ReplaceConfiguration([&](configuration_writer_t& writer) {
+    EXPECT_FALSE(c.db.Configuration().ReplaceConfiguration([&](configuration_writer_t& writer) {
         AdvancedRuleValue twice;
         twice.id = 40;
         return writer.AddRule(twice) == 40 && writer.AddRule(twice) == 40;
@@ -195,8 +196,8 @@ TEST_F(ConfigurationReset, AServerKilledHalfWayLeavesTheOldConfiguration) {
     // The file takes the next import.
     int book = -1;
     int rule = -1;
-    EXPECT_TRUE(
-        c.db.ReplaceConfiguration([&](configuration_writer_t& writer) { return Fill(writer, book, rule); }));
+    EXPECT_TRUE(c.db.Configuration().ReplaceConfiguration(
+        [&](configuration_writer_t& writer) { return Fill(writer, book, rule); }));
     EXPECT_EQ(c.files.Scalar("SELECT name FROM rules"), "Импортированное");
 }
 

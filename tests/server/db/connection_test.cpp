@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "connected_database.h"
-#include "db_log_connection.h"
 #include "server_audit_writer.h"
 #include "server_register_audit_event.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(Connect, MissingOrUnusableFileIsAnErrorAndNothingIsCreated) {
         DbConnection db;
         EXPECT_THROW(db.Connect(Q(path)), std::logic_error);
         EXPECT_FALSE(db.IsConnect());
-        db_log_connection log;
+        TrafficJournalStore log(db.Rules());
         EXPECT_THROW(log.ConnectLog(Q(path)), std::logic_error);
         EXPECT_FALSE(log.IsConnectLog());
         EXPECT_EQ(fs::exists(path), existed);
@@ -54,7 +54,7 @@ TEST(Connect, SecondConnectKeepsTheFirstFile) {
     EXPECT_EQ(first.files.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "2");
     EXPECT_EQ(second.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "0");
 
-    db_log_connection log;
+    TrafficJournalStore log(first.db.Rules());
     EXPECT_TRUE(log.ConnectLog(Q(first.files.JournalPath())));
     EXPECT_TRUE(log.ConnectLog(Q(second.JournalPath())));
     EXPECT_TRUE(log.IsConnectLog());
@@ -78,15 +78,10 @@ TEST(Connect, PathWithUriCharactersOpensThatFile) {
     EXPECT_EQ(files.Scalar("SELECT value FROM settings WHERE name = 'net_mode'"), "0");
 }
 
-// The process's connections stay open until exit; closing them then must not trip over Qt's own teardown.
-TEST(Connect, ProcessConnectionsAreSingletons) {
-    static TestDatabase files;
-    EXPECT_EQ(DbConnection::GetInstance(), DbConnection::GetInstance());
-    EXPECT_EQ(db_log_connection::GetInstance(), db_log_connection::GetInstance());
-    ASSERT_TRUE(DbConnection::GetInstance()->Connect(Q(files.ConfigPath())));
-    ASSERT_TRUE(db_log_connection::GetInstance()->ConnectLog(Q(files.JournalPath())));
-    RegisterAuditEvent::RegEvent(DbConnection::GetInstance()->Audit(), kEventAuditStarted, -1, "Система", "");
-    EXPECT_EQ(files.Scalar("SELECT count(*) FROM hash_audit"), "1");
+TEST(Connect, AnAuditRowRegisteredOnTheConnectionHasItsHash) {
+    ConnectedDatabase c;
+    RegisterAuditEvent::RegEvent(c.db.Audit(), kEventAuditStarted, -1, "Система", "");
+    EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM hash_audit"), "1");
 }
 
 TEST(Frame, OperationWithoutAConnectionThrowsButRegisteringAnEventNever) {

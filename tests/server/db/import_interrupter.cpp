@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "configuration_writer.h"
 #include "db_connection.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     }
     DbConnection db;
     db.Connect(QString::fromLocal8Bit(argv[1]));
-    db.ReplaceConfiguration([](configuration_writer_t& writer) {
+    db.Configuration().ReplaceConfiguration([](configuration_writer_t& writer) {
         ReferenceBookValue book;
         book.name = "Половина";
         book.visible = true;

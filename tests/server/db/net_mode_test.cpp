@@ -121,7 +121,7 @@ TEST(NetMode, LiftingIsRecordedInTheSettingsAndOutlivesTheAuditRows) {
         // The audit journal has no lifting row at all (the cleaner took it): the setting still answers.
         c.files.Exec("DELETE FROM audit");
         QString date;
-        ASSERT_TRUE(c.db.GetUnblockTrafficLastTime(date));
+        ASSERT_TRUE(c.db.Settings().GetUnblockTrafficLastTime(date));
         EXPECT_EQ(date.toStdString(), stored);
     }
 }
@@ -133,17 +133,17 @@ TEST(NetMode, RecordedLiftingComesBeforeTheAuditJournal) {
     RegisterAuditEvent::RegEvent(c.db.Audit(), kEventBlockTrafficDisabled, -1, "Система", "");
     c.files.Exec("UPDATE audit SET date = '2024-05-01 10:00:00'");
     QString date;
-    ASSERT_TRUE(c.db.GetUnblockTrafficLastTime(date));
+    ASSERT_TRUE(c.db.Settings().GetUnblockTrafficLastTime(date));
     EXPECT_EQ(date, "2024-01-01 09:00:00");
     c.files.Exec("DROP TABLE settings");
-    EXPECT_FALSE(c.db.GetUnblockTrafficLastTime(date));
+    EXPECT_FALSE(c.db.Settings().GetUnblockTrafficLastTime(date));
 }
 
 // Databases that have never recorded a lifting in their settings.
 TEST(NetMode, LastUnblockTimeIsTheNewestRowById) {
     ConnectedDatabase c;
     QString date = "old";
-    ASSERT_TRUE(c.db.GetUnblockTrafficLastTime(date));
+    ASSERT_TRUE(c.db.Settings().GetUnblockTrafficLastTime(date));
     EXPECT_EQ(date, "");
     for (const char* when : {"2024-03-01 10:00:00", "2024-02-01 10:00:00"}) {
         RegisterAuditEvent::RegEvent(c.db.Audit(), kEventBlockTrafficDisabled, -1, "Система", "");
@@ -151,14 +151,14 @@ TEST(NetMode, LastUnblockTimeIsTheNewestRowById) {
                      "' WHERE id = (SELECT max(id) FROM audit)");
     }
     RegisterAuditEvent::RegEvent(c.db.Audit(), kEventBlockTrafficEnabled, -1, "Система", "");
-    ASSERT_TRUE(c.db.GetUnblockTrafficLastTime(date));
+    ASSERT_TRUE(c.db.Settings().GetUnblockTrafficLastTime(date));
     EXPECT_EQ(date, "2024-02-01 10:00:00");
 }
 
 TEST(NetMode, NameLists) {
     const auto filters = [](DbConnection& db) {
         QStringList names;
-        EXPECT_TRUE(db.ListFiltersNames(names));
+        EXPECT_TRUE(db.Rules().ListFiltersNames(names));
         return names;
     };
     const auto sources = [](DbConnection& db) {
@@ -186,7 +186,7 @@ TEST(NetMode, NameLists) {
     QStringList names;
     EXPECT_FALSE(c.db.Audit().ListAuditSrcNames(names));
     c.files.Exec("DROP TABLE rules");
-    EXPECT_FALSE(c.db.ListFiltersNames(names));
+    EXPECT_FALSE(c.db.Rules().ListFiltersNames(names));
     EXPECT_EQ(names, QStringList());
 }
 

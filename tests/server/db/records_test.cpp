@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "advanced_rule_value.h"
-#include "db_connection.h"
 #include "main_settings.h"
 #include "settings_server_load.h"
+#include "settings_store.h"
 #include "user_value.h"
 
 namespace {

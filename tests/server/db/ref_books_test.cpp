@@ -78,11 +78,11 @@ TEST_F(RefBooks, NamedBooksByFilterAndItemType) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.filter.toStdString() + " " + std::to_string(test.itemtype));
         QList<ReferenceBookValue> list;
-        ASSERT_TRUE(c.db.GetRootRefBooks(list, test.filter, test.itemtype));
+        ASSERT_TRUE(c.db.RefBooks().GetRootRefBooks(list, test.filter, test.itemtype));
         EXPECT_EQ(Ids(list), test.ids);
     }
     QList<ReferenceBookValue> list{ReferenceBookValue()};
-    ASSERT_TRUE(c.db.GetRootRefBooks(list, "Web", -1));
+    ASSERT_TRUE(c.db.RefBooks().GetRootRefBooks(list, "Web", -1));
     ASSERT_EQ(list.size(), 2);  // appended to what was there
     EXPECT_EQ(list[1].name, "Web");
     EXPECT_EQ(list[1].value, "tcp.any:80");
@@ -105,16 +105,16 @@ TEST_F(RefBooks, MembersComeThroughTheBooksOwnLinkTypes) {
         SCOPED_TRACE(test.book);
         QList<ReferenceBookValue> content;
         QList<ReferenceBookValue> exceptions;
-        ASSERT_TRUE(c.db.GetRefBookMembers(test.book, content, exceptions));
+        ASSERT_TRUE(c.db.RefBooks().GetRefBookMembers(test.book, content, exceptions));
         EXPECT_EQ(Ids(content), test.content);
         EXPECT_EQ(Ids(exceptions), test.exceptions);
     }
     // By link type alone a number means both the book and the rule.
     QList<ReferenceBookValue> all;
-    ASSERT_TRUE(c.db.GetChildRefBooks(all, 7, -1));
+    ASSERT_TRUE(c.db.RefBooks().GetChildRefBooks(all, 7, -1));
     EXPECT_EQ(Ids(all), (std::vector<int>{8, 20, 21, 21, 22, 23}));
     QList<ReferenceBookValue> included;
-    ASSERT_TRUE(c.db.GetChildRefBooks(included, 7, IncludedLinkType(kItemAddresses)));
+    ASSERT_TRUE(c.db.RefBooks().GetChildRefBooks(included, 7, IncludedLinkType(kItemAddresses)));
     EXPECT_EQ(Ids(included), (std::vector<int>{20, 21}));
     EXPECT_EQ(included[0].value, "10.0.0.1");
     EXPECT_FALSE(included[0].visible);
@@ -122,7 +122,7 @@ TEST_F(RefBooks, MembersComeThroughTheBooksOwnLinkTypes) {
 
 TEST_F(RefBooks, DeletingABookLeavesTheRuleOfTheSameNumberAlone) {
     QString name;
-    ASSERT_TRUE(c.db.DelRefBook(7, name));
+    ASSERT_TRUE(c.db.RefBooks().DelRefBook(7, name));
     EXPECT_EQ(name, "Офис");
     // Its member links and the link of book 14 to it are gone; rule 7 keeps its three links.
     EXPECT_EQ(Links("src = 7 OR dst = 7"), "64:7>23 128:7>21 256:7>8");
@@ -130,23 +130,23 @@ TEST_F(RefBooks, DeletingABookLeavesTheRuleOfTheSameNumberAlone) {
 
     // The members stay hidden until the cleanup; it takes only those nothing links to any more.
     EXPECT_EQ(ItemIds(), "0,1,8,9,14,15,20,21,22,23,30,31,40");
-    ASSERT_TRUE(c.db.DelUnvisibleRefBook());
+    ASSERT_TRUE(c.db.RefBooks().DelUnvisibleRefBook());
     EXPECT_EQ(ItemIds(), "0,1,8,9,14,21,23,30,31,40");  // 21 and 23 are rule 7's; named 14 stays
 }
 
 TEST_F(RefBooks, HiddenMembersGoOnlyOnceUnlinked) {
     // An edit that drops member 21 and keeps 20 (as the page re-links them).
-    ASSERT_TRUE(c.db.DeleteLink(7, -1, kLinkAddressesIncluded));
-    ASSERT_TRUE(c.db.AddLink(7, 20, kLinkAddressesIncluded));
-    ASSERT_TRUE(c.db.DelUnvisibleRefBook());
+    ASSERT_TRUE(c.db.Rules().DeleteLink(7, -1, kLinkAddressesIncluded));
+    ASSERT_TRUE(c.db.Rules().AddLink(7, 20, kLinkAddressesIncluded));
+    ASSERT_TRUE(c.db.RefBooks().DelUnvisibleRefBook());
     EXPECT_EQ(ItemIds(), "0,1,7,8,9,14,20,21,22,23,30,31,40");  // 21 is still rule 7's destination
 
     AdvancedRuleValue rule;
     rule.id = 7;
     rule.action = "DROP";
     rule.name = "Правило 7";
-    ASSERT_TRUE(c.db.EditRule(rule));
-    ASSERT_TRUE(c.db.DelUnvisibleRefBook());
+    ASSERT_TRUE(c.db.Rules().EditRule(rule));
+    ASSERT_TRUE(c.db.RefBooks().DelUnvisibleRefBook());
     EXPECT_EQ(ItemIds(), "0,1,7,8,9,14,20,22,30,31,40");
 }
 
@@ -156,7 +156,7 @@ TEST_F(RefBooks, AddEditAndDeleteOneItem) {
     item.value = "192.168.0.0/24";
     item.itemtype = kItemAddresses;
     item.visible = true;
-    const int id = c.db.AddRefBook(item, false);
+    const int id = c.db.RefBooks().AddRefBook(item, false);
     ASSERT_GT(id, 40);
     EXPECT_EQ(
         c.files.Scalar("SELECT name || '|' || value || '|' || itemtype || '|' || visible FROM referencebook"
@@ -165,9 +165,9 @@ TEST_F(RefBooks, AddEditAndDeleteOneItem) {
         "Новая|192.168.0.0/24|0|1");
 
     item.id = 500;
-    EXPECT_EQ(c.db.AddRefBook(item, false), 500);
-    EXPECT_EQ(c.db.AddRefBook(item, false), -1);  // taken
-    const int fresh = c.db.AddRefBook(item, true);
+    EXPECT_EQ(c.db.RefBooks().AddRefBook(item, false), 500);
+    EXPECT_EQ(c.db.RefBooks().AddRefBook(item, false), -1);  // taken
+    const int fresh = c.db.RefBooks().AddRefBook(item, true);
     EXPECT_GT(fresh, 500);
 
     ReferenceBookValue edited;
@@ -176,7 +176,7 @@ TEST_F(RefBooks, AddEditAndDeleteOneItem) {
     edited.value = "10.1.1.1";
     edited.itemtype = kItemTimetables;
     edited.visible = false;
-    ASSERT_TRUE(c.db.EditRefBook(edited));
+    ASSERT_TRUE(c.db.RefBooks().EditRefBook(edited));
     EXPECT_EQ(
         c.files.Scalar("SELECT name || '|' || value || '|' || itemtype || '|' || visible FROM referencebook"
                        " WHERE id = 500"),
@@ -184,9 +184,9 @@ TEST_F(RefBooks, AddEditAndDeleteOneItem) {
 
     const std::string items = ItemIds();
     edited.id = 999;
-    EXPECT_FALSE(c.db.EditRefBook(edited));
+    EXPECT_FALSE(c.db.RefBooks().EditRefBook(edited));
     QString name = "как было";
-    EXPECT_FALSE(c.db.DelRefBook(999, name));
+    EXPECT_FALSE(c.db.RefBooks().DelRefBook(999, name));
     EXPECT_EQ(name, "как было");
     EXPECT_EQ(ItemIds(), items);
 }

@@ -32,7 +32,7 @@ ReferenceBookValue Stored(DbConnection& db, const QString& name, const QString& 
     item.value = value;
     item.itemtype = itemtype;
     item.visible = visible;
-    item.id = db.AddRefBook(item, false);
+    item.id = db.RefBooks().AddRefBook(item, false);
     EXPECT_GE(item.id, 0);
     return item;
 }
@@ -44,13 +44,13 @@ TEST(RulesCrossProgram, TheEngineReadsTheRulesAndItemsStoredHere) {
     const ReferenceBookValue office = Stored(db, "Офис", "", kItemAddresses, true);
     const ReferenceBookValue network = Stored(db, "", "10.0.0.0/24", kItemAddresses, false);
     const ReferenceBookValue printer = Stored(db, "", "10.0.0.5", kItemAddresses, false);
-    ASSERT_TRUE(db.AddLink(office.id, network.id, IncludedLinkType(kItemAddresses)));
-    ASSERT_TRUE(db.AddLink(office.id, printer.id, ExcludedLinkType(kItemAddresses)));
+    ASSERT_TRUE(db.Rules().AddLink(office.id, network.id, IncludedLinkType(kItemAddresses)));
+    ASSERT_TRUE(db.Rules().AddLink(office.id, printer.id, ExcludedLinkType(kItemAddresses)));
     const ReferenceBookValue https = Stored(db, "", "TCP.any:443", kItemProtocols, false);
     const ReferenceBookValue hours = Stored(db, "Рабочее время", "", kItemTimetables, true);
     const ReferenceBookValue weekdays =
         Stored(db, "08:00-17:00 по Пн, Ср, Пт", "08:00-17:00 по Пн, Ср, Пт", kItemTimetables, false);
-    ASSERT_TRUE(db.AddLink(hours.id, weekdays.id, IncludedLinkType(kItemTimetables)));
+    ASSERT_TRUE(db.Rules().AddLink(hours.id, weekdays.id, IncludedLinkType(kItemTimetables)));
 
     AdvancedRuleValue rule;
     rule.action = "ACCEPT";
@@ -65,14 +65,14 @@ TEST(RulesCrossProgram, TheEngineReadsTheRulesAndItemsStoredHere) {
     rule.dst = {thisComputer};
     rule.protocols = {https};
     rule.timetables = {hours};
-    const int id = db.AddRule(rule);
+    const int id = db.Rules().AddRule(rule);
     ASSERT_GT(id, 3);
     AdvancedRuleValue disabled = rule;
     disabled.enabled = false;
-    ASSERT_GT(db.AddRule(disabled), id);
+    ASSERT_GT(db.Rules().AddRule(disabled), id);
     AdvancedRuleValue otherMode = rule;
     otherMode.fwmode = kNetModePublic;
-    ASSERT_GT(db.AddRule(otherMode), id);
+    ASSERT_GT(db.Rules().AddRule(otherMode), id);
 
     // The text with the ids written in for %1 rule, %2 office, %3 its network, %4 the printer left out,
     // %5 https, %6 hours, %7 weekdays.
@@ -106,7 +106,7 @@ TEST(RulesCrossProgram, TheEngineReadsTheRulesAndItemsStoredHere) {
     rule.action = "DROP";
     rule.src.clear();
     rule.timetables.clear();
-    ASSERT_TRUE(db.EditRule(rule));
+    ASSERT_TRUE(db.Rules().EditRule(rule));
     EXPECT_EQ(
         EngineView(c, kNetModePrivate, id),
         expect("@rule %1 DROP 2\n"
@@ -118,7 +118,7 @@ TEST(RulesCrossProgram, TheEngineReadsTheRulesAndItemsStoredHere) {
                "@ipv4 -A OUTPUT -m addrtype --dst-type LOCAL -p tcp -m tcp --sport 1:65535 --dport 443:443"
                " -j NFLOG --nflog-group 0 --nflog-prefix %1.4"));
     QString name;
-    ASSERT_TRUE(db.DeleteRule(id, name));
+    ASSERT_TRUE(db.Rules().DeleteRule(id, name));
     EXPECT_EQ(EngineView(c, kNetModePrivate, id), "@rule 2 DROP 4");
 }
 

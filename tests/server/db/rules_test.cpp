@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "connected_database.h"
-#include "db_log_connection.h"
 #include "journal_rows.h"
 #include "log_capture.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class Rules : public ::testing::Test {
     }
     AdvancedRuleValue Listed(int id) {
         QList<AdvancedRuleValue> rules;
-        EXPECT_TRUE(c.db.GetRules("", -1, -1, rules));
+        EXPECT_TRUE(c.db.Rules().GetRules("", -1, -1, rules));
         for (const AdvancedRuleValue& rule : rules)
             if (rule.id == id) return rule;
         ADD_FAILURE() << "rule " << id << " not listed";
@@ -160,7 +160,7 @@ TEST_F(Rules, SearchAndFilters) {
         SCOPED_TRACE(test.search.toStdString() + " " + std::to_string(test.fwmode) + " " +
                      std::to_string(test.fwtype));
         QList<AdvancedRuleValue> rules;
-        ASSERT_TRUE(c.db.GetRules(test.search, test.fwmode, test.fwtype, rules));
+        ASSERT_TRUE(c.db.Rules().GetRules(test.search, test.fwmode, test.fwtype, rules));
         std::vector<int> ids;
         for (const AdvancedRuleValue& rule : rules) ids.push_back(rule.id);
         EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), test.ids);
@@ -170,7 +170,7 @@ TEST_F(Rules, SearchAndFilters) {
 }
 
 TEST_F(Rules, AddedRuleIsStoredWithItsLinksInListOrder) {
-    const int id = c.db.AddRule(Rule("Новое", {20, 21}, {30}, {40, 40}, {50}));
+    const int id = c.db.Rules().AddRule(Rule("Новое", {20, 21}, {30}, {40, 40}, {50}));
     ASSERT_GT(id, 13);
     EXPECT_EQ(Links(id), "64:20 64:21 128:30 256:40 256:40 512:50");
     const AdvancedRuleValue rule = Listed(id);
@@ -180,7 +180,7 @@ TEST_F(Rules, AddedRuleIsStoredWithItsLinksInListOrder) {
 
     AdvancedRuleValue own = Rule("Свой номер", {}, {}, {}, {});
     own.id = 500;
-    EXPECT_EQ(c.db.AddRule(own), 500);
+    EXPECT_EQ(c.db.Rules().AddRule(own), 500);
     EXPECT_EQ(Links(500), "");
     EXPECT_EQ(c.files.Scalar("SELECT deleted || '|' || coalesce(type, 'none') FROM rules WHERE id = 500"),
               "0|none");
@@ -194,7 +194,7 @@ TEST_F(Rules, AddingIsAllOrNothing) {
     const std::string linksBefore = Count("links");
     LogCapture log;
     // The failing link is the last one written.
-    EXPECT_EQ(c.db.AddRule(Rule("Сломанное", {20}, {30}, {40}, {666})), -1);
+    EXPECT_EQ(c.db.Rules().AddRule(Rule("Сломанное", {20}, {30}, {40}, {666})), -1);
     EXPECT_TRUE(log.Text().contains("refused"));
     EXPECT_EQ(Count("rules"), rulesBefore);
     EXPECT_EQ(Count("links"), linksBefore);
@@ -203,7 +203,7 @@ TEST_F(Rules, AddingIsAllOrNothing) {
     // An id that a rule already has.
     AdvancedRuleValue taken = Rule("Занятый номер", {20}, {}, {}, {});
     taken.id = 10;
-    EXPECT_EQ(c.db.AddRule(taken), -1);
+    EXPECT_EQ(c.db.Rules().AddRule(taken), -1);
     EXPECT_EQ(Links(10), "64:20 128:30 256:40 64:999");
     EXPECT_EQ(c.files.Scalar("SELECT name FROM rules WHERE id = 10"), "Web-доступ");
 }
@@ -214,7 +214,7 @@ TEST_F(Rules, EditReplacesAllFourKindsOfLinksAndNothingElse) {
     edited.action = "LOG";
     edited.enabled = false;
     c.files.Exec("UPDATE rules SET type = 'keep' WHERE id = 12");
-    ASSERT_TRUE(c.db.EditRule(edited));
+    ASSERT_TRUE(c.db.Rules().EditRule(edited));
     EXPECT_EQ(Links(12), "64:22 128:20 128:21 256:40");
     // Book 12's own member link has the same number and stays.
     EXPECT_EQ(Links(12, "1, 2, 4, 8, 16, 32"), "1:23");
@@ -226,7 +226,7 @@ TEST_F(Rules, EditReplacesAllFourKindsOfLinksAndNothingElse) {
     // Four empty lists remove every link of the rule.
     AdvancedRuleValue bare = Rule("Без ссылок", {}, {}, {}, {});
     bare.id = 10;
-    ASSERT_TRUE(c.db.EditRule(bare));
+    ASSERT_TRUE(c.db.Rules().EditRule(bare));
     EXPECT_EQ(Links(10), "");
 }
 
@@ -234,9 +234,9 @@ TEST_F(Rules, EditOrDeleteOfAMissingRuleFailsAndWritesNothing) {
     const std::string links = c.files.Scalar("SELECT group_concat(id) FROM links");
     AdvancedRuleValue ghost = Rule("Призрак", {20}, {}, {}, {});
     ghost.id = 30;  // a book's number, no rule's
-    EXPECT_FALSE(c.db.EditRule(ghost));
+    EXPECT_FALSE(c.db.Rules().EditRule(ghost));
     QString name = "как было";
-    EXPECT_FALSE(c.db.DeleteRule(30, name));
+    EXPECT_FALSE(c.db.Rules().DeleteRule(30, name));
     EXPECT_EQ(name, "как было");
     EXPECT_EQ(c.files.Scalar("SELECT group_concat(id) FROM links"), links);
     EXPECT_EQ(Count("delobjs"), "0");
@@ -247,7 +247,7 @@ TEST_F(Rules, DeletedRuleKeepsItsNameInTheTrafficJournal) {
     InsertJournalRows(c.files.JournalPath(),
                       {{"2024-05-01 10:00:00", "10.0.0.5:40000", "10.0.0.1:443", 12, 6, 4}});
     QString name;
-    ASSERT_TRUE(c.db.DeleteRule(12, name));
+    ASSERT_TRUE(c.db.Rules().DeleteRule(12, name));
     EXPECT_EQ(name, "Блокировка");
     EXPECT_EQ(Count("rules", "id = 12"), "0");
     EXPECT_EQ(Links(12), "");
@@ -256,41 +256,41 @@ TEST_F(Rules, DeletedRuleKeepsItsNameInTheTrafficJournal) {
     EXPECT_EQ(Count("referencebook", "id IN (21, 50)"), "2");
     EXPECT_EQ(c.files.Scalar("SELECT id || '|' || type || '|' || name FROM delobjs"), "12|3|Блокировка");
 
-    db_log_connection log(2000, &c.db);
+    TrafficJournalStore log(c.db.Rules(), 2000);
     log.ConnectLog(Q(c.files.JournalPath()));
     QList<TrafficJournalValue> groups;
     ASSERT_TRUE(log.GetTrafficJournalEvents(groups, 1000, -1, -1, "", "", "", "", "", -1));
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups[0].ruleName, "Блокировка(удален)");
-    EXPECT_EQ(c.db.GetRuleAction(12), std::make_pair(QString("Блокировка(удален)"), QString("LOG")));
+    EXPECT_EQ(c.db.Rules().GetRuleAction(12), std::make_pair(QString("Блокировка(удален)"), QString("LOG")));
 }
 
 TEST_F(Rules, LinksOfOneNumberAreToldApartByTheirType) {
     // Rule 10 uses item 20 as a source; book 10 would take item 20 as a member: two links.
-    ASSERT_TRUE(c.db.AddLink(10, 20, 1));
+    ASSERT_TRUE(c.db.Rules().AddLink(10, 20, 1));
     EXPECT_EQ(Links(10, "1, 64"), "64:20 64:999 1:20");
     // The same link again is stored once.
-    ASSERT_TRUE(c.db.AddLink(10, 20, 1));
+    ASSERT_TRUE(c.db.Rules().AddLink(10, 20, 1));
     EXPECT_EQ(Count("links", "src = 10 AND dst = 20"), "2");
 
     bool exists = false;
-    ASSERT_TRUE(c.db.IfExistsLink(22, exists));  // used by a book only
+    ASSERT_TRUE(c.db.Rules().IfExistsLink(22, exists));  // used by a book only
     EXPECT_TRUE(exists);
-    ASSERT_TRUE(c.db.IfExistsLink(40, exists));  // used by a rule only
+    ASSERT_TRUE(c.db.Rules().IfExistsLink(40, exists));  // used by a rule only
     EXPECT_TRUE(exists);
-    ASSERT_TRUE(c.db.IfExistsLink(50, exists));
+    ASSERT_TRUE(c.db.Rules().IfExistsLink(50, exists));
     EXPECT_TRUE(exists);
-    ASSERT_TRUE(c.db.IfExistsLink(12, exists));  // book 12 is used by nothing
+    ASSERT_TRUE(c.db.Rules().IfExistsLink(12, exists));  // book 12 is used by nothing
     EXPECT_FALSE(exists);
     exists = true;
-    EXPECT_FALSE(c.db.IfExistsLink(-1, exists));
+    EXPECT_FALSE(c.db.Rules().IfExistsLink(-1, exists));
     EXPECT_TRUE(exists);
 
-    EXPECT_FALSE(c.db.DeleteLink(-1, -1, 1));
-    EXPECT_TRUE(c.db.DeleteLink(10, 777, -1));  // matches nothing
-    ASSERT_TRUE(c.db.DeleteLink(10, -1, 1));
+    EXPECT_FALSE(c.db.Rules().DeleteLink(-1, -1, 1));
+    EXPECT_TRUE(c.db.Rules().DeleteLink(10, 777, -1));  // matches nothing
+    ASSERT_TRUE(c.db.Rules().DeleteLink(10, -1, 1));
     EXPECT_EQ(Links(10, "1, 64"), "64:20 64:999");
-    ASSERT_TRUE(c.db.DeleteLink(-1, 40, -1));
+    ASSERT_TRUE(c.db.Rules().DeleteLink(-1, 40, -1));
     EXPECT_EQ(Count("links", "dst = 40"), "0");
     EXPECT_EQ(Links(10), "64:20 128:30 64:999");
 }

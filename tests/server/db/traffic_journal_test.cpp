@@ -18,9 +18,9 @@
 #include "candidate_filter.h"
 #include "connected_database.h"
 #include "damaged_page.h"
-#include "db_log_connection.h"
 #include "journal_rows.h"
 #include "log_capture.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ class TrafficJournal : public ::testing::Test {
     }
 
     ConnectedDatabase c{kRulesSql};
-    db_log_connection log{2000, &c.db};
+    TrafficJournalStore log{c.db.Rules(), 2000};
 };
 
 std::string Describe(const TrafficJournalValue& g) {
@@ -369,7 +369,7 @@ TEST_P(TrafficJournalOrders, GiveThePlainGroupingsGroupsInTheirOrder) {
     ConnectedDatabase files(kRulesSql);
     InsertJournalRows(files.files.JournalPath(), shape.rows);
     if (!shape.afterwards.empty()) ExecJournal(files.files.JournalPath(), shape.afterwards);
-    db_log_connection journal(2000, &files.db, sql_connection_t::kReadLimit, 64);
+    TrafficJournalStore journal(files.db.Rules(), 2000, sql_connection_t::kReadLimit, 64);
     journal.ConnectLog(Q(files.files.JournalPath()));
     const bool byEngine = shape.afterwards.empty();
     for (size_t f = 0; f < filters.size(); ++f) {
@@ -431,7 +431,7 @@ TEST(TrafficJournalGenerated, ListingsGiveThePlainGroupingsGroups) {
         }
         ConnectedDatabase files(kRulesSql);
         InsertJournalRows(files.files.JournalPath(), journal);
-        db_log_connection listing(2000, &files.db, sql_connection_t::kReadLimit, 64);
+        TrafficJournalStore listing(files.db.Rules(), 2000, sql_connection_t::kReadLimit, 64);
         listing.ConnectLog(Q(files.files.JournalPath()));
         const std::string middle = At(second / 2);
         for (const auto& [search, from, to, where] :
@@ -464,7 +464,7 @@ TEST(TrafficJournalForeign, MoreValuesThanAListingKeepsAreListedToo) {
     std::vector<journal_row_t> rows;
     for (int i = 0; i < 10000; ++i) rows.push_back({At(i / 10), "10.8." + std::to_string(i), "d", 10, i, 1});
     InsertJournalRows(files.files.JournalPath(), rows);
-    db_log_connection journal(2000, &files.db, sql_connection_t::kReadLimit, 8192);
+    TrafficJournalStore journal(files.db.Rules(), 2000, sql_connection_t::kReadLimit, 8192);
     journal.ConnectLog(Q(files.files.JournalPath()));
     for (const auto& [sort, order] : kOrders) {
         SCOPED_TRACE(sort);
@@ -539,7 +539,7 @@ TEST_F(TrafficJournal, TrimByCountKeepsTheNewestRows) {
     for (const Case& test : cases) {
         SCOPED_TRACE(std::to_string(test.rows) + " rows, count " + std::to_string(test.count));
         ConnectedDatabase fresh;
-        db_log_connection journal(2000, &fresh.db);
+        TrafficJournalStore journal(fresh.db.Rules(), 2000);
         journal.ConnectLog(Q(fresh.files.JournalPath()));
         std::vector<journal_row_t> rows;
         for (int i = 0; i < test.rows; ++i) rows.push_back({At(i), "s", "d", 10, 6, 1});
@@ -556,18 +556,18 @@ TEST_F(TrafficJournal, TrimByCountKeepsTheNewestRows) {
 TEST_F(TrafficJournal, EachTrimmingChunkIsATransactionOfItsOwn) {
     // A row that cannot be deleted stops the trim in its second chunk: the first chunk stays deleted.
     std::vector<journal_row_t> rows;
-    for (int i = 0; i < 2 * db_log_connection::kTrimChunkRows + 100; ++i)
+    for (int i = 0; i < 2 * TrafficJournalStore::kTrimChunkRows + 100; ++i)
         rows.push_back({At(0), "s", "d", 10, 6, 1});
     Insert(rows);
-    const int stuck = db_log_connection::kTrimChunkRows + 7;
+    const int stuck = TrafficJournalStore::kTrimChunkRows + 7;
     ExecJournal(c.files.JournalPath(),
                 "CREATE TRIGGER keep BEFORE DELETE ON journal WHEN OLD.id = " + std::to_string(stuck) +
                     " BEGIN SELECT RAISE(ABORT, 'kept'); END;");
     LogCapture capture;
-    EXPECT_FALSE(log.ClearTrafficJournal(2 * db_log_connection::kTrimChunkRows));
-    EXPECT_EQ(Scalar("SELECT min(id) FROM journal"), std::to_string(db_log_connection::kTrimChunkRows + 1));
+    EXPECT_FALSE(log.ClearTrafficJournal(2 * TrafficJournalStore::kTrimChunkRows));
+    EXPECT_EQ(Scalar("SELECT min(id) FROM journal"), std::to_string(TrafficJournalStore::kTrimChunkRows + 1));
     EXPECT_FALSE(log.ClearTrafficJournalBefore(Q(At(1))));
-    EXPECT_EQ(Scalar("SELECT min(id) FROM journal"), std::to_string(db_log_connection::kTrimChunkRows + 1));
+    EXPECT_EQ(Scalar("SELECT min(id) FROM journal"), std::to_string(TrafficJournalStore::kTrimChunkRows + 1));
     EXPECT_TRUE(capture.Text().contains("kept"));
 }
 
@@ -583,7 +583,8 @@ TEST_F(TrafficJournal, TrimByAgeKeepsRowsUpToTheBound) {
                                                "2023-12-31 23:59:59", "2024-03-31 02:29:59",
                                                "2023-12-31 23:59:59"};
     for (size_t i = 0; i < bounds.size(); ++i) {
-        EXPECT_EQ(db_log_connection::AgeBound(bounds[i].first, bounds[i].second).toStdString(), expected[i]);
+        EXPECT_EQ(TrafficJournalStore::AgeBound(bounds[i].first, bounds[i].second).toStdString(),
+                  expected[i]);
     }
 
     // 86,401 seconds old stays, 86,402 goes; enough rows for several chunks.
@@ -594,7 +595,7 @@ TEST_F(TrafficJournal, TrimByAgeKeepsRowsUpToTheBound) {
     rows.push_back({"2024-03-09 11:59:58", "old", "d", 10, 6, 1});  // written late: goes too
     Insert(rows);
     ASSERT_TRUE(
-        log.ClearTrafficJournalBefore(db_log_connection::AgeBound(bounds[0].first, bounds[0].second)));
+        log.ClearTrafficJournalBefore(TrafficJournalStore::AgeBound(bounds[0].first, bounds[0].second)));
     EXPECT_EQ(Scalar("SELECT group_concat(src) FROM journal"), "bound,new");
 }
 
@@ -612,7 +613,7 @@ TEST_F(TrafficJournal, TrimByAgeAtTheCurrentTime) {
 
 TEST_F(TrafficJournal, FailuresAreReportedAndLogged) {
     LogCapture capture;
-    db_log_connection broken(2000, &c.db);
+    TrafficJournalStore broken(c.db.Rules(), 2000);
     broken.ConnectLog(Q(c.files.ConfigPath()));  // a database without a journal table
     QList<TrafficJournalValue> groups;
     EXPECT_FALSE(broken.GetTrafficJournalEvents(groups, 10, -1, -1, "", "", "", "", "", -1));
@@ -632,7 +633,7 @@ TEST_F(TrafficJournal, UnreadableRuleNamesFailTheListing) {
     Insert({{At(0), "s", "d", 10, 6, 1}});
     c.files.Exec("ALTER TABLE delobjs RENAME TO delobjs_gone");
     LogCapture capture;
-    EXPECT_EQ(c.db.GetRuleAction(10), std::make_pair(QString("UNDEFINED"), QString("LOG")));
+    EXPECT_EQ(c.db.Rules().GetRuleAction(10), std::make_pair(QString("UNDEFINED"), QString("LOG")));
     for (const QString& name : {QString(), QString("Любой"), QString("Старое(удален)")}) {
         for (int sort : {-1, 0, 1, 3, 4, 5}) {
             SCOPED_TRACE(name.toStdString() + " " + std::to_string(sort));
@@ -650,7 +651,7 @@ TEST_F(TrafficJournal, AReadThatMeetsADamagedPageFailsRatherThanAnswerTheRowsBef
     for (int i = 0; i < 3000; ++i) rows.push_back({At(i), "10.0.0." + std::to_string(i % 5), "d", 10, 6, 1});
     Insert(rows);
     DamageLeafPage(c.files.JournalPath(), "journal");
-    db_log_connection damaged(2000, &c.db);
+    TrafficJournalStore damaged(c.db.Rules(), 2000);
     damaged.ConnectLog(Q(c.files.JournalPath()));
     LogCapture log;
     for (int sort : {-1, 0, 1, 3, 4, 5}) {
@@ -671,7 +672,7 @@ TEST_F(TrafficJournal, ReadsGoOnWhileATrimWaitsForTheEnginesWriteLock) {
     std::vector<journal_row_t> rows;
     for (int i = 0; i < 3000; ++i) rows.push_back({At(i), "10.0.0." + std::to_string(i % 3), "d", 10, 6, 1});
     Insert(rows);
-    db_log_connection patient(60000, &c.db);
+    TrafficJournalStore patient(c.db.Rules(), 60000);
     patient.ConnectLog(Q(c.files.JournalPath()));
     sqlite3* engine = nullptr;
     ASSERT_EQ(sqlite3_open(c.files.JournalPath().c_str(), &engine), SQLITE_OK);
@@ -705,7 +706,7 @@ TEST_F(TrafficJournal, AListingEndsWithinItsLimit) {
     std::vector<journal_row_t> rows;
     for (int i = 0; i < 20000; ++i) rows.push_back({At(i), "10.0." + std::to_string(i), "d", 10, 6, 1});
     Insert(rows);
-    db_log_connection hurried(2000, &c.db, std::chrono::milliseconds(1));
+    TrafficJournalStore hurried(c.db.Rules(), 2000, std::chrono::milliseconds(1));
     hurried.ConnectLog(Q(c.files.JournalPath()));
     QList<TrafficJournalValue> groups;
     EXPECT_FALSE(hurried.GetTrafficJournalEvents(groups, -1, -1, -1, "10.0", "", "", "", "", 0));

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "connected_database.h"
-#include "db_log_connection.h"
 #include "journal_rows.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int kBatchRows = 1000;
 TEST(TrafficJournalWriter, ListingAndTrimmingLoseNoRowOfTheEngine) {
     ConnectedDatabase c(
         "INSERT INTO rules (id, action, name, fwmode, fwtype) VALUES (10, 'ACCEPT', 'Веб', 0, 2);");
-    db_log_connection log(2000, &c.db);
+    TrafficJournalStore log(c.db.Rules(), 2000);
     log.ConnectLog(Q(c.files.JournalPath()));
     // Rows of two years ago, for both trims to work through while the writer writes.
     std::vector<journal_row_t> old;

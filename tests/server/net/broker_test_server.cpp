@@ -14,6 +14,7 @@
 #include "session_table.h"
 #include "stub_pages.h"
 #include "tcp_server.h"
+#include "traffic_journal_store.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
     }
     LoginLockout lockout;
     SessionTable sessions;
-    RequestDispatcher dispatcher(db, StubPages());
+    // The stub pages read no journal: it stays unconnected.
+    TrafficJournalStore trafficJournal(db.Rules());
+    RequestDispatcher dispatcher(db, trafficJournal, StubPages());
     RequestRouter router(db.Users(), db.Audit(), dispatcher, lockout, sessions);
     TcpServer server(router, QString::fromLocal8Bit(argv[2]));
     if (!server.IsListening()) return 1;

@@ -12,6 +12,7 @@
 #include "request_dispatcher.h"
 #include "session_table.h"
 #include "stub_pages.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class Router : public ::testing::Test {
   protected:
     Router()
         : lockout([this] { return now; }),
-          dispatcher(c.db, StubPages()),
+          dispatcher(c.db, trafficJournal, StubPages()),
           router(c.db.Users(), c.db.Audit(), dispatcher, lockout, sessions) {}
 
     qint64 AddUser(const std::string& login, int role) {
@@ -88,6 +89,8 @@ class Router : public ::testing::Test {
     }
 
     ConnectedDatabase c;
+    // The stub pages read no journal: it stays unconnected.
+    TrafficJournalStore trafficJournal{c.db.Rules()};
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point() + seconds(5000);
     LoginLockout lockout;
     SessionTable sessions;
@@ -442,7 +445,8 @@ TEST(RouterOnABrokenDatabase, AFailedLookUpIsAFailedLoginAndAnythingElseAnIntern
     DbConnection broken;  // never connected: every operation throws
     LoginLockout lockout;
     SessionTable sessions;
-    RequestDispatcher dispatcher(broken, StubPages());
+    TrafficJournalStore trafficJournal(broken.Rules());
+    RequestDispatcher dispatcher(broken, trafficJournal, StubPages());
     RequestRouter router(broken.Users(), broken.Audit(), dispatcher, lockout, sessions);
 
     connection_context_t connection;

@@ -31,6 +31,7 @@
 #include "session_table.h"
 #include "socket_client.h"
 #include "stub_pages.h"
+#include "traffic_journal_store.h"
 #include "wire_format.h"
 
 namespace {
@@ -50,7 +51,7 @@ class ServerOnThread {
         QMetaObject::invokeMethod(
             &context_,
             [this, limits, pages] {
-                dispatcher_ = std::make_unique<RequestDispatcher>(c.db, pages);
+                dispatcher_ = std::make_unique<RequestDispatcher>(c.db, trafficJournal_, pages);
                 router_ = std::make_unique<RequestRouter>(c.db.Users(), c.db.Audit(), *dispatcher_, lockout_,
                                                           sessions_);
                 server_ = std::make_unique<TcpServer>(*router_, directory.path() + "/sock", limits);
@@ -91,6 +92,8 @@ class ServerOnThread {
     QSemaphore held_;
     LoginLockout lockout_;
     SessionTable sessions_;
+    // The stub pages read no journal: it stays unconnected.
+    TrafficJournalStore trafficJournal_{c.db.Rules()};
     std::unique_ptr<RequestDispatcher> dispatcher_;
     std::unique_ptr<RequestRouter> router_;
     std::unique_ptr<TcpServer> server_;
@@ -122,7 +125,8 @@ TEST(TcpServer, WithoutAPlaceToListenThereIsNoSocketAndTheLogSaysWhy) {
     const QString missing = scratch.path() + "/missing/sock";
     const QString tooLong = scratch.path() + '/' + QString(120, 'x');
     ConnectedDatabase c;
-    RequestDispatcher dispatcher(c.db, StubPages());
+    TrafficJournalStore trafficJournal(c.db.Rules());
+    RequestDispatcher dispatcher(c.db, trafficJournal, StubPages());
     LoginLockout lockout;
     SessionTable sessions;
     RequestRouter router(c.db.Users(), c.db.Audit(), dispatcher, lockout, sessions);

@@ -27,14 +27,14 @@ class Snapshot {
         std::vector<std::string> lines;
         for (int itemtype = 0; itemtype <= 2; ++itemtype) {
             QList<ReferenceBookValue> books;
-            EXPECT_TRUE(db_.GetRootRefBooks(books, QString(), itemtype));
+            EXPECT_TRUE(db_.RefBooks().GetRootRefBooks(books, QString(), itemtype));
             for (const ReferenceBookValue& book : books) {
                 lines.push_back(std::to_string(itemtype) + " book " + book.name.toStdString() + " = " +
                                 book.value.toStdString() + Members(book.id, 0));
             }
         }
         QList<AdvancedRuleValue> rules;
-        EXPECT_TRUE(db_.GetRules(QString(), -1, -1, rules));
+        EXPECT_TRUE(db_.Rules().GetRules(QString(), -1, -1, rules));
         for (const AdvancedRuleValue& rule : rules) {
             std::string line = "rule " + rule.name.toStdString() + " " + rule.action.toStdString() +
                                (rule.enabled ? " on" : " off") + " mode " + std::to_string(rule.fwmode) +
@@ -60,7 +60,7 @@ class Snapshot {
   private:
     std::string Members(int id, int depth) {
         QList<ReferenceBookValue> content, exceptions;
-        EXPECT_TRUE(db_.GetRefBookMembers(id, content, exceptions));
+        EXPECT_TRUE(db_.RefBooks().GetRefBookMembers(id, content, exceptions));
         std::string text;
         for (const auto& [sign, members] :
              {std::make_pair("+", &content), std::make_pair("-", &exceptions)}) {
@@ -82,7 +82,9 @@ class Snapshot {
 
 class Transfer : public PageTest {
   protected:
-    Transfer() : transfer(c.db, c.db.Settings(), c.db.Audit(), fs), admin(Account("admin", 1)) {}
+    Transfer()
+        : transfer(c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Settings(), c.db.Audit(), fs),
+          admin(Account("admin", 1)) {}
 
     int Book(const QString& name, const QString& value, int itemtype, bool visible = true) {
         ReferenceBookValue book;
@@ -90,7 +92,7 @@ class Transfer : public PageTest {
         book.value = value;
         book.itemtype = itemtype;
         book.visible = visible;
-        const int id = c.db.AddRefBook(book, true);
+        const int id = c.db.RefBooks().AddRefBook(book, true);
         EXPECT_GE(id, 0);
         return id;
     }
@@ -99,8 +101,8 @@ class Transfer : public PageTest {
     }
     int NamedItem(int book, const QString& name, const QString& value, int itemtype, bool excluded = false) {
         const int id = Book(name, value, itemtype, false);
-        EXPECT_TRUE(
-            c.db.AddLink(book, id, excluded ? ExcludedLinkType(itemtype) : IncludedLinkType(itemtype)));
+        EXPECT_TRUE(c.db.Rules().AddLink(book, id,
+                                         excluded ? ExcludedLinkType(itemtype) : IncludedLinkType(itemtype)));
         return id;
     }
     int Rule(const QString& name, const QString& action, int fwmode, int fwtype, std::vector<int> src,
@@ -125,7 +127,7 @@ class Transfer : public PageTest {
                 books->append(book);
             }
         }
-        const int id = c.db.AddRule(rule);
+        const int id = c.db.Rules().AddRule(rule);
         EXPECT_GT(id, 0);
         return id;
     }
@@ -144,10 +146,10 @@ class Transfer : public PageTest {
         const int group = Item(servers, "", kItemAddresses);
         Item(group, "fd00::1", kItemAddresses);
         Item(group, "host.example", kItemAddresses, true);
-        EXPECT_TRUE(c.db.AddLink(office, servers, kLinkAddressesIncluded));
-        EXPECT_TRUE(c.db.AddLink(servers, dmz, kLinkAddressesExcluded));
-        EXPECT_TRUE(c.db.AddLink(dmz, office, kLinkAddressesIncluded));
-        EXPECT_TRUE(c.db.AddLink(dmz, 0, kLinkAddressesIncluded));
+        EXPECT_TRUE(c.db.Rules().AddLink(office, servers, kLinkAddressesIncluded));
+        EXPECT_TRUE(c.db.Rules().AddLink(servers, dmz, kLinkAddressesExcluded));
+        EXPECT_TRUE(c.db.Rules().AddLink(dmz, office, kLinkAddressesIncluded));
+        EXPECT_TRUE(c.db.Rules().AddLink(dmz, 0, kLinkAddressesIncluded));
 
         const int web = Book("Веб", "Web[3]", kItemProtocols);
         Item(web, "TCP.any:80[2]", kItemProtocols);
@@ -157,7 +159,7 @@ class Transfer : public PageTest {
         Item(ping, "ICMP", kItemProtocols);
         const int mail = Book("Почта", "TCP.1024-65535:25[1032]", kItemProtocols);
         Item(mail, "TCP.1024-65535:25[1032]", kItemProtocols);
-        EXPECT_TRUE(c.db.AddLink(mail, web, kLinkProtocolsIncluded));
+        EXPECT_TRUE(c.db.Rules().AddLink(mail, web, kLinkProtocolsIncluded));
 
         const int day = Book("Днём", "1,2,3,4,5 09:00-18:00", kItemTimetables);
         Item(day, "1,2,3,4,5 09:00-18:00", kItemTimetables);
@@ -227,7 +229,7 @@ TEST_F(Transfer, ARichConfigurationComesBackAsItWas) {
                              "(SELECT id FROM rules WHERE name = 'Скрыть порт')"),
               "1");
     EXPECT_EQ(c.files.Scalar("SELECT min(id) > " + std::to_string(lastRule) + " FROM rules"), "1");
-    EXPECT_EQ(c.db.GetRuleAction(lastRule).first, "Скрыть порт(удален)");
+    EXPECT_EQ(c.db.Rules().GetRuleAction(lastRule).first, "Скрыть порт(удален)");
     EXPECT_EQ(c.files.Scalar("SELECT count(*) FROM referencebook WHERE name = 'Лишний'"), "0");
 
     EXPECT_EQ(AuditSince(mark), std::vector<std::string>{"19 " + std::to_string(admin.id) +
@@ -348,13 +350,15 @@ TEST_F(Transfer, TwoImportsAtOnceNeverInterleave) {
     bool first = false, second = false;
     std::thread a([&] {
         QString error;
-        first =
-            ConfigurationTransfer(c.db, c.db.Settings(), c.db.Audit(), fs).Import(admin, file("a"), error);
+        first = ConfigurationTransfer(c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Settings(),
+                                      c.db.Audit(), fs)
+                    .Import(admin, file("a"), error);
     });
     std::thread b([&] {
         QString error;
-        second =
-            ConfigurationTransfer(c.db, c.db.Settings(), c.db.Audit(), fs).Import(admin, file("b"), error);
+        second = ConfigurationTransfer(c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Settings(),
+                                       c.db.Audit(), fs)
+                     .Import(admin, file("b"), error);
     });
     a.join();
     b.join();

@@ -5,41 +5,12 @@
 #include <QJsonDocument>
 #include <sstream>
 
-#include "db_connection.h"
-#include "db_log_connection.h"
 #include "journal_rows.h"
 #include "request_broker.h"
 
-namespace {
-
-// The statements of the shipped SQL that begin with `start`, up to their ";".
-std::string ShippedStatement(const std::string& sql, const std::string& start) {
-    const size_t at = sql.find(start);
-    if (at == std::string::npos) throw std::runtime_error("the shipped SQL has no " + start);
-    return sql.substr(at, sql.find(';', at) - at + 1) + "\n";
-}
-
-}  // namespace
-
-PageDatabase& PageDatabase::Get() {
-    static PageDatabase database;
-    return database;
-}
-
-PageDatabase::PageDatabase() {
-    const std::string shipped = TestDatabase::ShippedSql("fw_aud");
-    shippedRows_ = ShippedStatement(shipped, "INSERT INTO referencebook") +
-                   ShippedStatement(shipped, "INSERT INTO rules");
-    DbConnection::GetInstance()->Connect(QString::fromStdString(files.ConfigPath()));
-    db_log_connection::GetInstance()->ConnectLog(QString::fromStdString(files.JournalPath()));
-}
-
-void PageDatabase::Reset() {
-    files.Exec(
-        "DELETE FROM links; DELETE FROM referencebook; DELETE FROM rules; DELETE FROM delobjs;"
-        "DELETE FROM audit; DELETE FROM hash_audit;" +
-        shippedRows_);
-    ExecJournal("DELETE FROM journal;");
+PageDatabase::PageDatabase() : trafficJournal(config.Rules()) {
+    config.Connect(QString::fromStdString(files.ConfigPath()));
+    trafficJournal.ConnectLog(QString::fromStdString(files.JournalPath()));
 }
 
 void PageDatabase::ExecJournal(const std::string& sql) const {
@@ -47,15 +18,15 @@ void PageDatabase::ExecJournal(const std::string& sql) const {
 }
 
 DispatchedPageTest::DispatchedPageTest()
-    : db(PageDatabase::Get()),
-      audit(DbConnection::GetInstance()->Audit()),
+    : audit(db.config.Audit()),
       fs(std::make_shared<FolderFs>(folder.Path())),
       process(std::make_shared<CannedProcess>()),
-      dispatcher(*DbConnection::GetInstance(), [this](const QString& page, const page_tools_t& tools) {
-          return RequestBroker::GetHandler(page,
-                                           {fs, process, tools.users, tools.settings, tools.audit, tools.db});
+      dispatcher(db.config, db.trafficJournal, [this](const QString& page, const page_tools_t& tools) {
+          page_tools_t standIns = tools;
+          standIns.fs = fs;
+          standIns.process = process;
+          return RequestBroker::GetHandler(page, standIns);
       }) {
-    db.Reset();
     mkdir((folder / "opt").c_str(), 0755);
     mkdir((folder / "opt/ve_zorid").c_str(), 0755);
 }

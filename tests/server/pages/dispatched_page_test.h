@@ -12,33 +12,28 @@
 #include <string>
 #include <vector>
 
-#include "audit_store.h"
+#include "db_connection.h"
 #include "fs_wrapper.h"
 #include "process_wrapper.h"
 #include "request_dispatcher.h"
 #include "temp_folder.h"
 #include "test_database.h"
+#include "traffic_journal_store.h"
 
-// The databases behind the process-wide connections (DbConnection::GetInstance(),
-// db_log_connection::GetInstance()) that the pages use. Those connections keep the first file they
-// open for the life of the process, so the files are made once per process and put back to the
-// shipped state before each test.
+// Fresh copies of both shipped databases, which hold the shipped books and rules and no other
+// configuration, audit or journal rows: the configuration on a connection of its own, whose stores the
+// dispatcher hands the pages, and the traffic journal on a store of its own.
 class PageDatabase {
   public:
-    static PageDatabase& Get();
-
-    // The shipped books and rules, and no other configuration, audit or journal rows.
-    void Reset();
+    PageDatabase();
 
     std::string Scalar(const std::string& sql) const { return files.Scalar(sql); }
     void Exec(const std::string& sql) const { files.Exec(sql); }
     void ExecJournal(const std::string& sql) const;
 
     TestDatabase files;
-
-  private:
-    PageDatabase();
-    std::string shippedRows_;
+    DbConnection config;
+    TrafficJournalStore trafficJournal;
 };
 
 // Makes markers under a folder of its own instead of at the system's paths.
@@ -81,8 +76,8 @@ class DispatchedPageTest : public ::testing::Test {
         return std::stoi(db.Scalar("SELECT count(*) FROM " + table));
     }
 
-    PageDatabase& db;
-    // The audit store of the process-wide connection, for pages made here without the dispatcher.
+    PageDatabase db;
+    // The audit store of the pages' connection, for pages made here without the dispatcher.
     AuditStore& audit;
     TempFolder folder;
     std::shared_ptr<FolderFs> fs;

@@ -30,7 +30,8 @@ class GlobalSettings : public PageTest {
   protected:
     GlobalSettings()
         : fs(std::make_shared<MarkerRecorder>()),
-          page(fs, c.db.Settings(), c.db, c.db.Audit(), std::chrono::milliseconds(0)),
+          page(fs, c.db.Settings(), c.db.Rules(), c.db.RefBooks(), c.db.Configuration(), c.db.Audit(),
+               std::chrono::milliseconds(0)),
           admin(Account("admin", 1)),
           user(Account("user", 2)),
           auditor(Account("audit", 4)) {}
@@ -190,8 +191,8 @@ TEST_F(GlobalSettings, ASelfTestWhoseCheckCannotEndWithinTheReadLimitAsksTheEngi
         "INSERT INTO hash_audit (id, hash) SELECT id, 'H' FROM audit;");
     DbConnection hurried(DbConnection::kBusyTimeoutMs, std::chrono::milliseconds(0));
     hurried.Connect(Q(c.files.ConfigPath()));
-    GlobalSettingsPage bounded(fs, hurried.Settings(), hurried, hurried.Audit(),
-                               std::chrono::milliseconds(0));
+    GlobalSettingsPage bounded(fs, hurried.Settings(), hurried.Rules(), hurried.RefBooks(),
+                               hurried.Configuration(), hurried.Audit(), std::chrono::milliseconds(0));
     net_protocol::CommandData request{"session", "global_settings", "selftest", "{}"};
     request.peer = OwnIdentity();
     EXPECT_EQ(bounded.handle(admin, request), Failure("Internal error."));

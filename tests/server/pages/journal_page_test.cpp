@@ -197,7 +197,7 @@ TEST_F(JournalPageTest, UnreadableRuleNamesFailTheListAndTheFilters) {
 TEST_F(JournalPageTest, OnlyTheFourActionsAreServed) {
     EXPECT_EQ(Serve("journal", "LIST", {}), Failure("Query is wrong: LIST"));
     EXPECT_TRUE(AuditRows().empty());
-    JournalTrafficEventsPage page(audit);
+    JournalTrafficEventsPage page(db.trafficJournal, db.config.Rules(), audit);
     EXPECT_EQ(page.exec({}, "", {}), Failure("Wrong request. Not exists 'action'."));
     EXPECT_EQ(page.exec({}, "LIST", {}), Failure("Query is wrong: LIST"));
 }

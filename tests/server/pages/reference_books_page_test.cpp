@@ -431,7 +431,7 @@ TEST_F(RefBooksPageTest, OnlyTheFiveActionsAreServed) {
     EXPECT_EQ(Serve("refbooks", "", {}), Failure("Wrong request. Not exists 'action'."));
     EXPECT_EQ(Serve("refbooks", "delete", {{"id", 1}}), Failure("Wrong request. Action not supported."));
     EXPECT_TRUE(AuditRows().empty());
-    ReferenceBooksPage page(audit);
+    ReferenceBooksPage page(db.config.RefBooks(), db.config.Rules(), db.config.Configuration(), audit);
     EXPECT_EQ(page.exec({}, "", {}), Failure("Wrong request. Not exists 'action'."));
     EXPECT_EQ(page.exec({}, "List", {}), Failure("Wrong request. Action not supported."));
 }

@@ -12,6 +12,7 @@
 #include "process_wrapper.h"
 #include "role_table.h"
 #include "stub_pages.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -84,11 +85,13 @@ TEST(Handle, ExceptionsOfAnyKindAreAnsweredAsInternalError) {
 
 // What the registry builds pages from here: stores on a connection of their own, which no page built
 // here runs a statement on.
-const page_tools_t& Tools() {
-    static DbConnection db;
-    static const page_tools_t tools{nullptr, nullptr, &db.Users(), &db.Settings(), &db.Audit(), &db};
-    return tools;
-}
+struct UnconnectedStores {
+    DbConnection db;
+    TrafficJournalStore trafficJournal{db.Rules()};
+    const page_tools_t tools{nullptr,     nullptr,        &db.Users(),         &db.Settings(),
+                             &db.Rules(), &db.RefBooks(), &db.Configuration(), &trafficJournal,
+                             &db.Audit()};
+};
 
 class NeedsFs : public EchoPage {
   public:
@@ -110,17 +113,19 @@ TEST(PageRegistry, MakePageHandsEachPageTheWrapperItTakes) {
 }
 
 TEST(PageRegistry, NamesAreComparedExactly) {
+    const UnconnectedStores stores;
     for (const page_entry_t& entry : RegisteredPages()) {
         SCOPED_TRACE(entry.page);
-        EXPECT_NE(RequestBroker::GetHandler(entry.page, Tools()), nullptr);
-        EXPECT_EQ(RequestBroker::GetHandler(QString(entry.page).toUpper(), Tools()), nullptr);
+        EXPECT_NE(RequestBroker::GetHandler(entry.page, stores.tools), nullptr);
+        EXPECT_EQ(RequestBroker::GetHandler(QString(entry.page).toUpper(), stores.tools), nullptr);
     }
-    EXPECT_EQ(RequestBroker::GetHandler("protocols", Tools()), nullptr);
+    EXPECT_EQ(RequestBroker::GetHandler("protocols", stores.tools), nullptr);
 }
 
 // A page needs both its handler and its rows in the role table: either alone is "Page not found" to everyone.
 // The connection's own pages (rows for any action) are served by the router and have no handler.
 TEST(PageRegistry, EveryPageHasItsRowsInTheRoleTableAndEveryRowItsPage) {
+    const UnconnectedStores stores;
     for (const page_entry_t& entry : RegisteredPages()) {
         SCOPED_TRACE(entry.page);
         EXPECT_TRUE(role_table::HasPage(entry.page));
@@ -128,7 +133,7 @@ TEST(PageRegistry, EveryPageHasItsRowsInTheRoleTableAndEveryRowItsPage) {
     for (const role_table::entry_t& entry : role_table::Entries()) {
         if (!entry.action) continue;
         SCOPED_TRACE(entry.page);
-        EXPECT_NE(RequestBroker::GetHandler(entry.page, Tools()), nullptr);
+        EXPECT_NE(RequestBroker::GetHandler(entry.page, stores.tools), nullptr);
     }
 }
 
@@ -141,10 +146,11 @@ TEST(PageRegistry, TheActionsThatTakeLongAreTheChildProcessesTheJournalReadsAndT
         {"journal_audit", {"list", "last_selftest"}},
         {"global_settings", {"selftest"}},
     };
+    const UnconnectedStores stores;
     for (const role_table::entry_t& entry : role_table::Entries()) {
         if (!entry.action) continue;
         SCOPED_TRACE(std::string(entry.page) + " " + entry.action);
-        const std::shared_ptr<RequestBroker> page = RequestBroker::GetHandler(entry.page, Tools());
+        const std::shared_ptr<RequestBroker> page = RequestBroker::GetHandler(entry.page, stores.tools);
         if (!page) continue;
         bool expected = false;
         for (const auto& [name, actions] : takingLong) {

@@ -4,9 +4,10 @@
 
 #include <memory>
 
-#include "db_connection.h"
+#include "connected_database.h"
 #include "dispatched_page_test.h"
 #include "stub_pages.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -36,9 +37,10 @@ net_protocol::UserValue Administrator(qint64 id) {
 // Users demoted while their requests run: a change is told as it was done (it may have been the very
 // demotion); what was read is not handed over.
 TEST(Dispatcher, AUserDemotedMeanwhileIsToldWhatWasDoneButGetsNothingThatWasRead) {
-    PageDatabase::Get().Reset();
+    ConnectedDatabase c;
+    TrafficJournalStore trafficJournal(c.db.Rules());
     const auto gate = std::make_shared<Gate>();
-    RequestDispatcher dispatcher(*DbConnection::GetInstance(), [gate](const QString&, const page_tools_t&) {
+    RequestDispatcher dispatcher(c.db, trafficJournal, [gate](const QString&, const page_tools_t&) {
         return std::make_shared<HeldAccountsPage>(gate);
     });
     int role = 1;

@@ -15,6 +15,7 @@
 #include "request_broker.h"
 #include "request_dispatcher.h"
 #include "stub_pages.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ std::set<std::string> RowsOfTheDocument() {
 
 class RoleTable : public ::testing::Test {
   protected:
-    RoleTable() : dispatcher(c.db, StubPages()) {}
+    RoleTable() : dispatcher(c.db, trafficJournal, StubPages()) {}
 
     QJsonObject Serve(int role, const QString& page, const QString& action) {
         // Each request in a period of its own, so that every refusal gets its own row.
@@ -75,6 +76,8 @@ class RoleTable : public ::testing::Test {
     int AuditCount() { return std::stoi(c.files.Scalar("SELECT count(*) FROM audit")); }
 
     ConnectedDatabase c;
+    // The stub pages read no journal: it stays unconnected.
+    TrafficJournalStore trafficJournal{c.db.Rules()};
     RequestDispatcher dispatcher;
 };
 
@@ -211,11 +214,13 @@ TEST(RoleTableDocument, NamesExactlyTheTablesRows) {
 
 TEST(RealDispatcher, PagesWithoutAHandlerAreNotFound) {
     ConnectedDatabase c;
-    RequestDispatcher dispatcher(c.db);
+    TrafficJournalStore trafficJournal(c.db.Rules());
+    RequestDispatcher dispatcher(c.db, trafficJournal);
+    const page_tools_t tools{nullptr,       nullptr,          &c.db.Users(),         &c.db.Settings(),
+                             &c.db.Rules(), &c.db.RefBooks(), &c.db.Configuration(), &trafficJournal,
+                             &c.db.Audit()};
     for (const role_table::entry_t& entry : role_table::Entries()) {
-        if (!entry.action || RequestBroker::GetHandler(entry.page, {nullptr, nullptr, &c.db.Users(),
-                                                                    &c.db.Settings(), &c.db.Audit(), &c.db}))
-            continue;
+        if (!entry.action || RequestBroker::GetHandler(entry.page, tools)) continue;
         SCOPED_TRACE(Key(entry));
         const QJsonObject answer =
             dispatcher.Serve(UserWithRole(1), {"s", entry.page, entry.action, "{}"}).Wait();

@@ -272,7 +272,7 @@ TEST_F(RulesPageTest, OnlyTheFiveActionsAreServed) {
     // Through the dispatcher too, for every role that may use the page: the page's answer, nothing done.
     for (int role : {1, 2, 4}) EXPECT_EQ(Serve("rules", "List", {}, role), Failure("Action is wrong: List"));
     EXPECT_TRUE(AuditRows().empty());
-    RulesPage page(fs, audit);
+    RulesPage page(fs, db.config.Rules(), db.config.Configuration(), audit);
     EXPECT_EQ(page.exec({}, "List", {}), Failure("Action is wrong: List"));
     EXPECT_EQ(page.exec({}, "", {}), Failure("Action is wrong: "));
 }

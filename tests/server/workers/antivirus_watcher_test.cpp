@@ -80,7 +80,7 @@ struct Watcher {
     Watcher(ConnectedDatabase& db, const Antivirus& antivirus)
         : fs(std::make_shared<fake_fs_t>()),
           process(std::make_shared<fake_process_t>()),
-          watcher(process, fs, db.db.Settings(), db.db, db.db.Audit()) {
+          watcher(process, fs, db.db.Settings(), db.db.Audit()) {
         Set(antivirus);
     }
     void Set(const Antivirus& antivirus) {

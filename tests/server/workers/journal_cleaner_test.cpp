@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "connected_database.h"
-#include "db_log_connection.h"
 #include "log_capture.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ int TrafficRows(const ConnectedDatabase& c) {
 // A cleaner on both files of a test database.
 struct Cleaner {
     explicit Cleaner(ConnectedDatabase& db)
-        : log(1000, &db.db), cleaner(db.db.Settings(), db.db.Audit(), log) {
+        : log(db.db.Rules(), 1000), cleaner(db.db.Settings(), db.db.Audit(), log) {
         log.ConnectLog(Q(db.files.JournalPath()));
     }
-    db_log_connection log;
+    TrafficJournalStore log;
     JournalCleaner cleaner;
 };
 

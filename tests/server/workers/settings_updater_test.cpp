@@ -68,7 +68,9 @@ TEST(SettingsUpdater, ChecksumIsUpperCaseMd5) {
 // The updater with a file system of its own in memory, on a test database: the import is the real one.
 struct Updater {
     explicit Updater(ConnectedDatabase& db)
-        : fs(std::make_shared<fake_fs_t>()), updater(db.db.Settings(), db.db, db.db.Audit(), fs) {}
+        : fs(std::make_shared<fake_fs_t>()),
+          updater(db.db.Settings(), db.db.Rules(), db.db.RefBooks(), db.db.Configuration(), db.db.Audit(),
+                  fs) {}
     std::shared_ptr<fake_fs_t> fs;
     SettingsUpdater updater;
 };

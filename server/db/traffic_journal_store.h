@@ -4,39 +4,34 @@
 #include <QList>
 #include <QString>
 #include <chrono>
-#include <memory>
 
 #include "sql_connection.h"
 #include "sql_reader_pool.h"
 #include "traffic_journal_query.h"
 #include "traffic_journal_value.h"
 
-class DbConnection;
+class RuleStore;
 
-// The server's connection to the traffic-journal database, in the same frame as DbConnection. The
-// engine commits a batch of rows into this file every second: no operation here holds the file for
-// longer than one short statement's transaction, and none holds this connection and DbConnection at
-// the same time. The reads that a console waits for run on readers of their own (sql_reader_pool_t),
-// each within the read limit: a trim that waits for the engine's write lock chunk after chunk never
-// holds them, no client's reads hold another's, and WAL lets them read while the engine and the trims
-// write.
-class db_log_connection {
+// The traffic-journal database, which the engine fills. The engine commits a batch of rows into this
+// file every second: no operation here holds the file for longer than one short statement's transaction,
+// and none holds this file's connections and the configuration file's at the same time. The reads that a
+// console waits for run on readers of their own (sql_reader_pool_t), each within the read limit: a trim
+// that waits for the engine's write lock chunk after chunk never holds them, no client's reads hold
+// another's, and WAL lets them read while the engine and the trims write. Operations report as
+// DbConnection's do.
+class TrafficJournalStore {
   public:
     static constexpr int kBusyTimeoutMs = 5000;
     // Rows one trimming transaction deletes at most, so that the engine's writer never waits long.
     static constexpr int kTrimChunkRows = 2000;
 
-    // The process's connection, made on the first call; the program connects it to st::Settings::dbLogPath_.
-    static std::shared_ptr<db_log_connection> GetInstance();
-
-    // A connection of its own, for tests that open other files. Rule names come from `config`, or from
-    // DbConnection::GetInstance() when it is null; `config` must outlive this object. Listings take
+    // The rule names of the listings come from `rules`, which must outlive this object. Listings take
     // windows of at least `minWindowRows` rows (TrafficJournalQuery).
-    explicit db_log_connection(int busyTimeoutMs = kBusyTimeoutMs, DbConnection* config = nullptr,
-                               std::chrono::milliseconds readLimit = sql_connection_t::kReadLimit,
-                               qint64 minWindowRows = TrafficJournalQuery::kMinWindowRows);
-    db_log_connection(const db_log_connection&) = delete;
-    db_log_connection& operator=(const db_log_connection&) = delete;
+    explicit TrafficJournalStore(RuleStore& rules, int busyTimeoutMs = kBusyTimeoutMs,
+                                 std::chrono::milliseconds readLimit = sql_connection_t::kReadLimit,
+                                 qint64 minWindowRows = TrafficJournalQuery::kMinWindowRows);
+    TrafficJournalStore(const TrafficJournalStore&) = delete;
+    TrafficJournalStore& operator=(const TrafficJournalStore&) = delete;
 
     // Opens the existing database file; never creates it. True, or throws std::logic_error. A second
     // call keeps the file that was opened first.
@@ -45,7 +40,7 @@ class db_log_connection {
 
     // Appends the groups of rows with the same src, dst, rule_id and protocol (TrafficJournalQuery says
     // which rows and in which order) with their rule names. A rule name other than "" and "Любой" keeps
-    // only the groups whose rule has exactly that journal name (DbConnection::GetRuleNames), and is
+    // only the groups whose rule has exactly that journal name (RuleStore::GetRuleNames), and is
     // applied before the limit. fromId and toId bound the row ids (above fromId, up to toId) when above
     // 0. The rows are read in one read of the journal, a few statements in one snapshot, each order by
     // a window of it through the timestamp index (TrafficJournalQuery); the names are looked up afterwards,
@@ -81,9 +76,8 @@ class db_log_connection {
     // Deletes the rows that `condition` (on "journal", one placeholder for `bound`) selects, chunk by
     // chunk. False when a chunk fails.
     bool DeleteInChunks(const QString& condition, const QVariant& bound);
-    DbConnection& Config();
 
-    DbConnection* config_;
+    RuleStore& rules_;
     sql_connection_t connection_;  // the trims
     sql_reader_pool_t readers_;    // the console's reads
     const std::chrono::milliseconds readLimit_;

@@ -1,9 +1,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "db_log_connection.h"
 #include "server_log.h"
 #include "sql_query.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ using Access = transaction_wrapper_t::Access;
 
 }  // namespace
 
-bool db_log_connection::ClearTrafficJournal(int count) {
+bool TrafficJournalStore::ClearTrafficJournal(int count) {
     // SQLite reads a negative LIMIT as no limit, which would leave only the newest row.
     if (count <= 0) return true;
     // The (count + 1)-th row in id order, or the newest when there are fewer: everything before it goes.
@@ -37,23 +37,23 @@ bool db_log_connection::ClearTrafficJournal(int count) {
     return bound < 0 || DeleteInChunks(QStringLiteral("id < ?"), bound);
 }
 
-bool db_log_connection::ClearTrafficJournalByTime(int seconds) {
+bool TrafficJournalStore::ClearTrafficJournalByTime(int seconds) {
     // A negative age would reach past the present and take every row.
     if (seconds < 0) return true;
     return ClearTrafficJournalBefore(AgeBound(QDateTime::currentDateTime(), seconds));
 }
 
-bool db_log_connection::ClearTrafficJournalBefore(const QString& bound) {
+bool TrafficJournalStore::ClearTrafficJournalBefore(const QString& bound) {
     // The stored text compared with a bound of the same form: the timestamp index finds the rows.
     return DeleteInChunks(QStringLiteral("timestamp < ?"), bound);
 }
 
-QString db_log_connection::AgeBound(const QDateTime& now, int seconds) {
+QString TrafficJournalStore::AgeBound(const QDateTime& now, int seconds) {
     const QDateTime reading(now.date(), now.time(), Qt::UTC);
     return reading.addSecs(-(qint64(seconds) + 1)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-bool db_log_connection::DeleteInChunks(const QString& condition, const QVariant& bound) {
+bool TrafficJournalStore::DeleteInChunks(const QString& condition, const QVariant& bound) {
     const QString statement =
         "delete from journal where id in (select id from journal where " + condition + " limit ?);";
     qint64 deleted = 0;

@@ -1,8 +1,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "db_connection.h"
 #include "rule_action.h"
+#include "rule_store.h"
 #include "sql_query.h"
 
 namespace {
@@ -54,7 +54,7 @@ bool AppendIds(QSqlDatabase& db, const QString& statement, const QVariantList& v
 
 }  // namespace
 
-std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
+std::pair<QString, QString> RuleStore::GetRuleAction(int ruleId) {
     const std::pair<QString, QString> failure(kUndefinedRuleName, QLatin1String(rule_action::kLog));
     return connection_.Run(Access::kRead, failure, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QHash<int, QString> names;
@@ -70,7 +70,7 @@ std::pair<QString, QString> DbConnection::GetRuleAction(int ruleId) {
     });
 }
 
-bool DbConnection::GetRuleNames(const QList<int>& ids, QHash<int, QString>& names) {
+bool RuleStore::GetRuleNames(const QList<int>& ids, QHash<int, QString>& names) {
     QHash<int, QString> resolved;
     if (!readers_.RunWithin(readLimit_, Access::kRead, false,
                             [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
@@ -83,7 +83,7 @@ bool DbConnection::GetRuleNames(const QList<int>& ids, QHash<int, QString>& name
     return true;
 }
 
-bool DbConnection::FindRuleIdsByJournalName(const QString& name, QList<int>& ids, bool& others) {
+bool RuleStore::FindRuleIdsByJournalName(const QString& name, QList<int>& ids, bool& others) {
     return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QList<int> found;

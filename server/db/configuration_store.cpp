@@ -1,6 +1,8 @@
+#include "configuration_store.h"
+
 #include <QSqlQuery>
 
-#include "db_connection.h"
+#include "configuration_writer.h"
 #include "server_log.h"
 #include "sql_query.h"
 
@@ -24,11 +26,13 @@ bool ClearConfiguration(QSqlDatabase& db) {
 
 }  // namespace
 
-bool DbConnection::ClearDataForLoadSettings() {
+ConfigurationStore::ConfigurationStore(sql_connection_t& connection) : connection_(connection) {}
+
+bool ConfigurationStore::ClearDataForLoadSettings() {
     return ReplaceConfiguration([](configuration_writer_t&) { return true; });
 }
 
-bool DbConnection::ReplaceConfiguration(const std::function<bool(configuration_writer_t&)>& fill) {
+bool ConfigurationStore::ReplaceConfiguration(const std::function<bool(configuration_writer_t&)>& fill) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!ClearConfiguration(db)) return false;
         configuration_writer_t writer(db);
@@ -41,7 +45,7 @@ bool DbConnection::ReplaceConfiguration(const std::function<bool(configuration_w
     });
 }
 
-bool DbConnection::ChangeConfiguration(const std::function<bool(configuration_writer_t&)>& change) {
+bool ConfigurationStore::ChangeConfiguration(const std::function<bool(configuration_writer_t&)>& change) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         configuration_writer_t writer(db);
         if (!change(writer)) return false;

@@ -1,8 +1,10 @@
+#include "rule_store.h"
+
 #include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "db_connection.h"
+#include "configuration_writer.h"
 #include "ref_book_rows.h"
 #include "reference_item_types.h"
 #include "sql_query.h"
@@ -82,7 +84,11 @@ bool FillRuleItems(QSqlDatabase& db, const rule_selection_t& selection, QList<Ad
 
 }  // namespace
 
-bool DbConnection::GetRules(const QString& search, int fwmode, int fwtype, QList<AdvancedRuleValue>& rules) {
+RuleStore::RuleStore(sql_connection_t& connection, sql_reader_pool_t& readers,
+                     std::chrono::milliseconds readLimit)
+    : connection_(connection), readers_(readers), readLimit_(readLimit) {}
+
+bool RuleStore::GetRules(const QString& search, int fwmode, int fwtype, QList<AdvancedRuleValue>& rules) {
     const rule_selection_t selection = SelectRules(search, fwmode, fwtype);
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
@@ -115,7 +121,7 @@ bool DbConnection::GetRules(const QString& search, int fwmode, int fwtype, QList
     });
 }
 
-int DbConnection::AddRule(const AdvancedRuleValue& rule) {
+int RuleStore::AddRule(const AdvancedRuleValue& rule) {
     return connection_.Run(Access::kWrite, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         const int id = configuration_writer_t(db).AddRule(rule);
         transaction.commit_changes(id >= 0);
@@ -123,7 +129,7 @@ int DbConnection::AddRule(const AdvancedRuleValue& rule) {
     });
 }
 
-bool DbConnection::EditRule(const AdvancedRuleValue& rule) {
+bool RuleStore::EditRule(const AdvancedRuleValue& rule) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         const bool edited = configuration_writer_t(db).EditRule(rule);
         transaction.commit_changes(edited);
@@ -131,10 +137,23 @@ bool DbConnection::EditRule(const AdvancedRuleValue& rule) {
     });
 }
 
-bool DbConnection::DeleteRule(int id, QString& name) {
+bool RuleStore::DeleteRule(int id, QString& name) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         const bool deleted = configuration_writer_t(db).DeleteRule(id, name);
         transaction.commit_changes(deleted);
         return deleted;
+    });
+}
+
+bool RuleStore::ListFiltersNames(QStringList& names) {
+    return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
+        QSqlQuery query = sql::NewQuery(db);
+        if (!sql::Exec(query, QStringLiteral("select distinct name\nfrom rules;"))) return false;
+        QStringList read;
+        while (query.next()) read.append(query.value(0).toString());
+        if (!sql::Ended(query)) return false;
+        names.append(read);
+        transaction.commit_changes(true);
+        return true;
     });
 }

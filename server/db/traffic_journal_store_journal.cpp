@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "candidate_filter.h"
-#include "db_connection.h"
-#include "db_log_connection.h"
+#include "rule_store.h"
 #include "server_log.h"
 #include "sql_query.h"
 #include "traffic_journal_query.h"
+#include "traffic_journal_store.h"
 
 namespace {
 
@@ -207,10 +207,10 @@ bool ListGroups(QSqlDatabase& db, const TrafficJournalQuery& query, QList<Traffi
 
 }  // namespace
 
-bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list, int limit, int fromId,
-                                                int toId, const QString& search, const QString& timeFrom,
-                                                const QString& timeTo, const QString& ruleName,
-                                                const QString& action, int sort) {
+bool TrafficJournalStore::GetTrafficJournalEvents(QList<TrafficJournalValue>& list, int limit, int fromId,
+                                                  int toId, const QString& search, const QString& timeFrom,
+                                                  const QString& timeTo, const QString& ruleName,
+                                                  const QString& action, int sort) {
     TrafficJournalQuery::filters_t filters;
     filters.limit = limit;
     filters.fromId = fromId;
@@ -223,7 +223,7 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
     if (!ruleName.isEmpty() && ruleName != kAnyRule) {
         // The name becomes rule ids first, so that the limit counts only groups of that name.
         QList<int> ids;
-        if (!Config().FindRuleIdsByJournalName(ruleName, ids, filters.otherRuleIds)) return false;
+        if (!rules_.FindRuleIdsByJournalName(ruleName, ids, filters.otherRuleIds)) return false;
         if (ids.isEmpty() && !filters.otherRuleIds) return true;
         filters.ruleIds = ids;
     }
@@ -242,7 +242,7 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
     QSet<int> ruleIds;
     for (const TrafficJournalValue& group : groups) ruleIds.insert(group.ruleId);
     QHash<int, QString> names;
-    if (!Config().GetRuleNames(ruleIds.values(), names)) return false;
+    if (!rules_.GetRuleNames(ruleIds.values(), names)) return false;
     for (TrafficJournalValue& group : groups) {
         group.ruleName = names.value(group.ruleId);
         list.append(group);
@@ -250,7 +250,7 @@ bool db_log_connection::GetTrafficJournalEvents(QList<TrafficJournalValue>& list
     return true;
 }
 
-int db_log_connection::GetCountTrafficJournalEvents(const QString& after) {
+int TrafficJournalStore::GetCountTrafficJournalEvents(const QString& after) {
     return readers_.RunWithin(
         readLimit_, Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
@@ -268,8 +268,8 @@ int db_log_connection::GetCountTrafficJournalEvents(const QString& after) {
         });
 }
 
-bool db_log_connection::GetTimesEvent(int ruleId, const QString& src, const QString& dst,
-                                      QList<QString>& times) {
+bool TrafficJournalStore::GetTimesEvent(int ruleId, const QString& src, const QString& dst,
+                                        QList<QString>& times) {
     return readers_.RunWithin(
         readLimit_, Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
             QSqlQuery query = sql::NewQuery(db);
@@ -289,7 +289,7 @@ bool db_log_connection::GetTimesEvent(int ruleId, const QString& src, const QStr
         });
 }
 
-int db_log_connection::GetTrafficJournalSize() {
+int TrafficJournalStore::GetTrafficJournalSize() {
     return connection_.Run(Access::kRead, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Exec(query, QStringLiteral("select count(*)\nfrom journal;")) || !query.next()) return -1;

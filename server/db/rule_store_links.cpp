@@ -1,7 +1,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "db_connection.h"
+#include "configuration_writer.h"
+#include "rule_store.h"
 #include "server_log.h"
 #include "sql_query.h"
 
@@ -11,7 +12,7 @@ using Access = transaction_wrapper_t::Access;
 
 }  // namespace
 
-bool DbConnection::AddLink(int src, int dst, int linktype) {
+bool RuleStore::AddLink(int src, int dst, int linktype) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         const bool stored = configuration_writer_t(db).AddLink(src, dst, linktype);
         transaction.commit_changes(stored);
@@ -19,7 +20,7 @@ bool DbConnection::AddLink(int src, int dst, int linktype) {
     });
 }
 
-bool DbConnection::DeleteLink(int src, int dst, int linktype) {
+bool RuleStore::DeleteLink(int src, int dst, int linktype) {
     if (src < 0 && dst < 0) {
         qCWarning(lcServerDb) << "src and dst not initialized";
         return false;
@@ -42,7 +43,7 @@ bool DbConnection::DeleteLink(int src, int dst, int linktype) {
     });
 }
 
-bool DbConnection::IfExistsLink(int id, bool& exists) {
+bool RuleStore::IfExistsLink(int id, bool& exists) {
     if (id < 0) {
         qCWarning(lcServerDb) << "link not initialized";
         return false;

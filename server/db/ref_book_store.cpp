@@ -1,8 +1,10 @@
+#include "ref_book_store.h"
+
 #include <QDebug>
 #include <QSqlQuery>
 #include <QVariant>
 
-#include "db_connection.h"
+#include "configuration_writer.h"
 #include "ref_book_rows.h"
 #include "reference_item_types.h"
 #include "sql_query.h"
@@ -13,7 +15,9 @@ using Access = transaction_wrapper_t::Access;
 
 }  // namespace
 
-bool DbConnection::GetRootRefBooks(QList<ReferenceBookValue>& list, const QString& filter, int itemtype) {
+RefBookStore::RefBookStore(sql_connection_t& connection) : connection_(connection) {}
+
+bool RefBookStore::GetRootRefBooks(QList<ReferenceBookValue>& list, const QString& filter, int itemtype) {
     QString statement =
         QStringLiteral("SELECT ") + ref_book_rows::kColumns + "\nFROM referencebook R\nWHERE R.visible = 1";
     QVariantList values;
@@ -39,7 +43,7 @@ bool DbConnection::GetRootRefBooks(QList<ReferenceBookValue>& list, const QStrin
     });
 }
 
-bool DbConnection::GetChildRefBooks(QList<ReferenceBookValue>& list, int parentId, int linkType) {
+bool RefBookStore::GetChildRefBooks(QList<ReferenceBookValue>& list, int parentId, int linkType) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         if (!ref_book_rows::AppendChildren(db, list, parentId, linkType)) return false;
         transaction.commit_changes(true);
@@ -47,7 +51,7 @@ bool DbConnection::GetChildRefBooks(QList<ReferenceBookValue>& list, int parentI
     });
 }
 
-bool DbConnection::GetRefBookMembers(int bookId, QList<ReferenceBookValue>& content,
+bool RefBookStore::GetRefBookMembers(int bookId, QList<ReferenceBookValue>& content,
                                      QList<ReferenceBookValue>& exceptions) {
     return connection_.Run(Access::kRead, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         configuration_writer_t reader(db);
@@ -60,7 +64,7 @@ bool DbConnection::GetRefBookMembers(int bookId, QList<ReferenceBookValue>& cont
     });
 }
 
-int DbConnection::AddRefBook(const ReferenceBookValue& item, bool newId) {
+int RefBookStore::AddRefBook(const ReferenceBookValue& item, bool newId) {
     return connection_.Run(Access::kWrite, -1, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         const int id = configuration_writer_t(db).AddRefBook(item, newId);
         transaction.commit_changes(id >= 0);
@@ -68,7 +72,7 @@ int DbConnection::AddRefBook(const ReferenceBookValue& item, bool newId) {
     });
 }
 
-bool DbConnection::EditRefBook(const ReferenceBookValue& item) {
+bool RefBookStore::EditRefBook(const ReferenceBookValue& item) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         const bool edited = configuration_writer_t(db).EditRefBook(item);
         transaction.commit_changes(edited);
@@ -76,7 +80,7 @@ bool DbConnection::EditRefBook(const ReferenceBookValue& item) {
     });
 }
 
-bool DbConnection::DelRefBook(int id, QString& name) {
+bool RefBookStore::DelRefBook(int id, QString& name) {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         const bool deleted = configuration_writer_t(db).DelRefBook(id, name);
         transaction.commit_changes(deleted);
@@ -84,7 +88,7 @@ bool DbConnection::DelRefBook(int id, QString& name) {
     });
 }
 
-bool DbConnection::DelUnvisibleRefBook() {
+bool RefBookStore::DelUnvisibleRefBook() {
     return connection_.Run(Access::kWrite, false, [&](QSqlDatabase& db, transaction_wrapper_t& transaction) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Exec(query, QStringLiteral("delete from referencebook\n"
