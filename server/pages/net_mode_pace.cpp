@@ -5,11 +5,6 @@
 #include "refusal_audit.h"
 #include "server_log.h"
 
-std::shared_ptr<NetModePace> NetModePace::GetInstance() {
-    static const std::shared_ptr<NetModePace> instance = std::make_shared<NetModePace>();
-    return instance;
-}
-
 NetModePace::NetModePace(Clock clock) : clock_(std::move(clock)) {}
 
 bool NetModePace::Admit(uid_t account) {

@@ -13,7 +13,7 @@
 // How often each local account (the uid of the process at the other end of the connection) may change
 // the network mode: kBurst changes at once, then one more every kInterval (a UserPace). Every change costs
 // a full rule application in the engine and an audit row that is never held back, so this is the bound on
-// both. The pages' threads share it.
+// both. The pages' threads share the dispatcher's one.
 class NetModePace {
   public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -21,9 +21,6 @@ class NetModePace {
     static constexpr int kBurst = 10;
     // As often as the engine looks for a rule application.
     static constexpr std::chrono::seconds kInterval{5};
-
-    // The server's pace, made on the first call.
-    static std::shared_ptr<NetModePace> GetInstance();
 
     explicit NetModePace(Clock clock = &std::chrono::steady_clock::now);
 

@@ -23,8 +23,8 @@ std::shared_ptr<RequestBroker> MakePage(const page_tools_t& tools) {
     if constexpr (std::is_constructible_v<Page, UserStore&, AuditStore&>) {
         return std::make_shared<Page>(*tools.users, *tools.audit);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
-                                                 AuditStore&>) {
-        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.audit);
+                                                 AuditStore&, NetModePace&>) {
+        return std::make_shared<Page>(tools.fs, *tools.settings, *tools.audit, *tools.netModePace);
     } else if constexpr (std::is_constructible_v<Page, std::shared_ptr<fs_wrapper_t>, SettingsStore&,
                                                  RuleStore&, RefBookStore&, ConfigurationStore&,
                                                  AuditStore&>) {

@@ -4,6 +4,7 @@
 
 class AuditStore;
 class ConfigurationStore;
+class NetModePace;
 class RefBookStore;
 class RuleStore;
 class SettingsStore;
@@ -24,4 +25,6 @@ struct page_tools_t {
     ConfigurationStore* configuration = nullptr;
     TrafficJournalStore* trafficJournal = nullptr;
     AuditStore* audit = nullptr;
+    // How often each local user may change the network mode, shared by every page of the server.
+    NetModePace* netModePace = nullptr;
 };

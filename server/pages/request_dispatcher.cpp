@@ -53,7 +53,8 @@ RequestDispatcher::RequestDispatcher(DbConnection& db, TrafficJournalStore& traf
              &db.RefBooks(),
              &db.Configuration(),
              &trafficJournal,
-             &db.Audit()},
+             &db.Audit(),
+             &netModePace_},
       pageActions_(PageActions()),
       longActions_(LongActions()) {}
 

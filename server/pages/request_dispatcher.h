@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "command_data.h"
+#include "net_mode_pace.h"
 #include "page_tools.h"
 #include "refusal_audit.h"
 #include "request_audit.h"
@@ -72,6 +73,7 @@ class RequestDispatcher {
     RefusalAudit refusals_;
     RequestAudit requests_;
     HandlerFactory factory_;
+    NetModePace netModePace_;
     const page_tools_t tools_;
     // Declared last: their destruction waits for the actions still running, which use the members above.
     RequestPool pageActions_;

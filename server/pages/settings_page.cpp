@@ -6,6 +6,7 @@
 #include "exchange_path.h"
 #include "fs_wrapper.h"
 #include "json_values.h"
+#include "net_mode_pace.h"
 #include "role_table.h"
 #include "server_log.h"
 #include "server_register_audit_event.h"

@@ -4,10 +4,10 @@
 #include <QString>
 #include <memory>
 
-#include "net_mode_pace.h"
 #include "request_broker.h"
 
 class AuditStore;
+class NetModePace;
 class SettingsStore;
 class fs_wrapper_t;
 
@@ -16,9 +16,10 @@ class fs_wrapper_t;
 // central file's address is looked at through `fs`: only one where no user but root can put a file is kept.
 class SettingsPage : public RequestBroker {
   public:
-    // The settings and the network mode are kept in `settings`; the page's audit rows go through `audit`.
+    // The settings and the network mode are kept in `settings`; the page's audit rows go through `audit`;
+    // mode changes are paced by `pace`, which every page of the server shares.
     SettingsPage(std::shared_ptr<fs_wrapper_t> fs, SettingsStore& settings, AuditStore& audit,
-                 NetModePace& pace = *NetModePace::GetInstance());
+                 NetModePace& pace);
 
     QJsonObject exec(const net_protocol::UserValue& user, const QString& action,
                      const QJsonObject& data) override;

@@ -8,6 +8,7 @@
 
 #include "db_connection.h"
 #include "fs_wrapper.h"
+#include "net_mode_pace.h"
 #include "page_registry.h"
 #include "process_wrapper.h"
 #include "role_table.h"
@@ -88,9 +89,10 @@ TEST(Handle, ExceptionsOfAnyKindAreAnsweredAsInternalError) {
 struct UnconnectedStores {
     DbConnection db;
     TrafficJournalStore trafficJournal{db.Rules()};
+    NetModePace pace;
     const page_tools_t tools{nullptr,     nullptr,        &db.Users(),         &db.Settings(),
                              &db.Rules(), &db.RefBooks(), &db.Configuration(), &trafficJournal,
-                             &db.Audit()};
+                             &db.Audit(), &pace};
 };
 
 class NeedsFs : public EchoPage {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fs_wrapper.h"
+#include "net_mode_pace.h"
 #include "page_test.h"
 
 namespace {
@@ -37,7 +38,7 @@ class Settings : public PageTest {
   protected:
     Settings()
         : fs(std::make_shared<PlacesFs>()),
-          page(fs, c.db.Settings(), c.db.Audit()),
+          page(fs, c.db.Settings(), c.db.Audit(), pace),
           admin(Account("admin", 1)),
           user(Account("user", 2)),
           auditor(Account("audit", 4)) {}
@@ -49,6 +50,7 @@ class Settings : public PageTest {
     std::string Id(const net_protocol::UserValue& who) { return std::to_string(who.id); }
 
     std::shared_ptr<PlacesFs> fs;
+    NetModePace pace;
     SettingsPage page;
     net_protocol::UserValue admin, user, auditor;
 };
@@ -426,8 +428,8 @@ TEST_F(Settings, OnlyTheFiveNetworkModesAreStored) {
 
 TEST_F(Settings, ModeChangesPastThePaceAreRefusedAndChangeNothing) {
     auto now = std::chrono::steady_clock::time_point() + std::chrono::seconds(5000);
-    NetModePace pace([&now] { return now; });
-    SettingsPage paced(fs, c.db.Settings(), c.db.Audit(), pace);
+    NetModePace stepped([&now] { return now; });
+    SettingsPage paced(fs, c.db.Settings(), c.db.Audit(), stepped);
     const QString tooOften = "Network mode changed too often, try again in a few seconds.";
     const std::string u = Id(user);
     const std::string toPrivate = "9 " + u + " Система Частная сеть";
