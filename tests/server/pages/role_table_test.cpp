@@ -217,9 +217,16 @@ TEST(RealDispatcher, PagesWithoutAHandlerAreNotFound) {
     TrafficJournalStore trafficJournal(c.db.Rules());
     RequestDispatcher dispatcher(c.db, trafficJournal);
     NetModePace pace;
-    const page_tools_t tools{nullptr,       nullptr,          &c.db.Users(),         &c.db.Settings(),
-                             &c.db.Rules(), &c.db.RefBooks(), &c.db.Configuration(), &trafficJournal,
-                             &c.db.Audit(), &pace};
+    const page_tools_t tools{nullptr,
+                             nullptr,
+                             &c.db.Users(),
+                             &c.db.Settings(),
+                             &c.db.Rules(),
+                             &c.db.RefBooks(),
+                             &c.db.Configuration(),
+                             &trafficJournal,
+                             &c.db.Audit(),
+                             &pace};
     for (const role_table::entry_t& entry : role_table::Entries()) {
         if (!entry.action || RequestBroker::GetHandler(entry.page, tools)) continue;
         SCOPED_TRACE(Key(entry));
