@@ -279,8 +279,7 @@ bool AuditStore::ListAuditSrcNames(QStringList& names) {
         QStringList read(QString::fromUtf8(kSystemName));
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Exec(query, QStringLiteral("select distinct name\nfrom users;"))) return false;
-        while (query.next()) read.append(query.value(0).toString());
-        if (!sql::Ended(query)) return false;
+        if (!sql::AppendTexts(query, read)) return false;
         names.append(read);
         transaction.commit_changes(true);
         return true;

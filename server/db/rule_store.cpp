@@ -150,8 +150,7 @@ bool RuleStore::ListFiltersNames(QStringList& names) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Exec(query, QStringLiteral("select distinct name\nfrom rules;"))) return false;
         QStringList read;
-        while (query.next()) read.append(query.value(0).toString());
-        if (!sql::Ended(query)) return false;
+        if (!sql::AppendTexts(query, read)) return false;
         names.append(read);
         transaction.commit_changes(true);
         return true;

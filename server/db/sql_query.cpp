@@ -59,6 +59,11 @@ bool Ended(const QSqlQuery& query) {
     return false;
 }
 
+bool AppendTexts(QSqlQuery& query, QList<QString>& texts) {
+    while (query.next()) texts.append(query.value(0).toString());
+    return Ended(query);
+}
+
 void Bind(QSqlQuery& query, const QVariantList& values) {
     for (const QVariant& value : values) query.addBindValue(value);
 }

@@ -31,6 +31,8 @@ bool Exec(QSqlQuery& query, const QString& statement);
 // stopped at a step that failed (a page of the file that cannot be read, a statement interrupted at its
 // deadline). What was read before such a step is not the answer and must not be given as one.
 bool Ended(const QSqlQuery& query);
+// Appends the first column of every row of the executed query, as text, and tells whether the walk Ended.
+bool AppendTexts(QSqlQuery& query, QList<QString>& texts);
 
 // Binds the values in order to the statement's positional placeholders.
 void Bind(QSqlQuery& query, const QVariantList& values);

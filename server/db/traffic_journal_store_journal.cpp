@@ -282,8 +282,7 @@ bool TrafficJournalStore::GetTimesEvent(int ruleId, const QString& src, const QS
                 return false;
             sql::Bind(query, {ruleId, sql::Text(src), sql::Text(dst)});
             if (!sql::Exec(query)) return false;
-            while (query.next()) times.append(query.value(0).toString());
-            if (!sql::Ended(query)) return false;
+            if (!sql::AppendTexts(query, times)) return false;
             transaction.commit_changes(true);
             return true;
         });

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "connected_database.h"
-#include "request_broker.h"
+#include "page_registry.h"
 #include "request_dispatcher.h"
 #include "stub_pages.h"
 #include "traffic_journal_store.h"
@@ -216,19 +216,13 @@ TEST(RealDispatcher, PagesWithoutAHandlerAreNotFound) {
     ConnectedDatabase c;
     TrafficJournalStore trafficJournal(c.db.Rules());
     RequestDispatcher dispatcher(c.db, trafficJournal);
-    NetModePace pace;
-    const page_tools_t tools{nullptr,
-                             nullptr,
-                             &c.db.Users(),
-                             &c.db.Settings(),
-                             &c.db.Rules(),
-                             &c.db.RefBooks(),
-                             &c.db.Configuration(),
-                             &trafficJournal,
-                             &c.db.Audit(),
-                             &pace};
+    const auto hasHandler = [](const char* page) {
+        const std::vector<page_entry_t>& pages = RegisteredPages();
+        return std::any_of(pages.begin(), pages.end(),
+                           [page](const page_entry_t& entry) { return std::string(entry.page) == page; });
+    };
     for (const role_table::entry_t& entry : role_table::Entries()) {
-        if (!entry.action || RequestBroker::GetHandler(entry.page, tools)) continue;
+        if (!entry.action || hasHandler(entry.page)) continue;
         SCOPED_TRACE(Key(entry));
         const QJsonObject answer =
             dispatcher.Serve(UserWithRole(1), {"s", entry.page, entry.action, "{}"}).Wait();
