@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "configuration_transfer.h"
 #include "exchange_path.h"
 #include "fs_wrapper.h"
 #include "integrity_journal_check.h"
@@ -29,11 +28,8 @@ GlobalSettingsPage::GlobalSettingsPage(std::shared_ptr<fs_wrapper_t> fs, Setting
                                        ConfigurationStore& configuration, AuditStore& audit,
                                        std::chrono::milliseconds selftestPause)
     : fs_(std::move(fs)),
-      settings_(settings),
-      rules_(rules),
-      refBooks_(refBooks),
-      configuration_(configuration),
       audit_(audit),
+      transfer_(rules, refBooks, configuration, settings, audit, *fs_),
       selftestPause_(selftestPause) {}
 
 QJsonObject GlobalSettingsPage::exec(const net_protocol::UserValue& user, const QString& action,
@@ -87,10 +83,6 @@ bool GlobalSettingsPage::ExchangeFile(const net_protocol::UserValue& user, const
     return true;
 }
 
-ConfigurationTransfer GlobalSettingsPage::Transfer() {
-    return ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, audit_, *fs_);
-}
-
 QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, const QJsonObject& data) {
     QString path;
     fs_identity_t who;
@@ -98,7 +90,7 @@ QJsonObject GlobalSettingsPage::Upload(const net_protocol::UserValue& user, cons
     if (!ExchangeFile(user, QStringLiteral("upload"), data, path, who, refusal)) return refusal;
     QByteArray text;
     QString error;
-    if (!Transfer().Export(text, error)) return Failure(error);
+    if (!transfer_.Export(text, error)) return Failure(error);
     if (!fs_->write_file_as(who, path, text, kExportMode)) return Failure(QStringLiteral("File not written"));
     RegisterAuditEvent::RegEvent(audit_, kEventConfigExported, int(user.id), kSystemName, "");
     return CreateResponse(QJsonObject(), true, QString());
@@ -114,7 +106,7 @@ QJsonObject GlobalSettingsPage::Download(const net_protocol::UserValue& user, co
         return Failure(QStringLiteral("File not read"));
     }
     QString error;
-    if (!Transfer().Import(user, text, error)) return Failure(error);
+    if (!transfer_.Import(user, text, error)) return Failure(error);
     return CreateResponse(QJsonObject(), true, QString());
 }
 

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <memory>
 
+#include "configuration_transfer.h"
 #include "request_broker.h"
 
 class AuditStore;
 class ConfigurationStore;
-class ConfigurationTransfer;
 class RefBookStore;
 class RuleStore;
 class SettingsStore;
@@ -39,17 +39,13 @@ class GlobalSettingsPage : public RequestBroker {
     QJsonObject Selftest(const QJsonObject& data);
 
   private:
-    // The export and import of the configuration in the page's stores.
-    ConfigurationTransfer Transfer();
     // The file named by the request and who opens it; false with the answer that refuses them.
     bool ExchangeFile(const net_protocol::UserValue& user, const QString& action, const QJsonObject& data,
                       QString& path, fs_identity_t& who, QJsonObject& refusal);
 
     std::shared_ptr<fs_wrapper_t> fs_;
-    SettingsStore& settings_;
-    RuleStore& rules_;
-    RefBookStore& refBooks_;
-    ConfigurationStore& configuration_;
     AuditStore& audit_;
+    // The export and import of the configuration in the page's stores, through `fs_`.
+    ConfigurationTransfer transfer_;
     const std::chrono::milliseconds selftestPause_;
 };

@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 
-#include "configuration_transfer.h"
 #include "fs_wrapper.h"
 #include "journal_time.h"
 #include "meeting_points.h"
@@ -24,11 +23,8 @@ SettingsUpdater::SettingsUpdater(SettingsStore& settings, RuleStore& rules, RefB
                                  std::shared_ptr<fs_wrapper_t> fs, std::chrono::milliseconds period)
     : PeriodicWorker("Settings updater", period),
       settings_(settings),
-      rules_(rules),
-      refBooks_(refBooks),
-      configuration_(configuration),
-      audit_(audit),
-      fs_(std::move(fs)) {}
+      fs_(std::move(fs)),
+      transfer_(rules, refBooks, configuration, settings, audit, *fs_) {}
 
 bool SettingsUpdater::IsCheckDue(const SettingsServerLoad& settings, const QDateTime& now) {
     if (settings.server_period < 1) return false;
@@ -83,8 +79,7 @@ bool SettingsUpdater::CheckFile(const SettingsServerLoad& settings) {
     if (read) {
         // As the system: the default user record. The import waits for one the console may be running.
         QString error;
-        imported = ConfigurationTransfer(rules_, refBooks_, configuration_, settings_, audit_, *fs_)
-                       .Import(net_protocol::UserValue(), content, error);
+        imported = transfer_.Import(net_protocol::UserValue(), content, error);
         if (!imported)
             qCWarning(lcServerWorkers).noquote() << "Configuration not imported from " + path + ": " + error;
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "configuration_transfer.h"
 #include "periodic_worker.h"
 
 class AuditStore;
@@ -49,11 +50,9 @@ class SettingsUpdater : public PeriodicWorker {
     void RaiseConsoleMarker();
 
     SettingsStore& settings_;
-    RuleStore& rules_;
-    RefBookStore& refBooks_;
-    ConfigurationStore& configuration_;
-    AuditStore& audit_;
     std::shared_ptr<fs_wrapper_t> fs_;
+    // The import of the file into the stores, through `fs_`.
+    ConfigurationTransfer transfer_;
     // The file last refused and why, as logged; empty when the last one was read.
     QString refused_;
 };

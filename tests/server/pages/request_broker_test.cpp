@@ -84,15 +84,22 @@ TEST(Handle, ExceptionsOfAnyKindAreAnsweredAsInternalError) {
     }
 }
 
-// What the registry builds pages from here: stores on a connection of their own, which no page built
-// here runs a statement on.
+// What the registry builds pages from here: the wrappers and stores on a connection of their own, which no
+// page built here uses.
 struct UnconnectedStores {
     DbConnection db;
     TrafficJournalStore trafficJournal{db.Rules()};
     NetModePace pace;
-    const page_tools_t tools{nullptr,     nullptr,        &db.Users(),         &db.Settings(),
-                             &db.Rules(), &db.RefBooks(), &db.Configuration(), &trafficJournal,
-                             &db.Audit(), &pace};
+    const page_tools_t tools{std::make_shared<fs_wrapper_t>(),
+                             std::make_shared<process_wrapper_t>(),
+                             &db.Users(),
+                             &db.Settings(),
+                             &db.Rules(),
+                             &db.RefBooks(),
+                             &db.Configuration(),
+                             &trafficJournal,
+                             &db.Audit(),
+                             &pace};
 };
 
 class NeedsFs : public EchoPage {
