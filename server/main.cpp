@@ -101,12 +101,12 @@ int main(int argc, char** argv) {
     SessionTable sessions;
     RequestRouter router(db.Users(), db.Audit(), dispatcher, lockout, sessions);
     // Both bounds on what a local account's requests write into the audit journal end their period
-    // together.
+    // together; the refusals' count comes last, so that a reader who finds it has the period's every count.
     static_assert(RefusalAudit::kPeriod == RequestAudit::kPeriod);
     QTimer auditPeriod;
     QObject::connect(&auditPeriod, &QTimer::timeout, [&dispatcher] {
-        dispatcher.Refusals().Flush();
         dispatcher.Requests().Flush();
+        dispatcher.Refusals().Flush();
     });
     auditPeriod.start(RefusalAudit::kPeriod);
     // What the last minute's requests freed goes back to the system, large requests or not.

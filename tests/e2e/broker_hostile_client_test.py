@@ -101,6 +101,13 @@ def refused_flood(seconds):
         per_connection.add(count)
     return answered, sorted(per_connection)
 
+def refusals_on_one_connection(count):
+    """Sends `count` requests with a made-up session (fewer than the server closes a connection for) and reads
+    their answers; whether each was refused."""
+    with WireClient(timeout=30) as client:
+        client.send_raw(request_frame("userinfo", session="made-up") * count)
+        return all(client.read_answer() == {"success": False, "error": DENIED} for _ in range(count))
+
 # The loops of a role-2 account ("user"), all at once, in processes of one local account: what its role allows,
 # and some that it is refused. A login costs the server the password hash's time, during which it serves nobody
 # else, so the loops that log in make a fixed number of attempts; the others run as fast as they can for the
@@ -336,10 +343,16 @@ class HostileClient(DaemonTestCase):
               f"logins, {failed} failed logins")
         flood_end = audit_rows()[-1][0]
 
-        # The counts of what was not audited one by one are written at the end of the minute.
+        # The counts of what was not audited one by one are written at the end of the minute, which may have
+        # come before flood_end was read. A few more refusals of the account, past its share, make the end of
+        # the minute write a count after flood_end whenever it comes; the refusals' count is the minute's last
+        # row, so once it is there every count of the flood is.
+        assert run_as(flood_uid, flood_uid, lambda: refusals_on_one_connection(ROWS_PER_MINUTE + 1))
+
         def counted_after_the_flood():
-            return [row for row in audit_rows() if row[0] > flood_end and row[2] == f"uid {flood_uid}"]
-        wait_for(counted_after_the_flood, 90, interval=1, what="the rows that count the end of the flood")
+            return [row for row in audit_rows()
+                    if row[0] > flood_end and row[2] == f"uid {flood_uid}" and row[3].startswith(SUMMARY)]
+        wait_for(counted_after_the_flood, 150, interval=1, what="the refusals counted after the flood")
         flood_rows = [row for row in audit_rows() if row[0] > older[-1]]
         by_code = collections.Counter(row[4] for row in flood_rows)
         print(f"The flood left {len(flood_rows)} audit rows, by event code: {sorted(by_code.items())}")
