@@ -15,9 +15,10 @@ struct page_entry_t {
     PageMaker make;
 };
 
-// Builds a page with what its constructor takes: the stores it keeps and the audit store, with the
-// file-system or process wrapper first where it takes one; the file-system wrapper, the process wrapper, or
-// nothing. So a page is registered by one line, {"name", MakePage<ThePage>}, in page_registry.cpp.
+// Builds a page with what its constructor takes: the file-system or process wrapper first where it takes
+// one, then the stores it keeps with the audit store, and the network mode's pace where it takes it; or a
+// wrapper alone, or nothing. So a page is registered by one line, {"name", MakePage<ThePage>}, in
+// page_registry.cpp.
 template <typename Page>
 std::shared_ptr<RequestBroker> MakePage(const page_tools_t& tools) {
     if constexpr (std::is_constructible_v<Page, UserStore&, AuditStore&>) {

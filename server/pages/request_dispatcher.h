@@ -19,12 +19,12 @@ class DbConnection;
 class RequestBroker;
 class TrafficJournalStore;
 
-// Hands each request of a logged-in user to its page's handler, after checking the role table. It
-// owns the file-system and process wrappers that all page handlers share, hands them the stores, the audit of
-// refused requests, which the connections' own refusals share too, the bound on what each account's requests
-// write into the audit journal, and the threads on which the handlers run: every handler's work (the parse of
-// its data, its reads, the text of its answer) is done off the event loop, so that no page holds the other
-// connections up.
+// Hands each request of a logged-in user to its page's handler, after checking the role table. It hands
+// every handler the stores, and owns what all handlers share besides: the file-system and process wrappers
+// and the pace of network mode changes. It owns too the audit of refused requests, which the connections'
+// own refusals share, the bound on what each account's requests write into the audit journal, and the
+// threads on which the handlers run: every handler's work (the parse of its data, its reads, the text of
+// its answer) is done off the event loop, so that no page holds the other connections up.
 class RequestDispatcher {
   public:
     // Threads for the actions that take long (RequestBroker::TakesLong), and for the other actions.
