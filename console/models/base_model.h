@@ -8,11 +8,11 @@
 class PendingRequests;
 
 // The base of the models that reload by themselves when the server announces a replaced configuration
-// (the rules and the reference books). Each derived model lists its rows in List(). Any local user can
-// raise that announcement (its folder is open to all), so it never costs the user what they staged: the
-// rows are listed again around it, and changedUnderEdits tells the screens that the data changed under
-// those edits. Nothing here waits for the server: requests are posted through Requests(), and `busy` holds
-// until their answers are in.
+// (the rules and the reference books). Each derived model lists its rows in List(). The server announces
+// every import of the central settings file, whatever a user has staged here, so the announcement never
+// costs the user what they staged: the rows are listed again around it, and changedUnderEdits tells the
+// screens that the data changed under those edits. Nothing here waits for the server: requests are posted
+// through Requests(), and `busy` holds until their answers are in.
 class BaseModel : public QAbstractTableModel {
     Q_OBJECT
     // While a request of the model waits for the server's answer.
