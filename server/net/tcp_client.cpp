@@ -328,7 +328,7 @@ void TcpClient::answersSent() {
 }
 
 uid_t TcpClient::User() const {
-    return peer_ ? peer_->uid : uid_t(-1);
+    return UidOf(peer_);
 }
 
 bool TcpClient::HeldBack() const {

@@ -30,9 +30,8 @@ class QTimer;
 // small answer, the connection reads no further frame (which holds its sender back, again against no
 // deadline), and a large answer that its share does not hold is not written: the busy answer goes instead. A
 // bad magic number, an oversized frame or a deadline passed (a frame begun and not finished, no login) closes
-// this connection only. Owns its
-// socket. Main thread only. (The console's client of the server is a class of this name of its own,
-// console/net/console_tcp_client.h.)
+// this connection only. Owns its socket. Main thread only. (The console's client of the server is a class of
+// this name of its own, console/net/console_tcp_client.h.)
 class TcpClient : public QObject {
     Q_OBJECT
   public:

@@ -122,7 +122,7 @@ QString TcpServer::SocketPath() const {
 void TcpServer::handleConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         const std::optional<fs_identity_t> peer = PeerIdentity(socket->socketDescriptor());
-        const uid_t uid = peer ? peer->uid : uid_t(-1);
+        const uid_t uid = UidOf(peer);
         const quint64 id = nextId_++;
         const ConnectionSlots::arrival_t arrival =
             slots_.Arrive(id, uid, [this](quint64 other) { return IsSilent(other); });

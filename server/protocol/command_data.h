@@ -27,7 +27,7 @@ struct CommandData {
     std::chrono::steady_clock::time_point arrival = std::chrono::steady_clock::now();
 
     // The local account that sent it (the peer's uid), or uid_t(-1) when the kernel could not tell.
-    uid_t PeerAccount() const { return peer ? peer->uid : uid_t(-1); }
+    uid_t PeerAccount() const { return UidOf(peer); }
 
     // The request of a complete frame read from `bytes` (the buffer the frame was read from).
     static CommandData FromFrame(const unsigned char* bytes, const request_frame_t& frame);

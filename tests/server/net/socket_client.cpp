@@ -12,12 +12,19 @@
 
 #include "wire_format.h"
 
+namespace {
+
+// How long each of the client's waits lasts, reads, writes and polls alike.
+constexpr int kWaitSeconds = 60;
+
+}  // namespace
+
 SocketClient::SocketClient(const std::string& path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    timeval wait{60, 0};
+    timeval wait{kWaitSeconds, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -90,5 +97,5 @@ bool SocketClient::ClosedByServer() {
 
 bool SocketClient::AnswerComing() {
     pollfd waiting{fd_, POLLIN, 0};
-    return poll(&waiting, 1, 5000) == 1;
+    return poll(&waiting, 1, kWaitSeconds * 1000) == 1;
 }
