@@ -3,9 +3,8 @@ every such text is no JSON to the server, so a login that carries one is refused
 a page gets an empty object, and none of them grows the server, whether a stranger sends it before any login
 or an administrator in requests."""
 
-import os
-
-from sandbox_lib import ADMINISTRATOR, NOBODY, DaemonTestCase, add_user, connect_as, run_as, start_server
+from sandbox_lib import (ADMINISTRATOR, NOBODY, DaemonTestCase, add_user, connect_as, run_as, start_server,
+                         without_quarantine)
 from wire_client import WireClient, request_frame
 
 WRONG_INPUT = "Проверьте входные данные"
@@ -56,9 +55,7 @@ class JsonSpellings(DaemonTestCase):
     def setUp(self):
         super().setUp()
         add_user("admin", "pw-admin", ADMINISTRATOR)
-        # A sanitized build holds freed memory back for a while, which would read as growth.
-        asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
-        self.server = start_server(env=dict(os.environ, ASAN_OPTIONS=asan))
+        self.server = start_server(env=without_quarantine())
         self.daemons.append(self.server)
 
     def test_a_repeated_key_refuses_the_login_and_empties_the_request_in_every_spelling(self):

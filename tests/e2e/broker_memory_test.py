@@ -13,7 +13,7 @@ from memory_storms import (LARGEST_DATA, LIST, STORM_UIDS, UNREAD_RULES, add_acc
                            hold_unfinished_frames, large_data, leave_answers_unread, memory_kib, read_slowly,
                            reset_peak, send_whole_requests, settled_rss)
 from sandbox_lib import (AUDITOR, DaemonTestCase, add_user, fill_rules, percentile, query, run_as, start_server,
-                         wait_for)
+                         wait_for, without_quarantine)
 from wire_client import WireClient, request_frame
 
 # The server's peak while the storms run, and how close to its idle size it comes back within 30 s.
@@ -53,9 +53,7 @@ class BrokerMemory(DaemonTestCase):
         add_accounts()
         os.makedirs(SIGNALS, exist_ok=True)
         os.chmod(SIGNALS, 0o1777)
-        # A sanitized build holds freed memory back for a while, which would read as memory kept.
-        asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
-        self.server = start_server(env=dict(os.environ, ASAN_OPTIONS=asan))
+        self.server = start_server(env=without_quarantine())
         self.daemons.append(self.server)
         self.pid = self.server.process.pid
         self.root = WireClient(timeout=CLIENT_WAIT)
