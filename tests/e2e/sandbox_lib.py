@@ -314,6 +314,23 @@ def run_as(uid, gid, function):
     return result["value"]
 
 
+# Where a test and the processes that it runs as other local users (run_as) tell each other when to start and
+# stop: a file there says that something happened.
+SIGNALS = "/run/sandbox/signals/"
+
+
+def make_signals_folder():
+    """Makes SIGNALS a folder that every user may put files in and nobody may remove another's from, as /tmp."""
+    os.makedirs(SIGNALS, exist_ok=True)
+    os.chmod(SIGNALS, 0o1777)
+
+
+def wait_for_signals(prefix, names, timeout, what):
+    """Waits until the file `prefix` + name exists for each of `names`."""
+    files = [f"{prefix}{name}" for name in names]
+    wait_for(lambda: all(os.path.exists(path) for path in files), timeout, what=what)
+
+
 def connect_as(uid, timeout=60):
     """A WireClient whose connection the server sees as made by the local account uid (it notes the peer's
     effective uid when the connection is made); the test itself goes on as root."""
@@ -559,10 +576,10 @@ def wrong_logins_at_once(count, sent):
     return answers
 
 
-def logins_after_guesses(guessing_uids, guesses, users, signals):
+def logins_after_guesses(guessing_uids, guesses, users):
     """The logins of `users` ((login, local uid), ... with the password "pw-" + login), sent together on
     connections made beforehand as those local users, right after each of `guessing_uids` sent `guesses` wrong
-    logins at once (wrong_logins_at_once, signalling in the folder `signals`). For each: its answer, the seconds
+    logins at once (wrong_logins_at_once, signalling in SIGNALS). For each: its answer, the seconds
     until it came, and how many wrong logins were checked between the sending and its own check (by the order of
     their audit rows)."""
     import threading
@@ -571,14 +588,13 @@ def logins_after_guesses(guessing_uids, guesses, users, signals):
     clients = [connect_as(uid, 120) for _, uid in users]
     answers = [None] * len(users)
     try:
-        sent = signals + "guessed-"
+        sent = SIGNALS + "guessed-"
         guessers = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: wrong_logins_at_once(
             guesses, f"{sent}{uid}"))) for uid in guessing_uids]
         for guesser in guessers:
             guesser.start()
         try:
-            wait_for(lambda: all(os.path.exists(f"{sent}{uid}") for uid in guessing_uids), 120,
-                     what="every guess sent")
+            wait_for_signals(sent, guessing_uids, 120, "every guess sent")
             # The journal may be large: only the rows after this one are read.
             last = query("SELECT coalesce(max(id), 0) FROM audit")[0][0]
             start = time.monotonic()
