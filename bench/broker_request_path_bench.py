@@ -50,10 +50,10 @@ from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, SIGNALS, USER, add_user
                          connect_as, connected, consoles_type_and_log_in, execute, fill_audit_journal, fill_rules,
                          fill_traffic_journal, hold_logged_in_connections, hold_silent_connections, log_in_once_a_second,
                          logged_in, logins_after_guesses, long_login_text, loop_logins, make_signals_folder,
-                         processes_with, query, require_sandbox, run_as, send_long_logins, slow_netstat, start_server,
-                         wait_for, wait_for_signals)
+                         memory_kib, processes_with, query, require_sandbox, run_as, send_long_logins, slow_netstat,
+                         start_server, wait_for, wait_for_signals)
 from memory_storms import (STORM_UIDS, as_users, hold_unfinished_frames, large_data,  # noqa: E402
-                           leave_answers_unread, memory_kib, reset_peak, send_whole_requests, settled_rss)
+                           leave_answers_unread, reset_peak, send_whole_requests, settled_rss)
 from wire_client import WireClient, request_frame, socket_path  # noqa: E402
 
 DESKTOP_UID = 1000

@@ -3,8 +3,8 @@ every such text is no JSON to the server, so a login that carries one is refused
 a page gets an empty object, and none of them grows the server, whether a stranger sends it before any login
 or an administrator in requests."""
 
-from sandbox_lib import (ADMINISTRATOR, NOBODY, DaemonTestCase, add_user, connect_as, run_as, start_server,
-                         without_quarantine)
+from sandbox_lib import (ADMINISTRATOR, NOBODY, DaemonTestCase, add_user, connect_as, memory_kib, run_as,
+                         start_server, without_quarantine)
 from wire_client import WireClient, request_frame
 
 WRONG_INPUT = "Проверьте входные данные"
@@ -43,12 +43,6 @@ def repeated_keys(spelling):
 def login_data(spelling, user, pwd):
     """A login's object whose keys repeat at its top."""
     return f'{{"user": "{user}", "pwd": "{pwd}", '.encode() + repeated_keys(spelling) + b"}"
-
-
-def resident_kib(daemon):
-    """The resident set of a daemon's process (VmRSS), in KiB."""
-    with open(f"/proc/{daemon.process.pid}/status", encoding="utf-8") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
 class JsonSpellings(DaemonTestCase):
@@ -102,10 +96,10 @@ class JsonSpellings(DaemonTestCase):
 
         # What the allocator keeps of a first round stays; only what grows after it counts.
         one_round()
-        before = resident_kib(self.server)
+        before = memory_kib(self.server.process.pid)
         for done in range(ROUND, FRAMES + 1, ROUND):
             one_round()
-            grown = resident_kib(self.server) - before
+            grown = memory_kib(self.server.process.pid) - before
             self.assertLess(grown, GROWTH_LIMIT_KIB, f"{spelling}: grown by {grown} KiB after {done:,} logins")
         print(f"{spelling}: RSS {before} KiB, grown by {grown} KiB over {FRAMES:,} logins and "
               f"{FRAMES // ROUND * REQUESTS_PER_ROUND:,} requests of {len(guess):,} bytes", flush=True)

@@ -9,10 +9,10 @@ import threading
 import time
 
 from memory_storms import (LARGEST_DATA, LIST, STORM_UIDS, UNREAD_RULES, add_accounts, as_users, frame_head,
-                           hold_unfinished_frames, large_data, leave_answers_unread, memory_kib, read_slowly,
-                           reset_peak, send_whole_requests, settled_rss)
-from sandbox_lib import (AUDITOR, SIGNALS, DaemonTestCase, add_user, fill_rules, make_signals_folder, percentile,
-                         query, run_as, start_server, wait_for_signals, without_quarantine)
+                           hold_unfinished_frames, large_data, leave_answers_unread, read_slowly, reset_peak,
+                           send_whole_requests, settled_rss)
+from sandbox_lib import (AUDITOR, SIGNALS, DaemonTestCase, add_user, fill_rules, make_signals_folder, memory_kib,
+                         percentile, query, run_as, start_server, wait_for_signals, without_quarantine)
 from wire_client import WireClient, request_frame
 
 # The server's peak while the storms run, and how close to its idle size it comes back within 30 s.

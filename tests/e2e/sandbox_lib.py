@@ -219,6 +219,12 @@ def without_quarantine():
     return dict(os.environ, ASAN_OPTIONS=asan)
 
 
+def memory_kib(pid, field="VmRSS"):
+    """A figure of /proc/PID/status ("VmRSS", "VmHWM"), in KiB."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
+
+
 def start_server(timeout=60, env=None, log_path=None):
     """Starts RequestBroker and waits until it has written its socket-path file (it then listens): it says so in
     its log, whatever stood at that path before."""
