@@ -14,7 +14,7 @@ import unittest
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, connect_as,
                          Daemon, DaemonTestCase, fill_audit_journal, memory_kib, query, run_as, start_server, wait_for,
                          without_quarantine)
-from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
+from wire_client import WireClient, request_frame
 
 DENIED = "Permission denied"
 WRONG_INPUT = "Проверьте входные данные"

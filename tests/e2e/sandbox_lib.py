@@ -15,8 +15,6 @@ import unittest
 # The server's client is the product's own, beside fwctl; every test module and bench imports this one first.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 
-from wire_client import SOCKET_PATH_FILE  # noqa: E402
-
 PRODUCT_DIR = "/opt/ve_zorid"
 CONFIG_DB = PRODUCT_DIR + "/db/fw_aud"
 JOURNAL_DB = PRODUCT_DIR + "/db/fw_net_log"
