@@ -46,13 +46,14 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, add_user, ask_over_and_over,  # noqa: E402
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, SIGNALS, USER, add_user, ask_over_and_over,  # noqa: E402
                          connect_as, connected, consoles_type_and_log_in, execute, fill_audit_journal, fill_rules,
                          fill_traffic_journal, hold_logged_in_connections, hold_silent_connections, log_in_once_a_second,
-                         logged_in, logins_after_guesses, long_login_text, loop_logins, processes_with, query,
-                         require_sandbox, run_as, send_long_logins, slow_netstat, start_server, wait_for)
+                         logged_in, logins_after_guesses, long_login_text, loop_logins, make_signals_folder,
+                         memory_kib, processes_with, query, require_sandbox, run_as, send_long_logins, slow_netstat,
+                         start_server, wait_for, wait_for_signals)
 from memory_storms import (STORM_UIDS, as_users, hold_unfinished_frames, large_data,  # noqa: E402
-                           leave_answers_unread, memory_kib, reset_peak, send_whole_requests, settled_rss)
+                           leave_answers_unread, reset_peak, send_whole_requests, settled_rss)
 from wire_client import WireClient, request_frame, socket_path  # noqa: E402
 
 DESKTOP_UID = 1000
@@ -71,7 +72,6 @@ SEARCHED = {"search": "no such text"}
 CONSOLE_UIDS = range(1000, 1010)
 TYPING = [10 * i / 9 for i in range(10)]
 ACCOUNTS = ("admin", "user", "audit")
-SIGNALS = "/run/sandbox/signals/"
 BUSY = "Server busy, try again in a few seconds."
 CLIENT_LINE = re.compile(r"p50\s+(\d+) us\s+p90\s+\d+ us\s+p99\s+(\d+) us")
 
@@ -185,7 +185,7 @@ def fair_share(admin):
                for i in range(16)]
     for reader in readers:
         reader.start()
-    wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(16)), 120, what="the readers")
+    wait_for_signals(started, range(16), 120, "the readers")
     times = [timed(lambda: admin.request("journal_audit", "list", {"limit": 1}))[0] for _ in range(5)]
     open(stop, "w").close()
     for reader in readers:
@@ -208,7 +208,7 @@ def places():
         [uid], 16, stop, holding))) for uid in ATTACKER_UIDS]
     for holder in holders:
         holder.start()
-    wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in ATTACKER_UIDS), 30, what="the holders")
+    wait_for_signals(holding, ATTACKER_UIDS, 30, "the holders")
     logins = []
     for _ in range(10):
         try:
@@ -232,7 +232,7 @@ def guessed_logins():
             return timed(lambda: client.login(login, "pw-" + login))[0]
 
     alone = [statistics.median(login_alone(login, uid) for _ in range(5)) for login, uid in users]
-    results = logins_after_guesses(GUESSING_UIDS, GUESSES_AT_ONCE, users, SIGNALS)
+    results = logins_after_guesses(GUESSING_UIDS, GUESSES_AT_ONCE, users)
     took = [t if answer["success"] else None for answer, t, _ in results]
     row(f"an auditor's and a role-2 user's logins, each as a local user of its own, right after "
         f"{len(GUESSING_UIDS)} local users each sent {GUESSES_AT_ONCE} wrong logins at once",
@@ -251,8 +251,7 @@ def flooded(uids, connections, request, measure):
     for flooder in flooders:
         flooder.start()
     try:
-        wait_for(lambda: all(os.path.exists(f"{started}{uid}-{i}") for uid in uids for i in range(connections)), 120,
-                 what="the floods")
+        wait_for_signals(started, (f"{uid}-{i}" for uid in uids for i in range(connections)), 120, "the floods")
         return measure()
     finally:
         open(stop, "w").close()
@@ -326,7 +325,7 @@ def memory_storm(pid, seconds, alone, what, storm, uids, signals):
     idle = memory_kib(pid, "VmRSS")
     reset_peak(pid)
     threads, _ = as_users(uids, lambda uid: storm(uid, ready, go, stop))
-    wait_for(lambda: all(os.path.exists(f"{ready}{uid}") for uid in uids), 300, what="the storm's logins")
+    wait_for_signals(ready, uids, 300, "the storm's logins")
     open(go, "w").close()
     p50, p99 = userinfo(seconds)
     open(stop, "w").close()
@@ -411,7 +410,7 @@ def typed_logins():
     stop, holding = SIGNALS + "stop-silent", SIGNALS + "silent-"
     silent = range(20000, 20125)
     threads = [in_background(0, lambda: hold_silent_connections(silent, 1, stop, holding))]
-    wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in silent), 60, what="the silent connections")
+    wait_for_signals(holding, silent, 60, "the silent connections")
     typed_logins_row("10 consoles' logins typed for up to 10 s beside 125 users each re-opening a silent connection",
                      consoles_log_in(), alone)
     end_background(stop, threads)
@@ -419,9 +418,9 @@ def typed_logins():
     stop, holding = SIGNALS + "stop-logged-in", SIGNALS + "logged-in-"
     holders = range(21000, 21007)
     threads = [in_background(uid, lambda: hold_logged_in_connections("user", 16, stop, holding)) for uid in holders]
-    wait_for(lambda: all(os.path.exists(f"{holding}{uid}") for uid in holders), 120, what="the logged-in users")
+    wait_for_signals(holding, holders, 120, "the logged-in users")
     threads.append(in_background(0, lambda: hold_silent_connections([21100], 1, stop, SIGNALS + "silent-")))
-    wait_for(lambda: os.path.exists(SIGNALS + "silent-21100"), 60, what="the silent connection")
+    wait_for_signals(SIGNALS + "silent-", [21100], 60, "the silent connection")
     typed_logins_row("10 consoles' logins typed for up to 10 s beside 7 users logged in on 16 connections each and "
                      "one re-opening a silent connection", consoles_log_in(), alone)
     end_background(stop, threads)
@@ -435,7 +434,7 @@ def looped_logins():
     stop, started = SIGNALS + "stop-loops", SIGNALS + "looping-"
     loopers = range(23000, 23010)
     threads = [in_background(uid, lambda: loop_logins("user", stop, started)) for uid in loopers]
-    wait_for(lambda: all(os.path.exists(f"{started}{uid}") for uid in loopers), 120, what="the loops")
+    wait_for_signals(started, loopers, 120, "the loops")
     logins = times(run_as(DESKTOP_UID, DESKTOP_UID, lambda: log_in_once_a_second("user", 20)))
     end_background(stop, threads)
     median = statistics.median(logins) if logins else None
@@ -450,7 +449,7 @@ def long_login_texts(seconds, alone):
     for index, uid in enumerate(senders):
         frame = request_frame("login", "", long_login_text(ACCOUNTS[index % len(ACCOUNTS)], "wrong"))
         threads.append(in_background(uid, lambda frame=frame: send_long_logins(4, frame, stop, started)))
-    wait_for(lambda: all(os.path.exists(f"{started}{uid}") for uid in senders), 60, what="the senders")
+    wait_for_signals(started, senders, 60, "the senders")
     p50, p99 = userinfo(seconds)
     end_background(stop, threads)
     row('root\'s "userinfo" beside 30 users writing 64-KB login texts on 4 connections each',
@@ -460,8 +459,7 @@ def long_login_texts(seconds, alone):
 def main():
     require_sandbox()
     seconds = int(sys.argv[1]) if len(sys.argv) > 1 else 10
-    os.makedirs(SIGNALS, exist_ok=True)
-    os.chmod(SIGNALS, 0o1777)
+    make_signals_folder()
     for login, role in (("admin", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR), *FLOODS.items()):
         add_user(login, "pw-" + login, role)
     fill_rules(1000)

@@ -28,7 +28,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
-from sandbox_lib import PRODUCT_DIR, require_sandbox, wait_for  # noqa: E402
+from sandbox_lib import PRODUCT_DIR, memory_kib, require_sandbox, wait_for  # noqa: E402
 
 QMLSCENE = "/usr/lib/qt5/bin/qmlscene"
 DISPLAY = ":5"
@@ -86,16 +86,6 @@ PROGRAMS = {
 }
 
 
-def memory_kb(pid):
-    """(VmRSS, VmHWM) of the process, in kB."""
-    fields = {}
-    with open(f"/proc/{pid}/status", encoding="ascii") as status:
-        for line in status:
-            key, _, value = line.partition(":")
-            fields[key] = value.split()[0] if value.split() else "0"
-    return int(fields["VmRSS"]), int(fields["VmHWM"])
-
-
 def start_once(command, environment):
     """Starts the program, waits for its first frame; (seconds to it, resident kB, peak kB). Ends it."""
     started = time.monotonic()
@@ -110,7 +100,7 @@ def start_once(command, environment):
             said += chunk
         first_frame = time.monotonic() - started
         time.sleep(SETTLE_SECONDS)
-        resident, peak = memory_kb(program.pid)
+        resident, peak = memory_kib(program.pid), memory_kib(program.pid, "VmHWM")
     finally:
         program.send_signal(signal.SIGTERM)
         try:

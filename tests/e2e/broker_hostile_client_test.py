@@ -12,9 +12,9 @@ import time
 import unittest
 
 from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, USER, add_user, audit_rows, broken_audit_hashes, connect_as,
-                         Daemon, DaemonTestCase, fill_audit_journal, query, run_as, start_server, wait_for,
+                         Daemon, DaemonTestCase, fill_audit_journal, memory_kib, query, run_as, start_server, wait_for,
                          without_quarantine)
-from wire_client import REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
+from wire_client import WireClient, request_frame
 
 DENIED = "Permission denied"
 WRONG_INPUT = "Проверьте входные данные"
@@ -59,12 +59,6 @@ def json_object(**fields):
 def send(client, page, action="", data=b"{}", session=None):
     client.send_raw(request_frame(page, action, data, client.session if session is None else session))
     return client.read_answer()
-
-
-def resident_kib(daemon):
-    """The resident set of a daemon's process (VmRSS), in KiB."""
-    with open(f"/proc/{daemon.process.pid}/status", encoding="utf-8") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
 def audit_texts():
@@ -438,10 +432,10 @@ class HostileClient(DaemonTestCase):
         # What the allocator keeps of a first round stays; only what grows after it counts.
         guesses(1000)
         requests(1000)
-        before = resident_kib(self.server)
+        before = memory_kib(self.server.process.pid)
         guesses(20000)
         requests(20000)
-        grown = resident_kib(self.server) - before
+        grown = memory_kib(self.server.process.pid) - before
         print(f"RSS grew by {grown} KiB over 20,000 logins and 20,000 requests of {len(data)} bytes")
         self.assertLess(grown, 20 * 1024)
 

@@ -3,9 +3,8 @@ every such text is no JSON to the server, so a login that carries one is refused
 a page gets an empty object, and none of them grows the server, whether a stranger sends it before any login
 or an administrator in requests."""
 
-import os
-
-from sandbox_lib import ADMINISTRATOR, NOBODY, DaemonTestCase, add_user, connect_as, run_as, start_server
+from sandbox_lib import (ADMINISTRATOR, NOBODY, DaemonTestCase, add_user, connect_as, memory_kib, run_as,
+                         start_server, without_quarantine)
 from wire_client import WireClient, request_frame
 
 WRONG_INPUT = "Проверьте входные данные"
@@ -46,19 +45,11 @@ def login_data(spelling, user, pwd):
     return f'{{"user": "{user}", "pwd": "{pwd}", '.encode() + repeated_keys(spelling) + b"}"
 
 
-def resident_kib(daemon):
-    """The resident set of a daemon's process (VmRSS), in KiB."""
-    with open(f"/proc/{daemon.process.pid}/status", encoding="utf-8") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
-
-
 class JsonSpellings(DaemonTestCase):
     def setUp(self):
         super().setUp()
         add_user("admin", "pw-admin", ADMINISTRATOR)
-        # A sanitized build holds freed memory back for a while, which would read as growth.
-        asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
-        self.server = start_server(env=dict(os.environ, ASAN_OPTIONS=asan))
+        self.server = start_server(env=without_quarantine())
         self.daemons.append(self.server)
 
     def test_a_repeated_key_refuses_the_login_and_empties_the_request_in_every_spelling(self):
@@ -105,10 +96,10 @@ class JsonSpellings(DaemonTestCase):
 
         # What the allocator keeps of a first round stays; only what grows after it counts.
         one_round()
-        before = resident_kib(self.server)
+        before = memory_kib(self.server.process.pid)
         for done in range(ROUND, FRAMES + 1, ROUND):
             one_round()
-            grown = resident_kib(self.server) - before
+            grown = memory_kib(self.server.process.pid) - before
             self.assertLess(grown, GROWTH_LIMIT_KIB, f"{spelling}: grown by {grown} KiB after {done:,} logins")
         print(f"{spelling}: RSS {before} KiB, grown by {grown} KiB over {FRAMES:,} logins and "
               f"{FRAMES // ROUND * REQUESTS_PER_ROUND:,} requests of {len(guess):,} bytes", flush=True)

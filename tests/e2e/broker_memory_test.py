@@ -5,15 +5,14 @@ them at a time, its peak stays far below what they send or leave, what it took g
 afterwards, and the others are served meanwhile: root's console at once, another user's large requests in their
 turn, another user's lists whole however slowly it reads them."""
 
-import os
 import threading
 import time
 
 from memory_storms import (LARGEST_DATA, LIST, STORM_UIDS, UNREAD_RULES, add_accounts, as_users, frame_head,
-                           hold_unfinished_frames, large_data, leave_answers_unread, memory_kib, read_slowly,
-                           reset_peak, send_whole_requests, settled_rss)
-from sandbox_lib import (AUDITOR, DaemonTestCase, add_user, fill_rules, percentile, query, run_as, start_server,
-                         wait_for)
+                           hold_unfinished_frames, large_data, leave_answers_unread, read_slowly, reset_peak,
+                           send_whole_requests, settled_rss)
+from sandbox_lib import (AUDITOR, SIGNALS, DaemonTestCase, add_user, fill_rules, make_signals_folder, memory_kib,
+                         percentile, query, run_as, start_server, wait_for_signals, without_quarantine)
 from wire_client import WireClient, request_frame
 
 # The server's peak while the storms run, and how close to its idle size it comes back within 30 s.
@@ -37,7 +36,6 @@ READER, READER_LISTS = "reader", 3
 UNREAD_SECONDS = 120
 # What a client waits for an answer.
 CLIENT_WAIT = 35
-SIGNALS = "/run/sandbox/signals/"
 
 
 def stop_storm(stop, holders):
@@ -51,11 +49,8 @@ class BrokerMemory(DaemonTestCase):
     def setUp(self):
         super().setUp()
         add_accounts()
-        os.makedirs(SIGNALS, exist_ok=True)
-        os.chmod(SIGNALS, 0o1777)
-        # A sanitized build holds freed memory back for a while, which would read as memory kept.
-        asan = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0")))
-        self.server = start_server(env=dict(os.environ, ASAN_OPTIONS=asan))
+        make_signals_folder()
+        self.server = start_server(env=without_quarantine())
         self.daemons.append(self.server)
         self.pid = self.server.process.pid
         self.root = WireClient(timeout=CLIENT_WAIT)
@@ -92,7 +87,7 @@ class BrokerMemory(DaemonTestCase):
         holders, _ = as_users(uids, lambda uid: hold_unfinished_frames(uid, UNFINISHED_PLACES, data, stop, ready))
         desktop = []
         try:
-            wait_for(lambda: all(os.path.exists(f"{ready}{uid}") for uid in uids), 180, what="the storm's logins")
+            wait_for_signals(ready, uids, 180, "the storm's logins")
 
             def desktop_requests():
                 small = large_data(DESKTOP_DATA)
@@ -132,7 +127,7 @@ class BrokerMemory(DaemonTestCase):
         uids = STORM_UIDS[:WHOLE_USERS]
         senders, results = as_users(uids, lambda uid: send_whole_requests(uid, WHOLE_ROUNDS, data, ready, go))
         try:
-            wait_for(lambda: all(os.path.exists(f"{ready}{uid}") for uid in uids), 120, what="the senders' logins")
+            wait_for_signals(ready, uids, 120, "the senders' logins")
         finally:
             open(go, "w").close()
         times = self.round_trips_until(lambda: not any(sender.is_alive() for sender in senders))
@@ -164,7 +159,7 @@ class BrokerMemory(DaemonTestCase):
         holders, closed = as_users(uids, lambda uid: leave_answers_unread(uid, UNREAD_PLACES, stop, ready))
         reader = []
         try:
-            wait_for(lambda: all(os.path.exists(f"{ready}{uid}") for uid in uids), 300, what="the storm's answers")
+            wait_for_signals(ready, uids, 300, "the storm's answers")
 
             def read_lists():
                 with WireClient(timeout=CLIENT_WAIT) as client:

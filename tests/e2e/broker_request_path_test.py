@@ -8,10 +8,11 @@ import threading
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, USER, DaemonTestCase, add_user, ask_over_and_over,
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, NOBODY, SIGNALS, USER, DaemonTestCase, add_user, ask_over_and_over,
                          connected, execute, fill_audit_journal, fill_rules, fill_traffic_journal, has_answer,
-                         hold_silent_connections, logged_in, logins_after_guesses, netstat_calls, percentile,
-                         processes_with, query, run_as, slow_netstat, start_server, wait_for)
+                         hold_silent_connections, logged_in, logins_after_guesses, make_signals_folder,
+                         netstat_calls, percentile, processes_with, query, run_as, slow_netstat, start_server,
+                         wait_for, wait_for_signals)
 from wire_client import WireClient, request_frame
 
 DENIED = "Permission denied"
@@ -33,8 +34,6 @@ DESKTOP_UID = 1000
 # Local users that guess at logins, each sending a few at once.
 GUESSING_UIDS = range(3000, 3016)
 GUESSES_AT_ONCE = 3
-# Where the processes of those users and the test tell each other when to start and stop.
-SIGNALS = "/run/sandbox/signals/"
 # How long another client's round trips are measured beside the heavy clients (and for half as long without them),
 # and how many times the round trips without them a loop held by one client's work makes them (at load 44 they
 # are 4 times as long beside those clients, a hold of the loop as in an earlier server made them seconds).
@@ -60,8 +59,7 @@ class RequestPath(DaemonTestCase):
             ("admin", ADMINISTRATOR), ("boss", ADMINISTRATOR), ("user", USER), ("audit", AUDITOR),
             ("audit-out", AUDITOR), ("audit-down", AUDITOR), ("audit-gone", AUDITOR))}
         self.addCleanup(slow_netstat, None)
-        os.makedirs(SIGNALS, exist_ok=True)
-        os.chmod(SIGNALS, 0o1777)
+        make_signals_folder()
 
     def start_server(self):
         self.server = start_server()
@@ -183,8 +181,7 @@ class RequestPath(DaemonTestCase):
         for reader in readers:
             reader.start()
         try:
-            wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(len(readers))), 60,
-                     what="the readers logged in")
+            wait_for_signals(started, range(len(readers)), 60, "the readers logged in")
             times = []
             for _ in range(3):
                 sent = time.monotonic()
@@ -250,8 +247,7 @@ class RequestPath(DaemonTestCase):
         for thread in askers:
             thread.start()
         try:
-            wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(len(asked))), 60,
-                     what="every asker logged in")
+            wait_for_signals(started, range(len(asked)), 60, "every asker logged in")
             beside = round_trips_of_userinfo(other, "audit", BESIDE_SECONDS)
         finally:
             open(stop, "w").close()
@@ -279,8 +275,7 @@ class RequestPath(DaemonTestCase):
         for holder in holders:
             holder.start()
         try:
-            wait_for(lambda: all(os.path.exists(f"{started}{uid}") for uid in ATTACKER_UIDS), 30,
-                     what="every attacker holding its connections")
+            wait_for_signals(started, ATTACKER_UIDS, 30, "every attacker holding its connections")
 
             def log_in():
                 try:
@@ -303,7 +298,7 @@ class RequestPath(DaemonTestCase):
         most, not after all forty-eight."""
         self.start_server()
         users = (("audit", DESKTOP_UID), ("user", DESKTOP_UID + 1))
-        results = logins_after_guesses(GUESSING_UIDS, GUESSES_AT_ONCE, users, SIGNALS)
+        results = logins_after_guesses(GUESSING_UIDS, GUESSES_AT_ONCE, users)
         for (login, _), (answer, took, checked) in zip(users, results):
             with self.subTest(login):
                 print(f"The login of {login} after {took:.1f} s, {checked} of "
@@ -328,8 +323,7 @@ class RequestPath(DaemonTestCase):
         for flooder in flooders:
             flooder.start()
         try:
-            wait_for(lambda: all(os.path.exists(f"{started}{uid}-{i}") for uid in uids for i in range(3)), 60,
-                     what="every flood logged in")
+            wait_for_signals(started, (f"{uid}-{i}" for uid in uids for i in range(3)), 60, "every flood logged in")
             # Five or six threads, as the shares allow: what the others leave besides root's.
             wait_for(lambda: netstat_calls() >= LONG_REQUEST_THREADS - 3, 30, what="the floods' netstats")
             holding = set(processes_with("netstat"))
@@ -367,7 +361,7 @@ class RequestPath(DaemonTestCase):
             "audit", 8, ("applications", "list", {}), stop, started)))
         flooder.start()
         try:
-            wait_for(lambda: all(os.path.exists(f"{started}{i}") for i in range(8)), 60, what="the flood logged in")
+            wait_for_signals(started, range(8), 60, "the flood logged in")
 
             def count():
                 with logged_in("admin", CLIENT_WAIT) as client:

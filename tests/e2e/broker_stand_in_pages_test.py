@@ -5,8 +5,8 @@ import os
 import subprocess
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, SOCKET_PATH_FILE, add_user, require_sandbox, wait_for)
-from wire_client import WireClient, request_frame
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, add_user, require_sandbox, wait_for)
+from wire_client import SOCKET_PATH_FILE, WireClient, request_frame
 
 TEST_SERVER = os.path.join(os.environ.get("PW_BUILD_DIR", ""), "tests/server/net/broker_test_server")
 

@@ -7,10 +7,10 @@ import sys
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, PLANTS, SOCKET_PATH_FILE, SYSTEM_OBJECT, add_user, audit_codes,
-                         audit_rows, broken_audit_hashes, Daemon, DaemonTestCase, owner_and_mode, plant_as, query,
-                         start_server, wait_for)
-from wire_client import WireClient
+from sandbox_lib import (ADMINISTRATOR, CONFIG_DB, NOBODY, PLANTS, SYSTEM_OBJECT, add_user, audit_codes, audit_rows,
+                         broken_audit_hashes, Daemon, DaemonTestCase, owner_and_mode, plant_as, query, start_server,
+                         wait_for)
+from wire_client import SOCKET_PATH_FILE, WireClient
 
 EVENT_CORRUPTED = 20
 SOCKET_DIR = os.path.dirname(SOCKET_PATH_FILE)

@@ -2,15 +2,14 @@
 logins of one account, the texts of logins and what the server's log says of them. Attackers are other uids, each
 holding what it may; the consoles of other uids, logged in as accounts of roles 1, 2 and 4, still get theirs."""
 
-import os
 import threading
 import time
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, AUDITOR, USER, DaemonTestCase, add_user, consoles_type_and_log_in,
+from sandbox_lib import (ADMINISTRATOR, AUDITOR, SIGNALS, USER, DaemonTestCase, add_user, consoles_type_and_log_in,
                          hold_logged_in_connections, hold_silent_connections, log_in_once_a_second, logged_in,
-                         long_login_text, loop_logins, percentile, run_as, send_long_logins, start_server, wait_for,
-                         without_quarantine)
+                         long_login_text, loop_logins, make_signals_folder, percentile, run_as, send_long_logins,
+                         start_server, wait_for_signals, without_quarantine)
 from wire_client import WireClient, request_frame
 
 LOCKED = "Attempt login is locked to 3 minutes"
@@ -22,7 +21,6 @@ CONSOLE_UIDS = range(1000, 1010)
 TYPING = [25 * i / 9 for i in range(10)]
 # A client's wait for an answer.
 CLIENT_WAIT = 35
-SIGNALS = "/run/sandbox/signals/"
 
 
 class Turns(DaemonTestCase):
@@ -30,8 +28,7 @@ class Turns(DaemonTestCase):
         super().setUp()
         for login, role in zip(ACCOUNTS, (ADMINISTRATOR, USER, AUDITOR)):
             add_user(login, "pw-" + login, role)
-        os.makedirs(SIGNALS, exist_ok=True)
-        os.chmod(SIGNALS, 0o1777)
+        make_signals_folder()
         self.background, self.stops = [], []
         self.addCleanup(self.end_background)
         self.server = start_server()
@@ -55,9 +52,6 @@ class Turns(DaemonTestCase):
         for thread in self.background:
             thread.join()
 
-    def wait_for_signals(self, prefix, uids, timeout):
-        wait_for(lambda: all(os.path.exists(f"{prefix}{uid}") for uid in uids), timeout, what=prefix)
-
     def expect_consoles_to_log_in(self, beside, at_least):
         """Ten consoles of other users at once, each typing its login for up to 25 s."""
         logged = sum(took is not None for took in consoles_type_and_log_in(CONSOLE_UIDS, ACCOUNTS, TYPING))
@@ -67,7 +61,7 @@ class Turns(DaemonTestCase):
     def hold_silent(self, uids, places):
         stop, holding = self.stop_file("silent"), SIGNALS + "silent-"
         self.in_background(0, lambda: hold_silent_connections(uids, places, stop, holding))
-        self.wait_for_signals(holding, uids, 60)
+        wait_for_signals(holding, uids, 60, holding)
 
     def test_consoles_get_places_beside_125_users_each_reopening_a_silent_connection(self):
         self.hold_silent(range(20000, 20125), 1)
@@ -78,7 +72,7 @@ class Turns(DaemonTestCase):
         holders = range(21000, 21007)
         for uid in holders:
             self.in_background(uid, lambda: hold_logged_in_connections("user", 16, stop, holding))
-        self.wait_for_signals(holding, holders, 120)
+        wait_for_signals(holding, holders, 120, holding)
         self.hold_silent([21100], 1)
         self.expect_consoles_to_log_in("112 logged-in connections and a silent one", 9)
 
@@ -93,7 +87,7 @@ class Turns(DaemonTestCase):
         loopers = range(23000, 23010)
         for uid in loopers:
             self.in_background(uid, lambda: loop_logins("user", stop, started))
-        self.wait_for_signals(started, loopers, 120)
+        wait_for_signals(started, loopers, 120, started)
         errors = {}
 
         def log_in(uid, login):
@@ -121,7 +115,7 @@ class Turns(DaemonTestCase):
         for index, uid in enumerate(senders):
             frame = request_frame("login", "", long_login_text(ACCOUNTS[index % len(ACCOUNTS)], "wrong"))
             self.in_background(uid, lambda frame=frame: send_long_logins(4, frame, stop, started))
-        self.wait_for_signals(started, senders, 60)
+        wait_for_signals(started, senders, 60, started)
         round_trips = []
         consoles = [logged_in(login, CLIENT_WAIT) for login in ACCOUNTS]
         deadline = time.monotonic() + 10

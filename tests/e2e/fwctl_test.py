@@ -11,9 +11,9 @@ import socket
 import subprocess
 import unittest
 
-from sandbox_lib import (ADMINISTRATOR, FWCTL, NOBODY, SOCKET_PATH_FILE, DaemonTestCase, add_user, audit_rows,
-                         command_as, fwctl, require_sandbox, start_server, wait_for)
-from wire_client import SOCKET_NAME
+from sandbox_lib import (ADMINISTRATOR, FWCTL, NOBODY, DaemonTestCase, add_user, audit_rows, command_as, fwctl,
+                         require_sandbox, start_server, wait_for)
+from wire_client import SOCKET_NAME, SOCKET_PATH_FILE
 
 SOCKET_DIR = os.path.dirname(SOCKET_PATH_FILE)
 ELSEWHERE = "/run/planted"

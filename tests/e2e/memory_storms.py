@@ -11,7 +11,7 @@ import socket
 import threading
 import time
 
-from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, run_as, wait_for
+from sandbox_lib import ADMINISTRATOR, AUDITOR, USER, add_user, memory_kib, run_as, wait_for
 from wire_client import ANSWER_HEADER, ANSWER_MAGIC, REQUEST_HEADER, REQUEST_MAGIC, WireClient, request_frame
 
 # The longest data a request may carry.
@@ -38,12 +38,6 @@ def add_accounts():
 def account_of(uid):
     """The login that the storms use as `uid`: the three roles in turn."""
     return ACCOUNTS[uid % len(ACCOUNTS)][0]
-
-
-def memory_kib(pid, field):
-    """A figure of /proc/PID/status ("VmRSS", "VmHWM"), in KiB."""
-    with open(f"/proc/{pid}/status", encoding="ascii") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
 
 
 def reset_peak(pid):

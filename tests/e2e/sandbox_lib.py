@@ -15,8 +15,6 @@ import unittest
 # The server's client is the product's own, beside fwctl; every test module and bench imports this one first.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 
-from wire_client import SOCKET_PATH_FILE  # noqa: E402
-
 PRODUCT_DIR = "/opt/ve_zorid"
 CONFIG_DB = PRODUCT_DIR + "/db/fw_aud"
 JOURNAL_DB = PRODUCT_DIR + "/db/fw_net_log"
@@ -219,6 +217,12 @@ def without_quarantine():
     return dict(os.environ, ASAN_OPTIONS=asan)
 
 
+def memory_kib(pid, field="VmRSS"):
+    """A figure of /proc/PID/status ("VmRSS", "VmHWM"), in KiB."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
+
+
 def start_server(timeout=60, env=None, log_path=None):
     """Starts RequestBroker and waits until it has written its socket-path file (it then listens): it says so in
     its log, whatever stood at that path before."""
@@ -312,6 +316,23 @@ def run_as(uid, gid, function):
     if "error" in result:
         raise AssertionError(f"as user {uid}: {result['error']}")
     return result["value"]
+
+
+# Where a test and the processes that it runs as other local users (run_as) tell each other when to start and
+# stop: a file there says that something happened.
+SIGNALS = "/run/sandbox/signals/"
+
+
+def make_signals_folder():
+    """Makes SIGNALS a folder that every user may put files in and nobody may remove another's from, as /tmp."""
+    os.makedirs(SIGNALS, exist_ok=True)
+    os.chmod(SIGNALS, 0o1777)
+
+
+def wait_for_signals(prefix, names, timeout, what):
+    """Waits until the file `prefix` + name exists for each of `names`."""
+    files = [f"{prefix}{name}" for name in names]
+    wait_for(lambda: all(os.path.exists(path) for path in files), timeout, what=what)
 
 
 def connect_as(uid, timeout=60):
@@ -559,10 +580,10 @@ def wrong_logins_at_once(count, sent):
     return answers
 
 
-def logins_after_guesses(guessing_uids, guesses, users, signals):
+def logins_after_guesses(guessing_uids, guesses, users):
     """The logins of `users` ((login, local uid), ... with the password "pw-" + login), sent together on
     connections made beforehand as those local users, right after each of `guessing_uids` sent `guesses` wrong
-    logins at once (wrong_logins_at_once, signalling in the folder `signals`). For each: its answer, the seconds
+    logins at once (wrong_logins_at_once, signalling in SIGNALS). For each: its answer, the seconds
     until it came, and how many wrong logins were checked between the sending and its own check (by the order of
     their audit rows)."""
     import threading
@@ -571,14 +592,13 @@ def logins_after_guesses(guessing_uids, guesses, users, signals):
     clients = [connect_as(uid, 120) for _, uid in users]
     answers = [None] * len(users)
     try:
-        sent = signals + "guessed-"
+        sent = SIGNALS + "guessed-"
         guessers = [threading.Thread(target=run_as, args=(uid, uid, lambda uid=uid: wrong_logins_at_once(
             guesses, f"{sent}{uid}"))) for uid in guessing_uids]
         for guesser in guessers:
             guesser.start()
         try:
-            wait_for(lambda: all(os.path.exists(f"{sent}{uid}") for uid in guessing_uids), 120,
-                     what="every guess sent")
+            wait_for_signals(sent, guessing_uids, 120, "every guess sent")
             # The journal may be large: only the rows after this one are read.
             last = query("SELECT coalesce(max(id), 0) FROM audit")[0][0]
             start = time.monotonic()
