@@ -319,7 +319,6 @@ TEST_F(AuditJournal, ATrimCountsTheAuditRowsItDeleted) {
 // left keeps its hash, and the journal stays intact.
 TEST_F(AuditJournal, EachTrimmingChunkIsATransactionOfItsOwnWithItsHashes) {
     const int chunk = AuditStore::kTrimChunkRows;
-    const std::string firstLeft = std::to_string(chunk + 1);
     const std::vector<std::pair<std::string, std::function<bool()>>> trims = {
         {"by count", [&] { return c.db.Audit().ClearAuditJournal(2 * chunk); }},
         {"by age", [&] { return c.db.Audit().ClearAuditJournalByTime(3600); }},
