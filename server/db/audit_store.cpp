@@ -61,17 +61,19 @@ using audit_rows::NewestEventOf;
 
 // Deletes the audit rows and their hashes whose id satisfies "id <op> bound": the audit rows deleted, or -1.
 int DeleteAuditRows(QSqlDatabase& db, const char* op, qint64 bound) {
-    int rows = 0;
-    for (const char* table : {"audit", "hash_audit"}) {
+    const auto remove = [&](const char* table) {
         QSqlQuery query = sql::NewQuery(db);
         if (!sql::Prepare(query, QStringLiteral("delete from %1 where id %2 :DELETE_ID;")
                                      .arg(QLatin1String(table), QLatin1String(op))))
             return -1;
         query.bindValue(QStringLiteral(":DELETE_ID"), bound);
         if (!sql::Exec(query)) return -1;
-        if (rows == 0) rows = query.numRowsAffected();
-    }
-    return rows;
+        return query.numRowsAffected();
+    };
+    // The hashes deleted are not counted: those left without their rows would make the last chunk seem to
+    // have deleted rows.
+    const int rows = remove("audit");
+    return rows < 0 || remove("hash_audit") < 0 ? -1 : rows;
 }
 
 }  // namespace

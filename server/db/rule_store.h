@@ -9,7 +9,8 @@
 
 #include "advanced_rule_value.h"
 #include "sql_connection.h"
-#include "sql_reader_pool.h"
+
+class sql_reader_pool_t;
 
 // The rules, their links, and the names by which the traffic journal's rows name their rules. Every
 // operation runs in one transaction of the configuration connection and reports as DbConnection's

@@ -4,6 +4,7 @@
 #include "rule_action.h"
 #include "rule_store.h"
 #include "sql_query.h"
+#include "sql_reader_pool.h"
 
 namespace {
 

@@ -14,6 +14,9 @@ namespace {
 
 using Access = transaction_wrapper_t::Access;
 
+// The settings key of the last lifting of the antivirus block.
+constexpr const char* kLastUnblockKey = "unblock_traffic_last_time";
+
 enum class WriteMode {
     kUpdateOnly,       // the row comes with the delivered database; a missing row stores nothing
     kInsertIfMissing,  // the first write creates the row

@@ -13,9 +13,6 @@
 // connection and reports as DbConnection's operations do.
 class SettingsStore {
   public:
-    // The settings key of the last lifting of the antivirus block.
-    static constexpr const char* kLastUnblockKey = "unblock_traffic_last_time";
-
     // `connection` is the configuration connection that the other stores share.
     explicit SettingsStore(sql_connection_t& connection);
     SettingsStore(const SettingsStore&) = delete;

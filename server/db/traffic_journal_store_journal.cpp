@@ -62,10 +62,8 @@ bool ReadGroups(QSqlDatabase& db, const QString& statement, const QVariantList& 
 // What a listing by a column learns of the column's values, once for all the windows it takes.
 struct column_values_t {
     std::optional<QVariant> first;  // the first value in the order; null for none or a null one
-    // The values but null, in the order, with their rows: at most kMaxValues of them, `more` when the
-    // journal has others.
+    // The values but null, in the order, with their rows: at most kMaxValues of them.
     std::optional<QList<QPair<QVariant, qint64>>> rows;
-    bool more = false;
 };
 
 // Values of the sort's column that a listing keeps in hand; a journal of more (never one the engine
@@ -79,14 +77,15 @@ bool ReadValueRows(QSqlDatabase& db, const TrafficJournalQuery& query, column_va
     sql::Bind(found, query.ValueRowsValues());
     if (!sql::Exec(found)) return false;
     QList<QPair<QVariant, qint64>> rows;
+    bool more = false;
     while (found.next()) {
         if (rows.size() == kMaxValues) {
-            values.more = true;
+            more = true;
             break;
         }
         rows.append({found.value(0), found.value(1).toLongLong()});
     }
-    if (!values.more && !sql::Ended(found)) return false;
+    if (!more && !sql::Ended(found)) return false;
     values.rows = rows;
     return true;
 }
@@ -151,9 +150,10 @@ bool DenseEnough(QSqlDatabase& db, const TrafficJournalQuery& query, bool& dense
 // number of groups in the window.
 bool ReadCandidates(QSqlDatabase& db, const TrafficJournalQuery& query, const Window& window,
                     qint64 candidates, QList<qint64>& rows, QList<QByteArray>& sources, qint64& inWindow) {
-    qCDebug(lcServerDb).noquote() << query.CandidatesStatement(window);
+    const QString statement = query.CandidatesStatement(window);
+    qCDebug(lcServerDb).noquote() << statement;
     QSqlQuery found = sql::NewQuery(db);
-    if (!sql::Prepare(found, query.CandidatesStatement(window))) return false;
+    if (!sql::Prepare(found, statement)) return false;
     sql::Bind(found, query.CandidatesValues(window, candidates));
     if (!sql::Exec(found)) return false;
     inWindow = 0;

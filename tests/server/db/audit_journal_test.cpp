@@ -303,11 +303,22 @@ TEST_F(AuditJournal, ClearRowsByAge) {
     }
 }
 
+// A hash left without its row just below the bound goes with the trim's last chunk; the trim counts the
+// audit rows that it deleted, not that hash.
+TEST_F(AuditJournal, ATrimCountsTheAuditRowsItDeleted) {
+    FillRows(10);
+    c.files.Exec("DELETE FROM audit WHERE id = 9");
+    LogCapture log;
+    EXPECT_TRUE(c.db.Audit().ClearAuditJournal(8));
+    EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM audit"), "1|10");
+    EXPECT_EQ(c.files.Scalar("SELECT count(*) || '|' || min(id) FROM hash_audit"), "1|10");
+    EXPECT_TRUE(log.Text().contains("Audit journal rows deleted: 8\n")) << log.Text().toStdString();
+}
+
 // A row that cannot be deleted stops a trim in its second chunk: the first chunk stays deleted, every row
 // left keeps its hash, and the journal stays intact.
 TEST_F(AuditJournal, EachTrimmingChunkIsATransactionOfItsOwnWithItsHashes) {
     const int chunk = AuditStore::kTrimChunkRows;
-    const std::string firstLeft = std::to_string(chunk + 1);
     const std::vector<std::pair<std::string, std::function<bool()>>> trims = {
         {"by count", [&] { return c.db.Audit().ClearAuditJournal(2 * chunk); }},
         {"by age", [&] { return c.db.Audit().ClearAuditJournalByTime(3600); }},
