@@ -1,5 +1,10 @@
 .pragma library
 
+// What `widths` take together.
+function sum(widths) {
+    return widths.reduce(function(all, width) { return all + width }, 0)
+}
+
 // The least widths of the columns that `total` pixels hold: the columns are taken by `need` (their indices,
 // the most needed first) while their least widths fit, the first `kept` of them whatever the room. A column
 // that gave way is 0 wide.
@@ -47,7 +52,6 @@ function shareAll(total, least, wanted, weights, titles) {
     var kept = least.map(function(width, column) {
         return Math.max(titles[column], Math.min(width, wanted[column]))
     })
-    var sum = function(widths) { return widths.reduce(function(all, width) { return all + width }, 0) }
     var over = sum(kept) - total
     if (over <= 0) {
         var all = kept.map(function(width, column) { return column })
@@ -65,7 +69,7 @@ function shareAll(total, least, wanted, weights, titles) {
 // whose texts are short leaves its room to the others; only what no column wants is shared by the weights.
 function share(total, least, wanted, weights, need, kept) {
     var widths = shown(total, least, need, kept)
-    var left = total - widths.reduce(function(sum, width) { return sum + width }, 0)
+    var left = total - sum(widths)
     // Each round fills at least one column or gives away all that is left.
     for (var round = 0; round < widths.length && left > 0.5; ++round) {
         var weight = 0

@@ -4,24 +4,22 @@ import QtQuick.Controls.Styles 1.4
 import "../.."
 
 // A text input of a form, framed while it has the keys; its frame turns red while `refused` (the form would
-// not take what it holds). A
-// text longer than the input shows from its start while nobody types in it: a name that the form shows
-// is read from its first letter.
+// not take what it holds). A text longer than the input shows from its start while nobody types in it: a
+// name that the form shows is read from its first letter.
 TextField {
     id: formInput
 
     property bool refused: false
 
+    function showFromStart() {
+        if (!activeFocus)
+            cursorPosition = 0
+    }
+
     implicitHeight: Theme.inputHeight
     font.pixelSize: Theme.fontSize
-    onTextChanged: {
-        if (!activeFocus)
-            cursorPosition = 0
-    }
-    onActiveFocusChanged: {
-        if (!activeFocus)
-            cursorPosition = 0
-    }
+    onTextChanged: showFromStart()
+    onActiveFocusChanged: showFromStart()
     style: TextFieldStyle {
         textColor: control.enabled ? Theme.darkText : Theme.disabledText
         placeholderTextColor: Theme.disabledText

@@ -101,9 +101,4 @@ ScreenTestCase {
     function contentValues(wizard) {
         return wizard.shownList.elements.map(function(element) { return element.name })
     }
-
-    function clickMade(root, name) {
-        tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
-        return click(root, name)
-    }
 }

@@ -56,11 +56,4 @@ ScreenTestCase {
         tryVerify(function() { return page.visible }, 5000, "the filters page is shown")
         return page
     }
-
-    // Clicks an item that a list view makes once it is laid out (a delegate has only a visual parent: look
-    // for it from a window's contentItem).
-    function clickMade(root, name) {
-        tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
-        return click(root, name)
-    }
 }

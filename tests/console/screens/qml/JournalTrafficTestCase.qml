@@ -36,9 +36,4 @@ ScreenTestCase {
         }, 5000, "the rows are shown")
         return page
     }
-
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text[i])
-    }
 }

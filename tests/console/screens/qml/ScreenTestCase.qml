@@ -56,6 +56,19 @@ TestCase {
         return target
     }
 
+    // Clicks an item that a view makes once it is laid out (a delegate, a list's entry), as click() does,
+    // once it is made. A delegate has only a visual parent: look for it from a window's contentItem.
+    function clickMade(root, name) {
+        tryVerify(function() { return findChild(root, name) !== null }, 5000, name + " is made")
+        return click(root, name)
+    }
+
+    // Types `text` into what has the keys, a key for each letter.
+    function typeText(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
     function waitForPlaces(target) {
         tryVerify(function() {
             for (var placed = target; placed; placed = placed.parent)

@@ -46,11 +46,6 @@ ScreenTestCase {
         return page
     }
 
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text[i])
-    }
-
     function test_a_row_shows_its_date_result_event_initiator_and_recipient() {
         var page = openJournal()
         for (var i = 0; i < rows.length; ++i) {
@@ -213,13 +208,9 @@ ScreenTestCase {
         compare(events.model, ["Любое", "Вход пользователя в систему", "Изменён сетевой режим", "Правила применены"])
         click(filter, "audit.filter.names.field")
         // A list's rows are no children of the window itself: they are looked for among its items.
-        tryVerify(function() { return findChild(filter.contentItem, "audit.filter.names.entry2") !== null }, 5000,
-                  "the names")
-        click(filter.contentItem, "audit.filter.names.entry2")
+        clickMade(filter.contentItem, "audit.filter.names.entry2")
         click(filter, "audit.filter.choices.field")
-        tryVerify(function() { return findChild(filter.contentItem, "audit.filter.choices.entry3") !== null }, 5000,
-                  "the events")
-        click(filter.contentItem, "audit.filter.choices.entry3")
+        clickMade(filter.contentItem, "audit.filter.choices.entry3")
         item(filter, "audit.filter.fromDate").loseFocus(new Date(2024, 11, 12))
         item(filter, "audit.filter.toDate").loseFocus(new Date(2024, 11, 13, 0, 30))
         click(filter, "audit.filter.apply")

@@ -67,9 +67,7 @@ JournalTrafficTestCase {
         click(filter, "journal.filter.names.field")
         verify(item(filter, "journal.filter.names.list").visible)
         // A list's rows are no children of the window itself: they are looked for among its items.
-        tryVerify(function() { return findChild(filter.contentItem, "journal.filter.names.entry2") !== null }, 5000,
-                  "the names")
-        click(filter.contentItem, "journal.filter.names.entry2")
+        clickMade(filter.contentItem, "journal.filter.names.entry2")
         compare(item(filter, "journal.filter.names").currentText, "Отмечать DNS")
         verify(!item(filter, "journal.filter.names.list").visible)
         var choices = item(filter, "journal.filter.choices")
@@ -80,9 +78,7 @@ JournalTrafficTestCase {
         verify(!item(filter, "journal.filter.choices.list").visible)
         click(filter, "journal.filter.names.field")
         click(filter, "journal.filter.choices.field")
-        tryVerify(function() { return findChild(filter.contentItem, "journal.filter.choices.entry2") !== null }, 5000,
-                  "the choices")
-        click(filter.contentItem, "journal.filter.choices.entry2")
+        clickMade(filter.contentItem, "journal.filter.choices.entry2")
         compare(choices.currentText, "Уведомляет")
         verify(!item(filter, "journal.filter.choices.list").visible)
 

@@ -199,8 +199,7 @@ ScreenTestCase {
                 Doubles.answer("BookRefAddressModel.checkName", true)
                 Doubles.answer("BookRefAddressModel.editRef", true)
                 var page = expertPage(1, ["navigation.books", "navigation.addresses"], "page.addresses")
-                tryVerify(function() { return findChild(page, "addresses.row0") !== null }, 5000, "the row is made")
-                click(page, "addresses.row0")
+                clickMade(page, "addresses.row0")
                 return { "window": page.Window.window, "root": page }
             },
             pressed: function() { return Doubles.count("BookRefAddressModel.editRef") === 1 }

@@ -23,11 +23,6 @@ ScreenTestCase {
         return screen
     }
 
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text[i])
-    }
-
     function test_the_form_starts_with_the_remembered_credentials_data() {
         return [
             { tag: "nothing remembered", cached: "", user: "", password: "", remember: true },

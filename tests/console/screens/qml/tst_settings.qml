@@ -38,8 +38,7 @@ ScreenTestCase {
         input.forceActiveFocus()
         input.selectAll()
         keyClick(Qt.Key_Delete)
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text[i])
+        typeText(text)
     }
 
     function test_the_page_shows_what_the_server_holds() {

@@ -19,11 +19,6 @@ ScreenTestCase {
         spy.signalName = signalName
     }
 
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text[i])
-    }
-
     function test_the_heading_shows_its_text() {
         var heading = loadScreen("qrc:/HeaderControl.qml")
         compare(item(heading, "header.text").text, "Заголовок")
@@ -137,8 +132,7 @@ ScreenTestCase {
         watch(dropDown, "activated")
         click(dropDown, "choice.field")
         verify(item(dropDown, "choice.list").visible)
-        tryVerify(function() { return findChild(dropDown, "choice.entry1") !== null }, 5000, "the entries")
-        click(dropDown, "choice.entry1")
+        clickMade(dropDown, "choice.entry1")
         compare([dropDown.currentText, spy.count, spy.signalArguments[0][0]], ["16", 1, 1])
         verify(!item(dropDown, "choice.list").visible)
 
